@@ -1,0 +1,1 @@
+namespace sorvella { const char* appVersion() { return SORVELLA_VERSION; } }

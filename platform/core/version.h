@@ -1,0 +1,4 @@
+#pragma once
+namespace sorvella::platform {
+const char* platformVersion();
+}

@@ -1,0 +1,18 @@
+// GoogleTest main with a Qt application, so tests can run event loops, QML and coroutines.
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <clocale>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+  ::testing::InitGoogleTest(&argc, argv);
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setOrganizationName("SorvellaTests");
+  QGuiApplication::setApplicationName("SorvellaTests");
+  // libmpv refuses to start unless numbers are formatted the C way.
+  std::setlocale(LC_NUMERIC, "C");
+  return RUN_ALL_TESTS();
+}
