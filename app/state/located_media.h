@@ -1,0 +1,30 @@
+// Where a track's audio file lies: a stored path with its anchor.
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include "core/media_location.h"
+
+namespace sorvella {
+
+struct LocatedMedia {
+  MediaLocation location = MediaLocation::external;
+  QString path;
+
+  bool operator==(const LocatedMedia&) const = default;
+  QString toString() const {
+    return "LocatedMedia(location: " + sorvella::toString(location) + ", path: " + path + ")";
+  }
+};
+
+inline size_t qHash(const LocatedMedia& m, size_t seed = 0) {
+  return qHashMulti(seed, int(m.location), m.path);
+}
+
+}  // namespace sorvella
+
+template <>
+struct std::hash<sorvella::LocatedMedia> {
+  size_t operator()(const sorvella::LocatedMedia& m) const noexcept { return sorvella::qHash(m); }
+};

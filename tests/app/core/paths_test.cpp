@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "core/logger.h"
+#include "core/paths.h"
+#include "platform/channels/directories.h"
+#include "state/located_media.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/wait.h"
+
+using namespace sorvella;
+
+namespace {
+class PathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Paths::resetForTesting();
+    const QString support = dir.filePath("support");
+    const QString docs = dir.filePath("docs");
+    platform::setDirectoriesService(
+        {[support]() -> QCoro::Task<QString> { co_return support; },
+         [docs]() -> QCoro::Task<QString> { co_return docs; }});
+  }
+  void TearDown() override { Paths::resetForTesting(); }
+  test::TempDir dir;
+};
+}  // namespace
+
+TEST_F(PathsTest, ReadingBeforeSetupFailsNamingTheField) {
+  try {
+    Paths::dbRootPath();
+    FAIL();
+  } catch (const PathsError& e) {
+    EXPECT_NE(std::string(e.what()).find("_supportDir"), std::string::npos);
+  }
+  EXPECT_THROW(Paths::resolvedPath(MediaLocation::internal, "a.mp3"), PathsError);
+  EXPECT_EQ(Paths::resolvedPath(MediaLocation::external, "rel/a.mp3"), "rel/a.mp3");
+  EXPECT_EQ(Paths::relativePath(MediaLocation::external, "/x/a.mp3"), "/x/a.mp3");
+}
+
+TEST_F(PathsTest, SetupCreatesTheFoldersAndASecondSetupFails) {
+  QDir().mkpath(dir.filePath("support/db"));  // an existing folder does not fail
+  test::await(Paths::setupPaths());
+  EXPECT_EQ(Paths::dbRootPath(), dir.filePath("support/db"));
+  EXPECT_TRUE(QDir(Paths::mediaRootPath()).exists());
+  try {
+    test::await(Paths::setupPaths());
+    FAIL();
+  } catch (const PathsError& e) {
+    EXPECT_NE(std::string(e.what()).find("_supportDir"), std::string::npos);
+  }
+}
+
+TEST_F(PathsTest, ConversionsFollowPathRules) {
+  test::await(Paths::setupPaths());
+  const QString docs = Paths::mediaRootPath();
+  struct Case {
+    MediaLocation location;
+    QString in;
+    QString resolved;
+  };
+  const std::vector<Case> cases = {
+      {MediaLocation::external, "/music/ä ü/x.flac", "/music/ä ü/x.flac"},
+      {MediaLocation::external, "relative/x.flac", "relative/x.flac"},
+      {MediaLocation::internal, "a/b.mp3", docs + "/a/b.mp3"},
+      {MediaLocation::internal, "/abs/b.mp3", "/abs/b.mp3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Paths::resolvedPath(c.location, c.in), c.resolved);
+  EXPECT_EQ(Paths::relativePath(MediaLocation::internal, docs + "/x/y.m4a"), "x/y.m4a");
+  EXPECT_TRUE(Paths::relativePath(MediaLocation::internal, "/elsewhere/y.m4a").startsWith(".."));
+  const LocatedMedia media{MediaLocation::internal,
+                           Paths::relativePath(MediaLocation::internal, docs + "/k/z.mp3")};
+  EXPECT_EQ(Paths::resolvedPath(media), docs + "/k/z.mp3");
+}
+
+TEST(Logger, ErrorLinesAreAlwaysWrittenAndCarryTheError) {
+  QStringList lines;
+  logger().setSink([&](LogLevel level, const QString& line) {
+    if (level == LogLevel::Error) lines << line;
+  });
+  logger().e("opening failed", std::make_exception_ptr(std::runtime_error("disk full")));
+  logger().setSink({});
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0], "opening failed: disk full");
+}
