@@ -7,7 +7,7 @@ namespace sorvella::test {
 
 QmlLoader::QmlLoader() : engine_(std::make_unique<QQmlEngine>()) {
   engine_->addImportPath(QStringLiteral(SORVELLA_QML_IMPORT_DIR));
-  engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  engine_->addImportPath(QStringLiteral("qrc:/"));
 }
 
 QmlLoader::~QmlLoader() {

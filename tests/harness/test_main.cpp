@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// Generated with the QML module of the App library; calling it also keeps the library linked.
+void qml_register_types_Sorvella();
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
@@ -14,5 +17,6 @@ int main(int argc, char** argv) {
   QGuiApplication::setApplicationName("SorvellaTests");
   // libmpv refuses to start unless numbers are formatted the C way.
   std::setlocale(LC_NUMERIC, "C");
+  qml_register_types_Sorvella();
   return RUN_ALL_TESTS();
 }
