@@ -1,0 +1,28 @@
+// One asynchronous operation per native function of libquillon. Each returns at once and
+// completes on the UI thread when the library's reply arrives.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "src/bridge/api/tagging_records.h"
+
+namespace sorvella {
+
+class TagBridgeApi {
+ public:
+  virtual ~TagBridgeApi() = default;
+
+  virtual QCoro::Task<std::optional<QByteArray>> picturesGetPictureFromPath(QString path) = 0;  // 3
+  virtual QCoro::Task<void> simpleInitApp() = 0;                                                // 5
+  virtual QCoro::Task<std::optional<TagReadResponse>> taggingReadTag(QString path) = 0;         // 6
+  virtual QCoro::Task<bool> picturesRemovePictureAtPath(QString path) = 0;                      // 7
+  virtual QCoro::Task<bool> picturesWritePictureToPath(QString path, QByteArray bytes) = 0;     // 8
+  virtual QCoro::Task<bool> taggingWriteTags(QStringList paths, Field field) = 0;               // 9
+};
+
+}  // namespace sorvella

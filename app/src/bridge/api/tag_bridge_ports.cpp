@@ -1,0 +1,62 @@
+#include "src/bridge/api/tag_bridge_ports.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <limits>
+#include <unordered_map>
+
+namespace sorvella {
+namespace {
+
+// Touched on the UI thread only.
+struct PortTable {
+  int64_t next = 1;
+  std::unordered_map<int64_t, std::shared_ptr<ReplyPort::State>> open;
+};
+
+PortTable& ports() {
+  static PortTable table;
+  return table;
+}
+
+}  // namespace
+
+bool hostPostFunction(int64_t port, const TagBridgeMessage* message) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !message) return false;
+  ReplyMessage reply;
+  reply.isBytes = message->type == TAGBRIDGE_MESSAGE_BYTES;
+  if (reply.isBytes && message->length > 0) {
+    if (!message->data || message->length > std::numeric_limits<qsizetype>::max()) return false;
+    reply.bytes = QByteArray(reinterpret_cast<const char*>(message->data),
+                             static_cast<qsizetype>(message->length));
+  }
+  return QMetaObject::invokeMethod(
+      app,
+      [port, reply = std::move(reply)]() mutable { ReplyPort::deliver(port, std::move(reply)); },
+      Qt::QueuedConnection);
+}
+
+ReplyPort::ReplyPort() : number_(ports().next++), state_(std::make_shared<State>()) {
+  ports().open.emplace(number_, state_);
+}
+
+ReplyPort::~ReplyPort() {
+  ports().open.erase(number_);
+}
+
+void ReplyPort::deliver(int64_t port, ReplyMessage message) {
+  auto& open = ports().open;
+  auto it = open.find(port);
+  if (it == open.end()) return;  // closed, or never opened
+  std::shared_ptr<State> state = std::move(it->second);
+  open.erase(it);
+  state->message = std::move(message);
+  if (auto waiter = std::exchange(state->waiter, {})) waiter.resume();
+}
+
+int ReplyPort::openPortCount() {
+  return static_cast<int>(ports().open.size());
+}
+
+}  // namespace sorvella

@@ -1,0 +1,24 @@
+// Reading and writing the tags of audio files through libquillon. Each operation returns at
+// once and completes on the UI thread; before TagBridge.init each fails at once with a
+// TagBridgeStateError and nothing reaches the library.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "src/bridge/api/tagging_records.h"
+
+namespace sorvella {
+
+// The tag and audio properties of one file; none when the library cannot read it.
+QCoro::Task<std::optional<TagReadResponse>> readTag(QString path);
+
+// Writes the one member named by `field` into every listed file; true when every file was
+// saved. A number outside the field's wire type fails with TagBridgeArgumentError before
+// anything is sent.
+QCoro::Task<bool> writeTags(QStringList paths, Field field);
+
+}  // namespace sorvella

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <thread>
+
+#include "src/bridge/api/tag_bridge_errors.h"
+#include "src/bridge/api/tag_bridge_ports.h"
+#include "tests/app/src/bridge/api/channel_fixture.h"
+
+namespace sorvella::test {
+namespace {
+
+using fake_quillon::hex;
+
+using CallTest = FakeChannelTest;
+
+QByteArray pictureReply(char byte) {
+  return hex("0001 01000000") + QByteArray(1, byte);
+}
+
+TEST_F(CallTest, RepliesInAnyOrderCompleteTheirOwnCalls) {
+  auto first = api().picturesGetPictureFromPath("/1");
+  auto second = api().picturesGetPictureFromPath("/2");
+  auto third = api().picturesGetPictureFromPath("/3");
+  const auto& sent = fake_quillon::state().dispatches;
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_NE(sent[0].port, sent[1].port);
+  EXPECT_NE(sent[1].port, sent[2].port);
+
+  ASSERT_TRUE(fake_quillon::reply(sent[2].port, pictureReply('c')));
+  ASSERT_TRUE(fake_quillon::reply(sent[0].port, pictureReply('a')));
+  ASSERT_TRUE(fake_quillon::reply(sent[1].port, pictureReply('b')));
+
+  EXPECT_EQ(await(std::move(third)), QByteArray("c"));
+  EXPECT_EQ(await(std::move(first)), QByteArray("a"));
+  EXPECT_EQ(await(std::move(second)), QByteArray("b"));
+}
+
+TEST_F(CallTest, RepliesPostedFromOtherThreadsCompleteOnTheUiThread) {
+  auto call = [](TagBridgeApi& api) -> QCoro::Task<bool> {
+    const bool result = co_await api.picturesRemovePictureAtPath("/x");
+    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+    co_return result;
+  }(api());
+  const int64_t port = lastDispatch().port;
+  std::thread worker([port] { fake_quillon::reply(port, hex("0001")); });
+  worker.join();
+  EXPECT_TRUE(await(std::move(call)));
+}
+
+TEST_F(CallTest, ASecondMessageToAnAnsweredPortIsDropped) {
+  auto call = api().picturesRemovePictureAtPath("/x");
+  const int64_t port = lastDispatch().port;
+  const int openBefore = ReplyPort::openPortCount();
+  ASSERT_TRUE(fake_quillon::reply(port, hex("0001")));
+  ASSERT_TRUE(fake_quillon::reply(port, hex("03") + text("late")));
+  EXPECT_TRUE(await(std::move(call)));
+  drainEvents();
+  EXPECT_EQ(ReplyPort::openPortCount(), openBefore - 1);
+
+  auto next = api().picturesRemovePictureAtPath("/y");
+  answer(hex("0000"));
+  EXPECT_FALSE(await(std::move(next)));
+}
+
+TEST_F(CallTest, AMessageToAPortNeverOpenedIsDropped) {
+  auto call = api().picturesRemovePictureAtPath("/x");
+  ASSERT_TRUE(fake_quillon::reply(lastDispatch().port + 1000, hex("0000")));
+  drainEvents();
+  answer(hex("0001"));
+  EXPECT_TRUE(await(std::move(call)));
+}
+
+struct RefusedCase {
+  const char* name;
+  Field field;
+  const char* messagePart;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusedNumberTest : public FakeChannelTest,
+                          public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedNumberTest, IsRefusedBeforeAnythingReachesTheLibrary) {
+  const RefusedCase& c = GetParam();
+  try {
+    await(api().taggingWriteTags({"/a"}, c.field));
+    FAIL() << "the write was not refused";
+  } catch (const TagBridgeArgumentError& e) {
+    EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fake_quillon::state().dispatches.empty());
+  EXPECT_EQ(fake_quillon::state().buffersAllocated, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RefusedNumberTest,
+    ::testing::Values(RefusedCase{"negativeYear", Field::year(-1), "Field.year(field0: -1)"},
+                      RefusedCase{"compilationFlag256", Field::flagCompilation(256), "0 to 255"},
+                      RefusedCase{"trackNumberPast32Bits", Field::trackNumber(4294967296LL),
+                                  "0 to 4294967295"},
+                      RefusedCase{"negativeRating", Field::rating(-51), "-51"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FieldTest, TextFormNamesTheVariantAndValue) {
+  EXPECT_EQ(Field::album(QString("Blue")).toString(), "Field.album(field0: Blue)");
+  EXPECT_EQ(Field::diskNumber(2).toString(), "Field.diskNumber(field0: 2)");
+  EXPECT_EQ(Field::year(std::nullopt).toString(), "Field.year(field0: null)");
+  EXPECT_EQ(Field::title(QString()), Field::title(QString()));
+  EXPECT_NE(Field::title(QString("")), Field::title(std::nullopt));
+  EXPECT_NE(Field::trackNumber(1), Field::trackNumberTotal(1));
+}
+
+TEST(FieldTest, TheLabelFallbacksHaveNoField) {
+  EXPECT_THROW(Field::text(Field::Variant::labelFallback1, QString("x")), std::invalid_argument);
+  EXPECT_THROW(Field::text(Field::Variant::labelFallback2, QString("x")), std::invalid_argument);
+  EXPECT_THROW(Field::number(Field::Variant::title, 1), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace sorvella::test
