@@ -158,6 +158,7 @@ void AudioPlayer::openCurrent(qint64 startMs, OpenReason reason) {
   currentEnded_ = false;
   nextItem_ = 0;
   nextEntryId_.clear();
+  nextFailure_.reset();
   pendingSeek_.reset();
   setDuration(std::nullopt);
   setPosition(startMs);
@@ -172,6 +173,7 @@ void AudioPlayer::closeEngine() {
   currentEnded_ = false;
   nextItem_ = 0;
   nextEntryId_.clear();
+  nextFailure_.reset();
   itemEntries_.clear();
   pendingSeek_.reset();
   setDuration(std::nullopt);
@@ -185,11 +187,13 @@ void AudioPlayer::syncNext() {
       engine_->clearNext();
       nextItem_ = 0;
       nextEntryId_.clear();
+      nextFailure_.reset();
     }
     return;
   }
   const AudioEntry& entry = queue_.entries()[*next];
   if (nextItem_ && nextEntryId_ == entry.id) return;
+  nextFailure_.reset();
   const quint64 item = ++lastItem_;
   itemEntries_.insert(item, entry.id);
   nextItem_ = item;
@@ -304,6 +308,7 @@ void AudioPlayer::onItemStarted(quint64 item, qint64 durationMs) {
   currentEnded_ = false;
   nextItem_ = 0;
   nextEntryId_.clear();
+  nextFailure_.reset();
   setDuration(duration);
   setPosition(0);
   setProcessing(ready);
@@ -314,6 +319,10 @@ void AudioPlayer::onItemStarted(quint64 item, qint64 durationMs) {
 void AudioPlayer::onItemEnded(quint64 item) {
   if (item != currentItem_ || !currentStarted_) return;
   currentEnded_ = true;
+  if (nextItem_ && nextFailure_) {
+    stopOnFollower(nextItem_, *std::exchange(nextFailure_, std::nullopt));
+    return;
+  }
   if (nextItem_) return;  // the follower takes over
   currentItem_ = 0;
   currentStarted_ = false;
@@ -338,8 +347,18 @@ void AudioPlayer::onItemFailed(quint64 item, const QString& message) {
     emit errorOccurred(message);
     return;
   }
-  // The follower could not be opened: the queue stops on it.
-  const int index = queue_.indexOfId(*known);
+  // The follower could not be opened. While the current entry still plays, that waits until
+  // it ends (the engine may have tried early, to keep the switch gapless).
+  if (item == nextItem_ && currentItem_ && currentStarted_ && !currentEnded_) {
+    nextFailure_ = message;
+    return;
+  }
+  stopOnFollower(item, message);
+}
+
+void AudioPlayer::stopOnFollower(quint64 item, const QString& message) {
+  // The queue stops on the entry that could not be opened.
+  const int index = queue_.indexOfId(itemEntries_.value(item));
   if (index < 0 && item != nextItem_) return;
   if (index >= 0) queue_.setCurrentIndex(index);
   closeEngine();

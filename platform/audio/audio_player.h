@@ -151,6 +151,7 @@ class AudioPlayer : public QObject {
   void onItemStarted(quint64 item, qint64 durationMs);
   void onItemEnded(quint64 item);
   void onItemFailed(quint64 item, const QString& message);
+  void stopOnFollower(quint64 item, const QString& message);
   void onPosition(qint64 positionMs);
   void onDuration(qint64 durationMs);
   void onBuffering(bool buffering);
@@ -176,6 +177,8 @@ class AudioPlayer : public QObject {
   bool currentEnded_ = false;
   quint64 nextItem_ = 0;
   QString nextEntryId_;
+  // The follower failed to open while the current entry still played.
+  std::optional<QString> nextFailure_;
   // Items handed to the engine since the last open, by the id of their entry.
   QHash<quint64, QString> itemEntries_;
   std::optional<qint64> pendingSeek_;

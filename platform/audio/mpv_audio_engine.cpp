@@ -13,7 +13,7 @@ namespace sorvella::platform {
 
 namespace {
 
-enum Observed : uint64_t { kTimePos = 1, kDuration, kPausedForCache, kSeeking };
+enum Observed : uint64_t { kTimePos = 1, kDuration, kPausedForCache };
 
 qint64 toMs(double seconds) { return qint64(std::llround(seconds * 1000.0)); }
 
@@ -72,7 +72,6 @@ MpvAudioEngine::MpvAudioEngine(const MpvEngineOptions& options, QObject* parent)
   mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
   mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
   mpv_observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-  mpv_observe_property(mpv_, kSeeking, "seeking", MPV_FORMAT_FLAG);
   mpv_set_wakeup_callback(
       mpv_,
       [](void* self) {
@@ -242,13 +241,9 @@ void MpvAudioEngine::handle(const mpv_event& event) {
                                    ? toMs(*static_cast<double*>(property->data))
                                    : -1);
           break;
-        case kPausedForCache:
-        case kSeeking: {
+        case kPausedForCache: {
           const bool on = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
-          const bool before = pausedForCache_ || seekingProperty_;
-          (event.reply_userdata == kPausedForCache ? pausedForCache_ : seekingProperty_) = on;
-          if ((pausedForCache_ || seekingProperty_) != before)
-            emit bufferingChanged(pausedForCache_ || seekingProperty_);
+          if (on != pausedForCache_) emit bufferingChanged(pausedForCache_ = on);
           break;
         }
         default:

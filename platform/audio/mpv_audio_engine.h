@@ -73,7 +73,6 @@ class MpvAudioEngine : public AudioEngine {
   // Until mpv has finished a seek, its position reports still speak of the old place.
   bool seeking_ = false;
   bool pausedForCache_ = false;
-  bool seekingProperty_ = false;
 };
 
 }  // namespace sorvella::platform

@@ -584,6 +584,22 @@ TEST_F(AudioPlayerTest, AFollowerThatFailsStopsTheQueueOnItAndIsReported) {
   EXPECT_EQ(player->processingState(), ProcessingState::Idle);
 }
 
+TEST_F(AudioPlayerTest, AFollowerThatFailsEarlyLetsTheCurrentEntryPlayOut) {
+  load(3, 0);
+  player->play();
+  QSignalSpy errors(player.get(), &AudioPlayer::errorOccurred);
+  engine->followerFailsEarly("e1.flac: loading failed");
+  EXPECT_EQ(errors.count(), 0);
+  EXPECT_TRUE(player->playing());
+  EXPECT_EQ(currentTag(), "e0");
+  engine->position(5000);
+  EXPECT_EQ(player->position(), 5000);
+  engine->ended();
+  ASSERT_EQ(errors.count(), 1);
+  EXPECT_EQ(currentTag(), "e1");
+  EXPECT_FALSE(player->playing());
+}
+
 TEST_F(AudioPlayerTest, ASeekToAnEntryThatFailsReachesItsTask) {
   load(3, 0);
   auto task = player->seek(0, 2);

@@ -66,6 +66,12 @@ class FakeAudioEngine : public platform::AudioEngine {
       emit itemStarted(current, nextDurationMs);
     }
   }
+  // The engine tries the follower early, while the current item plays, and cannot open it.
+  void followerFailsEarly(const QString& message) {
+    const quint64 follower = next ? next->item : 0;
+    next.reset();
+    emit itemFailed(follower, message);
+  }
   // The follower fails when the engine gets to it.
   void endedIntoFailure(const QString& message) {
     const quint64 done = current;
