@@ -1,0 +1,58 @@
+#include "db/db.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/logger.h"
+#include "core/paths.h"
+
+namespace sorvella {
+
+using platform::Connection;
+using platform::TableUpdate;
+using platform::TableUpdates;
+using platform::UpdateKind;
+
+Db::Db() : Db(std::function<QString()>([] { return QDir(Paths::dbRootPath()).filePath("db.sqlite"); })) {}
+
+Db::Db(QString filePath) : Db(std::function<QString()>([filePath] { return filePath; })) {}
+
+Db::Db(std::function<QString()> path)
+    : migration_(std::make_shared<const db::MigrationStrategy>(db::buildMigrationStrategy())) {
+  auto migration = migration_;
+  database_ = std::make_unique<platform::Database>([path = std::move(path), migration] {
+    const QString file = path();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+      throw std::runtime_error(("Cannot create the database folder " + folder).toStdString());
+    }
+    return platform::OpenOptions{file, [migration](Connection& c) { db::openCatalogue(c, *migration); }};
+  });
+  database_->setUpdateRule(&Db::addCascadedUpdates);
+  database_->setOpenFailureHandler([](std::exception_ptr error) {
+    logger().e(QStringLiteral("Opening the catalogue database failed"), error);
+  });
+}
+
+Db::~Db() = default;
+
+void Db::addCascadedUpdates(TableUpdates& updates) {
+  for (const TableUpdate& u : updates) {
+    const bool parent = u.table == QLatin1String("playlists") || u.table == QLatin1String("tracks");
+    if (parent && (u.kind == UpdateKind::Delete || u.kind == UpdateKind::Unknown)) {
+      updates.insert({QStringLiteral("playlists_tracks"), UpdateKind::Delete});
+      return;
+    }
+  }
+}
+
+QCoro::Task<std::vector<Track>> Db::allTracks() {
+  co_return co_await database_->run([](Connection& c) { return db::Tracks::all(c); });
+}
+
+QCoro::Task<std::optional<PlaylistWithTracksResult>> Db::playlistWithTracks(qint64 playlistId) {
+  co_return co_await database_->run(
+      [playlistId](Connection& c) { return db::readPlaylistWithTracks(c, playlistId); });
+}
+
+}  // namespace sorvella

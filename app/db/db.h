@@ -1,0 +1,67 @@
+// The catalogue database: one per run, never closed.
+//
+// Creating a Db does no input or output. The first statement opens "db.sqlite" in the database
+// folder on the database worker, runs the set-up statements and creates or upgrades the schema
+// (see db/migrations/migration_strategy.h); statements issued meanwhile wait for it. A failed
+// opening is logged at error level and fails that statement and every later one with the same
+// error, for the rest of the run.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "db/migrations/migration_strategy.h"
+#include "db/playlist_with_tracks.h"
+#include "db/schema.h"
+#include "db/tables/tracks_table.h"
+#include "platform/persistence/database.h"
+
+namespace sorvella {
+
+class Db {
+ public:
+  static constexpr int schemaVersion = db::kSchemaVersion;
+
+  // The catalogue file, "db.sqlite" in Paths::dbRootPath().
+  Db();
+  // A catalogue in another file (tools and benchmarks).
+  explicit Db(QString filePath);
+  ~Db();
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  // The worker owning the connection: run statements, transactions and watched queries on it.
+  platform::Database& database() const { return *database_; }
+  template <typename F>
+  auto run(F fn) {
+    return database_->run(std::move(fn));
+  }
+  template <typename F>
+  auto transaction(F fn) {
+    return database_->transaction(std::move(fn));
+  }
+
+  const db::MigrationStrategy& migration() const { return *migration_; }
+  static const std::vector<db::SchemaEntity>& allSchemaEntities() { return db::allSchemaEntities(); }
+
+  // The whole `tracks` table.
+  QCoro::Task<std::vector<Track>> allTracks();
+  // A collection with its tracks in order, or none when no collection has the id.
+  QCoro::Task<std::optional<PlaylistWithTracksResult>> playlistWithTracks(qint64 playlistId);
+
+  // The update rule: the foreign keys remove memberships inside SQLite when a collection or a
+  // track is deleted, so such a delete also counts as one in `playlists_tracks`.
+  static void addCascadedUpdates(platform::TableUpdates& updates);
+
+ private:
+  explicit Db(std::function<QString()> path);
+
+  std::shared_ptr<const db::MigrationStrategy> migration_;
+  std::unique_ptr<platform::Database> database_;
+};
+
+}  // namespace sorvella
