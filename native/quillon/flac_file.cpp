@@ -86,7 +86,7 @@ class FlacAudioFile : public AudioFile {
   explicit FlacAudioFile(const std::string& path)
       : file_(path.c_str()), items_(file_.xiphComment(false)) {}
 
-  bool valid() { return file_.isValid() && file_.audioProperties(); }
+  bool valid() { return file_.isValid() && hasAudio(file_.audioProperties()); }
 
   AudioProperties audioProperties() const override { return propertiesOf(file_.audioProperties()); }
 

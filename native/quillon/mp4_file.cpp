@@ -185,7 +185,7 @@ class Mp4AudioFile : public AudioFile {
  public:
   explicit Mp4AudioFile(const std::string& path) : file_(path.c_str()), items_(file_.tag()) {}
 
-  bool valid() { return file_.isValid() && file_.audioProperties() && file_.tag(); }
+  bool valid() { return file_.isValid() && hasAudio(file_.audioProperties()) && file_.tag(); }
 
   AudioProperties audioProperties() const override { return propertiesOf(file_.audioProperties()); }
 

@@ -242,7 +242,7 @@ class MpegAudioFile : public AudioFile {
   explicit MpegAudioFile(const std::string& path)
       : file_(path.c_str()), items_(file_.ID3v2Tag(false)) {}
 
-  bool valid() { return file_.isValid() && file_.audioProperties(); }
+  bool valid() { return file_.isValid() && hasAudio(file_.audioProperties()); }
 
   AudioProperties audioProperties() const override { return propertiesOf(file_.audioProperties()); }
 

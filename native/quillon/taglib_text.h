@@ -55,6 +55,12 @@ inline AudioProperties propertiesOf(const TagLib::AudioProperties* p) {
   return out;
 }
 
+// TagLib takes some files that hold no audio frame at all (a text file named .mp3) for
+// valid; they have no sample rate.
+inline bool hasAudio(const TagLib::AudioProperties* p) {
+  return p && p->sampleRate() > 0;
+}
+
 // The file, or null when TagLib does not take it for audio of its format.
 template <typename File>
 std::unique_ptr<AudioFile> openValid(const std::string& path) {
