@@ -5,7 +5,6 @@
 #include <cmath>
 #include <coroutine>
 
-#include "platform/audio/mpv_audio_engine.h"
 
 namespace sorvella::platform {
 
@@ -57,10 +56,8 @@ AudioPlayer::~AudioPlayer() {
     w->finish(QStringLiteral("The player was closed"), w->kind == Waiter::Kind::Load);
 }
 
-std::unique_ptr<AudioPlayer> AudioPlayer::createWithMpv(const QString& audioOutput,
+std::unique_ptr<AudioPlayer> AudioPlayer::createWithMpv(const MpvEngineOptions& options,
                                                         QObject* parent) {
-  MpvEngineOptions options;
-  options.audioOutput = audioOutput;
   return std::make_unique<AudioPlayer>(std::make_unique<MpvAudioEngine>(options), parent);
 }
 

@@ -32,6 +32,7 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_queue.h"
 #include "platform/audio/audio_types.h"
+#include "platform/audio/mpv_audio_engine.h"
 
 namespace sorvella::platform {
 
@@ -44,9 +45,9 @@ class AudioPlayer : public QObject {
   AudioPlayer(std::unique_ptr<AudioEngine> engine, quint32 shuffleSeed, QObject* parent = nullptr);
   ~AudioPlayer() override;
 
-  // A player on libmpv with the given audio output ("auto" for the system's, "null" for none).
-  // Throws AudioError when libmpv cannot start.
-  static std::unique_ptr<AudioPlayer> createWithMpv(const QString& audioOutput = "auto",
+  // A player on libmpv (MpvEngineOptions: the audio output, "null" for none, and the stream's
+  // name). Throws AudioError when libmpv cannot start.
+  static std::unique_ptr<AudioPlayer> createWithMpv(const MpvEngineOptions& options = {},
                                                     QObject* parent = nullptr);
 
   // --- values --------------------------------------------------------------------------------

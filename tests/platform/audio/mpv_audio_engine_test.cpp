@@ -23,7 +23,7 @@ AudioEntry fixture(const QString& name) {
 
 class MpvPlayerTest : public ::testing::Test {
  protected:
-  MpvPlayerTest() : player(AudioPlayer::createWithMpv(QStringLiteral("null"))) {}
+  MpvPlayerTest() : player(AudioPlayer::createWithMpv({QStringLiteral("null")})) {}
   std::unique_ptr<AudioPlayer> player;
 };
 
