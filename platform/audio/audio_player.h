@@ -16,7 +16,12 @@
 //
 // Failures of a load or of a seek to another entry reach the task of that command; failures
 // while playing on (an entry that the player advanced to could not be opened) are reported by
-// errorOccurred. Either way the player then stops (playing false, Idle) on the failed entry.
+// errorOccurred. Either way the player then stops (playing false, Idle): on the failed entry,
+// or, for a failed load, on the queue as it was.
+//
+// On a gapless switch the follower becomes current as soon as the decoder reaches the end of
+// the entry before it: a few tenths of a second (the audio output's buffer) before that entry's
+// last sound has been heard.
 #pragma once
 
 #include <QHash>

@@ -218,6 +218,13 @@ TEST_F(AudioPlayerTest, ChangingModesReplacesTheFollower) {
   EXPECT_EQ(engine->next->uri, player->sequence()->at(2).uri);
   player->setLoopMode(LoopMode::Off);
   EXPECT_FALSE(engine->next);
+  // Shuffle switches which order is followed, never the shuffle order itself.
+  const QList<int> shuffleOrder = player->sequenceState()->shuffleIndices;
+  player->setShuffleModeEnabled(true);
+  player->setShuffleModeEnabled(false);
+  player->setShuffleModeEnabled(true);
+  EXPECT_EQ(player->sequenceState()->shuffleIndices, shuffleOrder);
+  EXPECT_EQ(order(), shuffleOrder);
 }
 
 // --- moves -------------------------------------------------------------------------------------

@@ -55,8 +55,8 @@ TEST_F(MpvPlayerTest, LoopOneRepeatsTheEntry) {
   await(player->setAudioSource({fixture("bare.flac"), fixture("tagged.flac")}, 0));
   player->setLoopMode(LoopMode::One);
   QSignalSpy states(player.get(), &AudioPlayer::sequenceStateChanged);
-  // Positions count what has been heard: the switch shows a little before the decoder's end,
-  // while the output still plays the buffered tail.
+  // The repeat shows a little before the end of the file, while the output still plays the
+  // buffered tail.
   bool late = false;
   bool wrapped = false;
   QObject::connect(player.get(), &AudioPlayer::positionChanged, player.get(), [&](qint64 ms) {
