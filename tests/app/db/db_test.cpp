@@ -266,6 +266,19 @@ TEST_F(DbTest, CascadesFromBothParentsAreSeenByWatchedQueries) {
   const auto left = await(db.run([](Connection& c) { return db::PlaylistsTracks::all(c); }));
   EXPECT_EQ(left, (std::vector<PlaylistsTrack>{{1, 2, 2}}));
 
+  // A delete among the parents is announced as one among the memberships even when SQLite
+  // removed none, so watchers never miss a cascade.
+  QList<platform::TableUpdates> announced;
+  QObject::connect(&db.database(), &platform::Database::tablesUpdated,
+                   [&](const platform::TableUpdates& u) { announced << u; });
+  await(db.run([](Connection& c) {
+    db::Tracks::insertOrUpdateScanned(c, std::vector<TracksCompanion>{scanned("/m/lonely.flac", "L")});
+  }));
+  await(db.run([](Connection& c) { db::Tracks::deleteWhere(c, "\"path\" = ?", {SqlValue(QString("/m/lonely.flac"))}); }));
+  ASSERT_EQ(announced.size(), 2);
+  EXPECT_FALSE(announced[0].contains({"playlists_tracks", platform::UpdateKind::Delete}));
+  EXPECT_TRUE(announced[1].contains({"playlists_tracks", platform::UpdateKind::Delete}));
+
   EXPECT_THROW(await(db.run([](Connection& c) {
                  return db::PlaylistsTracks::insert(c, {.playlistId = qint64(9), .trackId = qint64(2), .sortOrder = qint64(0)});
                })),
