@@ -5,6 +5,7 @@
 
 #include "core/logger.h"
 #include "db/db.h"
+#include "db/db_provider.h"
 #include "db/tables/app_state_persistence_table.h"
 #include "db/tables/artist_images_table.h"
 #include "db/tables/library_locations_table.h"
@@ -13,6 +14,7 @@
 #include "db/tables/playlists_tracks_table.h"
 #include "db/tables/tracks_table.h"
 #include "platform/persistence/watched_query.h"
+#include "platform/reactive/container.h"
 #include "tests/app/db/catalogue_fixture.h"
 
 using namespace sorvella;
@@ -407,4 +409,16 @@ TEST_F(DbTest, SettingsRowAndLibraryFolders) {
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_EQ(folders[0].path, "/music");
   EXPECT_NEAR(folders[0].createdAt.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch(), 5);
+}
+
+TEST_F(DbTest, DbProviderKeepsOneDbAndReadingItOpensNothing) {
+  setUpPaths();
+  platform::ProviderContainer container;
+  const std::shared_ptr<Db> first = container.read(dbProvider);
+  test::drainEvents();  // a kept-alive provider survives the end of the turn
+  EXPECT_EQ(container.read(dbProvider), first);
+  EXPECT_FALSE(first->database().started());
+  EXPECT_FALSE(QFile::exists(catalogueFile()));
+  EXPECT_EQ(await(first->run([](Connection& c) { return c.userVersion(); })), 19);
+  EXPECT_TRUE(QFile::exists(catalogueFile()));
 }
