@@ -5,6 +5,7 @@
 //   audio_position_cpu [seconds=10] [audio file]
 //
 // Without a file it plays a generated 44.1 kHz stereo WAV file a little longer than the stretch.
+#include <sys/resource.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,7 +13,6 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
 
 #include "platform/audio/audio_player.h"
 

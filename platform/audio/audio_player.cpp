@@ -5,7 +5,6 @@
 #include <cmath>
 #include <coroutine>
 
-
 namespace sorvella::platform {
 
 // A command's task waiting for the engine to open one item. Lives as long as the awaiting
@@ -22,7 +21,8 @@ class AudioPlayer::Waiter : public QObject {
     error = message;
     interrupted = interruptedLoad;
     if (auto h = std::exchange(handle, {}))
-      QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [h] { h.resume(); }, Qt::QueuedConnection);
   }
 
   struct Awaitable {
@@ -93,7 +93,9 @@ std::optional<AudioEntry> AudioPlayer::currentEntry() const {
   return published_->state.currentEntry();
 }
 
-void AudioPlayer::setProcessing(ProcessingState state) { setPlayingAndProcessing(playing_, state); }
+void AudioPlayer::setProcessing(ProcessingState state) {
+  setPlayingAndProcessing(playing_, state);
+}
 
 void AudioPlayer::setPlayingAndProcessing(bool playing, ProcessingState state) {
   if (playing == playing_ && state == processing_) return;
@@ -133,7 +135,9 @@ void AudioPlayer::publish(bool forceSequence) {
 
 // --- engine driving ----------------------------------------------------------------------------
 
-bool AudioPlayer::loadPending() const { return beforeLoad_.has_value(); }
+bool AudioPlayer::loadPending() const {
+  return beforeLoad_.has_value();
+}
 
 void AudioPlayer::openCurrent(qint64 startMs, OpenReason reason) {
   const AudioEntry* entry = queue_.currentEntry();

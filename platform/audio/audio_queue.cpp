@@ -7,7 +7,9 @@
 namespace sorvella::platform {
 
 namespace {
-QString freshId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString freshId() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 }  // namespace
 
 AudioEntry AudioEntry::create(const QUrl& uri, const QString& tag) {
@@ -183,7 +185,11 @@ std::optional<int> AudioQueue::step(int direction, bool honourLoopOne) const {
   return order[target];
 }
 
-std::optional<int> AudioQueue::nextIndex() const { return step(+1, true); }
-std::optional<int> AudioQueue::previousIndex() const { return step(-1, true); }
+std::optional<int> AudioQueue::nextIndex() const {
+  return step(+1, true);
+}
+std::optional<int> AudioQueue::previousIndex() const {
+  return step(-1, true);
+}
 
 }  // namespace sorvella::platform

@@ -15,7 +15,9 @@ namespace {
 
 enum Observed : uint64_t { kTimePos = 1, kDuration, kPausedForCache };
 
-qint64 toMs(double seconds) { return qint64(std::llround(seconds * 1000.0)); }
+qint64 toMs(double seconds) {
+  return qint64(std::llround(seconds * 1000.0));
+}
 
 void setOption(mpv_handle* mpv, const char* name, const QByteArray& value) {
   if (mpv_set_option_string(mpv, name, value.constData()) < 0)
@@ -106,7 +108,8 @@ void MpvAudioEngine::loadFile(quint64 item, const QUrl& uri, const char* flags, 
     return;
   }
   const QByteArray path = uri.toLocalFile().toUtf8();
-  const QByteArray start = QByteArray("start=") + QByteArray::number(double(startMs) / 1000.0, 'f', 3);
+  const QByteArray start =
+      QByteArray("start=") + QByteArray::number(double(startMs) / 1000.0, 'f', 3);
   names_.insert(item, uri.toLocalFile());
 
   // Named arguments: the path travels as one value and is never parsed as options.
@@ -148,7 +151,9 @@ void MpvAudioEngine::setNext(quint64 item, const QUrl& uri) {
   loadFile(item, uri, "append-play", 0);
 }
 
-void MpvAudioEngine::clearNext() { command({"playlist-clear"}); }
+void MpvAudioEngine::clearNext() {
+  command({"playlist-clear"});
+}
 
 void MpvAudioEngine::setPaused(bool paused) {
   int flag = paused ? 1 : 0;
@@ -191,8 +196,9 @@ void MpvAudioEngine::handle(const mpv_event& event) {
       const auto* reply = static_cast<const mpv_event_command*>(event.data);
       const auto id = event.error >= 0 && reply ? playlistEntryId(reply->result) : std::nullopt;
       if (!id) {
-        emit itemFailed(item, QStringLiteral("%1: %2").arg(
-                                  names_.value(item), QString::fromUtf8(mpv_error_string(event.error))));
+        emit itemFailed(
+            item, QStringLiteral("%1: %2").arg(names_.value(item),
+                                               QString::fromUtf8(mpv_error_string(event.error))));
         break;
       }
       items_.insert(*id, item);

@@ -1,9 +1,9 @@
 #include "platform/mpris/mpris_service.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusError>
 #include <algorithm>
 #include <cmath>
 
@@ -24,18 +24,24 @@ detail::MprisPlayerAdaptor* playerAdaptor(QObject* service) {
 
 QString toString(MprisPlaybackStatus status) {
   switch (status) {
-    case MprisPlaybackStatus::Playing: return QStringLiteral("Playing");
-    case MprisPlaybackStatus::Paused: return QStringLiteral("Paused");
-    case MprisPlaybackStatus::Stopped: break;
+    case MprisPlaybackStatus::Playing:
+      return QStringLiteral("Playing");
+    case MprisPlaybackStatus::Paused:
+      return QStringLiteral("Paused");
+    case MprisPlaybackStatus::Stopped:
+      break;
   }
   return QStringLiteral("Stopped");
 }
 
 QString toString(MprisLoopStatus status) {
   switch (status) {
-    case MprisLoopStatus::Track: return QStringLiteral("Track");
-    case MprisLoopStatus::Playlist: return QStringLiteral("Playlist");
-    case MprisLoopStatus::None: break;
+    case MprisLoopStatus::Track:
+      return QStringLiteral("Track");
+    case MprisLoopStatus::Playlist:
+      return QStringLiteral("Playlist");
+    case MprisLoopStatus::None:
+      break;
   }
   return QStringLiteral("None");
 }
@@ -46,7 +52,9 @@ MprisService::MprisService(Options options, QObject* parent)
   new detail::MprisPlayerAdaptor(this);
 }
 
-MprisService::~MprisService() { stop(); }
+MprisService::~MprisService() {
+  stop();
+}
 
 bool MprisService::start(const QDBusConnection& connection) {
   stop();
@@ -108,7 +116,8 @@ QVariantMap MprisService::metadataMap() const {
   if (!m.album.isEmpty()) map.insert(QStringLiteral("xesam:album"), m.album);
   if (!m.artists.isEmpty()) map.insert(QStringLiteral("xesam:artist"), m.artists);
   if (!m.genres.isEmpty()) map.insert(QStringLiteral("xesam:genre"), m.genres);
-  if (!m.artUrl.isEmpty()) map.insert(QStringLiteral("mpris:artUrl"), m.artUrl.toString(QUrl::FullyEncoded));
+  if (!m.artUrl.isEmpty())
+    map.insert(QStringLiteral("mpris:artUrl"), m.artUrl.toString(QUrl::FullyEncoded));
   return map;
 }
 
@@ -122,7 +131,8 @@ void MprisService::setState(const MprisState& state) {
     changed.insert(QStringLiteral("LoopStatus"), toString(state.loopStatus));
   if (old.shuffle != state.shuffle) changed.insert(QStringLiteral("Shuffle"), state.shuffle);
   if (old.volume != state.volume) changed.insert(QStringLiteral("Volume"), state.volume);
-  if (old.canGoNext != state.canGoNext) changed.insert(QStringLiteral("CanGoNext"), state.canGoNext);
+  if (old.canGoNext != state.canGoNext)
+    changed.insert(QStringLiteral("CanGoNext"), state.canGoNext);
   if (old.canGoPrevious != state.canGoPrevious)
     changed.insert(QStringLiteral("CanGoPrevious"), state.canGoPrevious);
   if (old.canPlay != state.canPlay) changed.insert(QStringLiteral("CanPlay"), state.canPlay);
@@ -133,9 +143,9 @@ void MprisService::setState(const MprisState& state) {
 
 void MprisService::emitChanged(const QString& interface, const QVariantMap& changed) {
   if (!running_) return;
-  QDBusMessage signal = QDBusMessage::createSignal(
-      kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-      QStringLiteral("PropertiesChanged"));
+  QDBusMessage signal =
+      QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                 QStringLiteral("PropertiesChanged"));
   signal << interface << changed << QStringList();
   connection_->send(signal);
 }
@@ -156,7 +166,9 @@ void MprisService::requestPlayPause() {
   if (state_.canPlay || state_.canPause) emit playPauseRequested();
 }
 
-void MprisService::requestStop() { emit stopRequested(); }
+void MprisService::requestStop() {
+  emit stopRequested();
+}
 
 void MprisService::requestNext() {
   if (state_.canGoNext) emit nextRequested();
@@ -196,7 +208,9 @@ void MprisService::requestLoopStatus(const QString& status) {
     emit loopStatusRequested(MprisLoopStatus::Playlist);
 }
 
-void MprisService::requestShuffle(bool shuffle) { emit shuffleRequested(shuffle); }
+void MprisService::requestShuffle(bool shuffle) {
+  emit shuffleRequested(shuffle);
+}
 
 void MprisService::requestVolume(double volume) {
   if (std::isnan(volume)) return;

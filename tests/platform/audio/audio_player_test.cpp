@@ -148,9 +148,9 @@ struct AdvanceCase {
 
 TEST_F(AudioPlayerTest, EndOfEntryPreloadsAndSwitchesToTheFollower) {
   const AdvanceCase cases[] = {
-      {LoopMode::Off, false, 0, 1},  {LoopMode::Off, false, 4, -1}, {LoopMode::One, false, 4, 4},
-      {LoopMode::All, false, 4, 0},  {LoopMode::Off, true, 2, 3},   {LoopMode::Off, true, 4, -1},
-      {LoopMode::All, true, 4, 0},   {LoopMode::One, true, 1, 1},
+      {LoopMode::Off, false, 0, 1}, {LoopMode::Off, false, 4, -1}, {LoopMode::One, false, 4, 4},
+      {LoopMode::All, false, 4, 0}, {LoopMode::Off, true, 2, 3},   {LoopMode::Off, true, 4, -1},
+      {LoopMode::All, true, 4, 0},  {LoopMode::One, true, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "loop " << int(c.loop) << " shuffle " << c.shuffle
@@ -243,7 +243,10 @@ TEST_F(AudioPlayerTest, MoveToGap) {
       {4, 0, {"e4", "e0", "e1", "e2", "e3"}},
       {2, 3, {}},  // i onto gap i+1
       {2, 2, {}},  // i onto gap i
-      {5, 0, {}},  {-1, 2, {}}, {0, 6, {}}, {0, -1, {}},
+      {5, 0, {}},
+      {-1, 2, {}},
+      {0, 6, {}},
+      {0, -1, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " onto gap " << c.gap);
@@ -560,6 +563,12 @@ TEST_F(AudioPlayerTest, StopDuringALoadInterruptsIt) {
   EXPECT_THROW(await(std::move(task)), AudioLoadInterrupted);
   EXPECT_EQ(tags(), (QStringList{"e0", "e1"}));
   EXPECT_EQ(player->processingState(), ProcessingState::Idle);
+}
+
+TEST_F(AudioPlayerTest, ALoadStillWaitingWhenThePlayerGoesIsInterrupted) {
+  auto task = player->setAudioSource(makeEntries(2), 0);
+  player.reset();
+  EXPECT_THROW(await(std::move(task)), AudioLoadInterrupted);
 }
 
 TEST_F(AudioPlayerTest, BadInitialIndexIsAnErrorAndChangesNothing) {

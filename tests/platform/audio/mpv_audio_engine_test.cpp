@@ -89,9 +89,9 @@ TEST_F(MpvPlayerTest, AMissingFileIsAnErrorOfTheLoad) {
   const QString junk = dir.writeFile("junk.flac", QByteArray(4096, 'x'));
   EXPECT_THROW(await(player->setAudioSource({AudioEntry::fromLocalFile(junk)}, 0)), AudioError);
   // And so does anything that is not a local file.
-  EXPECT_THROW(await(player->setAudioSource(
-                   {AudioEntry::create(QUrl("http://127.0.0.1:9/a.flac"))}, 0)),
-               AudioError);
+  EXPECT_THROW(
+      await(player->setAudioSource({AudioEntry::create(QUrl("http://127.0.0.1:9/a.flac"))}, 0)),
+      AudioError);
 }
 
 TEST_F(MpvPlayerTest, AMissingFollowerStopsPlaybackOnItWithAnError) {
@@ -116,7 +116,7 @@ TEST_F(MpvPlayerTest, SeekWhilePausedThenPlayFromThere) {
   EXPECT_EQ(player->position(), 600) << "no stale report of the old place";
   QList<qint64> reports;
   QObject::connect(player.get(), &AudioPlayer::positionChanged, player.get(),
-          [&](qint64 ms) { reports << ms; });
+                   [&](qint64 ms) { reports << ms; });
   player->play();
   waitUntil([&] { return !reports.isEmpty() && reports.last() > 700; }, 5s);
   for (qint64 ms : reports) EXPECT_GE(ms, 590);

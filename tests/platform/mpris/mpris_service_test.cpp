@@ -90,7 +90,8 @@ class MprisServiceTest : public ::testing::Test {
     return s;
   }
 
-  QDBusMessage call(const QString& interface, const QString& method, const QVariantList& args = {}) {
+  QDBusMessage call(const QString& interface, const QString& method,
+                    const QVariantList& args = {}) {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, interface, method);
     message.setArguments(args);
     QDBusPendingCall pending = client.asyncCall(message);
@@ -137,8 +138,8 @@ TEST_F(MprisServiceTest, ShowsTheCurrentTrackAndState) {
   positionUs = 13'000'000;
   EXPECT_EQ(property(kPlayer, "Position").toLongLong(), 13'000'000);
   EXPECT_EQ(property(kPlayer, "Rate").toDouble(), 1.0);
-  for (const char* flag : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek",
-                           "CanControl"})
+  for (const char* flag :
+       {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
     EXPECT_TRUE(property(kPlayer, flag).toBool()) << flag;
 
   EXPECT_EQ(property(kRoot, "Identity").toString(), "Sorvella");
