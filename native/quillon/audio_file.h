@@ -36,8 +36,8 @@ class AudioFile {
   virtual bool save() = 0;
 };
 
-// Opens the file by its extension (FLAC, MP3, M4A, in any letter case); null when the
-// extension is none of these or TagLib cannot read the file as audio.
+// Opens the file by its extension (FLAC, MP3, M4A, in any letter case), or by its first bytes
+// when the name has none of these; null when TagLib cannot read it as audio of that format.
 std::unique_ptr<AudioFile> openAudioFile(const std::string& path);
 
 std::unique_ptr<AudioFile> openFlacFile(const std::string& path);

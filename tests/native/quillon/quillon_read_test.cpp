@@ -122,6 +122,13 @@ TEST_F(ReadEdgeTest, ANonAsciiFolderIsReached) {
   EXPECT_EQ(read(path).tag.title, "Tagged Title");
 }
 
+TEST_F(ReadEdgeTest, ANameThatDoesNotTellTheFormatIsReadByContent) {
+  EXPECT_EQ(read(copy("tagged.flac", "no_extension")).tag.trackNumberTotal, 12u);
+  EXPECT_EQ(read(copy("tagged_v24.mp3", "tagged.mp3.part")).tag.trackNumberTotal, 12u);
+  EXPECT_EQ(read(copy("tagged.m4a", ".hidden")).tag.trackNumberTotal, 12u);
+  EXPECT_EQ(read(copy("bare.mp3", "ends in a dot.")).properties.sampleRate, 22050u);
+}
+
 TEST_F(ReadEdgeTest, AnUpperCaseExtensionIsRead) {
   EXPECT_EQ(read(copy("tagged_v24.mp3", "LOUD.MP3")).tag.title, "Tagged Title");
 }
@@ -133,8 +140,7 @@ TEST_F(ReadEdgeTest, WhatIsNotAudioGivesNone) {
       dir.writeFile("text.m4a", QByteArray(4096, 'x')),
       dir.writeFile("empty.flac"),
       dir.mkdir("folder.mp3"),
-      copy("tagged.flac", "no_extension"),
-      copy("tagged.flac", "tagged.ogg"),
+      dir.writeFile("no_extension", "plain text"),
       dir.filePath("missing.flac"),
   };
   for (const auto& path : paths) {
