@@ -5,10 +5,13 @@
 //  - reading the whole table back into Track rows, as the catalogue load does.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
+#include "db/db.h"
 #include "db/migrations/migration_strategy.h"
 #include "db/tables/tracks_table.h"
 
@@ -335,11 +338,36 @@ void BM_LoadAll_Raw(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The catalogue load as the application makes it: through the Db, its worker thread and the
+// completion on this (UI) thread.
+void BM_LoadAll_Db(benchmark::State& state) {
+  Db db(filledCatalogue());
+  for (auto _ : state) {
+    bool done = false;
+    size_t rows = 0;
+    auto load = [](Db& d, bool& finished, size_t& count) -> QCoro::Task<void> {
+      const std::vector<Track> tracks = co_await d.allTracks();
+      count = tracks.size();
+      finished = true;
+    }(db, done, rows);
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    if (rows != size_t(kRows)) state.SkipWithError("wrong row count");
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanWrite_Layer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScanWrite_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadAll_Layer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadAll_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadAll_Db)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "core/logger.h"
 #include "core/paths.h"
@@ -37,17 +38,19 @@ Db::Db(std::function<QString()> path)
 Db::~Db() = default;
 
 void Db::addCascadedUpdates(TableUpdates& updates) {
-  for (const TableUpdate& u : updates) {
+  const bool parentDeleted = std::any_of(updates.cbegin(), updates.cend(), [](const TableUpdate& u) {
     const bool parent = u.table == QLatin1String("playlists") || u.table == QLatin1String("tracks");
-    if (parent && (u.kind == UpdateKind::Delete || u.kind == UpdateKind::Unknown)) {
-      updates.insert({QStringLiteral("playlists_tracks"), UpdateKind::Delete});
-      return;
-    }
-  }
+    return parent && (u.kind == UpdateKind::Delete || u.kind == UpdateKind::Unknown);
+  });
+  if (parentDeleted) updates.insert({QStringLiteral("playlists_tracks"), UpdateKind::Delete});
 }
 
 QCoro::Task<std::vector<Track>> Db::allTracks() {
-  co_return co_await database_->run([](Connection& c) { return db::Tracks::all(c); });
+  // The worker's result reaches the awaiting side as a copy; for the whole table only the
+  // pointer is copied and the rows are moved out.
+  auto tracks = co_await database_->run(
+      [](Connection& c) { return std::make_shared<std::vector<Track>>(db::Tracks::all(c)); });
+  co_return std::move(*tracks);
 }
 
 QCoro::Task<std::optional<PlaylistWithTracksResult>> Db::playlistWithTracks(qint64 playlistId) {
