@@ -210,3 +210,25 @@ TEST_F(Migrations, DispatcherRefusesVersionsWithoutAStep) {
     }
   }
 }
+
+// Creating a new file's schema is one transaction: a failure part-way leaves no table behind
+// and the next open creates everything.
+TEST_F(Migrations, AFailedCreationLeavesANewFile) {
+  const QString path = dir.filePath("new.sqlite");
+  {
+    Connection c(path);
+    c.executeScript("CREATE TABLE other (x INTEGER); CREATE INDEX idx_tracks_year ON other (x);");
+  }
+  EXPECT_THROW(open(path), platform::SqlError);
+  {
+    Connection c(path);
+    EXPECT_EQ(c.userVersion(), 0);
+    QStringList names;
+    c.query("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'", {},
+            [&](const platform::Statement& s) { names << s.textAt(0); });
+    EXPECT_EQ(names, (QStringList{"other", "idx_tracks_year"}));
+    c.executeScript("DROP INDEX idx_tracks_year;");
+  }
+  open(path);
+  EXPECT_EQ(test::userVersionOf(path), 19);
+}
