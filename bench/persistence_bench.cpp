@@ -5,11 +5,11 @@
 //  - reading the whole table back into Track rows, as the catalogue load does.
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 #include "db/db.h"
 #include "db/migrations/migration_strategy.h"
@@ -50,7 +50,10 @@ const std::vector<Track>& sourceTracks() {
       t.lastModified = QDateTime::fromSecsSinceEpoch(1700000000 + i);
       t.location = MediaLocation::external;
       t.lyrics = i % 10 == 0 ? std::optional<QString>(QString(600, QChar('l'))) : std::nullopt;
-      t.path = QStringLiteral("/home/listener/Music/Artist %1/Album %2/%3 Track.flac").arg(i / 40).arg(i / 12).arg(i);
+      t.path = QStringLiteral("/home/listener/Music/Artist %1/Album %2/%3 Track.flac")
+                   .arg(i / 40)
+                   .arg(i / 12)
+                   .arg(i);
       t.performer = maybe(i, 8, QStringLiteral("Performer %1").arg(i % 500));
       t.sampleRate = 44100;
       t.size = 30000000 + i;
@@ -116,14 +119,16 @@ struct Catalogue {
 };
 
 void check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+    throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 sqlite3* openRaw(const QString& path) {
   sqlite3* db = nullptr;
   check(sqlite3_open(path.toUtf8().constData(), &db), db);
-  check(sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = normal;",
-                     nullptr, nullptr, nullptr),
+  check(sqlite3_exec(
+            db, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = normal;",
+            nullptr, nullptr, nullptr),
         db);
   return db;
 }
@@ -157,7 +162,8 @@ void BM_ScanWrite_Layer(benchmark::State& state) {
     Connection c(catalogue.path);
     state.ResumeTiming();
     for (size_t at = 0; at < rows.size(); at += kBatch) {
-      db::Tracks::insertOrUpdateScanned(c, std::span(rows).subspan(at, std::min<size_t>(kBatch, rows.size() - at)));
+      db::Tracks::insertOrUpdateScanned(
+          c, std::span(rows).subspan(at, std::min<size_t>(kBatch, rows.size() - at)));
     }
   }
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -166,13 +172,18 @@ void BM_ScanWrite_Layer(benchmark::State& state) {
 void BM_ScanWrite_Raw(benchmark::State& state) {
   const auto& rows = sourceTracks();
   const QByteArray sql =
-      (QStringLiteral("INSERT INTO \"tracks\" (\"album\", \"album_artist\", \"artist\", \"bitrate\", \"comment\", "
-                      "\"composer\", \"disc_number\", \"disc_number_total\", \"duration\", \"format\", "
-                      "\"flag_compilation\", \"genre\", \"label\", \"last_modified\", \"location\", \"lyrics\", "
-                      "\"movement\", \"movement_number\", \"movement_number_total\", \"path\", \"performer\", "
-                      "\"sample_rate\", \"size\", \"title\", \"track_number\", \"track_number_total\", \"work\", "
-                      "\"year\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                      "?, ?, ?, ?) ") +
+      (QStringLiteral(
+           "INSERT INTO \"tracks\" (\"album\", \"album_artist\", \"artist\", \"bitrate\", "
+           "\"comment\", "
+           "\"composer\", \"disc_number\", \"disc_number_total\", \"duration\", \"format\", "
+           "\"flag_compilation\", \"genre\", \"label\", \"last_modified\", \"location\", "
+           "\"lyrics\", "
+           "\"movement\", \"movement_number\", \"movement_number_total\", \"path\", \"performer\", "
+           "\"sample_rate\", \"size\", \"title\", \"track_number\", \"track_number_total\", "
+           "\"work\", "
+           "\"year\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+           "?, "
+           "?, ?, ?, ?) ") +
        db::Tracks::scanConflictClause())
           .toUtf8();
   for (auto _ : state) {
@@ -256,7 +267,8 @@ void BM_LoadAll_Layer(benchmark::State& state) {
 }
 
 QString textAt(sqlite3_stmt* s, int i) {
-  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                           sqlite3_column_bytes(s, i));
 }
 std::optional<QString> optTextAt(sqlite3_stmt* s, int i) {
   if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
@@ -279,16 +291,19 @@ void BM_LoadAll_Raw(benchmark::State& state) {
     // Columns by name, resolved once: a migrated file orders them differently.
     std::map<std::string, int> at;
     for (int i = 0; i < sqlite3_column_count(s); ++i) at[sqlite3_column_name(s, i)] = i;
-    const int id = at["id"], album = at["album"], albumArtist = at["album_artist"], artist = at["artist"],
-              bitrate = at["bitrate"], comment = at["comment"], composer = at["composer"],
-              discNumber = at["disc_number"], discNumberTotal = at["disc_number_total"], duration = at["duration"],
-              favoriteAt = at["favorite_at"], format = at["format"], flagCompilation = at["flag_compilation"],
-              genre = at["genre"], label = at["label"], lastModified = at["last_modified"],
-              lastPlayed = at["last_played"], location = at["location"], lyrics = at["lyrics"],
-              movement = at["movement"], movementNumber = at["movement_number"],
-              movementNumberTotal = at["movement_number_total"], path = at["path"], performer = at["performer"],
-              playCount = at["play_count"], rating = at["rating"], sampleRate = at["sample_rate"], size = at["size"],
-              title = at["title"], trackNumber = at["track_number"], trackNumberTotal = at["track_number_total"],
+    const int id = at["id"], album = at["album"], albumArtist = at["album_artist"],
+              artist = at["artist"], bitrate = at["bitrate"], comment = at["comment"],
+              composer = at["composer"], discNumber = at["disc_number"],
+              discNumberTotal = at["disc_number_total"], duration = at["duration"],
+              favoriteAt = at["favorite_at"], format = at["format"],
+              flagCompilation = at["flag_compilation"], genre = at["genre"], label = at["label"],
+              lastModified = at["last_modified"], lastPlayed = at["last_played"],
+              location = at["location"], lyrics = at["lyrics"], movement = at["movement"],
+              movementNumber = at["movement_number"],
+              movementNumberTotal = at["movement_number_total"], path = at["path"],
+              performer = at["performer"], playCount = at["play_count"], rating = at["rating"],
+              sampleRate = at["sample_rate"], size = at["size"], title = at["title"],
+              trackNumber = at["track_number"], trackNumberTotal = at["track_number_total"],
               work = at["work"], year = at["year"], createdAt = at["created_at"];
     std::vector<Track> tracks;
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -302,13 +317,15 @@ void BM_LoadAll_Raw(benchmark::State& state) {
       t.composer = optTextAt(s, composer);
       t.discNumber = optIntAt(s, discNumber);
       t.discNumberTotal = optIntAt(s, discNumberTotal);
-      if (sqlite3_column_type(s, duration) != SQLITE_NULL) t.duration = sqlite3_column_double(s, duration);
+      if (sqlite3_column_type(s, duration) != SQLITE_NULL)
+        t.duration = sqlite3_column_double(s, duration);
       t.favoriteAt = optDateAt(s, favoriteAt);
       t.format = textAt(s, format);
       t.flagCompilation = optIntAt(s, flagCompilation);
       t.genre = optTextAt(s, genre);
       t.label = optTextAt(s, label);
-      t.lastModified = QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(s, lastModified), Qt::LocalTime);
+      t.lastModified =
+          QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(s, lastModified), Qt::LocalTime);
       t.lastPlayed = optDateAt(s, lastPlayed);
       t.location = mediaLocationFromIndex(sqlite3_column_int64(s, location));
       t.lyrics = optTextAt(s, lyrics);
@@ -326,7 +343,8 @@ void BM_LoadAll_Raw(benchmark::State& state) {
       t.trackNumberTotal = optIntAt(s, trackNumberTotal);
       t.work = optTextAt(s, work);
       t.year = optIntAt(s, year);
-      t.createdAt = QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(s, createdAt), Qt::LocalTime);
+      t.createdAt =
+          QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(s, createdAt), Qt::LocalTime);
       tracks.push_back(std::move(t));
     }
     sqlite3_reset(s);
@@ -350,7 +368,8 @@ void BM_LoadAll_Db(benchmark::State& state) {
       count = tracks.size();
       finished = true;
     }(db, done, rows);
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    while (!done)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     if (rows != size_t(kRows)) state.SkipWithError("wrong row count");
   }
   state.SetItemsProcessed(state.iterations() * kRows);

@@ -14,7 +14,9 @@ using platform::TableUpdate;
 using platform::TableUpdates;
 using platform::UpdateKind;
 
-Db::Db() : Db(std::function<QString()>([] { return QDir(Paths::dbRootPath()).filePath("db.sqlite"); })) {}
+Db::Db()
+    : Db(std::function<QString()>([] { return QDir(Paths::dbRootPath()).filePath("db.sqlite"); })) {
+}
 
 Db::Db(QString filePath) : Db(std::function<QString()>([filePath] { return filePath; })) {}
 
@@ -27,7 +29,8 @@ Db::Db(std::function<QString()> path)
     if (!QDir().mkpath(folder)) {
       throw std::runtime_error(("Cannot create the database folder " + folder).toStdString());
     }
-    return platform::OpenOptions{file, [migration](Connection& c) { db::openCatalogue(c, *migration); }};
+    return platform::OpenOptions{file,
+                                 [migration](Connection& c) { db::openCatalogue(c, *migration); }};
   });
   database_->setUpdateRule(&Db::addCascadedUpdates);
   database_->setOpenFailureHandler([](std::exception_ptr error) {
@@ -38,10 +41,12 @@ Db::Db(std::function<QString()> path)
 Db::~Db() = default;
 
 void Db::addCascadedUpdates(TableUpdates& updates) {
-  const bool parentDeleted = std::any_of(updates.cbegin(), updates.cend(), [](const TableUpdate& u) {
-    const bool parent = u.table == QLatin1String("playlists") || u.table == QLatin1String("tracks");
-    return parent && (u.kind == UpdateKind::Delete || u.kind == UpdateKind::Unknown);
-  });
+  const bool parentDeleted =
+      std::any_of(updates.cbegin(), updates.cend(), [](const TableUpdate& u) {
+        const bool parent =
+            u.table == QLatin1String("playlists") || u.table == QLatin1String("tracks");
+        return parent && (u.kind == UpdateKind::Delete || u.kind == UpdateKind::Unknown);
+      });
   if (parentDeleted) updates.insert({QStringLiteral("playlists_tracks"), UpdateKind::Delete});
 }
 

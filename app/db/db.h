@@ -46,7 +46,9 @@ class Db {
   }
 
   const db::MigrationStrategy& migration() const { return *migration_; }
-  static const std::vector<db::SchemaEntity>& allSchemaEntities() { return db::allSchemaEntities(); }
+  static const std::vector<db::SchemaEntity>& allSchemaEntities() {
+    return db::allSchemaEntities();
+  }
 
   // The whole `tracks` table.
   QCoro::Task<std::vector<Track>> allTracks();

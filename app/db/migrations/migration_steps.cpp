@@ -20,14 +20,17 @@ QString columnDefinition(const platform::ColumnInfo& column) {
 void Migrator::addColumn(const platform::TableInfo& table, const QString& column) {
   const platform::ColumnInfo* info = table.column(column);
   if (!info) throw std::logic_error(("No column " + table.name + "." + column).toStdString());
-  connection_.executeScript("ALTER TABLE \"" + table.name + "\" ADD COLUMN " + columnDefinition(*info) + ';');
+  connection_.executeScript("ALTER TABLE \"" + table.name + "\" ADD COLUMN " +
+                            columnDefinition(*info) + ';');
 }
 
 void Migrator::createTableIfMissing(const platform::TableInfo& table) {
   connection_.executeScript(table.createStatement());
 }
 
-void Migrator::createIndex(const QString& statement) { connection_.executeScript(statement + ';'); }
+void Migrator::createIndex(const QString& statement) {
+  connection_.executeScript(statement + ';');
+}
 
 StepDispatcher migrationSteps(std::vector<MigrationStep> steps) {
   return [steps = std::move(steps)](platform::Connection& c, int current) {
@@ -49,41 +52,51 @@ std::vector<MigrationStep> schemaSteps() {
         m.addColumn(Tracks::info(), "rating");
         m.createIndex(kIdxTracksRating);
       },
-      /* 2 -> 3 */ [](Migrator& m) {
+      /* 2 -> 3 */
+      [](Migrator& m) {
         m.addColumn(AppStatePersistence::info(), "split_tags");
         m.addColumn(AppStatePersistence::info(), "split_tags_characters");
       },
       /* 3 -> 4 */ [](Migrator& m) { m.addColumn(Playlists::info(), "mode"); },
-      /* 4 -> 5 */ [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "collapse_sidebar"); },
-      /* 5 -> 6 */ [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "group_by_album_artist"); },
+      /* 4 -> 5 */
+      [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "collapse_sidebar"); },
+      /* 5 -> 6 */
+      [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "group_by_album_artist"); },
       /* 6 -> 7 */ [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "sync_host"); },
       /* 7 -> 8 */ [](Migrator& m) { m.addColumn(Tracks::info(), "lyrics"); },
-      /* 8 -> 9 */ [](Migrator& m) {
+      /* 8 -> 9 */
+      [](Migrator& m) {
         m.addColumn(AppStatePersistence::info(), "last_fm_session_key");
         m.addColumn(AppStatePersistence::info(), "last_fm_user");
       },
-      /* 9 -> 10 */ [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "tracks_table_state"); },
+      /* 9 -> 10 */
+      [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "tracks_table_state"); },
       /* 10 -> 11 */ [](Migrator& m) { m.addColumn(Tracks::info(), "comment"); },
-      /* 11 -> 12 */ [](Migrator& m) {
+      /* 11 -> 12 */
+      [](Migrator& m) {
         m.addColumn(AppStatePersistence::info(), "last_active_root_section");
         m.addColumn(AppStatePersistence::info(), "last_album_sort_field");
         m.addColumn(AppStatePersistence::info(), "last_album_sort_order");
       },
-      /* 12 -> 13 */ [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "album_grid_size"); },
+      /* 12 -> 13 */
+      [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "album_grid_size"); },
       /* 13 -> 14 */ [](Migrator& m) { m.addColumn(Tracks::info(), "flag_compilation"); },
       /* 14 -> 15 */ [](Migrator& m) { m.addColumn(Playlists::info(), "image"); },
       /* 15 -> 16 */ [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "root_sections"); },
-      /* 16 -> 17 */ [](Migrator& m) {
+      /* 16 -> 17 */
+      [](Migrator& m) {
         m.addColumn(Tracks::info(), "movement");
         m.addColumn(Tracks::info(), "movement_number");
         m.addColumn(Tracks::info(), "movement_number_total");
         m.addColumn(Tracks::info(), "work");
       },
-      /* 17 -> 18 */ [](Migrator& m) {
+      /* 17 -> 18 */
+      [](Migrator& m) {
         m.createTableIfMissing(ArtistImages::info());
         m.createIndex(kIdxArtistImagesArtist);
       },
-      /* 18 -> 19 */ [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "collapse_works"); },
+      /* 18 -> 19 */
+      [](Migrator& m) { m.addColumn(AppStatePersistence::info(), "collapse_works"); },
   };
 }
 

@@ -12,14 +12,17 @@ using platform::Connection;
 void addMissingColumns(Connection& c) {
   for (const platform::TableInfo* table : allTables()) {
     QSet<QString> stored;
-    c.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), std::vector<platform::SqlValue>{table->name},
+    c.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"),
+            std::vector<platform::SqlValue>{table->name},
             [&](const platform::Statement& s) { stored.insert(s.textAt(0)); });
     for (const auto& column : table->columns) {
       if (stored.contains(column.name)) continue;
       // Only a file that skipped a column on its way up gets here (a version-9 file never
       // received `last_fm_user`).
-      logger().d("Catalogue table " + table->name + " lacked column " + column.name + ", adding it");
-      c.executeScript("ALTER TABLE \"" + table->name + "\" ADD COLUMN " + columnDefinition(column) + ';');
+      logger().d("Catalogue table " + table->name + " lacked column " + column.name +
+                 ", adding it");
+      c.executeScript("ALTER TABLE \"" + table->name + "\" ADD COLUMN " + columnDefinition(column) +
+                      ';');
     }
   }
 }
@@ -44,7 +47,9 @@ MigrationStrategy buildMigrationStrategy(StepDispatcher dispatcher) {
       });
     }
   };
-  strategy.beforeOpen = [](Connection& c) { c.executeScript(QStringLiteral("PRAGMA foreign_keys = ON;")); };
+  strategy.beforeOpen = [](Connection& c) {
+    c.executeScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
+  };
   return strategy;
 }
 
@@ -53,12 +58,13 @@ void openCatalogue(Connection& c, const MigrationStrategy& strategy) {
   // and switching it to write-ahead journalling would already change it.
   const int stored = c.userVersion();
   if (stored > kSchemaVersion) {
-    throw SchemaVersionError(QStringLiteral("The catalogue database has schema version %1, but this "
-                                            "Sorvella knows versions up to %2 only: it was written "
-                                            "by a newer Sorvella and is left unchanged.")
-                                 .arg(stored)
-                                 .arg(kSchemaVersion)
-                                 .toStdString());
+    throw SchemaVersionError(
+        QStringLiteral("The catalogue database has schema version %1, but this "
+                       "Sorvella knows versions up to %2 only: it was written "
+                       "by a newer Sorvella and is left unchanged.")
+            .arg(stored)
+            .arg(kSchemaVersion)
+            .toStdString());
   }
   if (stored < 0) {
     strategy.onUpgrade(c, stored, kSchemaVersion);  // fails at once: no step leads from there

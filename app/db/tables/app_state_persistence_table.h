@@ -91,20 +91,28 @@ class AppStatePersistence
   static constexpr auto fields = std::make_tuple(
       column("id", "id", &R::id, &C::id, "NOT NULL PRIMARY KEY AUTOINCREMENT", "", kAutoIncrement),
       column("album_grid_size", "albumGridSize", &R::albumGridSize, &C::albumGridSize),
-      column("collapse_sidebar", "collapseSidebar", &R::collapseSidebar, &C::collapseSidebar, "NOT NULL DEFAULT 0", "0"),
-      column("collapse_works", "collapseWorks", &R::collapseWorks, &C::collapseWorks, "NOT NULL DEFAULT 0", "0"),
+      column("collapse_sidebar", "collapseSidebar", &R::collapseSidebar, &C::collapseSidebar,
+             "NOT NULL DEFAULT 0", "0"),
+      column("collapse_works", "collapseWorks", &R::collapseWorks, &C::collapseWorks,
+             "NOT NULL DEFAULT 0", "0"),
       column("last_fm_session_key", "lastFmSessionKey", &R::lastFmSessionKey, &C::lastFmSessionKey),
       column("last_fm_user", "lastFmUser", &R::lastFmUser, &C::lastFmUser),
-      column("group_by_album_artist", "groupByAlbumArtist", &R::groupByAlbumArtist, &C::groupByAlbumArtist, "NOT NULL DEFAULT 1", "1"),
-      column("home_screen_sections", "homeScreenSections", &R::homeScreenSections, &C::homeScreenSections),
-      column("last_active_root_section", "lastActiveRootSection", &R::lastActiveRootSection, &C::lastActiveRootSection),
-      column("last_album_sort_field", "lastAlbumSortField", &R::lastAlbumSortField, &C::lastAlbumSortField),
-      column("last_album_sort_order", "lastAlbumSortOrder", &R::lastAlbumSortOrder, &C::lastAlbumSortOrder),
+      column("group_by_album_artist", "groupByAlbumArtist", &R::groupByAlbumArtist,
+             &C::groupByAlbumArtist, "NOT NULL DEFAULT 1", "1"),
+      column("home_screen_sections", "homeScreenSections", &R::homeScreenSections,
+             &C::homeScreenSections),
+      column("last_active_root_section", "lastActiveRootSection", &R::lastActiveRootSection,
+             &C::lastActiveRootSection),
+      column("last_album_sort_field", "lastAlbumSortField", &R::lastAlbumSortField,
+             &C::lastAlbumSortField),
+      column("last_album_sort_order", "lastAlbumSortOrder", &R::lastAlbumSortOrder,
+             &C::lastAlbumSortOrder),
       column("root_sections", "rootSections", &R::rootSections, &C::rootSections),
       column("split_tags", "splitTags", &R::splitTags, &C::splitTags, "NOT NULL DEFAULT 1", "1"),
-      column("split_tags_characters", "splitTagsCharacters", &R::splitTagsCharacters, &C::splitTagsCharacters),
-      column("start_sync_server_automatically", "startSyncServerAutomatically", &R::startSyncServerAutomatically,
-             &C::startSyncServerAutomatically, "DEFAULT 0", "0"),
+      column("split_tags_characters", "splitTagsCharacters", &R::splitTagsCharacters,
+             &C::splitTagsCharacters),
+      column("start_sync_server_automatically", "startSyncServerAutomatically",
+             &R::startSyncServerAutomatically, &C::startSyncServerAutomatically, "DEFAULT 0", "0"),
       column("sync_host", "syncHost", &R::syncHost, &C::syncHost),
       column("theme", "theme", &R::theme, &C::theme),
       column("theme_color", "themeColor", &R::themeColor, &C::themeColor),
@@ -121,5 +129,7 @@ class AppStatePersistence
 
 template <>
 struct std::hash<sorvella::AppStatePersistenceData> {
-  size_t operator()(const sorvella::AppStatePersistenceData& r) const noexcept { return sorvella::qHash(r); }
+  size_t operator()(const sorvella::AppStatePersistenceData& r) const noexcept {
+    return sorvella::qHash(r);
+  }
 };

@@ -7,7 +7,11 @@ using db::ArtistImages;
 platform::ColumnValues ArtistImage::toColumns(bool nullsLeftOut) const {
   return ArtistImages::columnsOf(*this, nullsLeftOut);
 }
-QString ArtistImage::toString() const { return ArtistImages::text(*this); }
-size_t qHash(const ArtistImage& row, size_t seed) { return ArtistImages::hash(row, seed); }
+QString ArtistImage::toString() const {
+  return ArtistImages::text(*this);
+}
+size_t qHash(const ArtistImage& row, size_t seed) {
+  return ArtistImages::hash(row, seed);
+}
 
 }  // namespace sorvella

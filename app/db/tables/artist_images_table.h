@@ -1,5 +1,5 @@
-// The `artist_images` table: images by artist name, at most one per name. Part of the schema;
-// nothing writes it, so it has no partial row.
+// The `artist_images` table: images by artist name, at most one per name. It belongs to the
+// schema, but nothing writes it, so it has no partial row.
 #pragma once
 
 #include <QByteArray>
@@ -30,7 +30,8 @@ class ArtistImages : public Table<ArtistImages, ArtistImage> {
   static constexpr const char* companionName = "";
 
   static constexpr auto fields = std::make_tuple(
-      column("id", "id", &ArtistImage::id, nullptr, "NOT NULL PRIMARY KEY AUTOINCREMENT", "", kAutoIncrement),
+      column("id", "id", &ArtistImage::id, nullptr, "NOT NULL PRIMARY KEY AUTOINCREMENT", "",
+             kAutoIncrement),
       column("artist", "artist", &ArtistImage::artist, nullptr, "NOT NULL", "", kRequiredOnInsert),
       column("image", "image", &ArtistImage::image, nullptr, "NOT NULL", "", kRequiredOnInsert));
 };

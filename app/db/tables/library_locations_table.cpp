@@ -10,9 +10,17 @@ LibraryLocation LibraryLocation::copyWith(const LibraryLocationsCompanion& chang
 platform::ColumnValues LibraryLocation::toColumns(bool nullsLeftOut) const {
   return LibraryLocations::columnsOf(*this, nullsLeftOut);
 }
-QString LibraryLocation::toString() const { return LibraryLocations::text(*this); }
-platform::ColumnValues LibraryLocationsCompanion::toColumns() const { return LibraryLocations::columnsOf(*this); }
-QString LibraryLocationsCompanion::toString() const { return LibraryLocations::text(*this); }
-size_t qHash(const LibraryLocation& row, size_t seed) { return LibraryLocations::hash(row, seed); }
+QString LibraryLocation::toString() const {
+  return LibraryLocations::text(*this);
+}
+platform::ColumnValues LibraryLocationsCompanion::toColumns() const {
+  return LibraryLocations::columnsOf(*this);
+}
+QString LibraryLocationsCompanion::toString() const {
+  return LibraryLocations::text(*this);
+}
+size_t qHash(const LibraryLocation& row, size_t seed) {
+  return LibraryLocations::hash(row, seed);
+}
 
 }  // namespace sorvella

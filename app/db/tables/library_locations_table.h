@@ -35,7 +35,8 @@ size_t qHash(const LibraryLocation& row, size_t seed = 0);
 
 namespace db {
 
-class LibraryLocations : public Table<LibraryLocations, LibraryLocation, LibraryLocationsCompanion> {
+class LibraryLocations
+    : public Table<LibraryLocations, LibraryLocation, LibraryLocationsCompanion> {
  public:
   static constexpr const char* tableName = "library_locations";
   static constexpr const char* rowName = "LibraryLocation";
@@ -55,5 +56,7 @@ class LibraryLocations : public Table<LibraryLocations, LibraryLocation, Library
 
 template <>
 struct std::hash<sorvella::LibraryLocation> {
-  size_t operator()(const sorvella::LibraryLocation& r) const noexcept { return sorvella::qHash(r); }
+  size_t operator()(const sorvella::LibraryLocation& r) const noexcept {
+    return sorvella::qHash(r);
+  }
 };

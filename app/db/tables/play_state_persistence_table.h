@@ -59,7 +59,8 @@ class PlayStatePersistence
   static constexpr auto fields = std::make_tuple(
       column("id", "id", &R::id, &C::id, "NOT NULL PRIMARY KEY AUTOINCREMENT", "", kAutoIncrement),
       column("current_track_id", "currentTrackId", &R::currentTrackId, &C::currentTrackId),
-      column("current_track_position", "currentTrackPosition", &R::currentTrackPosition, &C::currentTrackPosition),
+      column("current_track_position", "currentTrackPosition", &R::currentTrackPosition,
+             &C::currentTrackPosition),
       column("queue_track_ids", "queueTrackIds", &R::queueTrackIds, &C::queueTrackIds));
 
   // The one row, or none before playback first made it.
@@ -75,5 +76,7 @@ class PlayStatePersistence
 
 template <>
 struct std::hash<sorvella::PlayStatePersistenceData> {
-  size_t operator()(const sorvella::PlayStatePersistenceData& r) const noexcept { return sorvella::qHash(r); }
+  size_t operator()(const sorvella::PlayStatePersistenceData& r) const noexcept {
+    return sorvella::qHash(r);
+  }
 };

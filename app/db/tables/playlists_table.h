@@ -54,11 +54,14 @@ class Playlists : public Table<Playlists, Playlist, PlaylistsCompanion> {
   static constexpr const char* companionName = "PlaylistsCompanion";
 
   static constexpr auto fields = std::make_tuple(
-      column("id", "id", &Playlist::id, &PlaylistsCompanion::id, "NOT NULL PRIMARY KEY AUTOINCREMENT", "", kAutoIncrement),
+      column("id", "id", &Playlist::id, &PlaylistsCompanion::id,
+             "NOT NULL PRIMARY KEY AUTOINCREMENT", "", kAutoIncrement),
       column("last_played", "lastPlayed", &Playlist::lastPlayed, &PlaylistsCompanion::lastPlayed),
       column("mode", "mode", &Playlist::mode, &PlaylistsCompanion::mode, "NOT NULL DEFAULT 0", "0"),
-      column("play_count", "playCount", &Playlist::playCount, &PlaylistsCompanion::playCount, "NOT NULL DEFAULT 0", "0"),
-      column("title", "title", &Playlist::title, &PlaylistsCompanion::title, "NOT NULL", "", kRequiredOnInsert),
+      column("play_count", "playCount", &Playlist::playCount, &PlaylistsCompanion::playCount,
+             "NOT NULL DEFAULT 0", "0"),
+      column("title", "title", &Playlist::title, &PlaylistsCompanion::title, "NOT NULL", "",
+             kRequiredOnInsert),
       column("image", "image", &Playlist::image, &PlaylistsCompanion::image),
       column("created_at", "createdAt", &Playlist::createdAt, &PlaylistsCompanion::createdAt,
              "NOT NULL DEFAULT (strftime('%s', 'now'))", "strftime('%s', 'now')"),

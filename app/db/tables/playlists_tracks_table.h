@@ -47,9 +47,11 @@ class PlaylistsTracks : public Table<PlaylistsTracks, PlaylistsTrack, PlaylistsT
   using R = PlaylistsTrack;
   using C = PlaylistsTracksCompanion;
   static constexpr auto fields = std::make_tuple(
-      column("playlist_id", "playlistId", &R::playlistId, &C::playlistId, "NOT NULL", "", kRequiredOnInsert),
+      column("playlist_id", "playlistId", &R::playlistId, &C::playlistId, "NOT NULL", "",
+             kRequiredOnInsert),
       column("track_id", "trackId", &R::trackId, &C::trackId, "NOT NULL", "", kRequiredOnInsert),
-      column("sort_order", "sortOrder", &R::sortOrder, &C::sortOrder, "NOT NULL", "", kRequiredOnInsert));
+      column("sort_order", "sortOrder", &R::sortOrder, &C::sortOrder, "NOT NULL", "",
+             kRequiredOnInsert));
 };
 
 }  // namespace db

@@ -43,8 +43,12 @@ using platform::TableInfo;
 
 // ------------------------------------------------------------------------- stored forms
 
-inline MediaLocation enumFromIndex(MediaLocation, qint64 index) { return mediaLocationFromIndex(index); }
-inline PlaylistMode enumFromIndex(PlaylistMode, qint64 index) { return playlistModeFromIndex(index); }
+inline MediaLocation enumFromIndex(MediaLocation, qint64 index) {
+  return mediaLocationFromIndex(index);
+}
+inline PlaylistMode enumFromIndex(PlaylistMode, qint64 index) {
+  return playlistModeFromIndex(index);
+}
 
 // How a field's value is stored, read back, shown and hashed.
 template <typename T>
@@ -112,7 +116,7 @@ struct StoredForm<QDateTime> {
 
 // Enumerations are stored by their declaration index; any other stored number fails the read.
 template <typename E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct StoredForm<E> {
   static constexpr platform::SqlType type = platform::SqlType::Integer;
   static SqlValue encode(E v) { return static_cast<qint64>(v); }
@@ -273,7 +277,9 @@ class Table {
   static Row copyWith(const Row& row, const Companion& changes);
 
  private:
-  static constexpr size_t count() { return std::tuple_size_v<std::remove_cvref_t<decltype(D::fields)>>; }
+  static constexpr size_t count() {
+    return std::tuple_size_v<std::remove_cvref_t<decltype(D::fields)>>;
+  }
   template <typename F>
   static void forEachField(F&& f) {
     std::apply([&](const auto&... field) { (f(field), ...); }, D::fields);
@@ -282,7 +288,8 @@ class Table {
   static void forEachIndexed(F&& f) {
     [&]<size_t... I>(std::index_sequence<I...>) {
       (f(std::get<I>(D::fields), I), ...);
-    }(std::make_index_sequence<count()>{});
+    }
+    (std::make_index_sequence<count()>{});
   }
   static quint64 presentMask(const Companion& companion);
   static QString insertSql(quint64 mask, const QString& conflictClause);
@@ -312,7 +319,8 @@ const TableInfo& Table<D, R, C>::info() {
       col.defaultSql = QLatin1String(f.defaultSql);
       t.columns.push_back(std::move(col));
     });
-    for (const char* constraint : D::tableConstraints) t.tableConstraints << QLatin1String(constraint);
+    for (const char* constraint : D::tableConstraints)
+      t.tableConstraints << QLatin1String(constraint);
     return t;
   }();
   return table;
@@ -335,14 +343,15 @@ R Table<D, R, C>::Reader::read(const Statement& s) {
     const bool isNull = at < 0 || s.isNull(at);
     if (isNull) {
       if constexpr (F::nullable) return;
-      throw platform::MappingError(
-          (at < 0 ? QStringLiteral("No column %1 in the result") : QStringLiteral("%1 is NULL but may not be null"))
-              .arg(qualified(f.column)));
+      throw platform::MappingError((at < 0 ? QStringLiteral("No column %1 in the result")
+                                           : QStringLiteral("%1 is NULL but may not be null"))
+                                       .arg(qualified(f.column)));
     }
     try {
       row.*f.row = StoredForm<typename F::Value>::decode(s, at);
     } catch (const std::out_of_range& e) {
-      throw platform::MappingError(qualified(f.column) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+      throw platform::MappingError(qualified(f.column) + QStringLiteral(": ") +
+                                   QString::fromUtf8(e.what()));
     }
   });
   return row;
@@ -447,7 +456,8 @@ void Table<D, R, C>::appendPresent(const C& companion, std::vector<SqlValue>& ou
     using F = std::remove_cvref_t<decltype(f)>;
     const auto& value = companion.*f.companion;
     if (!value.present()) return;
-    out.push_back(value.value() ? StoredForm<typename F::Value>::encode(*value.value()) : SqlValue());
+    out.push_back(value.value() ? StoredForm<typename F::Value>::encode(*value.value())
+                                : SqlValue());
   });
 }
 
@@ -525,7 +535,9 @@ int Table<D, R, C>::deleteWhere(Connection& c, const QString& where,
 template <typename D, typename R, typename C>
 QString Table<D, R, C>::text(const R& row) {
   QStringList parts;
-  forEachField([&](const auto& f) { parts << QLatin1String(f.name) + QStringLiteral(": ") + valueText(row.*f.row); });
+  forEachField([&](const auto& f) {
+    parts << QLatin1String(f.name) + QStringLiteral(": ") + valueText(row.*f.row);
+  });
   return QLatin1String(D::rowName) + '(' + parts.join(QStringLiteral(", ")) + ')';
 }
 

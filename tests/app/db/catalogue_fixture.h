@@ -58,11 +58,12 @@ inline std::map<QString, std::vector<ColumnShape>> columnShapes(platform::Connec
           [&](const platform::Statement& s) { names << s.textAt(0); });
   for (const QString& table : names) {
     auto& shapes = tables[table];
-    c.query("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY name",
-            std::vector<platform::SqlValue>{table}, [&](const platform::Statement& s) {
-              shapes.push_back({s.textAt(0), s.textAt(1), s.intAt(2) != 0,
-                                s.isNull(3) ? QString() : s.textAt(3), s.intAt(4) != 0});
-            });
+    c.query(
+        "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY name",
+        std::vector<platform::SqlValue>{table}, [&](const platform::Statement& s) {
+          shapes.push_back({s.textAt(0), s.textAt(1), s.intAt(2) != 0,
+                            s.isNull(3) ? QString() : s.textAt(3), s.intAt(4) != 0});
+        });
   }
   return tables;
 }
@@ -70,8 +71,10 @@ inline std::map<QString, std::vector<ColumnShape>> columnShapes(platform::Connec
 // Names of the schema's own indexes (SQLite's automatic ones left out), in creation order.
 inline QStringList indexNames(platform::Connection& c) {
   QStringList names;
-  c.query("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY rowid", {},
-          [&](const platform::Statement& s) { names << s.textAt(0); });
+  c.query(
+      "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY "
+      "rowid",
+      {}, [&](const platform::Statement& s) { names << s.textAt(0); });
   return names;
 }
 

@@ -47,7 +47,8 @@ TracksCompanion scanned(const QString& path, const QString& title) {
 
 qint64 count(Connection& c, const QString& table) {
   qint64 n = 0;
-  c.query("SELECT COUNT(*) FROM \"" + table + '"', {}, [&](const platform::Statement& s) { n = s.intAt(0); });
+  c.query("SELECT COUNT(*) FROM \"" + table + '"', {},
+          [&](const platform::Statement& s) { n = s.intAt(0); });
   return n;
 }
 
@@ -90,14 +91,19 @@ TEST_F(DbTest, FirstStartCreatesTheFolderTheFileAndEveryEntityInOrder) {
   for (const auto& entity : Db::allSchemaEntities()) expected << entity.name;
   EXPECT_EQ(expected.size(), 23);
   EXPECT_EQ(created, expected);
-  EXPECT_EQ(await(db.run([](Connection& c) { return count(c, "app_state_persistence") + count(c, "play_state_persistence"); })), 0);
+  EXPECT_EQ(await(db.run([](Connection& c) {
+              return count(c, "app_state_persistence") + count(c, "play_state_persistence");
+            })),
+            0);
 }
 
 TEST_F(DbTest, TablesAreDefinedByTheExactStatements) {
   EXPECT_EQ(db::PlaylistsTracks::createStatement(),
-            "CREATE TABLE IF NOT EXISTS \"playlists_tracks\" (\"playlist_id\" INTEGER NOT NULL, \"track_id\" "
+            "CREATE TABLE IF NOT EXISTS \"playlists_tracks\" (\"playlist_id\" INTEGER NOT NULL, "
+            "\"track_id\" "
             "INTEGER NOT NULL, \"sort_order\" INTEGER NOT NULL, FOREIGN KEY(playlist_id)REFERENCES "
-            "playlists(id)ON DELETE CASCADE, FOREIGN KEY(track_id)REFERENCES tracks(id)ON DELETE CASCADE);");
+            "playlists(id)ON DELETE CASCADE, FOREIGN KEY(track_id)REFERENCES tracks(id)ON DELETE "
+            "CASCADE);");
   EXPECT_EQ(db::LibraryLocations::createStatement(),
             "CREATE TABLE IF NOT EXISTS \"library_locations\" (\"id\" INTEGER NOT NULL PRIMARY KEY "
             "AUTOINCREMENT, \"path\" TEXT NOT NULL UNIQUE, \"created_at\" INTEGER NOT NULL DEFAULT "
@@ -110,8 +116,10 @@ TEST_F(DbTest, TablesAreDefinedByTheExactStatements) {
     return sql;
   }));
   EXPECT_EQ(stored,
-            "CREATE TABLE \"playlists_tracks\" (\"playlist_id\" INTEGER NOT NULL, \"track_id\" INTEGER NOT "
-            "NULL, \"sort_order\" INTEGER NOT NULL, FOREIGN KEY(playlist_id)REFERENCES playlists(id)ON DELETE "
+            "CREATE TABLE \"playlists_tracks\" (\"playlist_id\" INTEGER NOT NULL, \"track_id\" "
+            "INTEGER NOT "
+            "NULL, \"sort_order\" INTEGER NOT NULL, FOREIGN KEY(playlist_id)REFERENCES "
+            "playlists(id)ON DELETE "
             "CASCADE, FOREIGN KEY(track_id)REFERENCES tracks(id)ON DELETE CASCADE)");
 }
 
@@ -139,10 +147,12 @@ TEST_F(DbTest, ScanUpsertRefreshesTagsAndKeepsTheRest) {
   const auto [before, after, total] = await(db.run([&](Connection& c) {
     const std::vector<TracksCompanion> first{scanned("/m/a.flac", "A"), scanned("/m/b.flac", "B")};
     db::Tracks::insertOrUpdateScanned(c, first);
-    c.execute("UPDATE tracks SET rating = 204, play_count = 7, last_played = ?, favorite_at = ?, "
-              "created_at = 1500000000 WHERE path = '/m/a.flac'",
-              {SqlValue(played.toSecsSinceEpoch()), SqlValue(favorite.toSecsSinceEpoch())});
-    const Track stored = *db::Tracks::selectFirst(c, "SELECT * FROM tracks WHERE path = '/m/a.flac'");
+    c.execute(
+        "UPDATE tracks SET rating = 204, play_count = 7, last_played = ?, favorite_at = ?, "
+        "created_at = 1500000000 WHERE path = '/m/a.flac'",
+        {SqlValue(played.toSecsSinceEpoch()), SqlValue(favorite.toSecsSinceEpoch())});
+    const Track stored =
+        *db::Tracks::selectFirst(c, "SELECT * FROM tracks WHERE path = '/m/a.flac'");
     TracksCompanion again = scanned("/m/a.flac", "A2");
     again.albumArtist = platform::ColumnValue<QString>::null();
     again.genre = platform::ColumnValue<QString>::null();
@@ -151,7 +161,8 @@ TEST_F(DbTest, ScanUpsertRefreshesTagsAndKeepsTheRest) {
     again.lyrics = QString("changed lyrics");
     again.bitrate = qint64(128);
     db::Tracks::insertOrUpdateScanned(c, std::vector<TracksCompanion>{again});
-    return std::tuple{stored, *db::Tracks::selectFirst(c, "SELECT * FROM tracks WHERE path = '/m/a.flac'"),
+    return std::tuple{stored,
+                      *db::Tracks::selectFirst(c, "SELECT * FROM tracks WHERE path = '/m/a.flac'"),
                       count(c, "tracks")};
   }));
   EXPECT_EQ(total, 2);
@@ -174,9 +185,13 @@ TEST_F(DbTest, InsertedRowsGetTheDefaultsAndNewIds) {
   Db db(dir.filePath("a/db.sqlite"));
   const qint64 now = QDateTime::currentSecsSinceEpoch();
   const auto rows = await(db.run([](Connection& c) {
-    TracksCompanion minimal{.album = QString(""), .artist = QString(""), .format = QString("mp3"),
+    TracksCompanion minimal{.album = QString(""),
+                            .artist = QString(""),
+                            .format = QString("mp3"),
                             .lastModified = QDateTime::fromSecsSinceEpoch(5),
-                            .location = MediaLocation::internal, .path = QString("x.mp3"), .title = QString("")};
+                            .location = MediaLocation::internal,
+                            .path = QString("x.mp3"),
+                            .title = QString("")};
     const qint64 first = db::Tracks::insert(c, minimal);
     minimal.path = QString("y.mp3");
     const qint64 second = db::Tracks::insert(c, minimal);
@@ -213,10 +228,13 @@ TEST_F(DbTest, InsertsWithoutRequiredValuesAreRefused) {
   }
   TracksCompanion noLocation = scanned("/m/a.flac", "A");
   noLocation.location = {};
-  EXPECT_THROW(await(db.run([&](Connection& c) { return db::Tracks::insert(c, noLocation); })), platform::SqlError);
-  EXPECT_THROW(await(db.run([](Connection& c) { return db::Playlists::insert(c, {}); })), platform::InvalidDataError);
+  EXPECT_THROW(await(db.run([&](Connection& c) { return db::Tracks::insert(c, noLocation); })),
+               platform::SqlError);
+  EXPECT_THROW(await(db.run([](Connection& c) { return db::Playlists::insert(c, {}); })),
+               platform::InvalidDataError);
   EXPECT_THROW(await(db.run([](Connection& c) {
-                 return db::PlaylistsTracks::insert(c, {.playlistId = qint64(1), .trackId = qint64(1)});
+                 return db::PlaylistsTracks::insert(
+                     c, {.playlistId = qint64(1), .trackId = qint64(1)});
                })),
                platform::InvalidDataError);
   EXPECT_EQ(await(db.run([](Connection& c) { return count(c, "tracks"); })), 0);
@@ -228,10 +246,12 @@ TEST_F(DbTest, WholeRowAndPartialUpdates) {
     db::Tracks::insertOrUpdateScanned(c, std::vector<TracksCompanion>{scanned("/m/a.flac", "A")});
     const Track t = db::Tracks::all(c).at(0);
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1720000000789);
-    db::Tracks::replace(c, t.copyWith({.lastPlayed = now, .playCount = t.playCount + 1, .rating = qint64(153)}));
+    db::Tracks::replace(
+        c, t.copyWith({.lastPlayed = now, .playCount = t.playCount + 1, .rating = qint64(153)}));
     const Track rated = db::Tracks::all(c).at(0);
     db::Tracks::replace(c, rated.copyWith({.rating = platform::ColumnValue<qint64>::null()}));
-    db::Tracks::update(c, TracksCompanion{.genre = QString("Blues")}, "\"path\" = ?", {SqlValue(QString("/m/a.flac"))});
+    db::Tracks::update(c, TracksCompanion{.genre = QString("Blues")}, "\"path\" = ?",
+                       {SqlValue(QString("/m/a.flac"))});
     return std::pair{rated, db::Tracks::all(c).at(0)};
   }));
   EXPECT_EQ(rated.playCount, 1);
@@ -246,24 +266,29 @@ TEST_F(DbTest, WholeRowAndPartialUpdates) {
 TEST_F(DbTest, CascadesFromBothParentsAreSeenByWatchedQueries) {
   Db db(dir.filePath("a/db.sqlite"));
   await(db.run([](Connection& c) {
-    db::Tracks::insertOrUpdateScanned(c, std::vector<TracksCompanion>{scanned("/m/a.flac", "A"), scanned("/m/b.flac", "B")});
+    db::Tracks::insertOrUpdateScanned(
+        c, std::vector<TracksCompanion>{scanned("/m/a.flac", "A"), scanned("/m/b.flac", "B")});
     db::Playlists::insert(c, {.title = QString("One")});
     db::Playlists::insert(c, {.title = QString("Two")});
     for (qint64 playlist : {1, 2}) {
       for (qint64 track : {1, 2}) {
-        db::PlaylistsTracks::insert(c, {.playlistId = playlist, .trackId = track, .sortOrder = track});
+        db::PlaylistsTracks::insert(c,
+                                    {.playlistId = playlist, .trackId = track, .sortOrder = track});
       }
     }
   }));
   QList<qint64> seen;
   platform::WatchedQuery<qint64> watch(
-      db.database(), {"playlists_tracks"}, [](Connection& c) { return count(c, "playlists_tracks"); },
-      [&](qint64 n) { seen << n; }, nullptr);
+      db.database(), {"playlists_tracks"},
+      [](Connection& c) { return count(c, "playlists_tracks"); }, [&](qint64 n) { seen << n; },
+      nullptr);
   test::waitUntil([&] { return seen == QList<qint64>{4}; });
 
-  await(db.run([](Connection& c) { db::Tracks::deleteWhere(c, "\"id\" = ?", {SqlValue(qint64(1))}); }));
+  await(db.run(
+      [](Connection& c) { db::Tracks::deleteWhere(c, "\"id\" = ?", {SqlValue(qint64(1))}); }));
   test::waitUntil([&] { return seen.last() == 2; });
-  await(db.run([](Connection& c) { db::Playlists::deleteWhere(c, "\"id\" = ?", {SqlValue(qint64(2))}); }));
+  await(db.run(
+      [](Connection& c) { db::Playlists::deleteWhere(c, "\"id\" = ?", {SqlValue(qint64(2))}); }));
   test::waitUntil([&] { return seen.last() == 1; });
   const auto left = await(db.run([](Connection& c) { return db::PlaylistsTracks::all(c); }));
   EXPECT_EQ(left, (std::vector<PlaylistsTrack>{{1, 2, 2}}));
@@ -274,15 +299,19 @@ TEST_F(DbTest, CascadesFromBothParentsAreSeenByWatchedQueries) {
   QObject::connect(&db.database(), &platform::Database::tablesUpdated,
                    [&](const platform::TableUpdates& u) { announced << u; });
   await(db.run([](Connection& c) {
-    db::Tracks::insertOrUpdateScanned(c, std::vector<TracksCompanion>{scanned("/m/lonely.flac", "L")});
+    db::Tracks::insertOrUpdateScanned(c,
+                                      std::vector<TracksCompanion>{scanned("/m/lonely.flac", "L")});
   }));
-  await(db.run([](Connection& c) { db::Tracks::deleteWhere(c, "\"path\" = ?", {SqlValue(QString("/m/lonely.flac"))}); }));
+  await(db.run([](Connection& c) {
+    db::Tracks::deleteWhere(c, "\"path\" = ?", {SqlValue(QString("/m/lonely.flac"))});
+  }));
   ASSERT_EQ(announced.size(), 2);
   EXPECT_FALSE(announced[0].contains({"playlists_tracks", platform::UpdateKind::Delete}));
   EXPECT_TRUE(announced[1].contains({"playlists_tracks", platform::UpdateKind::Delete}));
 
   EXPECT_THROW(await(db.run([](Connection& c) {
-                 return db::PlaylistsTracks::insert(c, {.playlistId = qint64(9), .trackId = qint64(2), .sortOrder = qint64(0)});
+                 return db::PlaylistsTracks::insert(
+                     c, {.playlistId = qint64(9), .trackId = qint64(2), .sortOrder = qint64(0)});
                })),
                platform::SqlError);
 }
@@ -313,7 +342,8 @@ TEST_F(DbTest, PlaylistWithTracksListsTracksInCollectionOrder) {
   Db db(dir.filePath("a/db.sqlite"));
   await(db.run([](Connection& c) {
     db::Tracks::insertOrUpdateScanned(
-        c, std::vector<TracksCompanion>{scanned("/m/a.flac", "A"), scanned("/m/b.flac", "B"), scanned("/m/c.flac", "C")});
+        c, std::vector<TracksCompanion>{scanned("/m/a.flac", "A"), scanned("/m/b.flac", "B"),
+                                        scanned("/m/c.flac", "C")});
     db::Playlists::insert(c, {.title = QString("Mix")});
     db::Playlists::insert(c, {.title = QString("Empty")});
     const std::vector<PlaylistsTracksCompanion> members{{qint64(1), qint64(1), qint64(5)},
@@ -338,10 +368,13 @@ TEST_F(DbTest, PlaylistWithTracksListsTracksInCollectionOrder) {
   EXPECT_FALSE(await(db.playlistWithTracks(3)));
   EXPECT_EQ(db::playlistWithTracksRowSql(),
             "SELECT \"playlists\".\"id\" AS \"nested_0.id\", \"playlists\".\"last_played\" AS "
-            "\"nested_0.last_played\", \"playlists\".\"mode\" AS \"nested_0.mode\", \"playlists\".\"play_count\" "
-            "AS \"nested_0.play_count\", \"playlists\".\"title\" AS \"nested_0.title\", \"playlists\".\"image\" AS "
+            "\"nested_0.last_played\", \"playlists\".\"mode\" AS \"nested_0.mode\", "
+            "\"playlists\".\"play_count\" "
+            "AS \"nested_0.play_count\", \"playlists\".\"title\" AS \"nested_0.title\", "
+            "\"playlists\".\"image\" AS "
             "\"nested_0.image\", \"playlists\".\"created_at\" AS \"nested_0.created_at\", "
-            "\"playlists\".\"updated_at\" AS \"nested_0.updated_at\" FROM playlists WHERE playlists.id = ?1");
+            "\"playlists\".\"updated_at\" AS \"nested_0.updated_at\" FROM playlists WHERE "
+            "playlists.id = ?1");
 }
 
 TEST_F(DbTest, CollectionPictureIsSetClearedAndKept) {
@@ -354,7 +387,8 @@ TEST_F(DbTest, CollectionPictureIsSetClearedAndKept) {
     seen.push_back(db::Playlists::all(c).at(0).image);
     db::Playlists::update(c, {.title = QString("Q")}, "\"id\" = ?", key);
     seen.push_back(db::Playlists::all(c).at(0).image);
-    db::Playlists::update(c, {.image = platform::ColumnValue<QByteArray>::null()}, "\"id\" = ?", key);
+    db::Playlists::update(c, {.image = platform::ColumnValue<QByteArray>::null()}, "\"id\" = ?",
+                          key);
     seen.push_back(db::Playlists::all(c).at(0).image);
     return seen;
   }));
@@ -370,13 +404,15 @@ TEST_F(DbTest, PlayStateRowHelpers) {
     const auto none = db::PlayStatePersistence::readRow(c);
     const qint64 id = db::PlayStatePersistence::insertDefaultRow(c);
     const auto fresh = db::PlayStatePersistence::readRow(c);
-    db::PlayStatePersistence::updateRow(c, id, {.currentTrackId = qint64(7), .queueTrackIds = encodeQueueTrackIds({12, 7, 7, 30})});
+    db::PlayStatePersistence::updateRow(
+        c, id, {.currentTrackId = qint64(7), .queueTrackIds = encodeQueueTrackIds({12, 7, 7, 30})});
     db::PlayStatePersistence::updateRow(c, id, {.currentTrackPosition = qint64(42)});
     return std::tuple{none, fresh, db::PlayStatePersistence::readRow(c)};
   }));
   EXPECT_FALSE(none);
   ASSERT_TRUE(fresh);
-  EXPECT_EQ(*fresh, (PlayStatePersistenceData{fresh->id, std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_EQ(*fresh,
+            (PlayStatePersistenceData{fresh->id, std::nullopt, std::nullopt, std::nullopt}));
   EXPECT_TRUE(fresh->toColumns().size() == 1);  // nulls left out
   ASSERT_TRUE(afterPosition);
   EXPECT_EQ(afterPosition->currentTrackId, 7);

@@ -57,20 +57,23 @@ TEST_F(Migrations, EveryOlderVersionOpensToTheVersion19Schema) {
 
     Db db(path);
     // Reading every table through the row mappings proves the upgraded tables are usable.
-    const auto settings = await(db.run([](Connection& c) { return db::AppStatePersistence::all(c); }));
+    const auto settings =
+        await(db.run([](Connection& c) { return db::AppStatePersistence::all(c); }));
     ASSERT_EQ(settings.size(), 1u);
     EXPECT_EQ(settings[0].collapseWorks, 0);
     EXPECT_EQ(await(db.allTracks()).size(), 1u);
     // Every settings write names every column, `last_fm_user` included.
     await(db.run([&](Connection& c) {
-      return db::AppStatePersistence::replace(c, settings[0].copyWith({.lastFmUser = QString("me")}));
+      return db::AppStatePersistence::replace(c,
+                                              settings[0].copyWith({.lastFmUser = QString("me")}));
     }));
 
     Connection stored(path);
     EXPECT_EQ(stored.userVersion(), 19);
     EXPECT_EQ(test::columnShapes(stored), freshColumns);
     QStringList expectedIndexes = freshIndexes;
-    if (version == 18) expectedIndexes.replaceInStrings("idx_artist_images_artist", "idx_arist_images_artist");
+    if (version == 18)
+      expectedIndexes.replaceInStrings("idx_artist_images_artist", "idx_arist_images_artist");
     QStringList indexes = test::indexNames(stored);
     indexes.sort();
     expectedIndexes.sort();
@@ -128,7 +131,8 @@ TEST_F(Migrations, AFileAtVersion19IsLeftAsItIs) {
   Connection stored(path);
   EXPECT_EQ(stored.userVersion(), 19);
   QStringList names;
-  stored.query("SELECT name FROM sqlite_master", {}, [&](const platform::Statement& s) { names << s.textAt(0); });
+  stored.query("SELECT name FROM sqlite_master", {},
+               [&](const platform::Statement& s) { names << s.textAt(0); });
   EXPECT_EQ(names, QStringList{"marker"});
 }
 
@@ -190,7 +194,8 @@ TEST_F(Migrations, AStepFailingHalfWayLeavesThePreviousVersion) {
     Connection c(path);
     EXPECT_EQ(c.userVersion(), 16);
     QStringList columns;
-    c.query("SELECT name FROM pragma_table_info('tracks')", {}, [&](const platform::Statement& s) { columns << s.textAt(0); });
+    c.query("SELECT name FROM pragma_table_info('tracks')", {},
+            [&](const platform::Statement& s) { columns << s.textAt(0); });
     EXPECT_FALSE(columns.contains("movement"));
     c.executeScript("ALTER TABLE tracks DROP COLUMN work;");
   }

@@ -10,9 +10,15 @@ using platform::SqlValue;
 
 namespace {
 
-SqlValue i(qint64 v) { return SqlValue(v); }
-SqlValue t(const char* v) { return SqlValue(QString::fromUtf8(v)); }
-SqlValue b(const char* v) { return SqlValue(QByteArray(v)); }
+SqlValue i(qint64 v) {
+  return SqlValue(v);
+}
+SqlValue t(const char* v) {
+  return SqlValue(QString::fromUtf8(v));
+}
+SqlValue b(const char* v) {
+  return SqlValue(QByteArray(v));
+}
 const SqlValue none;
 
 const char* const kId = "INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT";
@@ -192,7 +198,8 @@ void writeCatalogueAtVersion(const QString& path, int version) {
     QStringList marks;
     std::vector<SqlValue> values;
     for (const auto& column : history) {
-      if (column.table != table.name || column.since > version || platform::isNull(column.sample)) continue;
+      if (column.table != table.name || column.since > version || platform::isNull(column.sample))
+        continue;
       names << '"' + column.name + '"';
       marks << "?";
       values.push_back(column.sample);

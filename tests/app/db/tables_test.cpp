@@ -41,7 +41,8 @@ TEST(TrackRow, CopyWithKeepsClearsAndReplaces) {
   EXPECT_EQ(t.copyWith({.rating = qint64(51)}).rating, 51);
   // None for a field that may not be none keeps its value.
   EXPECT_EQ(t.copyWith({.title = ColumnValue<QString>::null()}).title, "River");
-  const Track played = t.copyWith({.lastPlayed = QDateTime::fromSecsSinceEpoch(5), .playCount = qint64(1)});
+  const Track played =
+      t.copyWith({.lastPlayed = QDateTime::fromSecsSinceEpoch(5), .playCount = qint64(1)});
   EXPECT_EQ(played.playCount, 1);
   EXPECT_EQ(played.lastPlayed, QDateTime::fromSecsSinceEpoch(5));
   EXPECT_EQ(played.genre, "Folk");
@@ -63,12 +64,16 @@ TEST(TrackRow, EqualityHashAndText) {
   EXPECT_EQ(set.size(), 2u);
 
   const QString text = a.toString();
-  EXPECT_TRUE(text.startsWith("Track(id: 3, album: Blue, albumArtist: null, artist: Joni, bitrate: 0, comment: null"))
+  EXPECT_TRUE(text.startsWith(
+      "Track(id: 3, album: Blue, albumArtist: null, artist: Joni, bitrate: 0, comment: null"))
       << text.toStdString();
   EXPECT_TRUE(text.contains(", location: MediaLocation.external, lyrics: null,"));
-  EXPECT_TRUE(text.endsWith(", year: null, createdAt: " + a.createdAt.toString("yyyy-MM-dd HH:mm:ss.zzz") + ")"));
-  const QString companion = TracksCompanion{.album = QString("X"), .rating = ColumnValue<qint64>::null()}.toString();
-  EXPECT_TRUE(companion.startsWith("TracksCompanion(id: Value.absent(), album: Value(X), albumArtist: Value.absent()"));
+  EXPECT_TRUE(text.endsWith(
+      ", year: null, createdAt: " + a.createdAt.toString("yyyy-MM-dd HH:mm:ss.zzz") + ")"));
+  const QString companion =
+      TracksCompanion{.album = QString("X"), .rating = ColumnValue<qint64>::null()}.toString();
+  EXPECT_TRUE(companion.startsWith(
+      "TracksCompanion(id: Value.absent(), album: Value(X), albumArtist: Value.absent()"));
   EXPECT_TRUE(companion.contains("rating: Value(null)"));
 }
 
@@ -82,8 +87,10 @@ TEST(TrackRow, ColumnValuesLeaveNullsOutOnlyWhenAsked) {
   EXPECT_EQ(all[2], (std::pair<QString, SqlValue>{"album_artist", SqlValue()}));
   const auto present = t.toColumns(true);
   EXPECT_EQ(present.size(), 15u);  // 13 NOT NULL columns plus rating and genre
-  const auto partial = TracksCompanion{.album = QString("X"), .genre = ColumnValue<QString>::null()}.toColumns();
-  EXPECT_EQ(partial, (platform::ColumnValues{{"album", SqlValue(QString("X"))}, {"genre", SqlValue()}}));
+  const auto partial =
+      TracksCompanion{.album = QString("X"), .genre = ColumnValue<QString>::null()}.toColumns();
+  EXPECT_EQ(partial,
+            (platform::ColumnValues{{"album", SqlValue(QString("X"))}, {"genre", SqlValue()}}));
 }
 
 TEST(TrackRow, DatesAreStoredAsWholeSecondsAndReadAsLocal) {
@@ -91,11 +98,14 @@ TEST(TrackRow, DatesAreStoredAsWholeSecondsAndReadAsLocal) {
   Track t = sampleTrack();
   t.lastModified = withMillis;
   EXPECT_EQ(t.toColumns()[15].second, SqlValue(qint64(1700000000)));
-  EXPECT_EQ(std::get<qint64>(db::StoredForm<QDateTime>::encode(QDateTime::fromMSecsSinceEpoch(-1500))), -2);
+  EXPECT_EQ(
+      std::get<qint64>(db::StoredForm<QDateTime>::encode(QDateTime::fromMSecsSinceEpoch(-1500))),
+      -2);
   Connection c(":memory:");
   c.executeScript(db::Tracks::createStatement());
   db::Tracks::replace(c, t);  // no row yet: nothing written
-  c.execute(db::Tracks::info().insertSql(t.toColumns(true)), platform::boundValues(t.toColumns(true)));
+  c.execute(db::Tracks::info().insertSql(t.toColumns(true)),
+            platform::boundValues(t.toColumns(true)));
   const Track back = db::Tracks::all(c).at(0);
   EXPECT_EQ(back.lastModified, QDateTime::fromSecsSinceEpoch(1700000000));
   EXPECT_EQ(back.lastModified.timeSpec(), Qt::LocalTime);
@@ -107,7 +117,8 @@ TEST(RowMapping, ReadsUnderAPrefixAndFailsOnMissingOrNullRequiredColumns) {
   Connection c(":memory:");
   c.executeScript(db::Tracks::createStatement());
   const Track t = sampleTrack();
-  c.execute(db::Tracks::info().insertSql(t.toColumns(true)), platform::boundValues(t.toColumns(true)));
+  c.execute(db::Tracks::info().insertSql(t.toColumns(true)),
+            platform::boundValues(t.toColumns(true)));
 
   std::vector<Track> prefixed;
   db::Tracks::Reader reader("p");
@@ -117,17 +128,22 @@ TEST(RowMapping, ReadsUnderAPrefixAndFailsOnMissingOrNullRequiredColumns) {
   EXPECT_EQ(prefixed[0], t);
 
   // Without the prefixed names the row does not map.
-  EXPECT_THROW(c.query("SELECT * FROM tracks", {}, [&](const platform::Statement& s) { db::Tracks::map(s, "p"); }),
+  EXPECT_THROW(c.query("SELECT * FROM tracks", {},
+                       [&](const platform::Statement& s) { db::Tracks::map(s, "p"); }),
                platform::MappingError);
   // A NOT NULL column reading NULL fails; a nullable one reads as null.
-  c.executeScript("CREATE TABLE loose (id INTEGER, album TEXT, artist TEXT, format TEXT, last_modified INTEGER, "
-                  "location INTEGER, path TEXT, title TEXT, play_count INTEGER, bitrate INTEGER, sample_rate "
-                  "INTEGER, size INTEGER, created_at INTEGER);"
-                  "INSERT INTO loose VALUES (1, NULL, 'a', 'f', 1, 0, 'p', 't', 0, 0, 0, 0, 1);"
-                  "INSERT INTO loose VALUES (2, 'b', 'a', 'f', 1, 5, 'p', 't', 0, 0, 0, 0, 1);"
-                  "INSERT INTO loose VALUES (3, 'b', 'a', 'f', 1, 0, 'p', 't', 0, 0, 0, 0, 1);");
+  c.executeScript(
+      "CREATE TABLE loose (id INTEGER, album TEXT, artist TEXT, format TEXT, last_modified "
+      "INTEGER, "
+      "location INTEGER, path TEXT, title TEXT, play_count INTEGER, bitrate INTEGER, sample_rate "
+      "INTEGER, size INTEGER, created_at INTEGER);"
+      "INSERT INTO loose VALUES (1, NULL, 'a', 'f', 1, 0, 'p', 't', 0, 0, 0, 0, 1);"
+      "INSERT INTO loose VALUES (2, 'b', 'a', 'f', 1, 5, 'p', 't', 0, 0, 0, 0, 1);"
+      "INSERT INTO loose VALUES (3, 'b', 'a', 'f', 1, 0, 'p', 't', 0, 0, 0, 0, 1);");
   for (qint64 id : {1, 2}) {
-    EXPECT_THROW(db::Tracks::select(c, "SELECT * FROM loose WHERE id = ?", {SqlValue(id)}), platform::MappingError) << id;
+    EXPECT_THROW(db::Tracks::select(c, "SELECT * FROM loose WHERE id = ?", {SqlValue(id)}),
+                 platform::MappingError)
+        << id;
   }
   const Track ok = db::Tracks::select(c, "SELECT * FROM loose WHERE id = 3").at(0);
   EXPECT_EQ(ok.album, "b");
@@ -137,13 +153,16 @@ TEST(RowMapping, ReadsUnderAPrefixAndFailsOnMissingOrNullRequiredColumns) {
 TEST(PlaylistRow, ModeIsStoredByIndexAndOtherNumbersFailTheMapping) {
   Connection c(":memory:");
   c.executeScript(db::Playlists::createStatement());
-  c.executeScript("INSERT INTO playlists (title, mode) VALUES ('a', 1), ('b', 0), ('c', 2), ('d', -1);");
-  const auto rows = db::Playlists::select(c, "SELECT * FROM playlists WHERE mode IN (0, 1) ORDER BY id");
+  c.executeScript(
+      "INSERT INTO playlists (title, mode) VALUES ('a', 1), ('b', 0), ('c', 2), ('d', -1);");
+  const auto rows =
+      db::Playlists::select(c, "SELECT * FROM playlists WHERE mode IN (0, 1) ORDER BY id");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].mode, PlaylistMode::albums);
   EXPECT_EQ(rows[1].mode, PlaylistMode::trackList);
   for (const char* title : {"c", "d"}) {
-    EXPECT_THROW(db::Playlists::select(c, "SELECT * FROM playlists WHERE title = ?", {SqlValue(QString(title))}),
+    EXPECT_THROW(db::Playlists::select(c, "SELECT * FROM playlists WHERE title = ?",
+                                       {SqlValue(QString(title))}),
                  platform::MappingError);
   }
   const Playlist albums = rows[1].copyWith({.mode = PlaylistMode::albums});
@@ -170,19 +189,23 @@ TEST(SettingsRow, CopyWithAndValidation) {
   EXPECT_NE(row, row.copyWith({.windowX = qint64(4)}));
   EXPECT_NO_THROW(db::AppStatePersistence::validate({}, true));
   try {
-    db::AppStatePersistence::validate({.collapseSidebar = ColumnValue<qint64>::null(), .theme = ColumnValue<QString>::null(),
+    db::AppStatePersistence::validate({.collapseSidebar = ColumnValue<qint64>::null(),
+                                       .theme = ColumnValue<QString>::null(),
                                        .windowY = ColumnValue<qint64>::null()},
                                       false);
     FAIL();
   } catch (const platform::InvalidDataError& e) {
     EXPECT_EQ(e.fields(), QStringList{"collapse_sidebar"});
   }
-  EXPECT_TRUE(row.toString().startsWith("AppStatePersistenceData(id: 0, albumGridSize: null, collapseSidebar: 0,"));
+  EXPECT_TRUE(row.toString().startsWith(
+      "AppStatePersistenceData(id: 0, albumGridSize: null, collapseSidebar: 0,"));
 }
 
 TEST(TrackValidation, NamesEveryMissingAndNullRequiredColumn) {
   try {
-    db::Tracks::validate({.album = QString("a"), .bitrate = ColumnValue<qint64>::null(), .path = QString("p")}, true);
+    db::Tracks::validate(
+        {.album = QString("a"), .bitrate = ColumnValue<qint64>::null(), .path = QString("p")},
+        true);
     FAIL();
   } catch (const platform::InvalidDataError& e) {
     EXPECT_EQ(e.fields(), (QStringList{"artist", "bitrate", "format", "last_modified", "title"}));
