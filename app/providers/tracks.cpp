@@ -1,0 +1,227 @@
+#include "providers/tracks.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include <qcoro/qcorofuture.h>
+#include <sqlite3.h>
+
+#include "core/paths.h"
+#include "core/tagged_properties.h"
+#include "db/track_io.h"
+#include "providers/app_state_persistence.h"
+#include "providers/catalogue_loader.h"
+#include "src/bridge/api/tagging.h"
+
+namespace sorvella {
+
+using platform::Connection;
+using platform::SqlValue;
+
+namespace catalogue {
+
+std::optional<qint64> storedRating(std::optional<int> stars) {
+  if (!stars) return std::nullopt;
+  return qint64(51.0 * std::clamp(*stars, 0, 5));
+}
+
+QList<QList<qint64>> idChunks(const QList<qint64>& ids, int variableLimit, int reserved) {
+  const qsizetype size = std::max(1, variableLimit - reserved);
+  QList<QList<qint64>> chunks;
+  for (qsizetype i = 0; i < ids.size(); i += size) chunks << ids.mid(i, size);
+  return chunks;
+}
+
+}  // namespace catalogue
+
+namespace {
+
+struct CatalogueSettings {
+  bool groupByAlbumArtist = true;
+  QString splitCharacters;
+  bool operator==(const CatalogueSettings&) const = default;
+};
+
+int variableLimit(Connection& c) { return sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
+
+// "?, ?, ?" for n values.
+QString placeholders(qsizetype n) {
+  QString s;
+  s.reserve(n * 3);
+  for (qsizetype i = 0; i < n; ++i) s += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+  return s;
+}
+
+std::vector<SqlValue> values(const QList<qint64>& ids) {
+  std::vector<SqlValue> out;
+  out.reserve(size_t(ids.size()));
+  for (qint64 id : ids) out.emplace_back(id);
+  return out;
+}
+
+// The stored rows of those ids, in the order SQLite returns them.
+std::vector<Track> rowsWithIds(Connection& c, const QList<qint64>& ids) {
+  std::vector<Track> rows;
+  for (const QList<qint64>& chunk : catalogue::idChunks(ids, variableLimit(c))) {
+    std::vector<Track> part = db::Tracks::select(
+        c, QStringLiteral("SELECT * FROM \"tracks\" WHERE \"id\" IN (%1)").arg(placeholders(chunk.size())),
+        values(chunk));
+    std::move(part.begin(), part.end(), std::back_inserter(rows));
+  }
+  return rows;
+}
+
+struct Deletion {
+  QList<qint64> deletedIds;
+  std::optional<TrackFileDeleteError> failure;
+};
+
+// Deletes the files in order, stopping at the first that cannot be deleted.
+Deletion deleteFiles(const std::vector<std::pair<qint64, QString>>& files) {
+  Deletion result;
+  for (const auto& [id, path] : files) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+      result.deletedIds << id;
+      continue;
+    }
+    if (info.isDir() && !info.isSymLink()) {
+      result.failure.emplace(path, QStringLiteral("it is a directory"));
+      break;
+    }
+    QFile file(path);
+    if (!file.remove()) {
+      if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        result.deletedIds << id;
+        continue;
+      }
+      result.failure.emplace(path, file.errorString());
+      break;
+    }
+    result.deletedIds << id;
+  }
+  return result;
+}
+
+}  // namespace
+
+QCoro::Task<TracksState> Tracks::build(platform::Ref& ref) {
+  std::shared_ptr<Db> db = ref.watch(dbProvider);
+  auto settingsTask = ref.selectFuture(appStatePersistenceProvider, [](const AppStatePersistenceData& row) {
+    return CatalogueSettings{row.groupByAlbumArtist == 1, splitCharacters(row)};
+  });
+  const CatalogueSettings settings = co_await std::move(settingsTask);
+  // The rows travel behind a pointer: the worker's result is handed over, not copied.
+  auto rows = co_await db->run([](Connection& c) {
+    return std::make_shared<std::vector<Track>>(catalogue::readTrackRows(c));
+  });
+  co_return co_await QtConcurrent::run([rows, settings]() {
+    return catalogue::buildCatalogue(std::move(*rows), settings.groupByAlbumArtist, settings.splitCharacters);
+  });
+}
+
+QCoro::Task<void> Tracks::incrementPlayCount(qint64 trackId) {
+  std::shared_ptr<Db> db = ref().read(dbProvider);
+  const TracksState before = co_await future();
+  const Track* track = before.tracksById.find(trackId);
+  if (!track) co_return;
+  const Track old = *track;
+  const AppStatePersistenceData settings = co_await ref().readFuture(appStatePersistenceProvider);
+  const bool groupByAlbumArtist = settings.groupByAlbumArtist == 1;
+
+  // Only the two counted columns are written: a tag edit or scan that reached the row after
+  // the catalogue was loaded stays.
+  const QDateTime playedAt = QDateTime::currentDateTime();
+  const qint64 playedAtSeconds = db::StoredForm<QDateTime>::seconds(playedAt);
+  co_await db->run([trackId, playedAtSeconds](Connection& c) {
+    c.execute(QStringLiteral("UPDATE \"tracks\" SET \"play_count\" = \"play_count\" + 1, \"last_played\" = ? "
+                             "WHERE \"id\" = ?"),
+              {playedAtSeconds, trackId});
+  });
+
+  // Patch the catalogue as it is now, so patches of plays counted meanwhile are kept. A
+  // reload that finished or started meanwhile read the rows itself and is left alone.
+  const auto& now = state();
+  if (!now.hasData() || !now.value()->tracksById.block() ||
+      now.value()->tracksById.block() != before.tracksById.block()) {
+    co_return;
+  }
+  TracksState next = *now.value();
+  const Track* current = next.tracksById.find(trackId);
+  if (!current) co_return;
+  Track counted = *current;
+  counted.playCount = current->playCount + 1;
+  counted.lastPlayed = playedAt;
+  const AlbumKey key = TrackIO::toAlbumKey(old, groupByAlbumArtist);
+  if (const Album* album = next.albums.find(key)) {
+    Album patched = *album;
+    patched.playCount = album->playCount + 1;
+    patched.lastPlayed = QDateTime::currentDateTime();
+    next.albums = next.albums.withReplaced(patched);
+  }
+  next.tracksById = next.tracksById.withReplaced(counted);
+  setData(std::move(next));
+}
+
+QCoro::Task<void> Tracks::setRating(QList<qint64> trackIds, std::optional<int> stars) {
+  std::shared_ptr<Db> db = ref().read(dbProvider);
+  const std::optional<qint64> rating = catalogue::storedRating(stars);
+  // Only the rating is written, so nothing else of a row that changed since the load reverts.
+  co_await db->run([trackIds, rating](Connection& c) {
+    const SqlValue value = rating ? SqlValue(*rating) : SqlValue();
+    for (const QList<qint64>& chunk : catalogue::idChunks(trackIds, variableLimit(c), 1)) {
+      std::vector<SqlValue> args{value};
+      for (qint64 id : chunk) args.emplace_back(id);
+      c.execute(QStringLiteral("UPDATE \"tracks\" SET \"rating\" = ? WHERE \"id\" IN (%1)")
+                    .arg(placeholders(chunk.size())),
+                args);
+    }
+  });
+  ref().invalidateSelf();
+}
+
+QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds, std::optional<QString> value) {
+  std::shared_ptr<Db> db = ref().read(dbProvider);
+  const QList<qint64> ids(trackIds.begin(), trackIds.end());
+  const std::vector<Track> rows = co_await db->run([ids](Connection& c) { return rowsWithIds(c, ids); });
+  for (const Track& row : rows) {
+    std::optional<TracksCompanion> companion = trackCompanionForValue(field, row.path, value);
+    if (!companion) continue;
+    const qint64 id = row.id;
+    co_await db->run([companion = std::move(*companion), id](Connection& c) {
+      db::Tracks::update(c, companion, QStringLiteral("\"id\" = ?"), {id});
+    });
+  }
+  QStringList paths;
+  for (const Track& row : rows) paths << Paths::resolvedPath(row.location, row.path);
+  if (std::optional<Field> native = updateFieldForValue(field, value.value_or(QString()))) {
+    // The files' answer is not looked at: the catalogue keeps the new value either way.
+    co_await writeTags(paths, *native);
+  }
+  ref().invalidateSelf();
+}
+
+QCoro::Task<void> Tracks::deleteTracks(QList<qint64> trackIds) {
+  std::shared_ptr<Db> db = ref().read(dbProvider);
+  const std::vector<Track> rows = co_await db->run([trackIds](Connection& c) { return rowsWithIds(c, trackIds); });
+  std::vector<std::pair<qint64, QString>> files;
+  files.reserve(rows.size());
+  for (const Track& row : rows) files.emplace_back(row.id, Paths::resolvedPath(row.location, row.path));
+
+  const Deletion deletion = co_await QtConcurrent::run([files] { return deleteFiles(files); });
+  if (!deletion.deletedIds.isEmpty()) {
+    const QList<qint64> deleted = deletion.deletedIds;
+    co_await db->transaction([deleted](Connection& c) {
+      for (const QList<qint64>& chunk : catalogue::idChunks(deleted, variableLimit(c))) {
+        db::Tracks::deleteWhere(c, QStringLiteral("\"id\" IN (%1)").arg(placeholders(chunk.size())), values(chunk));
+      }
+    });
+  }
+  // A failure before any file was deleted changed nothing, so there is nothing to reload.
+  if (!deletion.failure || !deletion.deletedIds.isEmpty()) ref().invalidateSelf();
+  if (deletion.failure) throw *deletion.failure;
+}
+
+}  // namespace sorvella

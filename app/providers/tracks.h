@@ -1,0 +1,69 @@
+// The catalogue in memory: the whole `tracks` table grouped into albums, and the commands
+// that change catalogue tracks from inside the library model.
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+#include <qcoro/qcorotask.h>
+
+#include "db/db_provider.h"
+#include "features/tag_editor/tag_field.h"
+#include "platform/reactive/reactive.h"
+#include "state/tracks_state.h"
+
+namespace sorvella {
+
+// An audio file that deleteTracks could not delete.
+class TrackFileDeleteError : public std::runtime_error {
+ public:
+  TrackFileDeleteError(QString path, const QString& reason)
+      : std::runtime_error(("Cannot delete " + path + ": " + reason).toStdString()), path_(std::move(path)) {}
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
+class Tracks : public platform::AsyncNotifier<TracksState> {
+ public:
+  // Reads the table with one query on the database worker and groups it on another worker.
+  // Loaded again when the grouping flag or the split characters change, or on invalidation.
+  QCoro::Task<TracksState> build(platform::Ref& ref) override;
+
+  // Counts a play: the row gets play_count + 1 and last_played = now, and the catalogue is
+  // patched (the track, its album's play count and last-played time) without a reload. An id
+  // the catalogue does not hold changes nothing.
+  QCoro::Task<void> incrementPlayCount(qint64 trackId);
+
+  // Stores 51 x stars (stars clamped to 0..5), or no rating, in the rows of those ids, then
+  // reloads the catalogue without waiting for it.
+  QCoro::Task<void> setRating(QList<qint64> trackIds, std::optional<int> stars);
+
+  // Writes one edited tag field to the rows of those ids, then to their audio files, then
+  // reloads the catalogue without waiting for it.
+  QCoro::Task<void> applyUpdate(TagField field, QSet<qint64> trackIds, std::optional<QString> value);
+
+  // Deletes the audio files of those tracks (a file already gone counts as deleted), then the
+  // rows of the deleted files, then reloads the catalogue. A file that cannot be deleted stops
+  // the deleting; the rows of the files deleted before it still go, and the command then fails
+  // with TrackFileDeleteError.
+  QCoro::Task<void> deleteTracks(QList<qint64> trackIds);
+};
+
+inline const auto tracksProvider = platform::AsyncNotifierProvider<Tracks>::keepAlive("tracksProvider");
+
+namespace catalogue {
+
+// The stored rating for a number of stars: none stays none, stars are clamped to 0..5.
+std::optional<qint64> storedRating(std::optional<int> stars);
+
+// The ids split into runs small enough for SQLite's limit on bound variables, `reserved`
+// variables of each statement being taken by other values.
+QList<QList<qint64>> idChunks(const QList<qint64>& ids, int variableLimit, int reserved = 0);
+
+}  // namespace catalogue
+}  // namespace sorvella

@@ -1,0 +1,41 @@
+// The criteria and sort of one album list; equal filters are the same list.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+#include "core/sort_mode.h"
+#include "core/text_sets.h"
+#include "state/classical_work.h"
+#include "state/music_sort_field.h"
+
+namespace sorvella {
+
+struct AlbumsFilter {
+  std::optional<TextSet> artists;
+  std::optional<QString> composer;
+  std::optional<TextSet> genres;
+  std::optional<QString> label;
+  std::optional<QString> match;
+  std::optional<QString> performer;
+  std::optional<qint64> limit;
+  SortMode sortOrder = SortMode::desc;
+  MusicSortField sortField = MusicSortField::year;
+  std::optional<ClassicalWork> work;
+  std::optional<qint64> year;
+
+  bool operator==(const AlbumsFilter&) const = default;
+  friend size_t qHash(const AlbumsFilter& f, size_t seed = 0) { return f.hash(seed); }
+  QString toString() const;
+
+ private:
+  size_t hash(size_t seed) const;
+};
+
+}  // namespace sorvella
+
+template <>
+struct std::hash<sorvella::AlbumsFilter> {
+  size_t operator()(const sorvella::AlbumsFilter& f) const noexcept { return qHash(f); }
+};
