@@ -17,8 +17,6 @@ constexpr std::array<const char*, kTrackTableColumnCount> kColumnNames = {
     "mostPlayed", "comment", "bitrate", "sampleRate", "duration",
 };
 
-const char* modeName(SortMode mode) { return mode == SortMode::asc ? "asc" : "desc"; }
-
 [[noreturn]] void fail(const QString& what) {
   throw TracksTableConfigurationError(("Stored tracks-table configuration: " + what).toStdString());
 }
@@ -58,10 +56,9 @@ qint64 requireWidth(const QJsonObject& element) {
 SortMode requireMode(const QJsonObject& element) {
   const QJsonValue v = element.value(QLatin1String("mode"));
   if (!v.isString()) fail(QStringLiteral("a sort element has no \"mode\" text"));
-  const QString name = v.toString();
-  if (name == QLatin1String("asc")) return SortMode::asc;
-  if (name == QLatin1String("desc")) return SortMode::desc;
-  fail(QStringLiteral("unknown sort mode \"%1\"").arg(name));
+  const auto mode = sortModeFromName(v.toString());
+  if (!mode) fail(QStringLiteral("unknown sort mode \"%1\"").arg(v.toString()));
+  return *mode;
 }
 
 }  // namespace
@@ -93,7 +90,7 @@ QString TrackTableColumnWidth::toString() const {
 
 QString TrackTableColumnSort::toString() const {
   return "TrackTableColumnSort(column: TrackTableColumn." + trackTableColumnName(column) +
-         ", mode: SortMode." + modeName(mode) + ")";
+         ", mode: " + sorvella::toString(mode) + ")";
 }
 
 const TracksTableConfiguration& TracksTableConfiguration::defaultConfiguration() {
@@ -155,7 +152,7 @@ QJsonObject TracksTableConfiguration::toJson() const {
   }
   QJsonArray sort;
   for (const auto& s : sort_) {
-    sort.append(QJsonObject{{"column", trackTableColumnName(s.column)}, {"mode", modeName(s.mode)}});
+    sort.append(QJsonObject{{"column", trackTableColumnName(s.column)}, {"mode", nameOf(s.mode)}});
   }
   return QJsonObject{{"columns", columns}, {"sort", sort}};
 }
@@ -173,7 +170,7 @@ QString TracksTableConfiguration::toJsonText() const {
   for (int i = 0; i < sort_.size(); ++i) {
     if (i > 0) out += u',';
     out += "{\"column\":\"" + trackTableColumnName(sort_[i].column) + "\",\"mode\":\"" +
-           modeName(sort_[i].mode) + "\"}";
+           nameOf(sort_[i].mode) + "\"}";
   }
   out += QStringLiteral("]}");
   return out;
@@ -272,13 +269,6 @@ QString TracksTableConfiguration::toString() const {
   QStringList sort;
   for (const auto& s : sort_) sort << s.toString();
   return "TracksTableConfiguration(columns: [" + columns.join(", ") + "], sort: [" + sort.join(", ") + "])";
-}
-
-size_t qHash(const TrackTableColumnWidth& c, size_t seed) { return qHashMulti(seed, int(c.column), c.width); }
-size_t qHash(const TrackTableColumnSort& s, size_t seed) { return qHashMulti(seed, int(s.column), int(s.mode)); }
-size_t qHash(const TracksTableConfiguration& c, size_t seed) {
-  return qHashMulti(seed, qHashRange(c.columns().begin(), c.columns().end()),
-                    qHashRange(c.sort().begin(), c.sort().end()));
 }
 
 }  // namespace sorvella

@@ -3,6 +3,7 @@
 // compact JSON. The edits are pure functions that return the next configuration.
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
@@ -12,13 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
-#if __has_include("core/sort_mode.h")
 #include "core/sort_mode.h"
-#else
-namespace sorvella {
-enum class SortMode { asc, desc };
-}
-#endif
 
 namespace sorvella {
 
@@ -56,6 +51,8 @@ struct TrackTableColumnWidth {
 
   bool operator==(const TrackTableColumnWidth&) const = default;
   QString toString() const;
+  // Hashes are hidden friends, so they never hide the global qHash overloads in this namespace.
+  friend size_t qHash(const TrackTableColumnWidth& c, size_t seed = 0) { return qHashMulti(seed, int(c.column), c.width); }
 };
 
 struct TrackTableColumnSort {
@@ -64,6 +61,7 @@ struct TrackTableColumnSort {
 
   bool operator==(const TrackTableColumnSort&) const = default;
   QString toString() const;
+  friend size_t qHash(const TrackTableColumnSort& s, size_t seed = 0) { return qHashMulti(seed, int(s.column), int(s.mode)); }
 };
 
 // A stored configuration that cannot be used: not JSON, the wrong shape, or contents that the
@@ -127,15 +125,14 @@ class TracksTableConfiguration {
 
   bool operator==(const TracksTableConfiguration&) const = default;
   QString toString() const;
+  friend size_t qHash(const TracksTableConfiguration& c, size_t seed = 0) {
+    return qHashMulti(seed, qHashRange(c.columns_.begin(), c.columns_.end()), qHashRange(c.sort_.begin(), c.sort_.end()));
+  }
 
  private:
   QList<TrackTableColumnWidth> columns_;
   QList<TrackTableColumnSort> sort_;
 };
-
-size_t qHash(const TrackTableColumnWidth& c, size_t seed = 0);
-size_t qHash(const TrackTableColumnSort& s, size_t seed = 0);
-size_t qHash(const TracksTableConfiguration& c, size_t seed = 0);
 
 }  // namespace sorvella
 

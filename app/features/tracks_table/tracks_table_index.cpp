@@ -1,0 +1,170 @@
+#include "features/tracks_table/tracks_table_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numeric>
+
+#include "core/sort_key.h"
+
+namespace sorvella {
+
+namespace {
+
+template <typename Key>
+std::vector<int> ranksOf(std::vector<std::pair<Key, int>> keyed, size_t n) {
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<int> ranks(n);
+  int rank = -1;
+  for (size_t i = 0; i < keyed.size(); ++i) {
+    if (i == 0 || keyed[i - 1].first < keyed[i].first) ++rank;
+    ranks[size_t(keyed[i].second)] = rank;
+  }
+  return ranks;
+}
+
+QString loweredOr(const std::optional<QString>& text) { return text ? text->toLower() : QString(); }
+
+}  // namespace
+
+TracksTableIndex::TracksTableIndex(QList<Track> tracks) : tracks_(std::move(tracks)) {
+  search_.reserve(size_t(tracks_.size()) * 3);
+  for (const Track& t : std::as_const(tracks_)) {
+    search_.push_back(t.albumArtist.value_or(t.artist).toLower());
+    search_.push_back(t.album.toLower());
+    search_.push_back(t.title.toLower());
+  }
+}
+
+bool TracksTableIndex::matches(int i, const QString& loweredQuery) const {
+  const size_t at = size_t(i) * 3;
+  return search_[at].contains(loweredQuery) || search_[at + 1].contains(loweredQuery) ||
+         search_[at + 2].contains(loweredQuery);
+}
+
+QString TracksTableIndex::fileNameOf(const QString& storedPath) {
+  return storedPath.mid(storedPath.lastIndexOf(u'/') + 1);
+}
+
+QString TracksTableIndex::artistSortValue(const Track& track) {
+  // Lower-cased and accent-folded; unlike the album lists, a leading "the" stays.
+  return removeDiacritics(track.albumArtist.value_or(track.artist).toLower());
+}
+
+const std::vector<int>& TracksTableIndex::ranks(TrackTableColumn column) const {
+  const size_t c = size_t(column);
+  std::call_once(rankOnce_[c], [&] { ranks_[c] = computeRanks(column); });
+  return ranks_[c];
+}
+
+std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
+  const size_t n = size_t(tracks_.size());
+  auto byText = [&](auto value) {
+    std::vector<std::pair<QString, int>> keyed;
+    keyed.reserve(n);
+    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(tracks_[qsizetype(i)], i), int(i));
+    return ranksOf(std::move(keyed), n);
+  };
+  auto byNumber = [&](auto value) {
+    using K = decltype(value(tracks_[0]));
+    std::vector<std::pair<K, int>> keyed;
+    keyed.reserve(n);
+    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(tracks_[qsizetype(i)]), int(i));
+    return ranksOf(std::move(keyed), n);
+  };
+  switch (column) {
+    case TrackTableColumn::filename:
+      return byText([](const Track& t, size_t) { return fileNameOf(t.path); });
+    case TrackTableColumn::artist:
+      return byText([](const Track& t, size_t) { return artistSortValue(t); });
+    case TrackTableColumn::album:
+      return byText([this](const Track&, size_t i) { return search_[i * 3 + 1]; });
+    case TrackTableColumn::title:
+      return byText([this](const Track&, size_t i) { return search_[i * 3 + 2]; });
+    case TrackTableColumn::format:
+      return byText([](const Track& t, size_t) { return t.format; });
+    case TrackTableColumn::genre:
+      return byText([](const Track& t, size_t) { return loweredOr(t.genre); });
+    case TrackTableColumn::label:
+      return byText([](const Track& t, size_t) { return loweredOr(t.label); });
+    case TrackTableColumn::comment:
+      return byText([](const Track& t, size_t) { return loweredOr(t.comment); });
+    case TrackTableColumn::discNumber:
+      return byNumber([](const Track& t) { return t.discNumber.value_or(0); });
+    case TrackTableColumn::trackNumber:
+      return byNumber([](const Track& t) { return t.trackNumber.value_or(0); });
+    case TrackTableColumn::year:
+      return byNumber([](const Track& t) { return t.year.value_or(0); });
+    case TrackTableColumn::rating:
+      return byNumber([](const Track& t) { return t.rating.value_or(0); });
+    case TrackTableColumn::lastModified:
+      return byNumber([](const Track& t) { return t.lastModified.toMSecsSinceEpoch(); });
+    case TrackTableColumn::mostPlayed:
+      return byNumber([](const Track& t) { return t.playCount; });
+    case TrackTableColumn::bitrate:
+      return byNumber([](const Track& t) { return t.bitrate; });
+    case TrackTableColumn::sampleRate:
+      return byNumber([](const Track& t) { return t.sampleRate; });
+    case TrackTableColumn::duration:
+      // NaN would break the ordering the sort relies on; it sorts first.
+      return byNumber([](const Track& t) {
+        const double d = t.duration.value_or(0.0);
+        return std::isnan(d) ? -INFINITY : d;
+      });
+  }
+  return std::vector<int>(n, 0);
+}
+
+std::vector<int> TracksTableIndex::rows(const QString& search, const QList<TrackTableColumnSort>& sort) const {
+  const int n = size();
+  std::vector<int> out;
+  if (search.isEmpty()) {
+    out.resize(size_t(n));
+    std::iota(out.begin(), out.end(), 0);
+  } else {
+    const QString q = search.toLower();
+    for (int i = 0; i < n; ++i) {
+      if (matches(i, q)) out.push_back(i);
+    }
+  }
+  if (sort.isEmpty() || out.size() < 2) return out;
+
+  struct Key {
+    const std::vector<int>* ranks;
+    bool desc;
+  };
+  std::vector<Key> keys;
+  keys.reserve(size_t(sort.size()));
+  for (const auto& s : sort) keys.push_back({&ranks(s.column), s.mode == SortMode::desc});
+
+  // Ranks and the catalogue position are below n, so when all of them fit in 64 bits one
+  // integer per row carries the whole comparison, ties broken by catalogue order.
+  const int bits = std::bit_width(unsigned(n));
+  if ((keys.size() + 1) * size_t(bits) <= 64) {
+    std::vector<quint64> packed;
+    packed.reserve(out.size());
+    for (int row : out) {
+      quint64 k = 0;
+      for (const auto& key : keys) {
+        const int r = (*key.ranks)[size_t(row)];
+        k = (k << bits) | quint64(key.desc ? n - 1 - r : r);
+      }
+      packed.push_back((k << bits) | quint64(row));
+    }
+    std::sort(packed.begin(), packed.end());
+    const quint64 mask = (quint64(1) << bits) - 1;
+    for (size_t i = 0; i < packed.size(); ++i) out[i] = int(packed[i] & mask);
+    return out;
+  }
+  std::stable_sort(out.begin(), out.end(), [&keys](int a, int b) {
+    for (const auto& key : keys) {
+      const int ra = (*key.ranks)[size_t(a)];
+      const int rb = (*key.ranks)[size_t(b)];
+      if (ra != rb) return key.desc ? ra > rb : ra < rb;
+    }
+    return false;
+  });
+  return out;
+}
+
+}  // namespace sorvella

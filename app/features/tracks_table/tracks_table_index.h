@@ -1,0 +1,59 @@
+// What the tracks table filters and sorts by, derived once per loaded catalogue: the
+// lower-cased search texts of every track and, per column on first use, the rank of every
+// track in that column's ascending order. Sorting compares ranks, never texts, so a new
+// search or a new sort order costs integer work only.
+//
+// An index is immutable once built, apart from the rank tables that fill in lazily (guarded,
+// so workers may sort over one index at the same time).
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "db/tables/tracks_table.h"
+#include "features/tracks_table/tracks_table_configuration.h"
+
+namespace sorvella {
+
+class TracksTableIndex {
+ public:
+  // `tracks` in catalogue order.
+  explicit TracksTableIndex(QList<Track> tracks);
+  TracksTableIndex(const TracksTableIndex&) = delete;
+  TracksTableIndex& operator=(const TracksTableIndex&) = delete;
+
+  int size() const { return int(tracks_.size()); }
+  const QList<Track>& tracks() const { return tracks_; }
+  const Track& track(int i) const { return tracks_[i]; }
+
+  // Whether `loweredQuery` occurs in the track's album artist (its artist when it has none),
+  // album or title, each lower-cased.
+  bool matches(int i, const QString& loweredQuery) const;
+
+  // rank[i] orders track i among all tracks by the column's sort value, ascending; equal
+  // values share a rank. Computed on first use.
+  const std::vector<int>& ranks(TrackTableColumn column) const;
+
+  // Catalogue positions of the rows for a search text (as typed) and sort keys: filtered,
+  // then ordered by the keys in turn; rows equal on every key keep catalogue order.
+  std::vector<int> rows(const QString& search, const QList<TrackTableColumnSort>& sort) const;
+
+  // The sort values of the table's columns, as the ranks order them.
+  static QString artistSortValue(const Track& track);
+  static QString fileNameOf(const QString& storedPath);
+
+ private:
+  std::vector<int> computeRanks(TrackTableColumn column) const;
+
+  QList<Track> tracks_;
+  // Lower-cased search texts, three per track: artist key, album, title.
+  std::vector<QString> search_;
+  mutable std::array<std::once_flag, kTrackTableColumnCount> rankOnce_;
+  mutable std::array<std::vector<int>, kTrackTableColumnCount> ranks_;
+};
+
+}  // namespace sorvella
