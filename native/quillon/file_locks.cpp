@@ -1,8 +1,5 @@
 #include "native/quillon/file_locks.h"
 
-#include <climits>
-#include <cstdlib>
-
 namespace sorvella::quillon {
 
 FileLocks::Guard::Guard(FileLocks* owner, std::string key, bool exclusive)
@@ -23,10 +20,11 @@ FileLocks::Guard::~Guard() {
   owner_->release(key_);
 }
 
-std::string FileLocks::keyOf(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved)) return resolved;
-  return path;
+std::string FileLocks::keyOf(const std::string& path, const struct stat* status) {
+  struct stat own {};
+  if (!status) status = ::stat(path.c_str(), &own) == 0 ? &own : nullptr;
+  if (!status) return "path:" + path;
+  return std::to_string(status->st_dev) + ":" + std::to_string(status->st_ino);
 }
 
 std::shared_mutex* FileLocks::acquire(const std::string& key) {

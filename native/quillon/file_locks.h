@@ -1,6 +1,8 @@
 // Keeps reads and writes of one file apart: any number of readers, or one writer.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -25,16 +27,19 @@ class FileLocks {
     std::shared_mutex* mutex_;
   };
 
-  // Both take the file's real path where it resolves, so two spellings share one lock.
-  Guard reading(const std::string& path) { return Guard(this, keyOf(path), false); }
-  Guard writing(const std::string& path) { return Guard(this, keyOf(path), true); }
+  // Both key the lock by the file's identity (device and inode) where the file exists, so
+  // two spellings of one path share one lock; `status` may hold the file's status already.
+  Guard reading(const std::string& path, const struct stat* status = nullptr) {
+    return Guard(this, keyOf(path, status), false);
+  }
+  Guard writing(const std::string& path) { return Guard(this, keyOf(path, nullptr), true); }
 
  private:
   struct Entry {
     std::shared_mutex mutex;
     int users = 0;
   };
-  static std::string keyOf(const std::string& path);
+  static std::string keyOf(const std::string& path, const struct stat* status);
   std::shared_mutex* acquire(const std::string& key);
   void release(const std::string& key);
 

@@ -14,13 +14,16 @@ class XiphItems : public TagItems {
  public:
   explicit XiphItems(TagLib::Ogg::XiphComment* comment) : comment_(comment) {}
 
-  std::optional<std::string> get(const std::string& key) const override {
-    if (!comment_) return std::nullopt;
-    const auto& fields = comment_->fieldListMap();
-    auto it = fields.find(toTagLib(key).upper());
-    if (it == fields.end()) return std::nullopt;
-    return joined(it->second);
+  ItemTexts texts() const override {
+    ItemTexts out;
+    if (!comment_) return out;
+    for (const auto& [name, values] : comment_->fieldListMap()) {
+      if (auto text = joined(values)) out.emplace(fromTagLib(name), std::move(*text));
+    }
+    return out;
   }
+  // TagLib keeps field names upper-cased.
+  std::string lookupKey(const std::string& key) const override { return asciiUpper(key); }
   bool set(const std::string& key, const std::string& value) override {
     comment_->addField(toTagLib(key), toTagLib(value), true);
     return true;

@@ -32,10 +32,13 @@ std::vector<uint8_t> boolReply(bool value) {
 std::vector<uint8_t> readTag(WireReader& in) {
   const std::string path = in.readText();
   auto out = successReply();
-  auto guard = locks().reading(path);
   struct stat status {};
+  bool exists = ::stat(path.c_str(), &status) == 0;
+  auto guard = locks().reading(path, exists ? &status : nullptr);
+  // Again under the lock: a write that ended meanwhile changed the time and size.
+  exists = exists && ::stat(path.c_str(), &status) == 0;
   std::unique_ptr<AudioFile> file;
-  if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) file = openAudioFile(path);
+  if (exists && S_ISREG(status.st_mode)) file = openAudioFile(path);
   if (!file) {
     out.writeBool(false);
     return out.take();

@@ -38,42 +38,46 @@ std::optional<int> shortNumber(const std::string& text) {
   return static_cast<int>(*n);
 }
 
+std::optional<std::string> textOf(const std::string& key, const TagLib::MP4::Item& item) {
+  if (isPair(key)) {
+    const auto pair = item.toIntPair();
+    std::string text = pair.first > 0 ? std::to_string(pair.first) : std::string();
+    if (pair.second > 0) text += "/" + std::to_string(pair.second);
+    if (text.empty()) return std::nullopt;
+    return text;
+  }
+  if (key == "cpil") return std::string(item.toBool() ? "1" : "0");
+  if (isShortNumber(key)) {
+    if (item.toInt() <= 0) return std::nullopt;
+    return std::to_string(item.toInt());
+  }
+  if (key == "gnre") {
+    // An ID3v1 genre number, counted from 1.
+    const auto genre = TagLib::ID3v1::genre(item.toInt() - 1);
+    if (genre.isEmpty()) return std::nullopt;
+    return fromTagLib(genre);
+  }
+  if (key == "covr") return std::nullopt;
+  return joined(item.toStringList());
+}
+
 class Mp4Items : public TagItems {
  public:
   explicit Mp4Items(TagLib::MP4::Tag* tag) : tag_(tag) {}
 
-  std::optional<std::string> get(const std::string& key) const override {
-    if (!tag_) return std::nullopt;
-    if (isFreeform(key)) {
-      for (const auto& [name, item] : tag_->itemMap()) {
-        if (equalsIgnoringCase(name, key)) return joined(item.toStringList());
-      }
-      return std::nullopt;
+  ItemTexts texts() const override {
+    ItemTexts out;
+    if (!tag_) return out;
+    for (const auto& [name, item] : tag_->itemMap()) {
+      const std::string key = fromTagLib(name);
+      if (auto text = textOf(key, item)) out.emplace(lookupKey(key), std::move(*text));
     }
-    const auto name = toTagLib(key);
-    if (!tag_->contains(name)) return std::nullopt;
-    const auto item = tag_->item(name);
-    if (isPair(key)) {
-      const auto pair = item.toIntPair();
-      std::string text = pair.first > 0 ? std::to_string(pair.first) : std::string();
-      if (pair.second > 0) text += "/" + std::to_string(pair.second);
-      if (text.empty()) return std::nullopt;
-      return text;
-    }
-    if (key == "cpil") return std::string(item.toBool() ? "1" : "0");
-    if (isShortNumber(key)) {
-      if (item.toInt() <= 0) return std::nullopt;
-      return std::to_string(item.toInt());
-    }
-    if (key == "gnre") {
-      // An ID3v1 genre number, counted from 1.
-      const auto genre = TagLib::ID3v1::genre(item.toInt() - 1);
-      if (genre.isEmpty()) return std::nullopt;
-      return fromTagLib(genre);
-    }
-    return joined(item.toStringList());
+    return out;
   }
-
+  // Freeform names are matched without regard to letter case.
+  std::string lookupKey(const std::string& key) const override {
+    return isFreeform(key) ? asciiUpper(key) : key;
+  }
   bool set(const std::string& key, const std::string& value) override {
     if (isFreeform(key)) {
       remove(key);

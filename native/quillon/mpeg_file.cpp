@@ -34,61 +34,57 @@ bool isUserComment(const CommentsFrame* frame) {
   return !frame->description().upper().startsWith("ITUN");
 }
 
+// Genres may be ID3v1 numbers.
+std::optional<std::string> genres(const TagLib::StringList& fields) {
+  TagLib::StringList names;
+  for (const auto& field : fields) {
+    bool isNumber = false;
+    const int n = field.toInt(&isNumber);
+    const auto genre = isNumber && n >= 0 && n <= 255 ? TagLib::ID3v1::genre(n) : field;
+    if (!genre.isEmpty() && !names.contains(genre)) names.append(genre);
+  }
+  return joined(names);
+}
+
 class Id3v2Items : public TagItems {
  public:
   explicit Id3v2Items(TagLib::ID3v2::Tag* tag) : tag_(tag) {}
 
-  std::optional<std::string> get(const std::string& key) const override {
-    if (!tag_) return std::nullopt;
-    if (key.rfind(kUserTextPrefix, 0) == 0) {
-      if (auto* f = userText(key.substr(kUserTextPrefix.size()))) {
-        auto fields = f->fieldList();
+  ItemTexts texts() const override {
+    ItemTexts out;
+    if (!tag_) return out;
+    const CommentsFrame* comment = nullptr;
+    for (auto* frame : tag_->frameList()) {
+      const std::string id(frame->frameID().data(), frame->frameID().size());
+      if (auto* u = dynamic_cast<UserTextIdentificationFrame*>(frame)) {
+        auto fields = u->fieldList();
         if (!fields.isEmpty()) fields.erase(fields.begin());  // the description
-        return joined(fields);
+        if (auto text = joined(fields)) {
+          out.emplace(std::string(kUserTextPrefix) + asciiUpper(fromTagLib(u->description())),
+                      std::move(*text));
+        }
+      } else if (auto* c = dynamic_cast<CommentsFrame*>(frame)) {
+        // A comment without description before any other of the user's comments.
+        if (!isUserComment(c) || c->text().isEmpty()) continue;
+        if (!comment || (c->description().isEmpty() && !comment->description().isEmpty()))
+          comment = c;
+      } else if (auto* l = dynamic_cast<UnsynchronizedLyricsFrame*>(frame)) {
+        if (!l->text().isEmpty()) out.emplace("USLT", fromTagLib(l->text()));
+      } else if (auto* p = dynamic_cast<PopularimeterFrame*>(frame)) {
+        out.emplace("POPM", std::to_string(p->rating()));
+      } else if (auto* t = dynamic_cast<TextIdentificationFrame*>(frame)) {
+        if (out.count(id)) continue;
+        if (auto text = id == "TCON" ? genres(t->fieldList()) : joined(t->fieldList())) {
+          out.emplace(id, std::move(*text));
+        }
       }
-      return std::nullopt;
     }
-    if (key == "COMM") {
-      const CommentsFrame* chosen = nullptr;
-      for (auto* frame : tag_->frameList("COMM")) {
-        auto* c = dynamic_cast<CommentsFrame*>(frame);
-        if (!c || !isUserComment(c) || c->text().isEmpty()) continue;
-        if (c->description().isEmpty()) return fromTagLib(c->text());
-        if (!chosen) chosen = c;
-      }
-      if (chosen) return fromTagLib(chosen->text());
-      return std::nullopt;
-    }
-    if (key == "USLT") {
-      for (auto* frame : tag_->frameList("USLT")) {
-        auto* l = dynamic_cast<UnsynchronizedLyricsFrame*>(frame);
-        if (l && !l->text().isEmpty()) return fromTagLib(l->text());
-      }
-      return std::nullopt;
-    }
-    if (key == "POPM") {
-      for (auto* frame : tag_->frameList("POPM")) {
-        if (auto* p = dynamic_cast<PopularimeterFrame*>(frame)) return std::to_string(p->rating());
-      }
-      return std::nullopt;
-    }
-    const auto& frames = tag_->frameList(TagLib::ByteVector(key.c_str()));
-    if (frames.isEmpty()) return std::nullopt;
-    auto* text = dynamic_cast<TextIdentificationFrame*>(frames.front());
-    if (!text) return std::nullopt;
-    auto fields = text->fieldList();
-    if (key == "TCON") {
-      // Genres may be ID3v1 numbers.
-      TagLib::StringList genres;
-      for (const auto& field : fields) {
-        bool isNumber = false;
-        const int n = field.toInt(&isNumber);
-        const auto genre = isNumber && n >= 0 && n <= 255 ? TagLib::ID3v1::genre(n) : field;
-        if (!genre.isEmpty() && !genres.contains(genre)) genres.append(genre);
-      }
-      return joined(genres);
-    }
-    return joined(fields);
+    if (comment) out.emplace("COMM", fromTagLib(comment->text()));
+    return out;
+  }
+  std::string lookupKey(const std::string& key) const override {
+    if (key.rfind(kUserTextPrefix, 0) != 0) return key;
+    return std::string(kUserTextPrefix) + asciiUpper(key.substr(kUserTextPrefix.size()));
   }
 
   bool set(const std::string& key, const std::string& value) override {

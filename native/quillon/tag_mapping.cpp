@@ -41,16 +41,19 @@ std::string formatPair(std::optional<uint32_t> number, std::optional<uint32_t> t
   return text;
 }
 
-std::optional<std::string> firstOf(const TagItems& items, const std::vector<std::string>& keys) {
-  for (const auto& key : keys) {
-    if (auto value = items.get(key)) return value;
-  }
-  return std::nullopt;
-}
+// The value of the first of `keys` that the tag has.
+struct Lookup {
+  const TagItems& items;
+  ItemTexts texts;
 
-bool anyOf(const TagItems& items, const std::vector<std::string>& keys) {
-  return firstOf(items, keys).has_value();
-}
+  std::optional<std::string> firstOf(const std::vector<std::string>& keys) const {
+    for (const auto& key : keys) {
+      auto it = texts.find(items.lookupKey(key));
+      if (it != texts.end()) return it->second;
+    }
+    return std::nullopt;
+  }
+};
 
 void removeAll(TagItems& items, const std::vector<std::string>& keys, size_t from = 0) {
   for (size_t i = from; i < keys.size(); ++i) items.remove(keys[i]);
@@ -79,8 +82,9 @@ std::optional<uint32_t> readNumberMember(TagMember member, const std::string& te
 }
 
 bool writePair(TagItems& items, const NumberPairKeys& keys, const FieldValue& field) {
-  const Pair combined = parsePair(firstOf(items, keys.numberKeys));
-  const bool separateExists = anyOf(items, keys.totalKeys);
+  const Lookup now{items, items.texts()};
+  const Pair combined = parsePair(now.firstOf(keys.numberKeys));
+  const bool separateExists = now.firstOf(keys.totalKeys).has_value();
   if (field.member == keys.number) {
     if (field.number)
       return setOnly(items, keys.numberKeys, formatPair(field.number, combined.total));
@@ -134,11 +138,19 @@ std::optional<uint32_t> parseNumber(const std::string& text) {
   return static_cast<uint32_t>(value);
 }
 
+std::string asciiUpper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
 TagValues readTagValues(const TagItems& items, const FormatKeys& keys) {
+  const Lookup lookup{items, items.texts()};
   TagValues tag;
   for (size_t i = 0; i < kTagMemberCount; ++i) {
     const auto member = static_cast<TagMember>(i);
-    auto text = firstOf(items, keys.single[i]);
+    auto text = lookup.firstOf(keys.single[i]);
     if (!text) continue;
     if (kMemberKinds[i] == MemberKind::text) {
       tag.texts[i] = std::move(text);
@@ -147,9 +159,9 @@ TagValues readTagValues(const TagItems& items, const FormatKeys& keys) {
     }
   }
   for (const auto& pair : keys.pairs) {
-    const Pair combined = parsePair(firstOf(items, pair.numberKeys));
+    const Pair combined = parsePair(lookup.firstOf(pair.numberKeys));
     tag.number(pair.number) = combined.number;
-    auto separate = firstOf(items, pair.totalKeys);
+    auto separate = lookup.firstOf(pair.totalKeys);
     auto separateTotal = separate ? parseNumber(*separate) : std::nullopt;
     tag.number(pair.total) = separateTotal ? separateTotal : combined.total;
   }

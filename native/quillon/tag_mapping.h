@@ -5,17 +5,25 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "native/quillon/tag_values.h"
 
 namespace sorvella::quillon {
 
+// Every item of a tag as a text, keyed as TagItems::lookupKey gives the keys.
+using ItemTexts = std::unordered_map<std::string, std::string>;
+
 // One format's tag items, each seen as a text. Empty texts count as absent.
 class TagItems {
  public:
   virtual ~TagItems() = default;
-  virtual std::optional<std::string> get(const std::string& key) const = 0;
+  // All items at once: reading a whole tag looks up some forty keys, which is far cheaper
+  // in one map than in TagLib's own item lists.
+  virtual ItemTexts texts() const = 0;
+  // The form of a key in texts(); formats whose keys ignore letter case upper-case them.
+  virtual std::string lookupKey(const std::string& key) const { return key; }
   // False when the format cannot hold this value under this key; nothing changes then.
   virtual bool set(const std::string& key, const std::string& value) = 0;
   virtual void remove(const std::string& key) = 0;
@@ -40,6 +48,7 @@ struct FormatKeys {
 };
 
 std::optional<uint32_t> parseNumber(const std::string& text);
+std::string asciiUpper(std::string text);
 
 TagValues readTagValues(const TagItems& items, const FormatKeys& keys);
 

@@ -13,11 +13,14 @@ WorkerPool::WorkerPool(unsigned threads) {
 }
 
 void WorkerPool::submit(std::function<void()> job) {
+  bool wake;
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    // A busy worker takes the job when it is done; waking costs the caller a system call.
+    wake = idle_ > 0;
   }
-  ready_.notify_one();
+  if (wake) ready_.notify_one();
 }
 
 WorkerPool& WorkerPool::shared() {
@@ -30,7 +33,9 @@ void WorkerPool::run() {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       ready_.wait(lock, [this] { return !jobs_.empty(); });
+      --idle_;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }

@@ -25,6 +25,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
+  unsigned idle_ = 0;  // workers waiting for a job
   std::vector<std::thread> threads_;
 };
 

@@ -49,8 +49,7 @@ QCoro::Task<void> TagBridge::executeInitializers() {
 }
 
 TagBridgeApi& TagBridge::api() {
-  if (!api_)
-    throw TagBridgeStateError("TagBridge has not been initialised: call TagBridge.init first");
+  if (!api_) throw TagBridgeStateError(kTagBridgeNotInitialised);
   return *api_;
 }
 

@@ -2,13 +2,13 @@
 // port of its own, and reads the reply.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "native/quillon/quillon_interface.h"
 #include "src/bridge/api/tag_bridge_api.h"
 #include "src/bridge/api/tag_bridge_binding.h"
 #include "src/bridge/api/tag_bridge_codec.h"
+#include "src/bridge/api/tag_bridge_ports.h"
 
 namespace sorvella {
 
@@ -25,9 +25,9 @@ class TagBridgeApiImpl : public TagBridgeApi {
   QCoro::Task<bool> taggingWriteTags(QStringList paths, Field field) override;
 
  private:
-  // Dispatches one call and gives a reader at its result; throws the reply's failure.
-  QCoro::Task<ReplyReader> call(quillon::FunctionNumber function,
-                                std::function<void(ArgumentWriter&)> writeArguments);
+  // Writes the arguments and dispatches one call answering at `port`.
+  template <typename WriteArguments>
+  void start(ReplyPort& port, quillon::FunctionNumber function, WriteArguments&& writeArguments);
 
   std::shared_ptr<TagBridgeBinding> binding_;
 };

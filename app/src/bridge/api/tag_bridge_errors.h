@@ -7,6 +7,9 @@
 
 namespace sorvella {
 
+inline constexpr const char* kTagBridgeNotInitialised =
+    "TagBridge has not been initialised: call TagBridge.init first";
+
 // The channel used in a state that does not allow it: before init, init twice, or a
 // library built for another interface.
 class TagBridgeStateError : public std::logic_error {

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace sorvella {
 namespace {
@@ -19,6 +21,30 @@ PortTable& ports() {
   return table;
 }
 
+// Replies posted from the library's threads, waiting for the UI thread. One queued call
+// delivers every reply that arrived before it ran, so a burst of replies costs the UI thread
+// one wake-up, not one each.
+struct Inbox {
+  std::mutex mutex;
+  std::vector<std::pair<int64_t, ReplyMessage>> replies;
+  bool deliveryQueued = false;
+};
+
+Inbox& inbox() {
+  static Inbox* shared = new Inbox();  // outlives any late post at exit
+  return *shared;
+}
+
+void deliverInbox() {
+  std::vector<std::pair<int64_t, ReplyMessage>> replies;
+  {
+    std::lock_guard lock(inbox().mutex);
+    replies.swap(inbox().replies);
+    inbox().deliveryQueued = false;
+  }
+  for (auto& [port, message] : replies) ReplyPort::deliver(port, std::move(message));
+}
+
 }  // namespace
 
 bool hostPostFunction(int64_t port, const TagBridgeMessage* message) {
@@ -31,10 +57,13 @@ bool hostPostFunction(int64_t port, const TagBridgeMessage* message) {
     reply.bytes = QByteArray(reinterpret_cast<const char*>(message->data),
                              static_cast<qsizetype>(message->length));
   }
-  return QMetaObject::invokeMethod(
-      app,
-      [port, reply = std::move(reply)]() mutable { ReplyPort::deliver(port, std::move(reply)); },
-      Qt::QueuedConnection);
+  {
+    std::lock_guard lock(inbox().mutex);
+    inbox().replies.emplace_back(port, std::move(reply));
+    if (inbox().deliveryQueued) return true;
+    inbox().deliveryQueued = true;
+  }
+  return QMetaObject::invokeMethod(app, &deliverInbox, Qt::QueuedConnection);
 }
 
 ReplyPort::ReplyPort() : number_(ports().next++), state_(std::make_shared<State>()) {
