@@ -1,5 +1,7 @@
 #include "native/quillon/audio_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -46,6 +48,9 @@ Format formatOfContent(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<AudioFile> openAudioFile(const std::string& path) {
+  // Opening anything but a plain file (a named pipe, a device) could block a worker for good.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
   Format format = formatOfExtension(path);
   if (format == Format::none) format = formatOfContent(path);
   switch (format) {

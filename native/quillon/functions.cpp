@@ -38,7 +38,7 @@ std::vector<uint8_t> readTag(WireReader& in) {
   // Again under the lock: a write that ended meanwhile changed the time and size.
   exists = exists && ::stat(path.c_str(), &status) == 0;
   std::unique_ptr<AudioFile> file;
-  if (exists && S_ISREG(status.st_mode)) file = openAudioFile(path);
+  if (exists) file = openAudioFile(path);
   if (!file) {
     out.writeBool(false);
     return out.take();

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -146,6 +148,20 @@ TEST_F(ReadEdgeTest, WhatIsNotAudioGivesNone) {
   for (const auto& path : paths) {
     EXPECT_EQ(await(readTag(path)), std::nullopt) << path.toStdString();
     EXPECT_EQ(await(getPictureFromPath(path)), std::nullopt) << path.toStdString();
+  }
+}
+
+TEST_F(ReadEdgeTest, ANamedPipeIsNeverOpened) {
+  // Opening a pipe without a writer would block a worker for good.
+  const QString pipe = dir.filePath("pipe.mp3");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString noName = dir.filePath("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(noName).constData(), 0600), 0);
+  for (const auto& path : {pipe, noName}) {
+    EXPECT_EQ(await(readTag(path)), std::nullopt);
+    EXPECT_EQ(await(getPictureFromPath(path)), std::nullopt);
+    EXPECT_FALSE(await(writeTags({path}, Field::title(QString("x")))));
+    EXPECT_FALSE(await(removePictureAtPath(path)));
   }
 }
 
