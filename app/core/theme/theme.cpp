@@ -1,0 +1,108 @@
+#include "core/theme/theme.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QQmlEngine>
+
+#include "core/hex_color.h"
+#include "core/logger.h"
+
+namespace sorvella {
+
+namespace {
+struct TypeStyle {
+  qreal size;
+  int weight;
+  qreal letterSpacing;
+};
+// The Material 3 type scale (2021).
+const QHash<QString, TypeStyle>& typeScale() {
+  static const QHash<QString, TypeStyle> scale{
+      {"displayLarge", {57, 400, -0.25}}, {"displayMedium", {45, 400, 0}}, {"displaySmall", {36, 400, 0}},
+      {"headlineLarge", {32, 400, 0}},    {"headlineMedium", {28, 400, 0}}, {"headlineSmall", {24, 400, 0}},
+      {"titleLarge", {22, 400, 0}},       {"titleMedium", {16, 500, 0.15}}, {"titleSmall", {14, 500, 0.1}},
+      {"labelLarge", {14, 500, 0.1}},     {"labelMedium", {12, 500, 0.5}},  {"labelSmall", {11, 500, 0.5}},
+      {"bodyLarge", {16, 400, 0.5}},      {"bodyMedium", {14, 400, 0.25}},  {"bodySmall", {12, 400, 0.4}},
+  };
+  return scale;
+}
+
+QString loadFont(const QString& path, const QString& fallback) {
+  const int id = QFontDatabase::addApplicationFont(path);
+  if (id < 0) return fallback;
+  const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  return families.isEmpty() ? fallback : families.first();
+}
+}  // namespace
+
+platform::color::ColorScheme buildAppScheme(QColor seed, bool dark) {
+  auto scheme = platform::color::fidelityScheme(seed.rgba() | 0xFF000000u, dark);
+  if (!dark) scheme.roles["surface"] = 0xFFFFFFFFu;
+  return scheme;
+}
+
+Theme::Theme() {
+  seed_ = defaultThemeColor();
+  scheme_ = buildAppScheme(seed_, false);
+}
+
+Theme* Theme::instance() {
+  static Theme* theme = new Theme();
+  return theme;
+}
+
+Theme* Theme::create(QQmlEngine*, QJSEngine*) {
+  Theme* t = instance();
+  QQmlEngine::setObjectOwnership(t, QQmlEngine::CppOwnership);
+  t->loadIconFonts();
+  return t;
+}
+
+void Theme::loadIconFonts() {
+  if (!symbolsOutlined_.isEmpty()) return;
+  symbolsOutlined_ = loadFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill0.ttf"), QStringLiteral("sans"));
+  symbolsFilled_ = loadFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill1.ttf"), symbolsOutlined_);
+  symbolsSharp_ = loadFont(QStringLiteral(":/fonts/MaterialSymbolsSharp-Fill0-W600.ttf"), symbolsOutlined_);
+}
+
+void Theme::setScheme(const platform::color::ColorScheme& scheme, QColor seed) {
+  if (scheme.roles == scheme_.roles && scheme.dark == scheme_.dark && seed == seed_) return;
+  scheme_ = scheme;
+  seed_ = seed;
+  emit changed();
+}
+
+QColor Theme::role(const char* name) const {
+  const auto it = scheme_.roles.find(name);
+  return it == scheme_.roles.end() ? QColor() : QColor::fromRgba(it->second);
+}
+
+QColor Theme::inactive() const { return withAlpha(onSurface(), dark() ? 0.4 : 0.3); }
+QColor Theme::divider() const { return QColor::fromRgba(dark() ? 0xFF616161 : 0xFFE0E0E0); }
+QColor Theme::railBorder() const { return QColor::fromRgba(dark() ? 0xFF333333 : 0xFFE0E0E0); }
+QColor Theme::lighterTextGray() const { return QColor::fromRgba(dark() ? 0xFF999999 : 0xFF888888); }
+
+QColor Theme::navigationBarBackground() const {
+  // The surface with on-surface laid over it at the tint opacity of elevation 3 (8 %).
+  const QColor s = surface(), o = onSurface();
+  const qreal a = 0.08;
+  return QColor::fromRgbF(s.redF() * (1 - a) + o.redF() * a, s.greenF() * (1 - a) + o.greenF() * a,
+                          s.blueF() * (1 - a) + o.blueF() * a);
+}
+
+QFont Theme::font(const QString& style, int weight, qreal pixelSize) const {
+  const TypeStyle t = typeScale().value(style, TypeStyle{14, 400, 0});
+  QFont f;
+  f.setPixelSize(qRound(pixelSize > 0 ? pixelSize : t.size));
+  f.setWeight(static_cast<QFont::Weight>(weight > 0 ? weight : t.weight));
+  f.setLetterSpacing(QFont::AbsoluteSpacing, t.letterSpacing);
+  return f;
+}
+
+QColor Theme::withAlpha(const QColor& color, qreal alpha) const {
+  QColor c = color;
+  c.setAlphaF(alpha);
+  return c;
+}
+
+}  // namespace sorvella

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Sorvella
+
+// The main window. The runner's engine creates it hidden; the app runner sets `started`,
+// and the start-up shell with the application comes in.
+ApplicationWindow {
+    id: window
+
+    property bool started: false
+
+    visible: false
+    title: "Sorvella"
+    minimumWidth: 360
+    minimumHeight: 320
+    color: Theme.surface
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.surface
+    Material.foreground: Theme.onSurface
+
+    Behavior on color {
+        ColorAnimation { duration: Theme.animationDuration }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: window.started
+        focus: true
+        sourceComponent: Component {
+            StartupShell {
+                child: Component { MusicApp {} }
+            }
+        }
+    }
+}

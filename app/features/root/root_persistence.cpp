@@ -1,0 +1,25 @@
+#include "features/root/root_persistence.h"
+
+#include "core/logger.h"
+#include "features/root/shell_wiring.h"
+
+namespace sorvella {
+
+RootPersistence::RootPersistence(QObject* parent) : QObject(parent) {}
+
+void RootPersistence::componentComplete() {
+  if (started_) return;
+  started_ = true;
+  auto* container = platform::ProviderContainer::root();
+  if (!container || !shell::shellHooks().restorePlayQueue) return;
+  auto task = [](platform::ProviderContainer* c) -> QCoro::Task<void> {
+    try {
+      co_await shell::shellHooks().restorePlayQueue(*c);
+    } catch (...) {
+      logger().e(QStringLiteral("Restoring the play queue failed"), std::current_exception());
+    }
+  }(container);
+  (void)task;
+}
+
+}  // namespace sorvella

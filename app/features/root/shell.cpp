@@ -1,0 +1,184 @@
+#include "features/root/shell.h"
+
+#include <QDirIterator>
+#include <QHash>
+#include <QQmlEngine>
+
+#include "features/root/navigation_keys.h"
+#include "features/root/root_menu_model.h"
+#include "features/root/root_navigation.h"
+#include "features/root/shell_wiring.h"
+#include "providers/app_state_persistence.h"
+
+namespace sorvella {
+
+Shell::Shell(platform::ProviderContainer* container, QObject* parent) : QObject(parent) {
+  if (container) attach(container);
+}
+
+Shell::~Shell() = default;
+
+Shell* Shell::create(QQmlEngine*, QJSEngine*) {
+  static Shell* shell = new Shell();
+  QQmlEngine::setObjectOwnership(shell, QQmlEngine::CppOwnership);
+  shell->attach(platform::ProviderContainer::root());
+  return shell;
+}
+
+void Shell::attach(platform::ProviderContainer* c) {
+  if (!c || c == container_) return;
+  container_ = c;
+  navigation_ = c->listen(
+      rootNavigationProvider,
+      [this](const auto&, const NavigationKey& next) {
+        currentKey_ = static_cast<int>(next);
+        emit currentChanged();
+      },
+      true);
+  settingsSubscription_ = shell::watchSettings(*c, [this](const std::optional<AppStatePersistenceData>& row) {
+    const auto before = settings_;
+    settings_ = row;
+    emit settingsChanged();
+    if (!before || !row || before->rootSections != row->rootSections) emit sectionsChanged();
+  });
+}
+
+platform::ProviderContainer* Shell::container() {
+  if (!container_) attach(platform::ProviderContainer::root());
+  return container_;
+}
+
+QString Shell::current() const {
+  return currentKey_ < 0 ? QStringLiteral("home") : nameOf(static_cast<NavigationKey>(currentKey_));
+}
+
+int Shell::currentIndex() const { return currentKey_ < 0 ? static_cast<int>(NavigationKey::home) : currentKey_; }
+
+void Shell::setWindowWidth(double width) {
+  if (width == windowWidth_) return;
+  const bool crossed = (width >= 600) != (windowWidth_ >= 600);
+  windowWidth_ = width;
+  emit windowWidthChanged();
+  if (crossed) emit sectionsChanged();
+}
+
+QStringList Shell::primaryKeys() const {
+  if (!settings_) return {};
+  return namesOf(primaryKeysOf(*settings_, windowWidth_));
+}
+
+QStringList Shell::shownKeys() const {
+  if (!settings_) return namesOf(navigation_keys::defaultAll());
+  return namesOf(primaryKeysOf(*settings_, windowWidth_));
+}
+
+QStringList Shell::overflowKeys() const {
+  if (!settings_) return {};
+  return namesOf(overflowKeysOf(*settings_, windowWidth_));
+}
+
+QStringList Shell::allKeys() const { return namesOf(allNavigationKeys()); }
+
+QString Shell::themeMode() const {
+  const QString theme = settings_ && settings_->theme ? *settings_->theme : QStringLiteral("system");
+  return theme == u"dark" || theme == u"light" ? theme : QStringLiteral("system");
+}
+
+QString Shell::label(const QString& key) const {
+  const auto k = navigationKeyFromName(key);
+  return k ? navigationLabel(*k) : QString();
+}
+
+int Shell::icon(const QString& key) const {
+  const auto k = navigationKeyFromName(key);
+  return k ? navigationIcon(*k) : 0;
+}
+
+int Shell::indexOf(const QString& key) const {
+  const auto k = navigationKeyFromName(key);
+  return k ? static_cast<int>(*k) : -1;
+}
+
+void Shell::selectKey(const QString& key) {
+  const auto k = navigationKeyFromName(key);
+  if (!k || !container()) return;
+  container_->notifier(rootNavigationProvider).selectKey(*k);
+}
+
+void Shell::pushView(const QVariant& page, const QVariantMap& properties) {
+  if (!container()) return;
+  container_->notifier(rootNavigationProvider).pushView(page, properties);
+}
+
+bool Shell::maybePop() {
+  if (!container()) return false;
+  return container_->notifier(rootNavigationProvider).maybePop().value_or(false);
+}
+
+void Shell::toggleSidebarCollapse() {
+  if (container()) shell::toggleSidebarCollapse(*container_);
+}
+
+void Shell::selectNavigationItem(int index) {
+  const QStringList keys = primaryKeys();
+  const QString key = index >= 0 && index < keys.size() ? keys[index] : QStringLiteral("home");
+  if (key == u"search") {
+    selectKey(key);
+    emit searchActivated();
+  } else {
+    selectKey(key);
+  }
+}
+
+void Shell::activateSearch() {
+  selectKey(QStringLiteral("search"));
+  emit searchActivated();
+}
+
+QUrl Shell::pageUrl(const QString& key) const {
+  static const QHash<QString, QString> elements{
+      {"albums", "AlbumGrid"},           {"albumGrid", "AlbumGrid"},
+      {"collections", "PlaylistsList"},  {"equalizer", "EqualizerControls"},
+      {"files", "FileBrowserRootView"},  {"home", "HomeScreen"},
+      {"interface", "InterfaceEditor"},  {"library", "LibraryScreen"},
+      {"more", "MobileOverflowMenu"},    {"search", "GlobalSearchView"},
+      {"settings", "SettingsRoot"},      {"sync", "LibrarySyncScreen"},
+      {"tracks", "TracksTable"},         {"works", "WorksList"},
+      {"playerView", "PlayerView"},
+  };
+  static QHash<QString, QUrl> found;
+  const QString element = elements.value(key);
+  if (element.isEmpty()) return {};
+  if (const auto it = found.constFind(element); it != found.constEnd()) return *it;
+  QUrl url;
+  QDirIterator files(QStringLiteral(":/Sorvella/features"), {element + ".qml"}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  if (files.hasNext()) url = QUrl(QStringLiteral("qrc") + files.next());
+  if (!url.isEmpty()) found.insert(element, url);
+  return url;
+}
+
+void Shell::registerNavigator(const QString& key, QObject* navigator) {
+  if (const auto k = navigationKeyFromName(key)) NavigatorRegistry::instance().setSectionNavigator(*k, navigator);
+}
+
+void Shell::registerGlobalNavigator(QObject* navigator) { NavigatorRegistry::instance().setGlobalNavigator(navigator); }
+
+QVariantList Shell::menus() const {
+  QList<NavigationKey> sections;
+  for (const QString& name : shownKeys()) {
+    if (const auto k = navigationKeyFromName(name)) sections.append(*k);
+  }
+  QVariantList out;
+  for (const RootMenu& menu : rootMenus(collapsed(), sections)) {
+    QVariantList items;
+    for (const RootMenuItem& item : menu.items) {
+      items.append(QVariantMap{{"label", item.label}, {"shortcut", item.shortcut}, {"action", item.action},
+                               {"key", item.key}});
+    }
+    out.append(QVariantMap{{"title", menu.title}, {"items", items}});
+  }
+  return out;
+}
+
+}  // namespace sorvella

@@ -1,0 +1,91 @@
+#include "features/root/startup_sequence.h"
+
+#include <QPointer>
+
+#include "core/logger.h"
+#include "core/paths.h"
+#include "features/root/navigation_keys.h"
+#include "features/root/root_navigation.h"
+#include "features/root/shell_wiring.h"
+#include "platform/channels/services.h"
+
+namespace sorvella {
+
+namespace {
+std::optional<StartupSteps>& testSteps() {
+  static std::optional<StartupSteps> steps;
+  return steps;
+}
+}  // namespace
+
+StartupSteps StartupSteps::standard() {
+  StartupSteps s;
+  s.setupPaths = [] { return Paths::setupPaths(); };
+  s.loadCatalogue = [](platform::ProviderContainer& c) -> QCoro::Task<void> {
+    if (!shell::shellHooks().loadCatalogue) throw std::runtime_error("No catalogue to load");
+    co_await shell::shellHooks().loadCatalogue(c);
+  };
+  s.restoreLastRootSection = [](platform::ProviderContainer& c) { return sorvella::restoreLastRootSection(c); };
+  s.startAudio = [] { return sorvella::startAudio(); };
+  s.setOrientation = []() -> QCoro::Task<void> { co_return; };
+  return s;
+}
+
+QCoro::Task<bool> runStartup(platform::ProviderContainer& container, StartupSteps steps) {
+  co_await steps.setupPaths();
+  co_await steps.loadCatalogue(container);
+  co_await steps.restoreLastRootSection(container);
+  co_await steps.startAudio();
+  co_await steps.setOrientation();
+  co_return true;
+}
+
+QCoro::Task<void> restoreLastRootSection(platform::ProviderContainer& container) {
+  const AppStatePersistenceData settings = co_await shell::loadedSettings(container);
+  if (const auto key = sectionToRestore(settings.lastActiveRootSection)) {
+    container.notifier(rootNavigationProvider).selectKey(*key);
+  }
+}
+
+QCoro::Task<void> startAudio() {
+  platform::MediaSessionOptions options;
+  options.notificationChannelName = QStringLiteral("Audio playback");
+  options.notificationChannelId = QString::fromUtf8(SORVELLA_BUNDLE_ID);
+  options.ongoingNotification = true;
+  co_await platform::mediaSessionService().start(options);
+  try {
+    co_await platform::audioSessionService().configureForMusic();
+  } catch (...) {
+  }
+}
+
+StartupSequence::StartupSequence(QObject* parent) : QObject(parent) {}
+
+void StartupSequence::setStepsForTesting(std::optional<StartupSteps> steps) { testSteps() = std::move(steps); }
+
+void StartupSequence::componentComplete() {
+  if (started_) return;
+  started_ = true;
+  auto* container = platform::ProviderContainer::root();
+  QPointer<StartupSequence> self(this);
+  auto task = [](QPointer<StartupSequence> self, platform::ProviderContainer* c, StartupSteps steps) -> QCoro::Task<void> {
+    bool ok = false;
+    try {
+      if (!c) throw std::runtime_error("There is no root provider container");
+      ok = co_await runStartup(*c, std::move(steps));
+    } catch (...) {
+      logger().e(QStringLiteral("Start-up failed"), std::current_exception());
+    }
+    if (!self) co_return;
+    if (ok) {
+      self->done_ = true;
+      emit self->doneChanged();
+    } else {
+      self->failed_ = true;
+      emit self->failedChanged();
+    }
+  }(self, container, testSteps().value_or(StartupSteps::standard()));
+  (void)task;
+}
+
+}  // namespace sorvella

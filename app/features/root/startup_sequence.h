@@ -1,0 +1,65 @@
+// The start-up shell's sequence: paths, the catalogue, the last root section, the audio
+// services; each step awaited before the next. A failing step leaves the sequence failed for
+// good, and the shell keeps its busy indicator.
+#pragma once
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/reactive/reactive.h"
+
+namespace sorvella {
+
+struct StartupSteps {
+  std::function<QCoro::Task<void>()> setupPaths;
+  std::function<QCoro::Task<void>(platform::ProviderContainer&)> loadCatalogue;
+  std::function<QCoro::Task<void>(platform::ProviderContainer&)> restoreLastRootSection;
+  std::function<QCoro::Task<void>()> startAudio;
+  // Portrait orientation: nothing to ask for on a desktop.
+  std::function<QCoro::Task<void>()> setOrientation;
+
+  // The real steps.
+  static StartupSteps standard();
+};
+
+// `_startup`: true once every step has run.
+QCoro::Task<bool> runStartup(platform::ProviderContainer& container, StartupSteps steps);
+
+// `_restoreLastRootSection`: selects the stored section unless it is `search` or names none.
+QCoro::Task<void> restoreLastRootSection(platform::ProviderContainer& container);
+// `_startAudio`: the media session ("Audio playback", ongoing), then the audio session, whose
+// failure is ignored.
+QCoro::Task<void> startAudio();
+
+class StartupSequence : public QObject, public QQmlParserStatus {
+  Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
+  QML_ELEMENT
+  Q_PROPERTY(bool done READ done NOTIFY doneChanged)
+  Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
+
+ public:
+  explicit StartupSequence(QObject* parent = nullptr);
+  bool done() const { return done_; }
+  bool failed() const { return failed_; }
+  void classBegin() override {}
+  void componentComplete() override;
+
+  // Tests only: the steps the next sequences run (empty restores the real ones).
+  static void setStepsForTesting(std::optional<StartupSteps> steps);
+
+ signals:
+  void doneChanged();
+  void failedChanged();
+
+ private:
+  bool done_ = false;
+  bool failed_ = false;
+  bool started_ = false;
+};
+
+}  // namespace sorvella

@@ -1,0 +1,18 @@
+import QtQuick
+import Sorvella
+
+// A message centred in its room.
+Item {
+    property string message
+
+    Text {
+        anchors.fill: parent
+        anchors.margins: 32
+        text: parent.message
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font: Theme.font("titleMedium", 400)
+        color: Theme.onSurface
+    }
+}

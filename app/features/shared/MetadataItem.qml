@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvella
+
+// A caption and its value, left-aligned.
+ColumnLayout {
+    property string title
+    property string value
+
+    spacing: 2
+    Text {
+        text: parent.title
+        font: Theme.font("labelSmall", 300)
+        color: Theme.lighterTextGray
+    }
+    Text {
+        text: parent.value
+        font: Theme.font("bodyMedium", 700)
+        color: Theme.onSurface
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvella
+
+// "Album not found." with a way back.
+Page {
+    id: page
+    background: Rectangle { color: Theme.surface }
+    header: ToolBar {
+        background: Rectangle { color: Theme.surface }
+        AppBarBackButton {
+            anchors.verticalCenter: parent.verticalCenter
+            navigator: page.StackView.view
+        }
+    }
+    Text {
+        anchors.centerIn: parent
+        text: "Album not found."
+        font: Theme.font("titleLarge")
+        color: Theme.onSurface
+    }
+}

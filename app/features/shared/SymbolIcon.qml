@@ -1,0 +1,24 @@
+import QtQuick
+import Sorvella
+
+// A glyph of the Material Symbols font by code point: outlined (fill 0) or filled (fill 1);
+// `sharp` takes the sharp font; `more` is the vertical three-dot icon.
+Text {
+    id: icon
+
+    property int code: 0
+    property bool filled: false
+    property bool sharp: false
+    property bool more: false
+    property real size: 24
+
+    text: String.fromCodePoint(more ? 0xE5D4 : code)
+    font.family: sharp ? Theme.symbolsSharp : (filled ? Theme.symbolsFilled : Theme.symbolsOutlined)
+    font.pixelSize: size
+    color: Theme.onSurface
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    width: size
+    height: size
+    renderType: Text.QtRendering
+}

@@ -1,0 +1,65 @@
+// `Dialogs`: opens the shared dialogs over the root view (on the top-level navigator), and
+// `Links`: the feedback mail, the release notes, the update check and revealing files.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace sorvella {
+
+class Dialogs : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  static Dialogs* instance();
+  static Dialogs* create(QQmlEngine*, QJSEngine*);
+
+  Q_INVOKABLE void open(const QUrl& component, const QVariantMap& properties = {});
+  Q_INVOKABLE void openAbout();
+
+ signals:
+  void openRequested(const QUrl& url, const QVariantMap& properties);
+
+ private:
+  Dialogs() = default;
+};
+
+// The feedback mail link: "mailto:" the feedback address, subject "Sorvella Feedback".
+QUrl feedbackMailUrl(const QString& address);
+// `_launchInfoMail` and `_showReleaseNotes`: fail with "Could not launch <uri>" when nothing
+// opens the link.
+QCoro::Task<void> launchInfoMail();
+QCoro::Task<void> showReleaseNotes();
+// Shows the files selected in the file manager, all of them in one request.
+QCoro::Task<void> openFilesInFinder(QStringList paths);
+QCoro::Task<void> openFileInFinder(QString path);
+
+class Links : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  static Links* create(QQmlEngine*, QJSEngine*);
+
+  // Failures go to the global error handling.
+  Q_INVOKABLE void launchInfoMail();
+  Q_INVOKABLE void showReleaseNotes();
+  Q_INVOKABLE void checkForUpdates();
+  Q_INVOKABLE void revealInFinder(const QStringList& paths);
+
+ private:
+  Links() = default;
+};
+
+}  // namespace sorvella

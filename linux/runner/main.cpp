@@ -1,0 +1,42 @@
+// The sorvella program: the Qt application, the main window with the QML engine, the native
+// services, and the App library's entry point. It quits when the last window closes; nothing
+// is saved at exit (the App writes its settings as they change).
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <clocale>
+#include <cstdio>
+
+#include "features/root/startup_probe.h"
+#include "linux/runner/services.h"
+#include "main.h"
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  // libmpv refuses to start unless numbers are formatted the C way.
+  std::setlocale(LC_NUMERIC, "C");
+  QGuiApplication::setApplicationName(QStringLiteral("sorvella"));
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Sorvella"));
+  QGuiApplication::setOrganizationName(QStringLiteral("Sorvella"));
+  QGuiApplication::setApplicationVersion(QString::fromUtf8(SORVELLA_VERSION));
+  QGuiApplication::setDesktopFileName(QStringLiteral("sorvella"));
+  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Sorvella/resources/icon/icon_transparent.png")));
+  QGuiApplication::setQuitOnLastWindowClosed(true);
+  QQuickStyle::setStyle(QStringLiteral("Material"));
+
+  QQmlApplicationEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  engine.load(sorvella::mainWindowUrl());
+  auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  if (!window) {
+    std::fprintf(stderr, "sorvella: the main window could not be created\n");
+    return 1;
+  }
+
+  sorvella::runner::registerPlatformServices(window);
+  sorvella::StartupProbe::listen();
+  sorvella::sorvellaMain(window, [](std::exception_ptr) { QCoreApplication::exit(1); });
+  return app.exec();
+}
