@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <dirent.h>
@@ -208,6 +209,7 @@ bool DirectoryWatcher::start() {
 }
 
 void DirectoryWatcher::stop() {
+  ++session_;
   ++walkGeneration_;
   if (cancelWalk_) cancelWalk_->store(true);
   // The walk uses the descriptor; it must be done before the descriptor closes.
@@ -222,7 +224,12 @@ void DirectoryWatcher::stop() {
     notifier_->deleteLater();
     notifier_ = nullptr;
   }
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    // Closing an inotify descriptor waits for the kernel to retire all its watches, which can
+    // take tens of milliseconds: not on this thread. Nothing reads the descriptor any more.
+    const int fd = fd_;
+    QThreadPool::globalInstance()->start([fd] { ::close(fd); });
+  }
   fd_ = -1;
   rootWd_ = -1;
   ready_ = false;
@@ -248,36 +255,42 @@ void DirectoryWatcher::startFullWalk(bool resync) {
   auto cancel = cancelWalk_;
   // The walk hands its result back by posting to this object; stop() waits for the walk, so
   // the object outlives every post, and a post still queued when it dies is dropped with it.
-  walk_ = QtConcurrent::run([this, fd, root, cancel, generation, resync] {
+  walk_ = QtConcurrent::run([this, fd, root, rootWd = rootWd_, cancel, generation, resync] {
     WalkResult result = walkTree<WalkResult>(fd, root, true, false, cancel.get());
     if (cancel->load()) return;
+    FullWalk walk;
+    walk.wdPath.reserve(static_cast<qsizetype>(result.watched.size()) + 1);
+    walk.pathWd.reserve(static_cast<qsizetype>(result.watched.size()) + 1);
+    for (auto& [wd, path] : result.watched) {
+      walk.pathWd.insert(path, wd);
+      walk.wdPath.insert(wd, std::move(path));
+    }
+    walk.wdPath.insert(rootWd, root);
+    walk.pathWd.insert(root, rootWd);
+    walk.failures = std::move(result.failures);
     QMetaObject::invokeMethod(
         this,
-        [this, generation, resync, result = std::move(result)] {
-          if (generation == walkGeneration_) finishFullWalk(result, resync);
+        [this, generation, resync, walk = std::move(walk)]() mutable {
+          if (generation == walkGeneration_) finishFullWalk(std::move(walk), resync);
         },
         Qt::QueuedConnection);
   });
 }
 
-void DirectoryWatcher::finishFullWalk(const WalkResult& result, bool resync) {
+void DirectoryWatcher::finishFullWalk(FullWalk walk, bool resync) {
   walking_ = false;
   walk_ = {};
   cancelWalk_.reset();
 
-  QHash<int, QString> watched;
-  for (const auto& [wd, path] : result.watched) watched.insert(wd, path);
-  watched.insert(rootWd_, root_);
   if (resync) {
     for (auto it = wdPath_.cbegin(); it != wdPath_.cend(); ++it) {
-      if (!watched.contains(it.key())) ::inotify_rm_watch(fd_, it.key());
+      if (!walk.wdPath.contains(it.key())) ::inotify_rm_watch(fd_, it.key());
     }
   }
-  wdPath_ = std::move(watched);
-  pathWd_.clear();
-  for (auto it = wdPath_.cbegin(); it != wdPath_.cend(); ++it) pathWd_.insert(it.value(), it.key());
+  wdPath_.swap(walk.wdPath);
+  pathWd_.swap(walk.pathWd);
 
-  reportFailures(result.failures);
+  reportFailures(walk.failures);
   const bool firstWalk = !ready_;
   ready_ = true;
   notifier_->setEnabled(true);
@@ -294,7 +307,11 @@ void DirectoryWatcher::reportFailures(const std::vector<std::pair<QString, QStri
   // out from under the event handling that found the failure.
   for (const auto& [path, reason] : failures) {
     QMetaObject::invokeMethod(
-        this, [this, path, reason] { emit watchFailed(path, reason); }, Qt::QueuedConnection);
+        this,
+        [this, session = session_, path, reason] {
+          if (session == session_) emit watchFailed(path, reason);
+        },
+        Qt::QueuedConnection);
   }
 }
 
@@ -411,9 +428,12 @@ void DirectoryWatcher::onTick() {
   for (Pending& pending : collected_) batch.push_back(std::move(pending.event));
   collected_.clear();
   reportedCreates_.clear();
-  const bool overflow = std::exchange(overflowed_, false);
+  // Told only once the tree has been walked again: a re-check started then misses nothing,
+  // since every later change is reported.
+  const bool overflow = overflowed_ && !walking_ && !resyncWanted_;
+  if (overflow) overflowed_ = false;
   if (batch.isEmpty() && !overflow) {
-    tickTimer_.stop();
+    if (!overflowed_) tickTimer_.stop();
     return;
   }
   QPointer<DirectoryWatcher> self(this);
@@ -520,10 +540,11 @@ void DirectoryWatcher::loseRoot() {
   stop();
   QMetaObject::invokeMethod(
       this,
-      [this, batch] {
+      [this, session = session_, batch] {
+        if (session != session_) return;  // started again meanwhile
         QPointer<DirectoryWatcher> self(this);
         if (!batch.isEmpty()) emit eventsReady(batch);
-        if (self) emit rootLost();
+        if (self && session == session_) emit rootLost();
       },
       Qt::QueuedConnection);
 }

@@ -1,8 +1,9 @@
 // Recursive folder watching on inotify, delivered in batches on the UI thread.
 //
 // One DirectoryWatcher watches one root folder and everything below it. It lives on the thread
-// that created it (the UI thread) and reports there; only the first walk of the tree runs on a
-// pool thread, so a large library does not stall the UI while its folders are being watched.
+// that created it (the UI thread) and reports there; only walks of the whole tree (at start, and
+// again after the kernel dropped events) run on a pool thread, so a large library does not stall
+// the UI while its folders are being watched.
 //
 // What is reported, as FileSystemEvents:
 //  - create: a file or folder created under the root, or moved in from outside it. A folder
@@ -83,9 +84,9 @@ class DirectoryWatcher : public QObject {
   void ready();
   // One tick's worth of events, in arrival order; never empty.
   void eventsReady(const QList<sorvella::platform::FileSystemEvent>& events);
-  // The kernel dropped events (its queue overflowed): some changes since the previous tick are
-  // unknown, so anything derived from the events should be re-checked. The watcher has re-walked
-  // the tree and keeps going. Emitted at the tick, after that tick's eventsReady().
+  // The kernel dropped events (its queue overflowed): some changes are unknown, so anything
+  // derived from the events should be re-checked. Emitted at a tick (after its eventsReady())
+  // once the tree has been walked again, so every change after this signal is reported.
   void overflowed();
   // `path` could not be watched (`reason` says why); changes inside it go unreported.
   void watchFailed(const QString& path, const QString& reason);
@@ -106,6 +107,13 @@ class DirectoryWatcher : public QObject {
     std::vector<std::pair<QString, QString>> failures;
     std::vector<FileSystemEvent> found;
   };
+  // A whole-tree walk also builds the lookup tables on the pool thread, so taking them over
+  // costs the UI thread next to nothing however large the tree is.
+  struct FullWalk {
+    QHash<int, QString> wdPath;
+    QHash<QString, int> pathWd;
+    std::vector<std::pair<QString, QString>> failures;
+  };
   struct RawEvent;
 
   void readEvents();
@@ -114,7 +122,7 @@ class DirectoryWatcher : public QObject {
   void onTick();
   void resolveUnpairedMoves();
   void startFullWalk(bool resync);
-  void finishFullWalk(const WalkResult& result, bool resync);
+  void finishFullWalk(FullWalk walk, bool resync);
   void watchNewTree(const QString& path, bool reportContent);
   void merge(const WalkResult& result);
   void forget(int wd);
@@ -133,6 +141,7 @@ class DirectoryWatcher : public QObject {
   bool resyncWanted_ = false;
   bool walking_ = false;
   quint64 walkGeneration_ = 0;
+  quint64 session_ = 0;  // changes at every stop(), so nothing queued before it is emitted
   QString error_;
   QSocketNotifier* notifier_ = nullptr;
   QTimer tickTimer_;
