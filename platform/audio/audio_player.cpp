@@ -303,6 +303,7 @@ void AudioPlayer::onItemStarted(quint64 item, qint64 durationMs) {
     return;
   }
   // A gapless switch to the follower.
+  const bool repeat = queue_.currentIndex() == index;
   queue_.setCurrentIndex(index);
   currentItem_ = item;
   currentStarted_ = true;
@@ -315,6 +316,7 @@ void AudioPlayer::onItemStarted(quint64 item, qint64 durationMs) {
   setProcessing(ready);
   publish();
   syncNext();
+  if (repeat) emit currentEntryRepeated(queue_.entries()[index]);
 }
 
 void AudioPlayer::onItemEnded(quint64 item) {

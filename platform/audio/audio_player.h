@@ -125,6 +125,10 @@ class AudioPlayer : public QObject {
   void sequenceStateChanged(const sorvella::platform::SequenceState& state);
   // -1 when there is no current entry.
   void currentIndexChanged(int index);
+  // The current entry played to its end and began again as its own follower (loop one, or
+  // loop all over a single entry). Nothing else announces such a repeat: the sequence state
+  // stays the same.
+  void currentEntryRepeated(const sorvella::platform::AudioEntry& entry);
   // A failure that no command's task was waiting for.
   void errorOccurred(const QString& message);
 

@@ -227,6 +227,26 @@ TEST_F(AudioPlayerTest, ChangingModesReplacesTheFollower) {
   EXPECT_EQ(order(), shuffleOrder);
 }
 
+// A repeat changes nothing that the sequence shows, so it is announced by a signal of its own;
+// moving on to another entry is not a repeat.
+TEST_F(AudioPlayerTest, ARepeatOfTheCurrentEntryIsAnnounced) {
+  load(2, 0);
+  QSignalSpy repeats(player.get(), &AudioPlayer::currentEntryRepeated);
+  QSignalSpy states(player.get(), &AudioPlayer::sequenceStateChanged);
+  player->play();
+  engine->ended();
+  EXPECT_EQ(repeats.count(), 0);
+  EXPECT_EQ(currentTag(), "e1");
+  player->setLoopMode(LoopMode::One);
+  states.clear();
+  engine->ended();
+  engine->ended();
+  ASSERT_EQ(repeats.count(), 2);
+  EXPECT_EQ(repeats.at(0).at(0).value<AudioEntry>().tag, "e1");
+  EXPECT_EQ(states.count(), 0);
+  EXPECT_EQ(currentTag(), "e1");
+}
+
 // --- moves -------------------------------------------------------------------------------------
 
 struct MoveCase {
