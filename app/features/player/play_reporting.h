@@ -1,0 +1,42 @@
+// What the play queue reports to play counting and Last.fm from its subscriptions: the track
+// that is now playing, each new whole second of the play position, and a repeat of the
+// current entry. The play queue only calls these; what they do belongs to play counting.
+//
+// The handlers live behind `playReportingProvider` so that play counting can install its own
+// (by giving `makePlayReporting` its body, play_reporting.cpp) and tests can override it.
+#pragma once
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/reactive/reactive.h"
+
+namespace sorvella {
+
+namespace player {
+class AppState;
+}
+
+class PlayReporting {
+ public:
+  virtual ~PlayReporting() = default;
+
+  // `_updateNowPlaying`: the id of the current entry's track, on every sequence-state event
+  // while playing and on every resume.
+  virtual QCoro::Task<void> updateNowPlaying(player::AppState& appState, qint64 trackId);
+  // The rest of `_updatePlayPosition`, after the position of `positionSeconds` has been
+  // written. A position that the start-up restore itself loaded at is never reported.
+  virtual QCoro::Task<void> updatePlayPosition(player::AppState& appState, qint64 positionSeconds);
+  // The current entry (of that track) played to its end and began again (loop one): nothing
+  // else announces this, the sequence state stays the same.
+  virtual void currentEntryRepeated(player::AppState& appState, qint64 trackId);
+};
+
+// The handlers of this run; the default reports nothing.
+std::shared_ptr<PlayReporting> makePlayReporting(platform::Ref& ref);
+
+inline const auto playReportingProvider =
+    platform::Provider<std::shared_ptr<PlayReporting>>::keepAlive("playReportingProvider", &makePlayReporting);
+
+}  // namespace sorvella
