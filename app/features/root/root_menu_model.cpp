@@ -7,11 +7,14 @@
 namespace sorvella {
 
 QList<RootMenu> rootMenus(bool collapsed, const QList<NavigationKey>& sections) {
+  // The platform's own Quit key; Ctrl+Q where the platform names none.
+  QString quit = QKeySequence(QKeySequence::Quit).toString();
+  if (quit.isEmpty()) quit = QStringLiteral("Ctrl+Q");
   RootMenu app{QStringLiteral("Sorvella"),
                {{"About", {}, "about", {}},
                 {"Send feedback...", {}, "feedback", {}},
                 {"Check for updates...", {}, "checkForUpdates", {}},
-                {"Quit", QKeySequence(QKeySequence::Quit).toString(), "quit", {}},
+                {"Quit", quit, "quit", {}},
                 {"Settings", "Ctrl+,", "settings", {}}}};
   RootMenu go{QStringLiteral("Go"), {}};
   for (qsizetype i = 0; i < sections.size() && i < 9; ++i) {

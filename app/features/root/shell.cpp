@@ -13,15 +13,15 @@
 namespace sorvella {
 
 Shell::Shell(platform::ProviderContainer* container, QObject* parent) : QObject(parent) {
-  if (container) attach(container);
+  attach(container ? container : platform::ProviderContainer::root());
 }
 
 Shell::~Shell() = default;
 
+// One per engine, following the root container of its time.
 Shell* Shell::create(QQmlEngine*, QJSEngine*) {
-  static Shell* shell = new Shell();
-  QQmlEngine::setObjectOwnership(shell, QQmlEngine::CppOwnership);
-  shell->attach(platform::ProviderContainer::root());
+  auto* shell = new Shell(platform::ProviderContainer::root());
+  QQmlEngine::setObjectOwnership(shell, QQmlEngine::JavaScriptOwnership);
   return shell;
 }
 

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "features/root/navigation_keys.h"
+#include "features/root/root_menu_model.h"
+#include "features/root/root_navigation.h"
+#include "features/root/startup_sequence.h"
+#include "tests/app/features/root/fake_shell.h"
+#include "tests/harness/wait.h"
+
+namespace sorvella {
+namespace {
+
+using test::FakeShell;
+
+TEST(KeysFromString, Table) {
+  using K = NavigationKey;
+  const struct {
+    QString text;
+    QList<K> keys;
+  } cases[] = {
+      {"", {}},
+      {"home", {K::home}},
+      {"home,,albums", {K::home, K::albums}},
+      {"home, albums", {K::home}},
+      {"tracks,tracks", {K::tracks, K::tracks}},
+      {"Home,HOME,home", {K::home}},
+      {"files,sync,nothing", {K::files, K::sync}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(navigation_keys::keysFromString(c.text), c.keys) << c.text.toStdString();
+  }
+  const QString all = navigation_keys::keysToString(navigation_keys::defaultAll());
+  EXPECT_EQ(navigation_keys::keysToString(navigation_keys::keysFromString(all)), all);
+}
+
+TEST(SectionToRestore, Table) {
+  const struct {
+    std::optional<QString> stored;
+    std::optional<NavigationKey> restored;
+  } cases[] = {
+      {std::nullopt, std::nullopt},
+      {"search", std::nullopt},
+      {"Search", std::nullopt},
+      {"tracks", NavigationKey::tracks},
+      {"files", NavigationKey::files},
+      {"equalizer", NavigationKey::equalizer},
+      {"sync", NavigationKey::sync},
+      {"more", NavigationKey::more},
+      {"Tracks", std::nullopt},
+      {" tracks", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sectionToRestore(c.stored), c.restored) << c.stored.value_or("<null>").toStdString();
+  }
+}
+
+// The last section is restored at start and stored again; "home" is stored when the
+// navigation is first created.
+TEST(RestoreLastRootSection, SelectsTheStoredSectionAndStoresIt) {
+  const struct {
+    std::optional<QString> stored;
+    QString current;
+  } cases[] = {{"files", "files"}, {"search", "home"}, {"bogus", "home"}, {std::nullopt, "home"}, {"albums", "albums"}};
+  for (const auto& c : cases) {
+    FakeShell fake;
+    fake.row->lastActiveRootSection = c.stored;
+    platform::ProviderContainer container;
+    test::await(restoreLastRootSection(container));
+    EXPECT_EQ(nameOf(container.read(rootNavigationProvider)), c.current);
+    EXPECT_EQ(fake.row->lastActiveRootSection, c.current) << c.stored.value_or("<null>").toStdString();
+  }
+}
+
+TEST(RootNavigation, SelectingTheCurrentSectionWritesNothing) {
+  FakeShell fake;
+  platform::ProviderContainer container;
+  auto& nav = container.notifier(rootNavigationProvider);
+  const int afterCreate = fake.updates;
+  EXPECT_EQ(fake.row->lastActiveRootSection, "home");
+  nav.selectKey(NavigationKey::home);
+  test::drainEvents();
+  EXPECT_EQ(fake.updates, afterCreate);
+  nav.selectKey(NavigationKey::tracks);
+  test::drainEvents();
+  EXPECT_EQ(fake.row->lastActiveRootSection, "tracks");
+  EXPECT_EQ(fake.updates, afterCreate + 1);
+  // Nothing is mounted: pushing and popping do nothing.
+  EXPECT_FALSE(nav.maybePop().has_value());
+}
+
+TEST(StartupSequence, RunsEveryStepInOrderAndStopsAtAFailure) {
+  for (int failing = -1; failing < 5; ++failing) {
+    QStringList ran;
+    auto step = [&](const char* name, int index) {
+      return [&ran, name, index, failing]() -> QCoro::Task<void> {
+        ran << name;
+        if (index == failing) throw std::runtime_error(name);
+        co_return;
+      };
+    };
+    StartupSteps steps;
+    steps.setupPaths = step("paths", 0);
+    auto catalogue = step("catalogue", 1);
+    steps.loadCatalogue = [catalogue](platform::ProviderContainer&) { return catalogue(); };
+    auto restore = step("section", 2);
+    steps.restoreLastRootSection = [restore](platform::ProviderContainer&) { return restore(); };
+    steps.startAudio = step("audio", 3);
+    steps.setOrientation = step("orientation", 4);
+    platform::ProviderContainer container;
+    const QStringList all{"paths", "catalogue", "section", "audio", "orientation"};
+    if (failing < 0) {
+      EXPECT_TRUE(test::await(runStartup(container, steps)));
+      EXPECT_EQ(ran, all);
+    } else {
+      EXPECT_THROW(test::await(runStartup(container, steps)), std::runtime_error);
+      EXPECT_EQ(ran, all.mid(0, failing + 1));
+    }
+  }
+}
+
+TEST(RootMenus, Table) {
+  using K = NavigationKey;
+  const QList<K> twelve = navigation_keys::defaultAll().mid(0, 12);
+  const auto menus = rootMenus(true, twelve);
+  ASSERT_EQ(menus.size(), 4);
+  EXPECT_EQ(menus[0].title, "Sorvella");
+  QStringList appItems;
+  for (const auto& i : menus[0].items) appItems << i.label + "|" + i.shortcut + "|" + i.action;
+  EXPECT_EQ(appItems, QStringList({"About||about", "Send feedback...||feedback", "Check for updates...||checkForUpdates",
+                                   "Quit|Ctrl+Q|quit", "Settings|Ctrl+,|settings"}));
+  EXPECT_EQ(menus[1].title, "Go");
+  ASSERT_EQ(menus[1].items.size(), 10);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(menus[1].items[i].shortcut, QString("Ctrl+%1").arg(i + 1));
+    EXPECT_EQ(menus[1].items[i].key, nameOf(twelve[i]));
+    EXPECT_EQ(menus[1].items[i].label, navigationLabel(twelve[i]));
+  }
+  EXPECT_EQ(menus[1].items[9], (RootMenuItem{"Back", "Ctrl+[", "back", {}}));
+  EXPECT_EQ(menus[2].items[0], (RootMenuItem{"Expand Sidebar", "Ctrl+\\", "toggleSidebar", {}}));
+  EXPECT_EQ(rootMenus(false, twelve)[2].items[0].label, "Collapse Sidebar");
+  EXPECT_EQ(menus[3].items[0], (RootMenuItem{"Find", "Ctrl+F", "find", {}}));
+  // A narrow window: four sections and "more", then "Back".
+  const auto narrow = rootMenus(false, {K::home, K::collections, K::albums, K::search, K::more});
+  ASSERT_EQ(narrow[1].items.size(), 6);
+  EXPECT_EQ(narrow[1].items[4].label, "More");
+  EXPECT_EQ(narrow[1].items[4].shortcut, "Ctrl+5");
+}
+
+}  // namespace
+}  // namespace sorvella

@@ -1,0 +1,171 @@
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/theme/theme.h"
+#include "features/root/root_navigation.h"
+#include "tests/app/features/root/fake_shell.h"
+#include "tests/harness/qml_loader.h"
+#include "tests/harness/wait.h"
+
+namespace sorvella {
+namespace {
+
+struct RootQmlTest : ::testing::Test {
+  test::FakeShell fake;
+  platform::ProviderContainer container;
+  void SetUp() override { platform::ProviderContainer::setRoot(&container); }
+  void TearDown() override {
+    NavigatorRegistry::instance().clear();
+    platform::ProviderContainer::setRoot(nullptr);
+  }
+};
+
+void activate(QQuickWindow* window) {
+  window->requestActivate();
+  test::waitUntil([&] { return window->isActive(); });
+}
+
+QPoint centreOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+
+TEST_F(RootQmlTest, SpaceTogglesPlaybackUnlessModifiedOrTypedIntoAField) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Sorvella
+    Item {
+      RootView { id: view; anchors.fill: parent; title: "Music" }
+      TextField { objectName: "field"; parent: view; x: 400; y: 300; width: 200 }
+      Button { objectName: "button"; parent: view; x: 400; y: 400; text: "b"; focusPolicy: Qt.NoFocus }
+    })", {}, QSize(1024, 768));
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  auto* window = loader.window();
+  activate(window);
+  test::drainEvents();
+
+  QTest::keyClick(window, Qt::Key_Space);
+  test::waitUntil([&] { return fake.playPauseToggles == 1; });
+  QTest::keyClick(window, Qt::Key_Space, Qt::ShiftModifier);
+  test::drainEvents();
+  EXPECT_EQ(fake.playPauseToggles, 1);
+
+  // Typed into a text field, Space is a blank.
+  auto* field = qobject_cast<QQuickItem*>(test::findByName(root, "field"));
+  ASSERT_NE(field, nullptr);
+  QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(field));
+  test::waitUntil([&] { return field->hasActiveFocus(); });
+  QTest::sendKeyEvent(QTest::Click, window, Qt::Key_A, 'a', Qt::NoModifier);
+  QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Space, ' ', Qt::NoModifier);
+  QTest::sendKeyEvent(QTest::Click, window, Qt::Key_B, 'b', Qt::NoModifier);
+  test::drainEvents();
+  EXPECT_EQ(field->property("text").toString(), "a b");
+  EXPECT_EQ(fake.playPauseToggles, 1);
+
+  // After a click on a button, Space still reaches the root.
+  field->setFocus(false);
+  root->findChild<QQuickItem*>()->forceActiveFocus();
+  auto* button = qobject_cast<QQuickItem*>(test::findByName(root, "button"));
+  QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(button));
+  test::drainEvents();
+  QTest::keyClick(window, Qt::Key_Space);
+  test::waitUntil([&] { return fake.playPauseToggles == 2; });
+}
+
+TEST_F(RootQmlTest, TheRailIsCompactBelow600AndShowsTheBigLogoFrom840) {
+  const struct {
+    int width;
+    bool collapsed;
+    bool compact;
+    bool logo;
+    double logoSize;
+    int buttons;
+  } cases[] = {
+      {599, false, true, false, 48, 5},  {600, false, false, true, 48, 14}, {839, false, false, true, 48, 14},
+      {840, false, false, true, 68, 14}, {840, true, true, false, 68, 14},  {599, true, true, false, 48, 5},
+  };
+  for (const auto& c : cases) {
+    fake.row->collapseSidebar = c.collapsed ? 1 : 0;
+    test::QmlLoader loader;
+    QObject* root = loader.create(R"(
+      import QtQuick
+      import Sorvella
+      Item {
+        property alias rail: rail
+        Binding { target: Shell; property: "windowWidth"; value: rail.Window.width }
+        RootNavigationRail { id: rail; height: parent.height }
+      })", {}, QSize(c.width, 800));
+    ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+    test::drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* rail = root->property("rail").value<QObject*>();
+    EXPECT_EQ(rail->property("compact").toBool(), c.compact) << c.width;
+    EXPECT_EQ(rail->property("showLogo").toBool(), c.logo) << c.width;
+    auto* logo = test::findByName(root, "rootViewLogo");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->property("logoSize").toDouble(), c.logoSize) << c.width;
+    int buttons = 0;
+    for (const char* key : {"home", "collections", "albums", "search", "more", "artists", "composers", "genres",
+                               "interface", "labels", "library", "settings", "tracks", "works", "years"}) {
+      auto* b = qobject_cast<QQuickItem*>(test::findByName(root, QStringLiteral("railButton_") + key));
+      if (b && b->isVisible()) ++buttons;
+    }
+    EXPECT_EQ(buttons, c.buttons) << c.width;
+    EXPECT_EQ(qobject_cast<QQuickItem*>(rail)->width(), (c.compact ? 40 : 136) + 32) << c.width;
+  }
+}
+
+// A theme colour that cannot be read does not stop the window: the default seed is used.
+TEST_F(RootQmlTest, AnUnreadableThemeColourFallsBackToTheDefault) {
+  fake.row->themeColor = QStringLiteral("not a colour");
+  fake.row->theme = QStringLiteral("dark");
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Item { ThemeController {} })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  EXPECT_TRUE(Theme::instance()->dark());
+  EXPECT_EQ(Theme::instance()->seed(), QColor::fromRgba(0xff2196f3));
+  fake.set([&] {
+    auto r = *fake.row;
+    r.theme = QStringLiteral("light");
+    r.themeColor = QStringLiteral("#ff4caf50");
+    return r;
+  }());
+  test::drainEvents();
+  EXPECT_FALSE(Theme::instance()->dark());
+  EXPECT_EQ(Theme::instance()->seed(), QColor::fromRgba(0xff4caf50));
+  EXPECT_EQ(Theme::instance()->surface(), QColor(Qt::white));
+}
+
+TEST_F(RootQmlTest, SelectingTheCurrentSectionPopsItsPages) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Item { RootContentView { anchors.fill: parent } })", {}, QSize(900, 700));
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents();
+  QObject* home = NavigatorRegistry::instance().sectionNavigator(NavigationKey::home);
+  ASSERT_NE(home, nullptr);
+  ASSERT_NE(NavigatorRegistry::instance().sectionNavigator(NavigationKey::more), nullptr);
+  EXPECT_EQ(NavigatorRegistry::instance().sectionNavigator(NavigationKey::tracks), nullptr);
+  auto& nav = container.notifier(rootNavigationProvider);
+  nav.pushView(QUrl("qrc:/Sorvella/features/root/PlaceholderPage.qml"));
+  nav.pushView(QUrl("qrc:/Sorvella/features/root/PlaceholderPage.qml"));
+  test::drainEvents();
+  EXPECT_EQ(home->property("depth").toInt(), 3);
+  const int updates = fake.updates;
+  nav.selectKey(NavigationKey::home);
+  test::drainEvents();
+  EXPECT_EQ(home->property("depth").toInt(), 1);
+  EXPECT_EQ(fake.updates, updates);
+  nav.selectKey(NavigationKey::tracks);
+  test::drainEvents();
+  EXPECT_EQ(root->findChild<QObject*>()->property("currentIndex").toInt(), int(NavigationKey::tracks));
+  EXPECT_NE(NavigatorRegistry::instance().sectionNavigator(NavigationKey::tracks), nullptr);
+}
+
+}  // namespace
+}  // namespace sorvella
