@@ -10,9 +10,6 @@ namespace sorvella {
 // Under one hour "MM:SS" (03:05); from one hour on "H:MM:SS" (1:02:03). Whole seconds count;
 // a fraction of a second is dropped.
 QString formatHMS(std::chrono::milliseconds duration);
-inline QString formatHMS(std::chrono::seconds duration) {
-  return formatHMS(std::chrono::duration_cast<std::chrono::milliseconds>(duration));
-}
 
 // The date-time without its fraction of a second.
 QDateTime truncatedToSeconds(const QDateTime& dateTime);

@@ -129,40 +129,38 @@ TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist, con
 
   // Lay the tracks out album by album, each album in album order.
   TrackBlock trackBlock;
-  trackBlock.tracks.reserve(rows.size());
-  trackBlock.rowOrder.assign(rows.size(), 0);
-  trackBlock.positionById.reserve(qsizetype(rows.size()));
+  trackBlock.values.reserve(rows.size());
+  trackBlock.order.assign(rows.size(), 0);
+  trackBlock.positionOf.reserve(qsizetype(rows.size()));
   std::vector<qint32> groupStart(groups.size());
   for (size_t g = 0; g < groups.size(); ++g) {
     std::vector<qint32>& members = groups[g];
     std::stable_sort(members.begin(), members.end(),
                      [&rows](qint32 a, qint32 b) { return inAlbumOrder(rows[size_t(a)], rows[size_t(b)]); });
-    groupStart[g] = qint32(trackBlock.tracks.size());
+    groupStart[g] = qint32(trackBlock.values.size());
     for (qint32 row : members) {
-      trackBlock.rowOrder[size_t(row)] = qint32(trackBlock.tracks.size());
-      trackBlock.tracks.push_back(std::move(rows[size_t(row)]));
+      trackBlock.order[size_t(row)] = qint32(trackBlock.values.size());
+      trackBlock.values.push_back(std::move(rows[size_t(row)]));
     }
   }
   rows = {};
   // A later row with an id already read replaces nothing: ids are unique in the table.
-  for (size_t row = 0; row < trackBlock.rowOrder.size(); ++row) {
-    const qint32 position = trackBlock.rowOrder[row];
-    trackBlock.positionById.insert(trackBlock.tracks[size_t(position)].id, position);
+  for (size_t row = 0; row < trackBlock.order.size(); ++row) {
+    const qint32 position = trackBlock.order[row];
+    trackBlock.positionOf.insert(trackBlock.values[size_t(position)].id, position);
   }
-  const size_t trackCount = trackBlock.tracks.size();
-  std::shared_ptr<const TrackBlock> tracks = share(std::move(trackBlock), trackCount);
+  std::shared_ptr<const TrackBlock> tracks = share(std::move(trackBlock));
 
   AlbumBlock albumBlock;
-  albumBlock.albums.reserve(groups.size());
-  albumBlock.positionByKey.reserve(qsizetype(groups.size()));
+  albumBlock.values.reserve(groups.size());
+  albumBlock.positionOf.reserve(qsizetype(groups.size()));
   for (size_t g = 0; g < groups.size(); ++g) {
-    AlbumTracks albumTracks(std::shared_ptr<const Track>(tracks, &tracks->tracks[size_t(groupStart[g])]),
+    AlbumTracks albumTracks(std::shared_ptr<const Track>(tracks, &tracks->values[size_t(groupStart[g])]),
                             qsizetype(groups[g].size()));
-    albumBlock.positionByKey.insert(keys[g], qint32(g));
-    albumBlock.albums.push_back(Album::fromOrdered(std::move(keys[g]), std::move(albumTracks), cache));
+    albumBlock.positionOf.insert(keys[g], qint32(g));
+    albumBlock.values.push_back(Album::fromOrdered(std::move(keys[g]), std::move(albumTracks), cache));
   }
-  const size_t albumCount = albumBlock.albums.size();
-  return TracksState{AlbumMap(share(std::move(albumBlock), albumCount)), TrackMap(std::move(tracks))};
+  return TracksState{AlbumMap(share(std::move(albumBlock))), TrackMap(std::move(tracks))};
 }
 
 }  // namespace sorvella::catalogue

@@ -9,16 +9,20 @@ namespace sorvella {
 namespace catalogue {
 
 namespace {
-// Blocks with more entries than this are freed on a worker thread.
+// Blocks with more values than this are freed on a worker thread: freeing a hundred thousand
+// rows takes tens of milliseconds.
 constexpr size_t kFreeElsewhereAbove = 2000;
+
+QString keyText(qint64 id) { return QString::number(id); }
+QString keyText(const AlbumKey& key) { return key.toString(); }
 }  // namespace
 
-template <typename Block>
-std::shared_ptr<const Block> share(Block block, size_t entries) {
-  auto* raw = new Block(std::move(block));
-  if (entries <= kFreeElsewhereAbove) return std::shared_ptr<const Block>(raw);
-  return std::shared_ptr<const Block>(raw, [](const Block* b) {
-    // Freeing a hundred thousand rows takes tens of milliseconds.
+template <typename K, typename V>
+std::shared_ptr<const Block<K, V>> share(Block<K, V> block) {
+  const size_t n = block.values.size();
+  auto* raw = new Block<K, V>(std::move(block));
+  if (n <= kFreeElsewhereAbove) return std::shared_ptr<const Block<K, V>>(raw);
+  return std::shared_ptr<const Block<K, V>>(raw, [](const Block<K, V>* b) {
     if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
       QThreadPool::globalInstance()->start([b] { delete b; });
     } else {
@@ -27,170 +31,102 @@ std::shared_ptr<const Block> share(Block block, size_t entries) {
   });
 }
 
-template std::shared_ptr<const TrackBlock> share(TrackBlock, size_t);
-template std::shared_ptr<const AlbumBlock> share(AlbumBlock, size_t);
+template std::shared_ptr<const TrackBlock> share(TrackBlock);
+template std::shared_ptr<const AlbumBlock> share(AlbumBlock);
 
 }  // namespace catalogue
 
-// ------------------------------------------------------------------------------ TrackMap
-
-TrackMap TrackMap::of(std::vector<Track> tracks) {
-  catalogue::TrackBlock block;
-  block.tracks.reserve(tracks.size());
-  for (Track& t : tracks) {
-    if (block.positionById.contains(t.id)) continue;
-    const auto position = qint32(block.tracks.size());
-    block.positionById.insert(t.id, position);
-    block.rowOrder.push_back(position);
-    block.tracks.push_back(std::move(t));
+template <typename K, typename V>
+CatalogueMap<K, V> CatalogueMap<K, V>::of(std::vector<V> values) {
+  Block block;
+  block.values.reserve(values.size());
+  for (V& v : values) {
+    const auto& key = catalogue::keyOf(v);
+    if (block.positionOf.contains(key)) continue;
+    block.positionOf.insert(key, qint32(block.values.size()));
+    block.values.push_back(std::move(v));
   }
-  const size_t n = block.tracks.size();
-  return TrackMap(catalogue::share(std::move(block), n));
+  return CatalogueMap(catalogue::share(std::move(block)));
 }
 
-qint32 TrackMap::position(qint64 id) const {
-  if (!block_) return -1;
-  return block_->positionById.value(id, -1);
+template <typename K, typename V>
+qsizetype CatalogueMap<K, V>::size() const {
+  if (!block_) return 0;
+  return qsizetype(block_->order.empty() ? block_->values.size() : block_->order.size());
 }
 
-const Track& TrackMap::atPosition(qint32 position) const {
+template <typename K, typename V>
+const V& CatalogueMap<K, V>::atPosition(qint32 position) const {
   if (!overlay_.isEmpty()) {
     auto it = overlay_.constFind(position);
     if (it != overlay_.constEnd()) return *it;
   }
-  return block_->tracks[size_t(position)];
+  return block_->values[size_t(position)];
 }
 
-const Track* TrackMap::find(qint64 id) const {
-  const qint32 p = position(id);
+template <typename K, typename V>
+const V& CatalogueMap<K, V>::at(qsizetype index) const {
+  return atPosition(block_->order.empty() ? qint32(index) : block_->order[size_t(index)]);
+}
+
+template <typename K, typename V>
+const V* CatalogueMap<K, V>::find(const K& key) const {
+  const qint32 p = position(key);
   return p < 0 ? nullptr : &atPosition(p);
 }
 
-std::optional<Track> TrackMap::value(qint64 id) const {
-  const Track* t = find(id);
-  return t ? std::optional<Track>(*t) : std::nullopt;
+template <typename K, typename V>
+std::optional<V> CatalogueMap<K, V>::value(const K& key) const {
+  const V* v = find(key);
+  return v ? std::optional<V>(*v) : std::nullopt;
 }
 
-const Track& TrackMap::at(qsizetype rowIndex) const { return atPosition(block_->rowOrder[size_t(rowIndex)]); }
-
-QList<qint64> TrackMap::keys() const {
-  QList<qint64> ids;
-  ids.reserve(size());
-  for (const Track& t : *this) ids << t.id;
-  return ids;
-}
-
-TrackMap TrackMap::withReplaced(const Track& track) const {
-  const qint32 p = position(track.id);
-  if (p < 0) return *this;
-  TrackMap copy = *this;
-  copy.overlay_.insert(p, track);
-  return copy;
-}
-
-bool TrackMap::operator==(const TrackMap& o) const {
-  if (isSameAs(o)) return true;
-  if (size() != o.size()) return false;
-  if (block_ == o.block_) {
-    for (auto it = overlay_.constBegin(); it != overlay_.constEnd(); ++it) {
-      if (!(atPosition(it.key()) == o.atPosition(it.key()))) return false;
-    }
-    for (auto it = o.overlay_.constBegin(); it != o.overlay_.constEnd(); ++it) {
-      if (!(atPosition(it.key()) == o.atPosition(it.key()))) return false;
-    }
-    return true;
-  }
-  for (const Track& t : *this) {
-    const Track* other = o.find(t.id);
-    if (!other || !(*other == t)) return false;
-  }
-  return true;
-}
-
-QString TrackMap::toString() const {
-  QStringList entries;
-  for (const Track& t : *this) entries << QString::number(t.id) + QStringLiteral(": ") + t.toString();
-  return u'{' + entries.join(QStringLiteral(", ")) + u'}';
-}
-
-// ------------------------------------------------------------------------------ AlbumMap
-
-AlbumMap AlbumMap::of(std::vector<Album> albums) {
-  catalogue::AlbumBlock block;
-  block.albums.reserve(albums.size());
-  for (Album& a : albums) {
-    if (block.positionByKey.contains(a.key)) continue;
-    block.positionByKey.insert(a.key, qint32(block.albums.size()));
-    block.albums.push_back(std::move(a));
-  }
-  const size_t n = block.albums.size();
-  return AlbumMap(catalogue::share(std::move(block), n));
-}
-
-qint32 AlbumMap::position(const AlbumKey& key) const {
-  if (!block_) return -1;
-  return block_->positionByKey.value(key, -1);
-}
-
-const Album& AlbumMap::at(qsizetype index) const {
-  if (!overlay_.isEmpty()) {
-    auto it = overlay_.constFind(qint32(index));
-    if (it != overlay_.constEnd()) return *it;
-  }
-  return block_->albums[size_t(index)];
-}
-
-const Album* AlbumMap::find(const AlbumKey& key) const {
-  const qint32 p = position(key);
-  return p < 0 ? nullptr : &at(p);
-}
-
-std::optional<Album> AlbumMap::value(const AlbumKey& key) const {
-  const Album* a = find(key);
-  return a ? std::optional<Album>(*a) : std::nullopt;
-}
-
-QList<AlbumKey> AlbumMap::keys() const {
-  QList<AlbumKey> out;
+template <typename K, typename V>
+QList<K> CatalogueMap<K, V>::keys() const {
+  QList<K> out;
   out.reserve(size());
-  for (const Album& a : *this) out << a.key;
+  for (const V& v : *this) out << catalogue::keyOf(v);
   return out;
 }
 
-AlbumMap AlbumMap::withReplaced(const Album& album) const {
-  const qint32 p = position(album.key);
+template <typename K, typename V>
+CatalogueMap<K, V> CatalogueMap<K, V>::withReplaced(const V& value) const {
+  const qint32 p = position(catalogue::keyOf(value));
   if (p < 0) return *this;
-  AlbumMap copy = *this;
-  copy.overlay_.insert(p, album);
+  CatalogueMap copy = *this;
+  copy.overlay_.insert(p, value);
   return copy;
 }
 
-bool AlbumMap::operator==(const AlbumMap& o) const {
+template <typename K, typename V>
+bool CatalogueMap<K, V>::operator==(const CatalogueMap& o) const {
   if (isSameAs(o)) return true;
   if (size() != o.size()) return false;
   if (block_ == o.block_) {
-    for (auto it = overlay_.constBegin(); it != overlay_.constEnd(); ++it) {
-      if (!(at(it.key()) == o.at(it.key()))) return false;
-    }
-    for (auto it = o.overlay_.constBegin(); it != o.overlay_.constEnd(); ++it) {
-      if (!(at(it.key()) == o.at(it.key()))) return false;
+    // Only replaced positions can differ.
+    for (const auto* overlay : {&overlay_, &o.overlay_}) {
+      for (auto it = overlay->constBegin(); it != overlay->constEnd(); ++it) {
+        if (!(atPosition(it.key()) == o.atPosition(it.key()))) return false;
+      }
     }
     return true;
   }
-  for (const Album& a : *this) {
-    const Album* other = o.find(a.key);
-    if (!other || !(*other == a)) return false;
+  for (const V& v : *this) {
+    const V* other = o.find(catalogue::keyOf(v));
+    if (!other || !(*other == v)) return false;
   }
   return true;
 }
 
-QString AlbumMap::toString() const {
+template <typename K, typename V>
+QString CatalogueMap<K, V>::toString() const {
   QStringList entries;
-  for (const Album& a : *this) entries << a.key.toString() + QStringLiteral(": ") + a.toString();
+  for (const V& v : *this) entries << catalogue::keyText(catalogue::keyOf(v)) + QStringLiteral(": ") + v.toString();
   return u'{' + entries.join(QStringLiteral(", ")) + u'}';
 }
 
-// --------------------------------------------------------------------------- TracksState
+template class CatalogueMap<qint64, Track>;
+template class CatalogueMap<AlbumKey, Album>;
 
 bool TracksState::operator==(const TracksState& o) const {
   return tracksById == o.tracksById && albums == o.albums;

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,136 +23,103 @@ namespace sorvella {
 
 namespace catalogue {
 
-// The tracks of one load, in album order, with the row order and an index by id.
-struct TrackBlock {
-  std::vector<Track> tracks;
-  std::vector<qint32> rowOrder;         // positions in `tracks`, in the order rows were read
-  QHash<qint64, qint32> positionById;
+// The values of one load with their index by key. `order` lists positions in the map's
+// iteration order; when empty, the map iterates `values` as they lie.
+template <typename K, typename V>
+struct Block {
+  std::vector<V> values;
+  std::vector<qint32> order;
+  QHash<K, qint32> positionOf;
 };
-
-struct AlbumBlock {
-  std::vector<Album> albums;            // in order of their keys' first occurrence
-  QHash<AlbumKey, qint32> positionByKey;
-};
+using TrackBlock = Block<qint64, Track>;
+using AlbumBlock = Block<AlbumKey, Album>;
 
 // Shared ownership of a block that, when big, is freed on a worker thread.
-template <typename Block>
-std::shared_ptr<const Block> share(Block block, size_t entries);
+template <typename K, typename V>
+std::shared_ptr<const Block<K, V>> share(Block<K, V> block);
+
+inline qint64 keyOf(const Track& t) { return t.id; }
+inline const AlbumKey& keyOf(const Album& a) { return a.key; }
 
 }  // namespace catalogue
 
-// A map from track id to Track, iterating in the order the rows were read.
-class TrackMap {
+// An immutable map over a block, iterating in the block's order.
+template <typename K, typename V>
+class CatalogueMap {
  public:
-  TrackMap() = default;
-  explicit TrackMap(std::shared_ptr<const catalogue::TrackBlock> block) : block_(std::move(block)) {}
-  // A map of `tracks` in the given order (later tracks with an id already present are dropped).
-  static TrackMap of(std::vector<Track> tracks);
+  using Block = catalogue::Block<K, V>;
 
-  qsizetype size() const { return block_ ? qsizetype(block_->rowOrder.size()) : 0; }
+  CatalogueMap() = default;
+  explicit CatalogueMap(std::shared_ptr<const Block> block) : block_(std::move(block)) {}
+  // A map of `values` in their order; a later value whose key is already present is dropped.
+  static CatalogueMap of(std::vector<V> values);
+
+  qsizetype size() const;
   bool isEmpty() const { return size() == 0; }
-  bool contains(qint64 id) const { return position(id) >= 0; }
-  // The track of that id, or null; valid while this map (or a copy) lives.
-  const Track* find(qint64 id) const;
-  std::optional<Track> value(qint64 id) const;
-  // The tracks in row order.
-  const Track& at(qsizetype rowIndex) const;
-  QList<qint64> keys() const;
+  bool contains(const K& key) const { return position(key) >= 0; }
+  // The value of that key, or null; valid while this map (or a copy of it) lives.
+  const V* find(const K& key) const;
+  std::optional<V> value(const K& key) const;
+  // The value at an index of the iteration order.
+  const V& at(qsizetype index) const;
+  QList<K> keys() const;
 
-  // A copy with the track of `track.id` replaced; unchanged when the id is not in the map.
-  TrackMap withReplaced(const Track& track) const;
+  // A copy with the value of the same key replaced; unchanged when the key is not present.
+  CatalogueMap withReplaced(const V& value) const;
 
-  // Same storage and same replacements: a cheap identity that changes with every new map.
-  bool isSameAs(const TrackMap& o) const { return block_ == o.block_ && overlay_.isSharedWith(o.overlay_); }
-  const std::shared_ptr<const catalogue::TrackBlock>& block() const { return block_; }
+  // Same block and same replacements: an identity that changes with every new map.
+  bool isSameAs(const CatalogueMap& o) const { return block_ == o.block_ && overlay_.isSharedWith(o.overlay_); }
+  const std::shared_ptr<const Block>& block() const { return block_; }
 
   class const_iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
-    using value_type = Track;
+    using value_type = V;
     using difference_type = qsizetype;
-    using pointer = const Track*;
-    using reference = const Track&;
-    const_iterator(const TrackMap* map, qsizetype i) : map_(map), i_(i) {}
-    const Track& operator*() const { return map_->at(i_); }
-    const Track* operator->() const { return &map_->at(i_); }
+    using pointer = const V*;
+    using reference = const V&;
+    const_iterator() = default;
+    const_iterator(const CatalogueMap* map, qsizetype i) : map_(map), i_(i) {}
+    const V& operator*() const { return map_->at(i_); }
+    const V* operator->() const { return &map_->at(i_); }
     const_iterator& operator++() {
       ++i_;
       return *this;
     }
-    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
-
-   private:
-    const TrackMap* map_;
-    qsizetype i_;
-  };
-  const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, size()}; }
-
-  bool operator==(const TrackMap& o) const;
-  QString toString() const;
-
- private:
-  qint32 position(qint64 id) const;
-  const Track& atPosition(qint32 position) const;
-
-  std::shared_ptr<const catalogue::TrackBlock> block_;
-  QHash<qint32, Track> overlay_;  // replaced tracks by block position
-};
-
-// A map from AlbumKey to Album, iterating in the order of the keys' first occurrence.
-class AlbumMap {
- public:
-  AlbumMap() = default;
-  explicit AlbumMap(std::shared_ptr<const catalogue::AlbumBlock> block) : block_(std::move(block)) {}
-  // A map of `albums` in the given order (later albums with a key already present are dropped).
-  static AlbumMap of(std::vector<Album> albums);
-
-  qsizetype size() const { return block_ ? qsizetype(block_->albums.size()) : 0; }
-  bool isEmpty() const { return size() == 0; }
-  bool contains(const AlbumKey& key) const { return position(key) >= 0; }
-  const Album* find(const AlbumKey& key) const;
-  std::optional<Album> value(const AlbumKey& key) const;
-  const Album& at(qsizetype index) const;
-  QList<AlbumKey> keys() const;
-
-  // A copy with the album of `album.key` replaced; unchanged when the key is not in the map.
-  AlbumMap withReplaced(const Album& album) const;
-
-  bool isSameAs(const AlbumMap& o) const { return block_ == o.block_ && overlay_.isSharedWith(o.overlay_); }
-
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Album;
-    using difference_type = qsizetype;
-    using pointer = const Album*;
-    using reference = const Album&;
-    const_iterator(const AlbumMap* map, qsizetype i) : map_(map), i_(i) {}
-    const Album& operator*() const { return map_->at(i_); }
-    const Album* operator->() const { return &map_->at(i_); }
-    const_iterator& operator++() {
+    const_iterator operator++(int) {
+      const_iterator before = *this;
       ++i_;
-      return *this;
+      return before;
     }
     bool operator==(const const_iterator& o) const { return i_ == o.i_; }
 
    private:
-    const AlbumMap* map_;
-    qsizetype i_;
+    const CatalogueMap* map_ = nullptr;
+    qsizetype i_ = 0;
   };
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
-  bool operator==(const AlbumMap& o) const;
+  // By content: the same keys with equal values.
+  bool operator==(const CatalogueMap& o) const;
+  // "{key: value, …}"
   QString toString() const;
 
  private:
-  qint32 position(const AlbumKey& key) const;
+  qint32 position(const K& key) const { return block_ ? block_->positionOf.value(key, -1) : -1; }
+  const V& atPosition(qint32 position) const;
 
-  std::shared_ptr<const catalogue::AlbumBlock> block_;
-  QHash<qint32, Album> overlay_;  // replaced albums by block position
+  std::shared_ptr<const Block> block_;
+  QHash<qint32, V> overlay_;  // replaced values by block position
 };
+
+// Track id to Track, in the order the rows were read.
+using TrackMap = CatalogueMap<qint64, Track>;
+// AlbumKey to Album, in the order of the keys' first occurrence.
+using AlbumMap = CatalogueMap<AlbumKey, Album>;
+
+extern template class CatalogueMap<qint64, Track>;
+extern template class CatalogueMap<AlbumKey, Album>;
 
 struct TracksState {
   AlbumMap albums;

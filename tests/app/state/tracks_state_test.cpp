@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "providers/app_state_persistence.h"
+#include "db/track_io.h"
+#include "providers/catalogue_loader.h"
+#include "state/tracks_state.h"
+
+using namespace sorvella;
+
+namespace {
+Track track(qint64 id, QString album, QString artist, std::optional<qint64> number = {}) {
+  Track t;
+  t.id = id;
+  t.album = std::move(album);
+  t.artist = std::move(artist);
+  t.trackNumber = number;
+  return t;
+}
+QList<qint64> ids(const TrackMap& m) { return m.keys(); }
+}  // namespace
+
+TEST(Catalogue, EmptyRowsGiveEmptyMaps) {
+  const TracksState s = catalogue::buildCatalogue({}, true, kDefaultSplitCharacters);
+  EXPECT_TRUE(s.albums.isEmpty());
+  EXPECT_TRUE(s.tracksById.isEmpty());
+  EXPECT_EQ(s, TracksState{});
+}
+
+TEST(Catalogue, GroupsRowsByKeyInOrderOfFirstOccurrence) {
+  std::vector<Track> rows = {track(10, "Blue", "Joni", 2), track(11, "Red", "King", 1), track(12, "BLUE", "JONI", 1),
+                             track(13, "Blue", "Other", 1)};
+  rows[3].albumArtist = "Joni";
+  const TracksState s = catalogue::buildCatalogue(rows, true, kDefaultSplitCharacters);
+  EXPECT_EQ(ids(s.tracksById), (QList<qint64>{10, 11, 12, 13}));  // row order
+  EXPECT_EQ(s.albums.keys(), (QList<AlbumKey>{{"blue", "joni"}, {"red", "king"}}));
+  const Album& blue = *s.albums.find({"blue", "joni"});
+  EXPECT_EQ(blue.trackIds(), (QList<qint64>{12, 13, 10}));  // album order, ties in row order
+  EXPECT_EQ(blue.title, "BLUE");
+  EXPECT_EQ(blue.allArtists.values(), (QStringList{"JONI", "Other"}));
+  EXPECT_EQ(blue.artists.values(), QStringList{"Other"});
+
+  const TracksState flat = catalogue::buildCatalogue(rows, false, kDefaultSplitCharacters);
+  EXPECT_EQ(flat.albums.keys(), (QList<AlbumKey>{{"blue", "joni"}, {"red", "king"}, {"blue", "other"}}));
+}
+
+TEST(Catalogue, CompilationsGroupByTitleWhateverTheirArtists) {
+  std::vector<Track> rows = {track(1, "Hits", "A", 1), track(2, "hits", "B", 2), track(3, "Hits", "C", 3)};
+  rows[0].flagCompilation = 1;
+  rows[1].flagCompilation = 1;
+  rows[2].flagCompilation = 2;  // only 1 marks a compilation
+  const TracksState s = catalogue::buildCatalogue(rows, true, QString());
+  EXPECT_EQ(s.albums.keys(), (QList<AlbumKey>{{"hits", ""}, {"hits", "c"}}));
+  EXPECT_EQ(s.albums.find({"hits", ""})->trackIds(), (QList<qint64>{1, 2}));
+}
+
+TEST(Catalogue, KeysAgreeWithTrackIO) {
+  std::vector<Track> rows;
+  qint64 id = 1;
+  for (std::optional<qint64> flag : {std::optional<qint64>(), std::optional<qint64>(0), std::optional<qint64>(1)}) {
+    for (std::optional<QString> albumArtist : {std::optional<QString>(), std::optional<QString>(""),
+                                               std::optional<QString>(QString::fromUtf8("ÉDITH"))}) {
+      Track t = track(id++, QString::fromUtf8("Ça Ira"), "Artist");
+      t.flagCompilation = flag;
+      t.albumArtist = albumArtist;
+      rows.push_back(t);
+    }
+  }
+  for (bool group : {true, false}) {
+    const TracksState s = catalogue::buildCatalogue(rows, group, QString());
+    for (const Track& t : s.tracksById) {
+      const AlbumKey key = TrackIO::toAlbumKey(t, group);
+      ASSERT_TRUE(s.albums.contains(key)) << key.toString().toStdString();
+      EXPECT_TRUE(s.albums.find(key)->trackIds().contains(t.id));
+    }
+  }
+}
+
+TEST(CatalogueMap, ReplacingAnEntryKeepsTheOrderAndLeavesTheOriginalAlone) {
+  const TracksState s = catalogue::buildCatalogue(
+      {track(1, "A", "X", 1), track(2, "B", "Y", 1), track(3, "A", "X", 2)}, true, QString());
+  Track changed = *s.tracksById.find(2);
+  changed.playCount = 9;
+  const TrackMap patched = s.tracksById.withReplaced(changed);
+  EXPECT_EQ(patched.find(2)->playCount, 9);
+  EXPECT_EQ(s.tracksById.find(2)->playCount, 0);
+  EXPECT_EQ(ids(patched), (QList<qint64>{1, 2, 3}));
+  EXPECT_NE(patched, s.tracksById);
+  EXPECT_FALSE(patched.isSameAs(s.tracksById));
+  EXPECT_TRUE(patched.isSameAs(TrackMap(patched)));
+  // An id that is not there changes nothing.
+  Track stranger = changed;
+  stranger.id = 77;
+  EXPECT_TRUE(s.tracksById.withReplaced(stranger).isSameAs(s.tracksById));
+
+  changed.playCount = 0;
+  EXPECT_EQ(patched.withReplaced(changed), s.tracksById);  // equal by content again
+
+  // Equality across loads compares contents.
+  const TracksState again = catalogue::buildCatalogue(
+      {track(1, "A", "X", 1), track(2, "B", "Y", 1), track(3, "A", "X", 2)}, true, QString());
+  EXPECT_EQ(again, s);
+  EXPECT_FALSE(again.albums.isSameAs(s.albums));
+}
