@@ -19,7 +19,6 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QGuiApplication::setApplicationName(QStringLiteral("sorvella"));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Sorvella"));
-  QGuiApplication::setOrganizationName(QStringLiteral("Sorvella"));
   QGuiApplication::setApplicationVersion(QString::fromUtf8(SORVELLA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("sorvella"));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Sorvella/resources/icon/icon_transparent.png")));
