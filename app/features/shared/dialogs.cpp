@@ -6,7 +6,6 @@
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/services.h"
 #include "platform/channels/updates.h"
-#include "platform/process/file_reveal.h"
 
 namespace sorvella {
 
@@ -43,9 +42,9 @@ QCoro::Task<void> launchInfoMail() { co_await launch(feedbackMailUrl(QString::fr
 
 QCoro::Task<void> showReleaseNotes() { co_await launch(QUrl(QString::fromUtf8(SORVELLA_RELEASE_NOTES_URL))); }
 
-QCoro::Task<void> openFilesInFinder(QStringList paths) {
+QCoro::Task<void> openFilesInFinder(QStringList paths, platform::RevealOptions options) {
   if (paths.isEmpty()) co_return;
-  co_await platform::revealInFileManager(std::move(paths));
+  co_await platform::revealInFileManager(std::move(paths), std::move(options));
 }
 
 QCoro::Task<void> openFileInFinder(QString path) {

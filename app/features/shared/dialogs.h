@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "platform/process/file_reveal.h"
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -40,8 +42,9 @@ QUrl feedbackMailUrl(const QString& address);
 // opens the link.
 QCoro::Task<void> launchInfoMail();
 QCoro::Task<void> showReleaseNotes();
-// Shows the files selected in the file manager, all of them in one request.
-QCoro::Task<void> openFilesInFinder(QStringList paths);
+// Shows the files selected in the file manager, all of them in one request (however many
+// tracks are selected, one file-manager window), or their folders where no file manager answers.
+QCoro::Task<void> openFilesInFinder(QStringList paths, platform::RevealOptions options = {});
 QCoro::Task<void> openFileInFinder(QString path);
 
 class Links : public QObject {
