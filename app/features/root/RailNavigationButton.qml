@@ -39,6 +39,7 @@ Button {
             // Long labels may run into the right padding rather than lose letters.
             Layout.fillWidth: false
         }
+        Item { Layout.fillWidth: true }
     }
 
     onClicked: Shell.selectKey(key)
