@@ -1,3 +1,5 @@
+#include "features/player/app_state_notifier.h"
+#include "features/player/player.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/app_state_persistence.h"
@@ -21,6 +23,18 @@ void installNeighbourHooks(ShellHooks& hooks) {
   };
   hooks.loadCatalogue = [](platform::ProviderContainer& c) -> QCoro::Task<void> {
     co_await c.readFuture(albumsProvider);
+  };
+  hooks.togglePlayPause = [](platform::ProviderContainer& c) -> QCoro::Task<void> {
+    const std::shared_ptr<platform::AudioPlayer> player = c.read(playerProvider);
+    if (!player) co_return;
+    if (player->playing()) {
+      player->pause();
+    } else {
+      player->play();
+    }
+  };
+  hooks.restorePlayQueue = [](platform::ProviderContainer& c) -> QCoro::Task<void> {
+    co_await c.notifier(appStateProvider).restorePersistedState();
   };
 }
 
