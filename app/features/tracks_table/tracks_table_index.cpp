@@ -27,12 +27,24 @@ QString loweredOr(const std::optional<QString>& text) { return text ? text->toLo
 
 }  // namespace
 
-TracksTableIndex::TracksTableIndex(QList<Track> tracks) : tracks_(std::move(tracks)) {
-  search_.reserve(size_t(tracks_.size()) * 3);
-  for (const Track& t : std::as_const(tracks_)) {
-    search_.push_back(t.albumArtist.value_or(t.artist).toLower());
-    search_.push_back(t.album.toLower());
-    search_.push_back(t.title.toLower());
+TracksTableIndex::TracksTableIndex(TrackMap tracksById) : catalogue_(std::move(tracksById)) {
+  tracks_.reserve(size_t(catalogue_.size()));
+  for (const Track& t : catalogue_) tracks_.push_back(&t);
+  indexSearchTexts();
+}
+
+TracksTableIndex::TracksTableIndex(QList<Track> tracks) : list_(std::move(tracks)) {
+  tracks_.reserve(size_t(list_.size()));
+  for (const Track& t : std::as_const(list_)) tracks_.push_back(&t);
+  indexSearchTexts();
+}
+
+void TracksTableIndex::indexSearchTexts() {
+  search_.reserve(tracks_.size() * 3);
+  for (const Track* t : tracks_) {
+    search_.push_back(t->albumArtist.value_or(t->artist).toLower());
+    search_.push_back(t->album.toLower());
+    search_.push_back(t->title.toLower());
   }
 }
 
@@ -58,18 +70,18 @@ const std::vector<int>& TracksTableIndex::ranks(TrackTableColumn column) const {
 }
 
 std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
-  const size_t n = size_t(tracks_.size());
+  const size_t n = tracks_.size();
   auto byText = [&](auto value) {
     std::vector<std::pair<QString, int>> keyed;
     keyed.reserve(n);
-    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(tracks_[qsizetype(i)], i), int(i));
+    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(*tracks_[i], i), int(i));
     return ranksOf(std::move(keyed), n);
   };
   auto byNumber = [&](auto value) {
-    using K = decltype(value(tracks_[0]));
+    using K = decltype(value(std::declval<const Track&>()));
     std::vector<std::pair<K, int>> keyed;
     keyed.reserve(n);
-    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(tracks_[qsizetype(i)]), int(i));
+    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(*tracks_[i]), int(i));
     return ranksOf(std::move(keyed), n);
   };
   switch (column) {

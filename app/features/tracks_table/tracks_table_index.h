@@ -16,19 +16,21 @@
 
 #include "db/tables/tracks_table.h"
 #include "features/tracks_table/tracks_table_configuration.h"
+#include "state/tracks_state.h"
 
 namespace sorvella {
 
 class TracksTableIndex {
  public:
-  // `tracks` in catalogue order.
+  // The catalogue's tracks in its order; the index shares the catalogue's storage.
+  explicit TracksTableIndex(TrackMap tracksById);
+  // Tracks in that order (tests, tools).
   explicit TracksTableIndex(QList<Track> tracks);
   TracksTableIndex(const TracksTableIndex&) = delete;
   TracksTableIndex& operator=(const TracksTableIndex&) = delete;
 
   int size() const { return int(tracks_.size()); }
-  const QList<Track>& tracks() const { return tracks_; }
-  const Track& track(int i) const { return tracks_[i]; }
+  const Track& track(int i) const { return *tracks_[size_t(i)]; }
 
   // Whether `loweredQuery` occurs in the track's album artist (its artist when it has none),
   // album or title, each lower-cased.
@@ -48,8 +50,12 @@ class TracksTableIndex {
 
  private:
   std::vector<int> computeRanks(TrackTableColumn column) const;
+  void indexSearchTexts();
 
-  QList<Track> tracks_;
+  // What the track pointers point into, kept alive with the index.
+  TrackMap catalogue_;
+  QList<Track> list_;
+  std::vector<const Track*> tracks_;
   // Lower-cased search texts, three per track: artist key, album, title.
   std::vector<QString> search_;
   mutable std::array<std::once_flag, kTrackTableColumnCount> rankOnce_;

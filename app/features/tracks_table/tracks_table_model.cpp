@@ -1,0 +1,219 @@
+#include "features/tracks_table/tracks_table_model.h"
+
+#include <QVariantMap>
+
+#include "core/logger.h"
+#include "features/tracks_table/tracks_table_cells.h"
+#include "features/tracks_table/tracks_table_config.h"
+
+namespace sorvella {
+
+namespace {
+
+std::optional<TrackTableColumn> columnOf(int value) {
+  if (value < 0 || value >= kTrackTableColumnCount) return std::nullopt;
+  return TrackTableColumn(value);
+}
+
+QCoro::Task<void> deleteSelectedTracks(TracksTableModel* model, std::shared_ptr<bool> alive, TracksTable* table) {
+  try {
+    co_await table->performDelete();
+  } catch (...) {
+    const auto error = std::current_exception();
+    logger().e(QStringLiteral("Deleting the selected tracks failed"), error);
+    if (*alive) emit model->deleteFailed(describeError(error));
+  }
+}
+
+}  // namespace
+
+TracksTableModel::TracksTableModel(QObject* parent)
+    : QAbstractListModel(parent), key_(TracksTableKey::create()), state_{{}, {}, key_, std::nullopt} {
+  attach();
+}
+
+TracksTableModel::~TracksTableModel() {
+  *alive_ = false;
+  TracksTableViews::unmount(key_);
+}
+
+void TracksTableModel::attach() {
+  container_ = platform::ProviderContainer::root();
+  if (!container_) {
+    logger().e(QStringLiteral("TracksTableModel: no provider container"));
+    return;
+  }
+  TracksTableViews::mount(key_, [this] { return viewWidth_; });
+  configSub_ = container_->listen(
+      tracksTableConfigProvider,
+      [this](const std::optional<TracksTableConfiguration>&, const TracksTableConfiguration& next) {
+        const bool cellsChanged = next.columns() != config_.columns();
+        config_ = next;
+        emit columnsChanged();
+        if (cellsChanged && !rows_.isEmpty()) emit dataChanged(index(0), index(rows_.size() - 1), {CellsRole});
+      },
+      true);
+  stateSub_ = container_->listen(
+      tracksTableProvider(key_),
+      [this](const std::optional<TracksTableState>&, const TracksTableState& next) { stateChanged(next); }, true);
+}
+
+void TracksTableModel::stateChanged(const TracksTableState& next) {
+  const bool filterChanged = next.filter != state_.filter || !rowsSub_.active();
+  const bool selectionMoved = next.selectedIds != state_.selectedIds;
+  state_ = next;
+  if (filterChanged) {
+    emit searchChanged();
+    watchRows();
+  }
+  if (selectionMoved) {
+    emit selectionChanged();
+    if (!rows_.isEmpty()) emit dataChanged(index(0), index(rows_.size() - 1), {SelectedRole});
+  }
+}
+
+void TracksTableModel::watchRows() {
+  rowsSub_ = container_->listen(
+      filteredTracksProvider(state_.filter),
+      [this](const std::optional<platform::AsyncValue<TrackRows>>&, const platform::AsyncValue<TrackRows>& v) {
+        rowsChanged(v);
+      },
+      true);
+}
+
+void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value) {
+  // While rows are computed (a new search, a new order, a reload) the rows shown stay on
+  // screen, so typing does not blink the table; a failed load shows none.
+  if (value.isLoading()) return;
+  const TrackRows next = !value.hasError() && value.value() ? *value.value() : TrackRows();
+  if (next == rows_) return;
+  // Rows are changed in place rather than reset, so the list keeps its scroll position.
+  const int before = rows_.size();
+  const int after = next.size();
+  if (after < before) {
+    beginRemoveRows({}, after, before - 1);
+    rows_ = next;
+    endRemoveRows();
+  } else if (after > before) {
+    beginInsertRows({}, before, after - 1);
+    rows_ = next;
+    endInsertRows();
+  } else {
+    rows_ = next;
+  }
+  const int kept = std::min(before, after);
+  if (kept > 0) emit dataChanged(index(0), index(kept - 1));
+  if (before != after) emit countChanged();
+}
+
+int TracksTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.size(); }
+
+QVariant TracksTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !rows_.contains(index.row())) return {};
+  const Track& track = rows_.at(index.row());
+  switch (role) {
+    case TrackIdRole: return track.id;
+    case SelectedRole: return state_.isSelected(track.id);
+    case CellsRole: {
+      QStringList cells;
+      cells.reserve(config_.columns().size());
+      for (const auto& c : config_.columns()) cells << TracksTableCells::text(track, c.column);
+      return cells;
+    }
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> TracksTableModel::roleNames() const {
+  return {{TrackIdRole, "trackId"}, {SelectedRole, "selected"}, {CellsRole, "cells"}};
+}
+
+void TracksTableModel::setViewWidth(double width) {
+  if (width == viewWidth_) return;
+  viewWidth_ = width;
+  emit viewWidthChanged();
+}
+
+QVariantList TracksTableModel::columns() const {
+  QVariantList out;
+  for (const auto& c : config_.columns()) {
+    const auto sort = config_.sortOf(c.column);
+    out << QVariantMap{{"column", int(c.column)},
+                       {"label", TracksTableCells::headerLabel(c.column)},
+                       {"flex", double(c.width)},
+                       {"alignEnd", TracksTableCells::alignsEnd(c.column)},
+                       {"sortArrow", !sort ? QString() : sort->mode == SortMode::desc ? "up" : "down"}};
+  }
+  return out;
+}
+
+QVariantList TracksTableModel::chooserColumns() const {
+  QVariantList out;
+  for (TrackTableColumn c : allTrackTableColumns()) {
+    out << QVariantMap{{"column", int(c)}, {"label", TracksTableCells::chooserLabel(c)}, {"shown", config_.indexOf(c) >= 0}};
+  }
+  return out;
+}
+
+TracksTable& TracksTableModel::table() { return container_->notifier(tracksTableProvider(key_)); }
+
+void TracksTableModel::clickRow(int row) {
+  if (container_) table().onClickTrack(row);
+}
+
+void TracksTableModel::doubleClickRow(int row) {
+  if (container_) table().playFromIndex(row);
+}
+
+void TracksTableModel::clickHeader(int column) {
+  if (auto c = columnOf(column); c && container_) container_->notifier(tracksTableConfigProvider).setSortField(*c);
+}
+
+void TracksTableModel::toggleColumn(int column) {
+  if (auto c = columnOf(column); c && container_) container_->notifier(tracksTableConfigProvider).toggleColumn(*c);
+}
+
+void TracksTableModel::dropColumn(int dragged, int target) {
+  auto a = columnOf(dragged);
+  auto b = columnOf(target);
+  if (a && b && container_) container_->notifier(tracksTableConfigProvider).dropColumn(*a, *b);
+}
+
+void TracksTableModel::resizeColumn(int index, double dx) {
+  if (container_) container_->notifier(tracksTableConfigProvider).resizeColumn(index, key_, dx);
+}
+
+void TracksTableModel::setSearch(const QString& text) {
+  if (container_) table().setSearch(text);
+}
+
+void TracksTableModel::deselectAll() {
+  if (container_) table().deselectAll();
+}
+
+void TracksTableModel::playRandom() {
+  if (container_) table().playRandomTracks();
+}
+
+void TracksTableModel::deleteSelected() {
+  if (container_) deleteSelectedTracks(this, alive_, &table());
+}
+
+QVariantList TracksTableModel::selectedTrackIds() const {
+  QVariantList out;
+  for (qint64 id : state_.selectedIds) out << id;
+  return out;
+}
+
+QVariantList TracksTableModel::menuTrackIds(int row) const {
+  if (!container_) return {};
+  QVariantList out;
+  if (!state_.selectedIds.isEmpty()) {
+    for (const Track& t : container_->read(tracksTableSelectedTracksProvider(key_))) out << t.id;
+  } else if (rows_.contains(row)) {
+    out << rows_.at(row).id;
+  }
+  return out;
+}
+
+}  // namespace sorvella

@@ -1,0 +1,96 @@
+// `TracksTableModel`: the C++ half of one tracks-table view. It owns the view's key, watches
+// the view's table state, its rows and the shared configuration in the root container, and
+// hands the rows to QML as a list model (one role per row for all visible cells, so a
+// delegate binds to one value per row). Every gesture of the view is one call here.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+#include "features/tracks_table/tracks_table_state.h"
+#include "platform/reactive/reactive.h"
+
+namespace sorvella {
+
+class TracksTableModel : public QAbstractListModel {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(TracksTableKey tableKey READ tableKey CONSTANT)
+  Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY viewWidthChanged)
+  Q_PROPERTY(QVariantList columns READ columns NOTIFY columnsChanged)
+  Q_PROPERTY(QVariantList chooserColumns READ chooserColumns NOTIFY columnsChanged)
+  Q_PROPERTY(int count READ count NOTIFY countChanged)
+  Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+  Q_PROPERTY(QString search READ search NOTIFY searchChanged)
+
+ public:
+  enum Role { TrackIdRole = Qt::UserRole + 1, SelectedRole, CellsRole };
+
+  explicit TracksTableModel(QObject* parent = nullptr);
+  ~TracksTableModel() override;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  const TracksTableKey& tableKey() const { return key_; }
+  double viewWidth() const { return viewWidth_; }
+  void setViewWidth(double width);
+  // Per visible column, left to right: column (its number), label, flex, alignEnd, and
+  // sortArrow: "" when it is no sort key, "up" for descending, "down" for ascending.
+  QVariantList columns() const;
+  // All 17 columns in order: column, label, shown.
+  QVariantList chooserColumns() const;
+  int count() const { return rows_.size(); }
+  bool hasSelection() const { return !state_.selectedIds.isEmpty(); }
+  QString search() const { return state_.filter.search; }
+
+  // The table's gestures.
+  Q_INVOKABLE void clickRow(int row);
+  Q_INVOKABLE void doubleClickRow(int row);
+  Q_INVOKABLE void clickHeader(int column);
+  Q_INVOKABLE void toggleColumn(int column);
+  Q_INVOKABLE void dropColumn(int dragged, int target);
+  Q_INVOKABLE void resizeColumn(int index, double dx);
+  // The controls bar's.
+  Q_INVOKABLE void setSearch(const QString& text);
+  Q_INVOKABLE void deselectAll();
+  Q_INVOKABLE void playRandom();
+  Q_INVOKABLE void deleteSelected();
+  // The selected ids in ascending order (for "Edit tags").
+  Q_INVOKABLE QVariantList selectedTrackIds() const;
+  // The tracks a row's menu acts on: the selection, or the row's own track when none is
+  // selected. Their ids, ascending.
+  Q_INVOKABLE QVariantList menuTrackIds(int row) const;
+
+ signals:
+  void viewWidthChanged();
+  void columnsChanged();
+  void countChanged();
+  void selectionChanged();
+  void searchChanged();
+  // A delete that failed; the selection is kept.
+  void deleteFailed(const QString& message);
+
+ private:
+  void attach();
+  void stateChanged(const TracksTableState& next);
+  void watchRows();
+  void rowsChanged(const platform::AsyncValue<TrackRows>& value);
+  TracksTable& table();
+
+  TracksTableKey key_;
+  double viewWidth_ = 0;
+  platform::ProviderContainer* container_ = nullptr;
+  TracksTableState state_;
+  TrackRows rows_;
+  TracksTableConfiguration config_;
+  platform::Subscription stateSub_;
+  platform::Subscription rowsSub_;
+  platform::Subscription configSub_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace sorvella

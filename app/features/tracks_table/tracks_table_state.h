@@ -1,0 +1,97 @@
+// The state of each tracks-table view (search text, selection, range anchor) and the rows
+// it shows: `tracksTableProvider(tableKey)`, `filteredTracksProvider(filter)` and
+// `tracksTableSelectedTracksProvider(tableKey)`.
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "db/tables/tracks_table.h"
+#include "features/tracks_table/tracks_table_key.h"
+#include "features/tracks_table/tracks_table_rows.h"
+#include "platform/reactive/reactive.h"
+
+namespace sorvella {
+
+struct TracksFilter {
+  QString search;  // as typed; empty shows every track
+
+  bool operator==(const TracksFilter&) const = default;
+  QString toString() const { return "TracksFilter(search: " + search + ")"; }
+  friend size_t qHash(const TracksFilter& f, size_t seed = 0) { return ::qHash(f.search, seed); }
+};
+
+}  // namespace sorvella
+
+template <>
+struct std::hash<sorvella::TracksFilter> {
+  size_t operator()(const sorvella::TracksFilter& f) const noexcept { return qHash(f); }
+};
+
+namespace sorvella {
+
+struct TracksTableState {
+  TracksFilter filter;
+  QList<qint64> selectedIds;  // ascending, no repeats
+  TracksTableKey tabelKey;
+  // The anchor of Shift-click range selection, kept as the track it was set on: its row is
+  // looked up at the click, so a re-sort or a reload never extends from an unrelated row.
+  std::optional<qint64> lastSelectedId;
+
+  bool isSelected(qint64 id) const;
+  bool operator==(const TracksTableState&) const = default;
+  QString toString() const;
+};
+
+// Hands tracks to the play queue: the queue becomes them and plays from the first, from its
+// start. Not awaited.
+using PlayTracks = std::function<void(const QList<Track>&)>;
+extern const platform::Provider<PlayTracks> tracksTablePlayTracksProvider;
+
+// The shared per-catalogue index of search texts and sort ranks.
+extern const platform::FutureProvider<std::shared_ptr<const TracksTableIndex>> tracksTableIndexProvider;
+
+class TracksTable : public platform::Notifier<TracksTableState> {
+ public:
+  explicit TracksTable(TracksTableKey key) : key_(key) {}
+  TracksTableState build(platform::Ref& ref) override;
+
+  // A click (the first press of a series) on a row; reads Shift and Ctrl at this moment.
+  void onClickTrack(int index);
+  // A double click: plays the row and up to 100 rows after it. A position that is not a row
+  // (a click racing a reload) is ignored.
+  void playFromIndex(int index);
+  // Plays up to 100 tracks drawn at random from the rows, repeats dropped.
+  void playRandomTracks();
+  // Deletes the selected tracks that are among the current rows (audio files, then catalogue
+  // rows), then clears the selection. A failure reaches the caller; the selection then stays.
+  QCoro::Task<void> performDelete();
+  void deselectAll();
+  void setSearch(const QString& text);
+
+  // The latest rows of the current filter; empty when the list holds no data.
+  TrackRows currentRows();
+
+ private:
+  TracksTableKey key_;
+};
+
+inline const auto tracksTableProvider =
+    platform::NotifierProviderFamily<TracksTable, TracksTableKey>::autoDispose("tracksTableProvider");
+
+QCoro::Task<TrackRows> buildFilteredTracks(platform::Ref& ref, TracksFilter filter);
+QList<Track> buildSelectedTracks(platform::Ref& ref, const TracksTableKey& key);
+
+// The rows for a search text, in table order; shared by every view showing that text.
+inline const auto filteredTracksProvider =
+    platform::FutureProviderFamily<TrackRows, TracksFilter>::autoDispose("filteredTracksProvider", buildFilteredTracks);
+
+// The selected tracks of a table, in ascending id order; ids without a catalogue track skipped.
+inline const auto tracksTableSelectedTracksProvider = platform::ProviderFamily<QList<Track>, TracksTableKey>::autoDispose(
+    "tracksTableSelectedTracksProvider", buildSelectedTracks);
+
+}  // namespace sorvella
