@@ -117,9 +117,12 @@ QCoro::Task<TracksState> Tracks::build(platform::Ref& ref) {
   auto rows = co_await db->run([](Connection& c) {
     return std::make_shared<std::vector<Track>>(catalogue::readTrackRows(c));
   });
-  co_return co_await QtConcurrent::run([rows, settings]() {
+  // A named task: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+  auto group = [rows, settings]() {
     return catalogue::buildCatalogue(std::move(*rows), settings.groupByAlbumArtist, settings.splitCharacters);
-  });
+  };
+  QFuture<TracksState> grouped = QtConcurrent::run(std::move(group));
+  co_return co_await grouped;
 }
 
 QCoro::Task<void> Tracks::incrementPlayCount(qint64 trackId) {
