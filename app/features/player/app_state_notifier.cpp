@@ -11,6 +11,9 @@
 #include "providers/lookups.h"
 #include "providers/tracks.h"
 
+// GCC 12 may destroy a temporary of a full-expression that holds a co_await twice: the tasks
+// below are made in statements of their own, and awaited as named values.
+
 namespace sorvella::player {
 
 using platform::AudioEntry;
@@ -96,6 +99,12 @@ void AppState::onSequence(const QList<AudioEntry>& sequence) {
   setState(std::move(next));
   platform::runDetached(updateCurrentTrack(), QStringLiteral("Updating the current track"));
   platform::runDetached(writeQueueTrackIds(ids), QStringLiteral("Writing the play queue"));
+  // The position the first source was loaded at was held back (see onPosition): it is stored
+  // now, but not reported as a position reached by playing.
+  if (!positionWritten_) {
+    positionWritten_ = true;
+    platform::runDetached(updatePlayPosition(false), QStringLiteral("Writing the play position"));
+  }
 }
 
 void AppState::onSequenceState(const platform::SequenceState& sequenceState) {
@@ -122,7 +131,8 @@ void AppState::onPosition(qint64 positionMs) {
   // Before the first source the position speaks of nothing stored (and a load under way
   // shows its start position early): writing it would overwrite the row the restore reads.
   if (!player_->hasSource()) return;
-  platform::runDetached(updatePlayPosition(), QStringLiteral("Writing the play position"));
+  positionWritten_ = true;
+  platform::runDetached(updatePlayPosition(true), QStringLiteral("Writing the play position"));
 }
 
 void AppState::onRepeated(const AudioEntry& entry) {
@@ -148,20 +158,28 @@ QCoro::Task<void> AppState::updateCurrentTrack() {
   next.currentTrack = track;
   next.currentTrackStartTime = QDateTime::currentDateTime();
   setState(std::move(next));
-  co_await persistence().updateValue(
-      {.currentTrackId = track ? ColumnValue<qint64>(track->id) : ColumnValue<qint64>::null()});
+  PlayStatePersistenceCompanion change;
+  change.currentTrackId = track ? ColumnValue<qint64>(track->id) : ColumnValue<qint64>::null();
+  auto write = persistence().updateValue(std::move(change));
+  co_await std::move(write);
 }
 
-QCoro::Task<void> AppState::updatePlayPosition() {
+QCoro::Task<void> AppState::updatePlayPosition(bool report) {
   const std::weak_ptr<bool> alive = alive_;
   const qint64 seconds = player_->position() / 1000;
-  co_await persistence().updateValue({.currentTrackPosition = seconds});
-  if (alive.expired()) co_return;
+  PlayStatePersistenceCompanion change;
+  change.currentTrackPosition = seconds;
+  auto write = persistence().updateValue(std::move(change));
+  co_await std::move(write);
+  if (alive.expired() || !report) co_return;
   co_await reporting_->updatePlayPosition(*this, seconds);
 }
 
 QCoro::Task<void> AppState::writeQueueTrackIds(QList<qint64> ids) {
-  co_await persistence().updateValue({.queueTrackIds = encodeQueueTrackIds(ids)});
+  PlayStatePersistenceCompanion change;
+  change.queueTrackIds = encodeQueueTrackIds(ids);
+  auto write = persistence().updateValue(std::move(change));
+  co_await std::move(write);
 }
 
 PlayStatePersistence& AppState::persistence() { return container_->notifier(playStatePersistenceProvider); }
@@ -173,7 +191,9 @@ QCoro::Task<std::optional<Track>> AppState::currentPlayingTrack() {
   if (!entry) co_return std::nullopt;
   const auto id = parseTrackId(entry->tag);
   if (!id) co_return std::nullopt;
-  co_return co_await container_->readFuture(singleTrackProvider(*id));
+  const auto member = singleTrackProvider(*id);
+  auto read = container_->readFuture(member);
+  co_return co_await std::move(read);
 }
 
 std::optional<MediaItem> AppState::mediaItem(const QString& entryId) const {
@@ -195,7 +215,11 @@ QCoro::Task<std::vector<QueueEntry>> AppState::buildEntries(std::vector<Track> t
   std::vector<QueueEntry> entries;
   entries.reserve(tracks.size());
   // One after another: each media item (and its cover lookup) is waited for in turn.
-  for (Track& t : tracks) entries.push_back(co_await trackToAudioSource(std::move(t), artLookup_));
+  const TrackArtLookup lookup = artLookup_;
+  for (Track& t : tracks) {
+    auto entry = trackToAudioSource(std::move(t), lookup);
+    entries.push_back(co_await std::move(entry));
+  }
   co_return entries;
 }
 
@@ -240,8 +264,9 @@ QCoro::Task<void> AppState::setTracks(std::vector<Track> tracks, int initialInde
 
   const auto player = player_;
   try {
-    co_await player->setAudioSource(entries, initialIndex,
-                                    seekPosition ? qint64(std::max(0, *seekPosition)) * 1000 : 0);
+    auto load = player->setAudioSource(entries, initialIndex,
+                                       seekPosition ? qint64(std::max(0, *seekPosition)) * 1000 : 0);
+    co_await std::move(load);
   } catch (const platform::AudioLoadInterrupted&) {
     if (alive.expired()) throw;
     // Replaced by a newer command of ours: that one carries on.
@@ -269,7 +294,9 @@ QCoro::Task<void> AppState::playAlbum(Album album) {
 }
 
 QCoro::Task<void> AppState::playAlbumFromTrack(Track track) {
-  const Album album = co_await container_->readFuture(albumProvider(track.id));
+  const auto member = albumProvider(track.id);
+  auto read = container_->readFuture(member);
+  const Album album = co_await std::move(read);
   platform::runDetached(setTracks(album.tracks.toVector()), QStringLiteral("Playing an album"));
 }
 
@@ -396,7 +423,9 @@ QCoro::Task<void> AppState::restorePersistedState() {
   const PlayStatePersistenceData row = co_await container_->readFuture(playStatePersistenceProvider);
   const QList<qint64> ids = decodeQueueTrackIds(row.queueTrackIds);
   if (ids.isEmpty() || alive.expired()) co_return;
-  std::vector<Track> tracks = co_await container_->readFuture(tracksByIdProvider(TrackIdList{ids}));
+  const auto member = tracksByIdProvider(TrackIdList{ids});
+  auto read = container_->readFuture(member);
+  std::vector<Track> tracks = co_await std::move(read);
   // Nothing of the stored queue is left: the row stays as it is.
   if (tracks.empty() || alive.expired()) co_return;
   // A queue chosen while the row was read is newer than the stored one.

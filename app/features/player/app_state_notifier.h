@@ -109,7 +109,7 @@ class AppState : public platform::Notifier<sorvella::AppState> {
   void updateNowPlayingFromLatest();
 
   QCoro::Task<void> updateCurrentTrack();
-  QCoro::Task<void> updatePlayPosition();
+  QCoro::Task<void> updatePlayPosition(bool report);
   QCoro::Task<void> writeQueueTrackIds(QList<qint64> ids);
   QCoro::Task<std::vector<QueueEntry>> buildEntries(std::vector<Track> tracks);
   PlayStatePersistence& persistence();
@@ -131,6 +131,7 @@ class AppState : public platform::Notifier<sorvella::AppState> {
   quint64 setTracksGeneration_ = 0;
   quint64 currentTrackGeneration_ = 0;
   std::optional<qint64> lastPositionSecond_;
+  bool positionWritten_ = false;
   // The latest values that the now-playing subscription combines.
   std::optional<platform::SequenceState> latestSequenceState_;
   std::optional<bool> latestPlaying_;

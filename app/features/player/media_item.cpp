@@ -39,14 +39,16 @@ QCoro::Task<MediaItem> trackToMediaItem(Track track, TrackArtLookup lookup) {
   item.artist = track.artist;
   item.genre = track.genre;
   if (lookup) {
-    if (const auto file = co_await lookup(TrackIO::media(track))) item.artUri = QUrl::fromLocalFile(*file);
+    auto found = lookup(TrackIO::media(track));
+    if (const auto file = co_await std::move(found)) item.artUri = QUrl::fromLocalFile(*file);
   }
   co_return item;
 }
 
 QCoro::Task<QueueEntry> trackToAudioSource(Track track, TrackArtLookup lookup) {
   const QString path = Paths::resolvedPath(TrackIO::media(track));
-  MediaItem item = co_await trackToMediaItem(std::move(track), std::move(lookup));
+  auto made = trackToMediaItem(std::move(track), std::move(lookup));
+  MediaItem item = co_await std::move(made);
   QueueEntry out{platform::AudioEntry::fromLocalFile(path, item.id), std::move(item)};
   co_return out;
 }

@@ -1,5 +1,7 @@
 #include "features/player/play_reporting.h"
 
+#include "services/play_reporter.h"
+
 namespace sorvella {
 
 QCoro::Task<void> PlayReporting::updateNowPlaying(player::AppState&, qint64) { co_return; }
@@ -8,7 +10,9 @@ QCoro::Task<void> PlayReporting::updatePlayPosition(player::AppState&, qint64) {
 
 void PlayReporting::currentEntryRepeated(player::AppState&, qint64) {}
 
-// Play counting and Last.fm install their handlers here.
-std::shared_ptr<PlayReporting> makePlayReporting(platform::Ref&) { return std::make_shared<PlayReporting>(); }
+// Play counting and Last.fm.
+std::shared_ptr<PlayReporting> makePlayReporting(platform::Ref& ref) {
+  return std::make_shared<LastFmPlayReporting>(ref.container());
+}
 
 }  // namespace sorvella
