@@ -19,35 +19,6 @@
 
 namespace sorvella::platform {
 
-QString describe(const FileSystemEvent& event) {
-  QString text;
-  switch (event.type) {
-    case FileSystemEvent::Type::Create:
-      text = QStringLiteral("create ") + event.path;
-      break;
-    case FileSystemEvent::Type::Modify:
-      text =
-          QStringLiteral("modify ") + event.path +
-          (event.contentChanged ? QStringLiteral(" (content)") : QStringLiteral(" (attributes)"));
-      break;
-    case FileSystemEvent::Type::Delete:
-      text = QStringLiteral("delete ") + event.path;
-      break;
-    case FileSystemEvent::Type::Move:
-      text = QStringLiteral("move ") + event.path + QStringLiteral(" -> ") +
-             event.destination.value_or(QStringLiteral("(outside)"));
-      break;
-  }
-  if (event.isDirectory) text += QStringLiteral(" (dir)");
-  return text;
-}
-
-QDebug operator<<(QDebug debug, const FileSystemEvent& event) {
-  QDebugStateSaver saver(debug);
-  debug.noquote() << describe(event);
-  return debug;
-}
-
 namespace {
 
 // Everything the events need, for every folder of the tree. IN_MODIFY comes per write call and
