@@ -5,6 +5,7 @@
 
 #include "core/dot_env.h"
 #include "core/logger.h"
+#include "features/player/media_session.h"
 #include "features/root/app_registrations.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/updates.h"
@@ -49,6 +50,8 @@ void showApp(QQuickWindow* mainWindow) {
     platform::ProviderContainer::setRoot(container);
   }
   registerShellProvidersForQml();
+  // The media keys: replaces the runner's empty media session before start-up starts it.
+  registerPlaybackMediaSession();
   mainWindow->setProperty("started", true);
 }
 
