@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvella
+
+// The tracks-table page: the controls bar, the header and the rows of every catalogue track
+// that the search lets through, in the configured order.
+//
+// The row menu and the tag editor belong to other screens: this page asks for them through
+// `rowMenuRequested` and `editTagsRequested`, and whoever places the page opens them.
+Page {
+    id: root
+    objectName: "tracksTable"
+    background: Rectangle { color: Theme.surface }
+
+    // The tracks a row's menu acts on (the selection, or the row's own track when nothing
+    // is selected), with the pointer position in this page.
+    signal rowMenuRequested(var trackIds, real x, real y)
+    // The selected track ids, ascending, for the tag editor.
+    signal editTagsRequested(var trackIds)
+
+    readonly property alias tableModel: table
+    readonly property int rowHeight: 26
+    readonly property int sidePadding: 16
+    readonly property int separatorWidth: 21
+    readonly property color borderColor: Theme.dark ? "#424242" : "#E0E0E0"
+    readonly property color selectedColor: Theme.surfaceContainerHighest
+    readonly property color hoverColor: Theme.surfaceContainerLow
+    readonly property color textColor: Theme.onSurface
+    readonly property color primaryColor: Theme.primary
+    readonly property font cellFont: Theme.font("bodySmall")
+    readonly property font blankFont: Theme.font("bodySmall", 900)
+    readonly property font headerFont: Theme.font("labelMedium", 700)
+
+    // Pixel widths of the visible columns: what is left after the side space and the
+    // separators, shared in proportion to the flex widths.
+    readonly property var columnWidths: {
+        const cols = table.columns;
+        let sum = 0;
+        for (const c of cols)
+            sum += c.flex;
+        const free = Math.max(0, width - 2 * sidePadding - Math.max(0, cols.length - 1) * separatorWidth);
+        return cols.map(c => sum > 0 ? free * c.flex / sum : 0);
+    }
+
+    TracksTableModel {
+        id: table
+        viewWidth: root.width
+    }
+
+    // Press series per row: presses within the double-click time and distance count up.
+    property int _seriesRow: -1
+    property int _seriesCount: 0
+    property double _seriesTime: 0
+    property point _seriesPos: Qt.point(0, 0)
+
+    function rowPressed(row, pos) {
+        const now = Date.now();
+        const near = Math.abs(pos.x - _seriesPos.x) <= Qt.styleHints.mouseDoubleClickDistance
+                && Math.abs(pos.y - _seriesPos.y) <= Qt.styleHints.mouseDoubleClickDistance;
+        if (row === _seriesRow && near && now - _seriesTime <= Qt.styleHints.mouseDoubleClickInterval)
+            _seriesCount += 1;
+        else
+            _seriesCount = 1;
+        _seriesRow = row;
+        _seriesTime = now;
+        _seriesPos = pos;
+        if (_seriesCount === 1)
+            table.clickRow(row);
+        else if (_seriesCount === 2)
+            table.doubleClickRow(row);
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TracksTableControls {
+            Layout.fillWidth: true
+            table: table
+            onEditTagsRequested: ids => root.editTagsRequested(ids)
+        }
+
+        TracksTableHeader {
+            id: header
+            Layout.fillWidth: true
+            page: root
+        }
+
+        ListView {
+            id: list
+            objectName: "tracksTableRows"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: table
+            reuseItems: true
+            boundsBehavior: Flickable.StopAtBounds
+            // Fixed row extent, so the view never measures rows it does not show.
+            cacheBuffer: root.rowHeight * 10
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: TracksTableRow {
+                width: ListView.view.width
+                page: root
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick
+
+// One row of the tracks table: the visible cells with separators between them. A press
+// selects (first of a series) or plays (second); a secondary press asks for the row menu.
+Item {
+    id: row
+    objectName: "tracksTableRow" + index
+
+    required property int index
+    required property bool selected
+    required property var cells
+    property var page
+
+    height: page.rowHeight
+
+    Rectangle {
+        anchors.fill: parent
+        color: row.selected ? page.selectedColor : (pointer.containsMouse ? page.hoverColor : "transparent")
+    }
+
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: mouse => {
+            if (mouse.button === Qt.RightButton) {
+                const p = mapToItem(row.page, mouse.x, mouse.y);
+                row.page.rowMenuRequested(row.page.tableModel.menuTrackIds(row.index), p.x, p.y);
+                return;
+            }
+            row.page.rowPressed(row.index, mapToItem(row.page, mouse.x, mouse.y));
+        }
+    }
+
+    Row {
+        x: page.sidePadding
+        height: parent.height
+
+        Repeater {
+            model: row.page.tableModel.columns
+
+            Row {
+                id: cellSlot
+                required property int index
+                required property var modelData
+                height: row.height
+
+                TracksTableColumnSeparator {
+                    visible: cellSlot.index > 0
+                    page: row.page
+                    columnIndex: cellSlot.index - 1
+                }
+
+                Text {
+                    readonly property string value: row.cells[cellSlot.index] ?? ""
+                    readonly property bool blank: value.trim() === ""
+                    width: row.page.columnWidths[cellSlot.index] ?? 0
+                    height: row.height
+                    verticalAlignment: Text.AlignVCenter
+                    horizontalAlignment: cellSlot.modelData.alignEnd ? Text.AlignRight : Text.AlignLeft
+                    text: blank ? "-" : value
+                    font: blank ? row.page.blankFont : row.page.cellFont
+                    color: row.page.textColor
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    textFormat: Text.PlainText
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,180 @@
+// The tracks-table page offscreen over a real catalogue: presses, the header and the chooser.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "features/tracks_table/tracks_table_model.h"
+#include "tests/app/features/tracks_table/tracks_table_fixture.h"
+#include "tests/harness/qml_loader.h"
+
+using namespace sorvella;
+using namespace sorvella::platform;
+using sorvella::test::drainEvents;
+using sorvella::test::findByName;
+using sorvella::test::waitUntil;
+using C = TrackTableColumn;
+
+namespace {
+
+class TracksTableViewTest : public test::TracksTableFixture {
+ protected:
+  void SetUp() override {
+    TracksTableFixture::SetUp();
+    ProviderContainer::setRoot(container.get());
+  }
+  void TearDown() override {
+    loader.reset();
+    drainEvents();
+    ProviderContainer::setRoot(nullptr);
+    TracksTableFixture::TearDown();
+  }
+
+  QQuickItem* load(int tracks) {
+    insertNumbered(tracks);
+    loader = std::make_unique<test::QmlLoader>();
+    page = qobject_cast<QQuickItem*>(loader->create("import QtQuick\nimport Sorvella\nTracksTable {}", {}, {1000, 700}));
+    EXPECT_NE(page, nullptr) << loader->errors().toStdString();
+    model = page ? qobject_cast<TracksTableModel*>(page->property("tableModel").value<QObject*>()) : nullptr;
+    EXPECT_NE(model, nullptr);
+    waitUntil([&] { return model && model->count() == tracks && item("tracksTableRow0"); });
+    return page;
+  }
+  QQuickItem* item(const QString& name) { return qobject_cast<QQuickItem*>(findByName(page, name)); }
+  QPoint centre(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
+  void press(const QString& name, Qt::KeyboardModifiers m = {}, Qt::MouseButton b = Qt::LeftButton) {
+    QQuickItem* target = item(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    modifiers = m;
+    QTest::mouseClick(loader->window(), b, m, centre(target));
+    modifiers = {};
+    drainEvents();
+  }
+  QList<int> selectedRows() {
+    QList<int> out;
+    for (int i = 0; i < model->rowCount(); ++i) {
+      if (model->data(model->index(i), TracksTableModel::SelectedRole).toBool()) out << i;
+    }
+    return out;
+  }
+  QList<int> shownColumns() {
+    QList<int> out;
+    for (const auto& c : model->columns()) out << c.toMap().value("column").toInt();
+    return out;
+  }
+
+  std::unique_ptr<test::QmlLoader> loader;
+  QQuickItem* page = nullptr;
+  TracksTableModel* model = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TracksTableViewTest, RowsAre26PixelsAndPressesSelect) {
+  load(8);
+  EXPECT_EQ(item("tracksTableRow0")->height(), 26);
+  EXPECT_EQ(item("tracksTableHeader")->height(), 27);  // 26 and the bottom border
+  press("tracksTableRow1");
+  EXPECT_EQ(selectedRows(), (QList<int>{1}));
+  press("tracksTableRow3", Qt::ControlModifier);
+  EXPECT_EQ(selectedRows(), (QList<int>{1, 3}));
+  press("tracksTableRow5", Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(), (QList<int>{1, 3, 4, 5}));
+  press("tracksTableRow3", Qt::ControlModifier);
+  EXPECT_EQ(selectedRows(), (QList<int>{1, 4, 5}));
+  EXPECT_TRUE(item("deleteSelectedButton")->isEnabled());
+  press("deselectAllButton");
+  EXPECT_EQ(selectedRows(), QList<int>{});
+  EXPECT_FALSE(item("deleteSelectedButton")->isEnabled());
+  EXPECT_TRUE(played.isEmpty());
+}
+
+TEST_F(TracksTableViewTest, ASecondPressPlaysAndAThirdDoesNothing) {
+  load(30);
+  press("tracksTableRow2");
+  press("tracksTableRow2");
+  ASSERT_EQ(played.size(), 1);
+  EXPECT_EQ(played[0].size(), 28);
+  EXPECT_EQ(played[0].first().id, model->data(model->index(2), TracksTableModel::TrackIdRole).toLongLong());
+  press("tracksTableRow2");
+  EXPECT_EQ(played.size(), 1);
+  EXPECT_EQ(selectedRows(), (QList<int>{2}));
+}
+
+TEST_F(TracksTableViewTest, HeaderSortsAndShowsArrows) {
+  load(5);
+  const qint64 first = model->data(model->index(0), TracksTableModel::TrackIdRole).toLongLong();
+  // The header is rebuilt with the configuration: look the arrow up each time.
+  auto arrow = [&](C column) { return item("sortArrow" + QString::number(int(column))); };
+  ASSERT_NE(arrow(C::artist), nullptr);
+  EXPECT_TRUE(arrow(C::artist)->isVisible());
+  EXPECT_EQ(arrow(C::artist)->property("code").toInt(), 0xE5DB);  // ascending: the downward arrow
+  EXPECT_FALSE(arrow(C::title)->isVisible());
+  press("tracksTableHeaderButton" + QString::number(int(C::artist)));
+  waitUntil([&] { return model->data(model->index(4), TracksTableModel::TrackIdRole).toLongLong() == first; });
+  EXPECT_EQ(arrow(C::artist)->property("code").toInt(), 0xE5D8);
+  press("tracksTableHeaderButton" + QString::number(int(C::title)), Qt::ShiftModifier);
+  EXPECT_EQ(container->read(tracksTableConfigProvider).sort().size(), 2);
+  EXPECT_TRUE(arrow(C::title)->isVisible());
+  EXPECT_TRUE(arrow(C::artist)->isVisible());
+}
+
+TEST_F(TracksTableViewTest, TheChooserHidesAndShowsColumnsButNeverTheLast) {
+  load(3);
+  press("tracksTableHeader", {}, Qt::RightButton);
+  QObject* chooser = findByName(page, "tracksTableColumnChooser");
+  ASSERT_NE(chooser, nullptr);
+  waitUntil([&] { return chooser->property("opened").toBool(); });
+  auto pick = [&](C column) {
+    // The chooser lists all 17 columns in their order.
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(chooser, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, int(column)));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->objectName(), "chooserItem" + QString::number(int(column)));
+    QMetaObject::invokeMethod(entry, "triggered");
+    drainEvents();
+  };
+  pick(C::genre);
+  EXPECT_EQ(shownColumns().last(), int(C::genre));
+  EXPECT_EQ(container->read(tracksTableConfigProvider).columns().last().width, 2000);
+  for (C c : {C::artist, C::album, C::title, C::duration, C::format, C::bitrate}) pick(c);
+  EXPECT_EQ(shownColumns(), QList<int>{int(C::genre)});
+  pick(C::genre);  // the last visible column stays
+  EXPECT_EQ(shownColumns(), QList<int>{int(C::genre)});
+  EXPECT_EQ(item("tracksTableRow0")->height(), 26);
+}
+
+TEST_F(TracksTableViewTest, TypingASearchFiltersAndClearsTheSelection) {
+  load(12);  // Artist 000 .. Artist 011
+  press("tracksTableRow0");
+  QQuickItem* field = item("tracksTableSearch");
+  ASSERT_NE(field, nullptr);
+  field->forceActiveFocus();
+  for (char c : std::string("t 01")) QTest::keyClick(loader->window(), c);
+  waitUntil([&] { return model->count() == 2; });  // "artist 010", "artist 011"
+  EXPECT_EQ(model->search(), "t 01");
+  EXPECT_FALSE(model->hasSelection());
+  EXPECT_FALSE(item("editTagsButton")->isEnabled());
+  press("tracksTableSearchClear");
+  waitUntil([&] { return model->count() == 12; });
+}
+
+TEST_F(TracksTableViewTest, DraggingASeparatorResizesWithoutSortingAgain) {
+  load(4);
+  const auto before = container->read(tracksTableConfigProvider);
+  const auto rowsBefore = container->read(filteredTracksProvider(TracksFilter{})).value();
+  // The first separator in the header: between artist and album.
+  QQuickItem* header = item("tracksTableHeader");
+  QQuickItem* albumButton = item("tracksTableHeaderButton" + QString::number(int(C::album)));
+  ASSERT_TRUE(header && albumButton);
+  const QPoint start = albumButton->mapToScene(QPointF(-10.5, 13)).toPoint();
+  QTest::mousePress(loader->window(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(loader->window(), start + QPoint(10, 0));
+  QTest::mouseMove(loader->window(), start + QPoint(20, 0));
+  QTest::mouseRelease(loader->window(), Qt::LeftButton, {}, start + QPoint(20, 0));
+  drainEvents();
+  const auto after = container->read(tracksTableConfigProvider);
+  EXPECT_GT(after.columns()[0].width, before.columns()[0].width);
+  EXPECT_EQ(after.totalWidth(), before.totalWidth());
+  EXPECT_TRUE(container->read(filteredTracksProvider(TracksFilter{})).value() == rowsBefore);
+}
