@@ -22,8 +22,6 @@ class XiphItems : public TagItems {
     }
     return out;
   }
-  // TagLib keeps field names upper-cased.
-  std::string lookupKey(const std::string& key) const override { return asciiUpper(key); }
   bool set(const std::string& key, const std::string& value) override {
     comment_->addField(toTagLib(key), toTagLib(value), true);
     return true;

@@ -19,6 +19,7 @@ FileLocks& locks() {
 
 WireWriter successReply() {
   WireWriter out;
+  out.reserve(512);  // a whole tag fits
   out.writeU8(static_cast<uint8_t>(ReplyAction::success));
   return out;
 }

@@ -16,9 +16,20 @@ namespace {
 
 constexpr std::string_view kFreeformPrefix = "----:";
 
-// An iTunes freeform item.
+constexpr std::string_view kItunesMean = "com.apple.iTunes:";
+
+// An iTunes freeform item, as the key tables hold it: freeform names ignore letter case, so
+// the tables and texts() have them upper-cased.
 std::string itunes(const char* name) {
-  return std::string(kFreeformPrefix) + "com.apple.iTunes:" + name;
+  return asciiUpper(std::string(kFreeformPrefix) + std::string(kItunesMean) + name);
+}
+
+// The spelling written into files: "----:com.apple.iTunes:LABEL".
+std::string writtenFreeform(const std::string& key) {
+  const std::string upperPrefix =
+      asciiUpper(std::string(kFreeformPrefix) + std::string(kItunesMean));
+  if (key.rfind(upperPrefix, 0) != 0) return key;
+  return std::string(kFreeformPrefix) + std::string(kItunesMean) + key.substr(upperPrefix.size());
 }
 
 bool isFreeform(const std::string& key) {
@@ -70,18 +81,15 @@ class Mp4Items : public TagItems {
     if (!tag_) return out;
     for (const auto& [name, item] : tag_->itemMap()) {
       const std::string key = fromTagLib(name);
-      if (auto text = textOf(key, item)) out.emplace(lookupKey(key), std::move(*text));
+      if (auto text = textOf(key, item))
+        out.emplace(isFreeform(key) ? asciiUpper(key) : key, std::move(*text));
     }
     return out;
-  }
-  // Freeform names are matched without regard to letter case.
-  std::string lookupKey(const std::string& key) const override {
-    return isFreeform(key) ? asciiUpper(key) : key;
   }
   bool set(const std::string& key, const std::string& value) override {
     if (isFreeform(key)) {
       remove(key);
-      tag_->setItem(toTagLib(key), TagLib::StringList(toTagLib(value)));
+      tag_->setItem(toTagLib(writtenFreeform(key)), TagLib::StringList(toTagLib(value)));
       return true;
     }
     const auto name = toTagLib(key);

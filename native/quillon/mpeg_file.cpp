@@ -82,10 +82,6 @@ class Id3v2Items : public TagItems {
     if (comment) out.emplace("COMM", fromTagLib(comment->text()));
     return out;
   }
-  std::string lookupKey(const std::string& key) const override {
-    if (key.rfind(kUserTextPrefix, 0) != 0) return key;
-    return std::string(kUserTextPrefix) + asciiUpper(key.substr(kUserTextPrefix.size()));
-  }
 
   bool set(const std::string& key, const std::string& value) override {
     const auto encoding = textEncoding();

@@ -43,12 +43,11 @@ std::string formatPair(std::optional<uint32_t> number, std::optional<uint32_t> t
 
 // The value of the first of `keys` that the tag has.
 struct Lookup {
-  const TagItems& items;
   ItemTexts texts;
 
   std::optional<std::string> firstOf(const std::vector<std::string>& keys) const {
     for (const auto& key : keys) {
-      auto it = texts.find(items.lookupKey(key));
+      auto it = texts.find(key);
       if (it != texts.end()) return it->second;
     }
     return std::nullopt;
@@ -82,7 +81,7 @@ std::optional<uint32_t> readNumberMember(TagMember member, const std::string& te
 }
 
 bool writePair(TagItems& items, const NumberPairKeys& keys, const FieldValue& field) {
-  const Lookup now{items, items.texts()};
+  const Lookup now{items.texts()};
   const Pair combined = parsePair(now.firstOf(keys.numberKeys));
   const bool separateExists = now.firstOf(keys.totalKeys).has_value();
   if (field.member == keys.number) {
@@ -146,7 +145,7 @@ std::string asciiUpper(std::string text) {
 }
 
 TagValues readTagValues(const TagItems& items, const FormatKeys& keys) {
-  const Lookup lookup{items, items.texts()};
+  const Lookup lookup{items.texts()};
   TagValues tag;
   for (size_t i = 0; i < kTagMemberCount; ++i) {
     const auto member = static_cast<TagMember>(i);

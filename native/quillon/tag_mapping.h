@@ -12,7 +12,8 @@
 
 namespace sorvella::quillon {
 
-// Every item of a tag as a text, keyed as TagItems::lookupKey gives the keys.
+// Every item of a tag as a text. Formats whose keys ignore letter case give them upper-cased,
+// and their key tables are written so.
 using ItemTexts = std::unordered_map<std::string, std::string>;
 
 // One format's tag items, each seen as a text. Empty texts count as absent.
@@ -22,8 +23,6 @@ class TagItems {
   // All items at once: reading a whole tag looks up some forty keys, which is far cheaper
   // in one map than in TagLib's own item lists.
   virtual ItemTexts texts() const = 0;
-  // The form of a key in texts(); formats whose keys ignore letter case upper-case them.
-  virtual std::string lookupKey(const std::string& key) const { return key; }
   // False when the format cannot hold this value under this key; nothing changes then.
   virtual bool set(const std::string& key, const std::string& value) = 0;
   virtual void remove(const std::string& key) = 0;

@@ -36,6 +36,7 @@ class WireReader {
 
 class WireWriter {
  public:
+  void reserve(size_t bytes) { bytes_.reserve(bytes); }
   void writeBool(bool value) { bytes_.push_back(value ? 1 : 0); }
   void writeU8(uint8_t value) { bytes_.push_back(value); }
   void writeU32(uint32_t value);
