@@ -23,6 +23,7 @@ struct TrackIdList {
 };
 
 namespace lookups {
+
 QCoro::Task<AlbumMap> buildAlbums(platform::Ref& ref);
 QCoro::Task<std::optional<Album>> buildAlbumByKey(platform::Ref& ref, const AlbumKey& key);
 QCoro::Task<Album> buildAlbumOfTrack(platform::Ref& ref, const qint64& trackId);

@@ -13,6 +13,7 @@
 #include "db/track_io.h"
 #include "providers/app_state_persistence.h"
 #include "providers/catalogue_loader.h"
+#include "providers/select_data.h"
 #include "src/bridge/api/tagging.h"
 
 namespace sorvella {
@@ -35,6 +36,10 @@ QList<QList<qint64>> idChunks(const QList<qint64>& ids, int variableLimit, int r
 }
 
 }  // namespace catalogue
+
+// GCC 12 destroys a temporary with a destructor inside a co_await expression twice, so every
+// awaited task whose making takes such a temporary (a lambda holding values, a by-value
+// argument) is made first, in a statement of its own.
 
 namespace {
 
@@ -109,15 +114,13 @@ Deletion deleteFiles(const std::vector<std::pair<qint64, QString>>& files) {
 
 QCoro::Task<TracksState> Tracks::build(platform::Ref& ref) {
   std::shared_ptr<Db> db = ref.watch(dbProvider);
-  auto settingsTask = ref.selectFuture(appStatePersistenceProvider, [](const AppStatePersistenceData& row) {
+  auto settingsTask = selectData(ref, appStatePersistenceProvider, [](const AppStatePersistenceData& row) {
     return CatalogueSettings{row.groupByAlbumArtist == 1, splitCharacters(row)};
   });
   const CatalogueSettings settings = co_await std::move(settingsTask);
   // The rows travel behind a pointer: the worker's result is handed over, not copied.
-  auto rows = co_await db->run([](Connection& c) {
-    return std::make_shared<std::vector<Track>>(catalogue::readTrackRows(c));
-  });
-  // A named task: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+  auto read = db->run([](Connection& c) { return std::make_shared<std::vector<Track>>(catalogue::readTrackRows(c)); });
+  auto rows = co_await std::move(read);
   auto group = [rows, settings]() {
     return catalogue::buildCatalogue(std::move(*rows), settings.groupByAlbumArtist, settings.splitCharacters);
   };
@@ -138,11 +141,12 @@ QCoro::Task<void> Tracks::incrementPlayCount(qint64 trackId) {
   // the catalogue was loaded stays.
   const QDateTime playedAt = QDateTime::currentDateTime();
   const qint64 playedAtSeconds = db::StoredForm<QDateTime>::seconds(playedAt);
-  co_await db->run([trackId, playedAtSeconds](Connection& c) {
+  auto write = db->run([trackId, playedAtSeconds](Connection& c) {
     c.execute(QStringLiteral("UPDATE \"tracks\" SET \"play_count\" = \"play_count\" + 1, \"last_played\" = ? "
                              "WHERE \"id\" = ?"),
               {playedAtSeconds, trackId});
   });
+  co_await std::move(write);
 
   // Patch the catalogue as it is now, so patches of plays counted meanwhile are kept. A
   // reload that finished or started meanwhile read the rows itself and is left alone.
@@ -172,7 +176,7 @@ QCoro::Task<void> Tracks::setRating(QList<qint64> trackIds, std::optional<int> s
   std::shared_ptr<Db> db = ref().read(dbProvider);
   const std::optional<qint64> rating = catalogue::storedRating(stars);
   // Only the rating is written, so nothing else of a row that changed since the load reverts.
-  co_await db->run([trackIds, rating](Connection& c) {
+  auto write = db->run([trackIds, rating](Connection& c) {
     const SqlValue value = rating ? SqlValue(*rating) : SqlValue();
     for (const QList<qint64>& chunk : catalogue::idChunks(trackIds, variableLimit(c), 1)) {
       std::vector<SqlValue> args{value};
@@ -182,45 +186,53 @@ QCoro::Task<void> Tracks::setRating(QList<qint64> trackIds, std::optional<int> s
                 args);
     }
   });
+  co_await std::move(write);
   ref().invalidateSelf();
 }
 
 QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds, std::optional<QString> value) {
   std::shared_ptr<Db> db = ref().read(dbProvider);
   const QList<qint64> ids(trackIds.begin(), trackIds.end());
-  const std::vector<Track> rows = co_await db->run([ids](Connection& c) { return rowsWithIds(c, ids); });
+  auto read = db->run([ids](Connection& c) { return rowsWithIds(c, ids); });
+  const std::vector<Track> rows = co_await std::move(read);
   for (const Track& row : rows) {
     std::optional<TracksCompanion> companion = trackCompanionForValue(field, row.path, value);
     if (!companion) continue;
     const qint64 id = row.id;
-    co_await db->run([companion = std::move(*companion), id](Connection& c) {
+    auto update = db->run([companion = std::move(*companion), id](Connection& c) {
       db::Tracks::update(c, companion, QStringLiteral("\"id\" = ?"), {id});
     });
+    co_await std::move(update);
   }
   QStringList paths;
   for (const Track& row : rows) paths << Paths::resolvedPath(row.location, row.path);
   if (std::optional<Field> native = updateFieldForValue(field, value.value_or(QString()))) {
     // The files' answer is not looked at: the catalogue keeps the new value either way.
-    co_await writeTags(paths, *native);
+    auto written = writeTags(paths, *native);
+    co_await std::move(written);
   }
   ref().invalidateSelf();
 }
 
 QCoro::Task<void> Tracks::deleteTracks(QList<qint64> trackIds) {
   std::shared_ptr<Db> db = ref().read(dbProvider);
-  const std::vector<Track> rows = co_await db->run([trackIds](Connection& c) { return rowsWithIds(c, trackIds); });
+  auto read = db->run([trackIds](Connection& c) { return rowsWithIds(c, trackIds); });
+  const std::vector<Track> rows = co_await std::move(read);
   std::vector<std::pair<qint64, QString>> files;
   files.reserve(rows.size());
   for (const Track& row : rows) files.emplace_back(row.id, Paths::resolvedPath(row.location, row.path));
 
-  const Deletion deletion = co_await QtConcurrent::run([files] { return deleteFiles(files); });
+  auto remove = [files] { return deleteFiles(files); };
+  QFuture<Deletion> removed = QtConcurrent::run(std::move(remove));
+  const Deletion deletion = co_await removed;
   if (!deletion.deletedIds.isEmpty()) {
     const QList<qint64> deleted = deletion.deletedIds;
-    co_await db->transaction([deleted](Connection& c) {
+    auto deleteRows = db->transaction([deleted](Connection& c) {
       for (const QList<qint64>& chunk : catalogue::idChunks(deleted, variableLimit(c))) {
         db::Tracks::deleteWhere(c, QStringLiteral("\"id\" IN (%1)").arg(placeholders(chunk.size())), values(chunk));
       }
     });
+    co_await std::move(deleteRows);
   }
   // A failure before any file was deleted changed nothing, so there is nothing to reload.
   if (!deletion.failure || !deletion.deletedIds.isEmpty()) ref().invalidateSelf();

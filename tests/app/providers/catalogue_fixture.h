@@ -1,0 +1,114 @@
+// A catalogue file in a temporary folder, a provider container reading it, and small helpers
+// to put rows into it and read them back behind the catalogue's back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+#include "core/logger.h"
+#include "core/paths.h"
+#include "db/db.h"
+#include "db/db_provider.h"
+#include "platform/channels/directories.h"
+#include "platform/reactive/reactive.h"
+#include "providers/app_state_persistence.h"
+#include "providers/lookups.h"
+#include "providers/tracks.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/wait.h"
+
+namespace sorvella::test {
+
+class CatalogueProvidersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Paths::resetForTesting();
+    const QString support = dir.filePath("support");
+    const QString docs = dir.filePath("docs");
+    platform::setDirectoriesService({[support]() -> QCoro::Task<QString> { co_return support; },
+                                     [docs]() -> QCoro::Task<QString> { co_return docs; }});
+    await(Paths::setupPaths());
+    logger().setSink([this](LogLevel level, const QString& line) {
+      if (level == LogLevel::Error) errors << line;
+    });
+    restart();
+  }
+  void TearDown() override {
+    container.reset();
+    db.reset();
+    drainEvents();
+    logger().setSink({});
+    Paths::resetForTesting();
+  }
+
+  // A new run over the same catalogue file.
+  void restart() {
+    container.reset();
+    db.reset();
+    drainEvents();
+    db = std::make_shared<Db>(dir.filePath("catalogue.sqlite"));
+    container = std::make_unique<platform::ProviderContainer>(
+        std::vector<platform::Override>{platform::overrideWithValue(dbProvider, db)});
+  }
+
+  Tracks& tracks() { return container->notifier(tracksProvider); }
+  AppStatePersistence& settings() { return container->notifier(appStatePersistenceProvider); }
+  TracksState catalogue() { return await(container->readFuture(tracksProvider)); }
+  AppStatePersistenceData settingsRow() { return await(container->readFuture(appStatePersistenceProvider)); }
+
+  // Changes the settings and waits until the notifier holds the change.
+  void changeSettings(const std::function<void(AppStatePersistenceData&)>& change) {
+    settingsRow();
+    bool applied = false;
+    await(settings().updateValue([&](const AppStatePersistenceData& d) {
+      AppStatePersistenceData next = d;
+      change(next);
+      applied = true;
+      return next;
+    }));
+    waitUntil([&] { return applied; });
+  }
+
+  // Inserts a row straight into the table; returns its id.
+  qint64 insertTrack(const QString& album, const QString& artist, const QString& title,
+                     const QString& path = {}, MediaLocation location = MediaLocation::external,
+                     const std::function<void(TracksCompanion&)>& more = {}) {
+    TracksCompanion c;
+    c.album = album;
+    c.artist = artist;
+    c.title = title;
+    c.format = QStringLiteral("mp3");
+    c.lastModified = QDateTime::fromSecsSinceEpoch(1'600'000'000, Qt::LocalTime);
+    c.location = location;
+    c.path = path.isEmpty() ? QStringLiteral("/music/%1/%2.mp3").arg(album, title) : path;
+    if (more) more(c);
+    return await(db->run([c](platform::Connection& conn) { return db::Tracks::insert(conn, c); }));
+  }
+
+  // The stored row, read without the catalogue.
+  std::optional<Track> storedTrack(qint64 id) {
+    return await(db->run([id](platform::Connection& c) {
+      return db::Tracks::selectFirst(c, "SELECT * FROM tracks WHERE id = ?", {id});
+    }));
+  }
+  void execute(const QString& sql, std::vector<platform::SqlValue> args = {}) {
+    await(db->run([sql, args](platform::Connection& c) { c.execute(sql, args); }));
+  }
+  qint64 count(const QString& sql) {
+    return await(db->run([sql](platform::Connection& c) {
+      qint64 n = 0;
+      c.query(sql, {}, [&](const platform::Statement& s) { n = s.intAt(0); });
+      return n;
+    }));
+  }
+
+  TempDir dir;
+  std::shared_ptr<Db> db;
+  std::unique_ptr<platform::ProviderContainer> container;
+  QStringList errors;
+};
+
+}  // namespace sorvella::test

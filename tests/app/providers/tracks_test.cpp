@@ -1,0 +1,294 @@
+// The fixture first: the table templates must be declared before other qHash overloads.
+#include "tests/app/providers/catalogue_fixture.h"
+
+#include <QDir>
+#include <sqlite3.h>
+
+#include "src/bridge/api/tag_bridge.h"
+#include "src/bridge/api/tagging.h"
+
+using namespace sorvella;
+using namespace sorvella::test;
+
+namespace {
+
+class CatalogueTest : public CatalogueProvidersTest {
+ protected:
+  // Lets SQLite take at most `n` bound values per statement on the catalogue's connection.
+  void limitVariables(int n) {
+    await(db->run([n](platform::Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, n); }));
+  }
+  // Waits for the reload that a command started without waiting for it.
+  TracksState reloaded(const TracksState& before) {
+    waitUntil([&] {
+      const auto& v = container->read(tracksProvider);
+      return v.hasData() && !v.value()->tracksById.isSameAs(before.tracksById);
+    });
+    return catalogue();
+  }
+};
+
+QList<qint64> idsOf(const TrackMap& m) { return m.keys(); }
+
+}  // namespace
+
+TEST_F(CatalogueTest, AnEmptyTableGivesTwoEmptyMaps) {
+  const TracksState s = catalogue();
+  EXPECT_TRUE(s.albums.isEmpty());
+  EXPECT_TRUE(s.tracksById.isEmpty());
+}
+
+TEST_F(CatalogueTest, LoadsEveryRowAndGroupsThemIntoAlbums) {
+  const qint64 a = insertTrack("Blue", "Joni Mitchell", "All I Want", {}, MediaLocation::external,
+                               [](auto& c) { c.trackNumber = 2; });
+  const qint64 b = insertTrack("Court", "Joni Mitchell", "Help Me");
+  const qint64 c = insertTrack("BLUE", "joni mitchell", "My Old Man", {}, MediaLocation::external,
+                               [](auto& c) { c.trackNumber = 1; });
+  const TracksState s = catalogue();
+  EXPECT_EQ(idsOf(s.tracksById), (QList<qint64>{a, b, c}));
+  ASSERT_EQ(s.albums.size(), 2);
+  const Album& blue = s.albums.at(0);
+  EXPECT_EQ(blue.key, (AlbumKey{"blue", "joni mitchell"}));
+  EXPECT_EQ(blue.trackIds(), (QList<qint64>{c, a}));
+  EXPECT_EQ(blue.title, "BLUE");
+}
+
+TEST_F(CatalogueTest, ReloadsOnlyWhenGroupingOrSplitCharactersChange) {
+  insertTrack("Hits", "A; B", "One", {}, MediaLocation::external, [](auto& c) { c.albumArtist = QString("Various"); });
+  TracksState first = catalogue();
+  EXPECT_EQ(first.albums.at(0).key.artist, "various");
+  EXPECT_EQ(first.albums.at(0).artists.values(), (QStringList{"A", "B"}));
+
+  changeSettings([](auto& d) { d.theme = QString("dark"); });  // unrelated
+  changeSettings([](auto& d) { d.splitTagsCharacters = QString(""); });  // blank: still the default set
+  drainEvents();
+  EXPECT_TRUE(catalogue().tracksById.isSameAs(first.tracksById));
+
+  changeSettings([](auto& d) { d.groupByAlbumArtist = 0; });
+  TracksState regrouped = reloaded(first);
+  EXPECT_EQ(regrouped.albums.at(0).key.artist, "a; b");
+
+  changeSettings([](auto& d) { d.splitTags = 0; });
+  TracksState unsplit = reloaded(regrouped);
+  EXPECT_EQ(unsplit.albums.at(0).artists.values(), QStringList{"A; B"});
+}
+
+// Split characters with a stray backslash or bracket used to make the load fail at every
+// start; they now split at exactly the characters typed.
+TEST_F(CatalogueTest, AnySplitCharactersLoad) {
+  insertTrack("X", "Alpha]Beta\\Gamma", "t");
+  changeSettings([](auto& d) { d.splitTagsCharacters = QString("]\\"); });
+  const TracksState s = catalogue();
+  EXPECT_EQ(s.albums.at(0).artists.values(), (QStringList{"Alpha", "Beta", "Gamma"}));
+  EXPECT_FALSE(container->read(tracksProvider).hasError());
+}
+
+TEST_F(CatalogueTest, CountingAPlayPatchesTheTrackAndItsAlbumWithoutAReload) {
+  const qint64 a = insertTrack("Album", "Artist", "One");
+  const qint64 b = insertTrack("Album", "Artist", "Two");
+  const TracksState before = catalogue();
+  const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+  await(tracks().incrementPlayCount(b));
+
+  const TracksState after = catalogue();
+  EXPECT_EQ(after.tracksById.block(), before.tracksById.block());  // no reload
+  const Track& counted = *after.tracksById.find(b);
+  EXPECT_EQ(counted.playCount, 1);
+  ASSERT_TRUE(counted.lastPlayed);
+  EXPECT_GE(*counted.lastPlayed, started);
+  const Album& album = after.albums.at(0);
+  EXPECT_EQ(album.playCount, 1);
+  EXPECT_TRUE(album.lastPlayed);
+  EXPECT_EQ(album.tracks[1].playCount, 0);  // the album's own list keeps the loaded rows
+  EXPECT_EQ(after.tracksById.find(a)->playCount, 0);
+
+  const Track stored = *storedTrack(b);
+  EXPECT_EQ(stored.playCount, 1);
+  EXPECT_EQ(stored.lastPlayed->toSecsSinceEpoch(), counted.lastPlayed->toSecsSinceEpoch());
+
+  await(tracks().incrementPlayCount(b));
+  EXPECT_EQ(catalogue().tracksById.find(b)->playCount, 2);
+  EXPECT_EQ(catalogue().albums.at(0).playCount, 2);
+  EXPECT_EQ(storedTrack(b)->playCount, 2);
+}
+
+TEST_F(CatalogueTest, CountingAPlayOfAnUnknownTrackChangesNothing) {
+  const qint64 a = insertTrack("Album", "Artist", "One");
+  const TracksState before = catalogue();
+  await(tracks().incrementPlayCount(a + 100));
+  EXPECT_TRUE(catalogue().tracksById.isSameAs(before.tracksById));
+  EXPECT_TRUE(catalogue().albums.isSameAs(before.albums));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tracks WHERE play_count > 0"), 0);
+}
+
+// Counting a play and rating used to write the whole in-memory row back, undoing changes that
+// reached the row after the load (a tag edit, a scan). Only the changed columns are written.
+TEST_F(CatalogueTest, PlaysAndRatingsKeepChangesMadeToTheRowAfterTheLoad) {
+  const qint64 a = insertTrack("Album", "Artist", "Old Title");
+  catalogue();
+  execute("UPDATE tracks SET title = 'Edited', genre = 'Jazz', play_count = 10 WHERE id = ?", {a});
+
+  await(tracks().incrementPlayCount(a));
+  Track stored = *storedTrack(a);
+  EXPECT_EQ(stored.title, "Edited");
+  EXPECT_EQ(stored.genre, QString("Jazz"));
+  EXPECT_EQ(stored.playCount, 11);
+  // The catalogue in memory is patched from the loaded track, as counting a play always is.
+  EXPECT_EQ(catalogue().tracksById.find(a)->playCount, 1);
+
+  execute("UPDATE tracks SET title = 'Edited again' WHERE id = ?", {a});
+  const TracksState before = catalogue();
+  await(tracks().setRating({a}, 4));
+  stored = *storedTrack(a);
+  EXPECT_EQ(stored.title, "Edited again");
+  EXPECT_EQ(stored.playCount, 11);
+  EXPECT_EQ(stored.rating, 204);
+  const TracksState after = reloaded(before);
+  EXPECT_EQ(after.tracksById.find(a)->title, "Edited again");
+  EXPECT_EQ(after.tracksById.find(a)->rating, 204);
+}
+
+TEST_F(CatalogueTest, RatingStoresFiftyOneTimesClampedStars) {
+  const qint64 a = insertTrack("Album", "Artist", "One");
+  catalogue();
+  const std::vector<std::pair<std::optional<int>, std::optional<qint64>>> cases = {
+      {std::nullopt, std::nullopt}, {0, 0}, {3, 153}, {5, 255}, {7, 255}, {-2, 0}};
+  for (const auto& [stars, stored] : cases) {
+    await(tracks().setRating({a}, stars));
+    EXPECT_EQ(storedTrack(a)->rating, stored) << (stars ? *stars : -99);
+  }
+}
+
+TEST_F(CatalogueTest, RatingIdsThatAreGoneWritesNothingButReloads) {
+  const qint64 a = insertTrack("Album", "Artist", "One");
+  const TracksState before = catalogue();
+  await(tracks().setRating({a + 50}, 5));
+  EXPECT_FALSE(storedTrack(a)->rating);
+  reloaded(before);
+}
+
+TEST_F(CatalogueTest, PathEditsWriteNothingAndStillReload) {
+  const qint64 a = insertTrack("Album", "Artist", "One");
+  const TracksState before = catalogue();
+  await(tracks().applyUpdate(TagField::path, {a}, QString("/elsewhere.mp3")));
+  EXPECT_EQ(storedTrack(a)->path, "/music/Album/One.mp3");
+  reloaded(before);
+}
+
+class CatalogueTagWriteTest : public CatalogueTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (!TagBridge::instance().isInitialized()) await(TagBridge::instance().init());
+  }
+};
+
+TEST_F(CatalogueTagWriteTest, EditsGoToTheRowsThenToTheFiles) {
+  const QString flac = dir.copyFixture("audio/tagged.flac", "docs/Music/a.flac");
+  const QString mp3 = dir.copyFixture("audio/tagged_v24.mp3", "ext/b.mp3");
+  const qint64 a = insertTrack("Album", "Artist", "One", "Music/a.flac", MediaLocation::internal,
+                               [](auto& c) { c.year = 1990; });
+  const qint64 b = insertTrack("Album", "Artist", "Two", mp3);
+  const TracksState before = catalogue();
+
+  await(tracks().applyUpdate(TagField::title, {a, b}, QString("Renamed")));
+  EXPECT_EQ(storedTrack(a)->title, "Renamed");
+  EXPECT_EQ(storedTrack(b)->title, "Renamed");
+  EXPECT_EQ(await(readTag(flac))->tag.title, QString("Renamed"));
+  EXPECT_EQ(await(readTag(mp3))->tag.title, QString("Renamed"));
+  const TracksState after = reloaded(before);
+  EXPECT_EQ(after.tracksById.find(a)->title, "Renamed");
+
+  // No value: the text column stays, the files get the empty text.
+  await(tracks().applyUpdate(TagField::title, {a}, std::nullopt));
+  EXPECT_EQ(storedTrack(a)->title, "Renamed");
+  EXPECT_EQ(await(readTag(flac))->tag.title.value_or(QString()), QString());
+
+  // A number that does not parse leaves the stored number.
+  await(tracks().applyUpdate(TagField::year, {a}, QString("IV")));
+  EXPECT_EQ(storedTrack(a)->year, 1990);
+}
+
+TEST_F(CatalogueTagWriteTest, IdListsLongerThanSQLitesVariableLimitAreSplit) {
+  QList<qint64> ids;
+  for (int i = 0; i < 11; ++i) ids << insertTrack("Album", "Artist", QString("T%1").arg(i));
+  limitVariables(4);
+  const QList<qint64> rated = ids.mid(0, 9);
+  await(tracks().setRating(rated, 2));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tracks WHERE rating = 102"), 9);
+
+  await(tracks().applyUpdate(TagField::genre, QSet<qint64>(ids.begin(), ids.end()), QString("Folk")));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tracks WHERE genre = 'Folk'"), 11);
+
+  await(tracks().deleteTracks(ids.mid(0, 10)));  // the files are gone already: deleted
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tracks"), 1);
+}
+
+TEST_F(CatalogueTest, DeletingTracksDeletesTheirFilesThenTheirRows) {
+  const QString internalFile = dir.writeFile("docs/Music/in.mp3", "x");
+  const QString externalFile = dir.writeFile("ext/out.mp3", "x");
+  const qint64 a = insertTrack("Album", "Artist", "In", "Music/in.mp3", MediaLocation::internal);
+  const qint64 b = insertTrack("Album", "Artist", "Out", externalFile);
+  const qint64 c = insertTrack("Album", "Artist", "Kept");
+  execute("INSERT INTO playlists (title) VALUES ('P')");
+  execute("INSERT INTO playlists_tracks (playlist_id, track_id, sort_order) VALUES (1, ?, 0)", {a});
+  const TracksState before = catalogue();
+
+  await(tracks().deleteTracks({a, b}));
+  EXPECT_FALSE(QFile::exists(internalFile));
+  EXPECT_FALSE(QFile::exists(externalFile));
+  EXPECT_FALSE(storedTrack(a));
+  EXPECT_FALSE(storedTrack(b));
+  EXPECT_TRUE(storedTrack(c));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM playlists_tracks"), 0);
+  EXPECT_EQ(idsOf(reloaded(before).tracksById), QList<qint64>{c});
+}
+
+// Deleting used to stop at a file that was already gone, and a file that could not be deleted
+// left the rows of the files already deleted. A missing file now counts as deleted; at a file
+// that cannot be deleted the rows of the deleted files still go, then the failure is reported.
+TEST_F(CatalogueTest, AFileThatCannotBeDeletedStopsButTheDeletedFilesLoseTheirRows) {
+  const QString first = dir.writeFile("ext/first.mp3", "x");
+  const qint64 a = insertTrack("Album", "Artist", "First", first);
+  const qint64 gone = insertTrack("Album", "Artist", "Gone", dir.filePath("ext/never-there.mp3"));
+  const QString folder = dir.mkdir("ext/folder.mp3");
+  dir.writeFile("ext/folder.mp3/inside", "x");
+  const qint64 blocked = insertTrack("Album", "Artist", "Blocked", folder);
+  const QString last = dir.writeFile("ext/last.mp3", "x");
+  const qint64 after = insertTrack("Album", "Artist", "After", last);
+  const TracksState before = catalogue();
+
+  try {
+    await(tracks().deleteTracks({a, gone, blocked, after}));
+    FAIL() << "the directory was deleted";
+  } catch (const TrackFileDeleteError& e) {
+    EXPECT_EQ(e.path(), folder);
+  }
+  EXPECT_FALSE(QFile::exists(first));
+  EXPECT_TRUE(QFile::exists(last));  // nothing after the failure is deleted
+  EXPECT_FALSE(storedTrack(a));
+  EXPECT_FALSE(storedTrack(gone));
+  EXPECT_TRUE(storedTrack(blocked));
+  EXPECT_TRUE(storedTrack(after));
+  EXPECT_EQ(idsOf(reloaded(before).tracksById), (QList<qint64>{blocked, after}));
+}
+
+TEST_F(CatalogueTest, AFailureAtTheFirstFileChangesNothing) {
+  const QString folder = dir.mkdir("ext/folder.mp3");
+  dir.writeFile("ext/folder.mp3/inside", "x");
+  const qint64 blocked = insertTrack("Album", "Artist", "Blocked", folder);
+  const TracksState before = catalogue();
+  EXPECT_THROW(await(tracks().deleteTracks({blocked})), TrackFileDeleteError);
+  EXPECT_TRUE(storedTrack(blocked));
+  drainEvents();
+  EXPECT_TRUE(catalogue().tracksById.isSameAs(before.tracksById));
+}
+
+TEST_F(CatalogueTest, AFailedLoadIsAnErrorUntilTheNextInvalidation) {
+  insertTrack("Album", "Artist", "One");
+  execute("ALTER TABLE tracks RENAME TO tracks_away");
+  EXPECT_ANY_THROW(catalogue());
+  EXPECT_TRUE(container->read(tracksProvider).hasError());
+  execute("ALTER TABLE tracks_away RENAME TO tracks");
+  container->invalidate(tracksProvider);
+  EXPECT_EQ(catalogue().tracksById.size(), 1);
+}
