@@ -9,28 +9,22 @@
 #include <memory>
 
 #include "core/logger.h"
-#include "core/paths.h"
 #include "db/db.h"
 #include "db/db_provider.h"
-#include "platform/channels/directories.h"
 #include "platform/reactive/reactive.h"
 #include "providers/app_state_persistence.h"
 #include "providers/lookups.h"
 #include "providers/tracks.h"
-#include "tests/harness/temp_dir.h"
+#include "tests/app/db/catalogue_fixture.h"
 #include "tests/harness/wait.h"
 
 namespace sorvella::test {
 
-class CatalogueProvidersTest : public ::testing::Test {
+class CatalogueProvidersTest : public CatalogueTest {
  protected:
   void SetUp() override {
-    Paths::resetForTesting();
-    const QString support = dir.filePath("support");
-    const QString docs = dir.filePath("docs");
-    platform::setDirectoriesService({[support]() -> QCoro::Task<QString> { co_return support; },
-                                     [docs]() -> QCoro::Task<QString> { co_return docs; }});
-    await(Paths::setupPaths());
+    CatalogueTest::SetUp();
+    setUpPaths();
     logger().setSink([this](LogLevel level, const QString& line) {
       if (level == LogLevel::Error) errors << line;
     });
@@ -41,7 +35,7 @@ class CatalogueProvidersTest : public ::testing::Test {
     db.reset();
     drainEvents();
     logger().setSink({});
-    Paths::resetForTesting();
+    CatalogueTest::TearDown();
   }
 
   // A new run over the same catalogue file.
@@ -105,7 +99,6 @@ class CatalogueProvidersTest : public ::testing::Test {
     }));
   }
 
-  TempDir dir;
   std::shared_ptr<Db> db;
   std::unique_ptr<platform::ProviderContainer> container;
   QStringList errors;

@@ -12,7 +12,7 @@ using namespace sorvella::test;
 
 namespace {
 
-class CatalogueTest : public CatalogueProvidersTest {
+class CatalogueCommandsTest : public CatalogueProvidersTest {
  protected:
   // Lets SQLite take at most `n` bound values per statement on the catalogue's connection.
   void limitVariables(int n) {
@@ -32,13 +32,13 @@ QList<qint64> idsOf(const TrackMap& m) { return m.keys(); }
 
 }  // namespace
 
-TEST_F(CatalogueTest, AnEmptyTableGivesTwoEmptyMaps) {
+TEST_F(CatalogueCommandsTest, AnEmptyTableGivesTwoEmptyMaps) {
   const TracksState s = catalogue();
   EXPECT_TRUE(s.albums.isEmpty());
   EXPECT_TRUE(s.tracksById.isEmpty());
 }
 
-TEST_F(CatalogueTest, LoadsEveryRowAndGroupsThemIntoAlbums) {
+TEST_F(CatalogueCommandsTest, LoadsEveryRowAndGroupsThemIntoAlbums) {
   const qint64 a = insertTrack("Blue", "Joni Mitchell", "All I Want", {}, MediaLocation::external,
                                [](auto& c) { c.trackNumber = 2; });
   const qint64 b = insertTrack("Court", "Joni Mitchell", "Help Me");
@@ -53,7 +53,7 @@ TEST_F(CatalogueTest, LoadsEveryRowAndGroupsThemIntoAlbums) {
   EXPECT_EQ(blue.title, "BLUE");
 }
 
-TEST_F(CatalogueTest, ReloadsOnlyWhenGroupingOrSplitCharactersChange) {
+TEST_F(CatalogueCommandsTest, ReloadsOnlyWhenGroupingOrSplitCharactersChange) {
   insertTrack("Hits", "A; B", "One", {}, MediaLocation::external, [](auto& c) { c.albumArtist = QString("Various"); });
   TracksState first = catalogue();
   EXPECT_EQ(first.albums.at(0).key.artist, "various");
@@ -75,7 +75,7 @@ TEST_F(CatalogueTest, ReloadsOnlyWhenGroupingOrSplitCharactersChange) {
 
 // Split characters with a stray backslash or bracket used to make the load fail at every
 // start; they now split at exactly the characters typed.
-TEST_F(CatalogueTest, AnySplitCharactersLoad) {
+TEST_F(CatalogueCommandsTest, AnySplitCharactersLoad) {
   insertTrack("X", "Alpha]Beta\\Gamma", "t");
   changeSettings([](auto& d) { d.splitTagsCharacters = QString("]\\"); });
   const TracksState s = catalogue();
@@ -83,7 +83,7 @@ TEST_F(CatalogueTest, AnySplitCharactersLoad) {
   EXPECT_FALSE(container->read(tracksProvider).hasError());
 }
 
-TEST_F(CatalogueTest, CountingAPlayPatchesTheTrackAndItsAlbumWithoutAReload) {
+TEST_F(CatalogueCommandsTest, CountingAPlayPatchesTheTrackAndItsAlbumWithoutAReload) {
   const qint64 a = insertTrack("Album", "Artist", "One");
   const qint64 b = insertTrack("Album", "Artist", "Two");
   const TracksState before = catalogue();
@@ -112,7 +112,7 @@ TEST_F(CatalogueTest, CountingAPlayPatchesTheTrackAndItsAlbumWithoutAReload) {
   EXPECT_EQ(storedTrack(b)->playCount, 2);
 }
 
-TEST_F(CatalogueTest, CountingAPlayOfAnUnknownTrackChangesNothing) {
+TEST_F(CatalogueCommandsTest, CountingAPlayOfAnUnknownTrackChangesNothing) {
   const qint64 a = insertTrack("Album", "Artist", "One");
   const TracksState before = catalogue();
   await(tracks().incrementPlayCount(a + 100));
@@ -123,7 +123,7 @@ TEST_F(CatalogueTest, CountingAPlayOfAnUnknownTrackChangesNothing) {
 
 // Counting a play and rating used to write the whole in-memory row back, undoing changes that
 // reached the row after the load (a tag edit, a scan). Only the changed columns are written.
-TEST_F(CatalogueTest, PlaysAndRatingsKeepChangesMadeToTheRowAfterTheLoad) {
+TEST_F(CatalogueCommandsTest, PlaysAndRatingsKeepChangesMadeToTheRowAfterTheLoad) {
   const qint64 a = insertTrack("Album", "Artist", "Old Title");
   catalogue();
   execute("UPDATE tracks SET title = 'Edited', genre = 'Jazz', play_count = 10 WHERE id = ?", {a});
@@ -148,7 +148,7 @@ TEST_F(CatalogueTest, PlaysAndRatingsKeepChangesMadeToTheRowAfterTheLoad) {
   EXPECT_EQ(after.tracksById.find(a)->rating, 204);
 }
 
-TEST_F(CatalogueTest, RatingStoresFiftyOneTimesClampedStars) {
+TEST_F(CatalogueCommandsTest, RatingStoresFiftyOneTimesClampedStars) {
   const qint64 a = insertTrack("Album", "Artist", "One");
   catalogue();
   const std::vector<std::pair<std::optional<int>, std::optional<qint64>>> cases = {
@@ -159,7 +159,7 @@ TEST_F(CatalogueTest, RatingStoresFiftyOneTimesClampedStars) {
   }
 }
 
-TEST_F(CatalogueTest, RatingIdsThatAreGoneWritesNothingButReloads) {
+TEST_F(CatalogueCommandsTest, RatingIdsThatAreGoneWritesNothingButReloads) {
   const qint64 a = insertTrack("Album", "Artist", "One");
   const TracksState before = catalogue();
   await(tracks().setRating({a + 50}, 5));
@@ -167,7 +167,7 @@ TEST_F(CatalogueTest, RatingIdsThatAreGoneWritesNothingButReloads) {
   reloaded(before);
 }
 
-TEST_F(CatalogueTest, PathEditsWriteNothingAndStillReload) {
+TEST_F(CatalogueCommandsTest, PathEditsWriteNothingAndStillReload) {
   const qint64 a = insertTrack("Album", "Artist", "One");
   const TracksState before = catalogue();
   await(tracks().applyUpdate(TagField::path, {a}, QString("/elsewhere.mp3")));
@@ -175,7 +175,7 @@ TEST_F(CatalogueTest, PathEditsWriteNothingAndStillReload) {
   reloaded(before);
 }
 
-class CatalogueTagWriteTest : public CatalogueTest {
+class CatalogueTagWriteTest : public CatalogueCommandsTest {
  protected:
   static void SetUpTestSuite() {
     if (!TagBridge::instance().isInitialized()) await(TagBridge::instance().init());
@@ -223,7 +223,7 @@ TEST_F(CatalogueTagWriteTest, IdListsLongerThanSQLitesVariableLimitAreSplit) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM tracks"), 1);
 }
 
-TEST_F(CatalogueTest, DeletingTracksDeletesTheirFilesThenTheirRows) {
+TEST_F(CatalogueCommandsTest, DeletingTracksDeletesTheirFilesThenTheirRows) {
   const QString internalFile = dir.writeFile("docs/Music/in.mp3", "x");
   const QString externalFile = dir.writeFile("ext/out.mp3", "x");
   const qint64 a = insertTrack("Album", "Artist", "In", "Music/in.mp3", MediaLocation::internal);
@@ -246,7 +246,7 @@ TEST_F(CatalogueTest, DeletingTracksDeletesTheirFilesThenTheirRows) {
 // Deleting used to stop at a file that was already gone, and a file that could not be deleted
 // left the rows of the files already deleted. A missing file now counts as deleted; at a file
 // that cannot be deleted the rows of the deleted files still go, then the failure is reported.
-TEST_F(CatalogueTest, AFileThatCannotBeDeletedStopsButTheDeletedFilesLoseTheirRows) {
+TEST_F(CatalogueCommandsTest, AFileThatCannotBeDeletedStopsButTheDeletedFilesLoseTheirRows) {
   const QString first = dir.writeFile("ext/first.mp3", "x");
   const qint64 a = insertTrack("Album", "Artist", "First", first);
   const qint64 gone = insertTrack("Album", "Artist", "Gone", dir.filePath("ext/never-there.mp3"));
@@ -272,7 +272,7 @@ TEST_F(CatalogueTest, AFileThatCannotBeDeletedStopsButTheDeletedFilesLoseTheirRo
   EXPECT_EQ(idsOf(reloaded(before).tracksById), (QList<qint64>{blocked, after}));
 }
 
-TEST_F(CatalogueTest, AFailureAtTheFirstFileChangesNothing) {
+TEST_F(CatalogueCommandsTest, AFailureAtTheFirstFileChangesNothing) {
   const QString folder = dir.mkdir("ext/folder.mp3");
   dir.writeFile("ext/folder.mp3/inside", "x");
   const qint64 blocked = insertTrack("Album", "Artist", "Blocked", folder);
@@ -283,7 +283,7 @@ TEST_F(CatalogueTest, AFailureAtTheFirstFileChangesNothing) {
   EXPECT_TRUE(catalogue().tracksById.isSameAs(before.tracksById));
 }
 
-TEST_F(CatalogueTest, AFailedLoadIsAnErrorUntilTheNextInvalidation) {
+TEST_F(CatalogueCommandsTest, AFailedLoadIsAnErrorUntilTheNextInvalidation) {
   insertTrack("Album", "Artist", "One");
   execute("ALTER TABLE tracks RENAME TO tracks_away");
   EXPECT_ANY_THROW(catalogue());
