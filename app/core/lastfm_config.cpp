@@ -26,8 +26,12 @@ class BuildLastFmConfig : public LastFmConfig {
 
 }  // namespace
 
-void setConfigurationReader(ConfigurationReader reader) { installedReader() = std::move(reader); }
+void setConfigurationReader(ConfigurationReader reader) {
+  installedReader() = std::move(reader);
+}
 
-std::shared_ptr<const LastFmConfig> buildLastFmConfig() { return std::make_shared<BuildLastFmConfig>(); }
+std::shared_ptr<const LastFmConfig> buildLastFmConfig() {
+  return std::make_shared<BuildLastFmConfig>();
+}
 
 }  // namespace sorvella

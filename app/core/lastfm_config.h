@@ -69,7 +69,8 @@ class FixedLastFmConfig : public LastFmConfig {
   std::chrono::milliseconds timeout_;
 };
 
-inline const auto lastFmConfigProvider = platform::Provider<std::shared_ptr<const LastFmConfig>>::keepAlive(
-    "lastFmConfigProvider", [](platform::Ref&) { return buildLastFmConfig(); });
+inline const auto lastFmConfigProvider =
+    platform::Provider<std::shared_ptr<const LastFmConfig>>::keepAlive(
+        "lastFmConfigProvider", [](platform::Ref&) { return buildLastFmConfig(); });
 
 }  // namespace sorvella

@@ -28,15 +28,17 @@ QString describe(QKeychain::Error error, const QString& detail) {
 
 class KeychainCredentialStore : public CredentialStore {
  public:
-  KeychainCredentialStore(QString service, QString key) : service_(std::move(service)), key_(std::move(key)) {}
+  KeychainCredentialStore(QString service, QString key)
+      : service_(std::move(service)), key_(std::move(key)) {}
 
   QCoro::Task<std::optional<QString>> read() override {
     QKeychain::ReadPasswordJob job(service_);
     co_await run(job);
     if (job.error() == QKeychain::EntryNotFound) co_return std::nullopt;
     if (job.error() != QKeychain::NoError) {
-      throw CredentialStoreError(("The session key cannot be read: " + describe(job.error(), job.errorString()))
-                                     .toStdString());
+      throw CredentialStoreError(
+          ("The session key cannot be read: " + describe(job.error(), job.errorString()))
+              .toStdString());
     }
     co_return job.textData();
   }
@@ -46,8 +48,9 @@ class KeychainCredentialStore : public CredentialStore {
     job.setTextData(secret);
     co_await run(job);
     if (job.error() != QKeychain::NoError) {
-      throw CredentialStoreError(("The session key cannot be stored: " + describe(job.error(), job.errorString()))
-                                     .toStdString());
+      throw CredentialStoreError(
+          ("The session key cannot be stored: " + describe(job.error(), job.errorString()))
+              .toStdString());
     }
   }
 
@@ -55,8 +58,9 @@ class KeychainCredentialStore : public CredentialStore {
     QKeychain::DeletePasswordJob job(service_);
     co_await run(job);
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
-      throw CredentialStoreError(("The session key cannot be removed: " + describe(job.error(), job.errorString()))
-                                     .toStdString());
+      throw CredentialStoreError(
+          ("The session key cannot be removed: " + describe(job.error(), job.errorString()))
+              .toStdString());
     }
   }
 
@@ -69,10 +73,11 @@ class KeychainCredentialStore : public CredentialStore {
     platform::Completer<void> finished;
     // Queued, so the job is past its own signal before the caller resumes and destroys it.
     QObject::connect(
-        &job, &QKeychain::Job::finished, &job, [finished](QKeychain::Job*) mutable { finished.complete(); },
-        Qt::QueuedConnection);
+        &job, &QKeychain::Job::finished, &job,
+        [finished](QKeychain::Job*) mutable { finished.complete(); }, Qt::QueuedConnection);
     job.start();
-    co_await finished.future();
+    auto done = finished.future();
+    co_await done;
   }
 
   QString service_;
@@ -86,7 +91,8 @@ class UnavailableCredentialStore : public CredentialStore {
  public:
   QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
   QCoro::Task<void> write(QString) override {
-    throw CredentialStoreError("The session key cannot be stored: this build has no secret-service support");
+    throw CredentialStoreError(
+        "The session key cannot be stored: this build has no secret-service support");
     co_return;
   }
   QCoro::Task<void> remove() override { co_return; }
@@ -96,7 +102,8 @@ class UnavailableCredentialStore : public CredentialStore {
 
 }  // namespace
 
-std::shared_ptr<CredentialStore> makeSystemCredentialStore(const QString& service, const QString& key) {
+std::shared_ptr<CredentialStore> makeSystemCredentialStore(const QString& service,
+                                                           const QString& key) {
 #ifdef SORVELLA_HAVE_KEYCHAIN
   return std::make_shared<KeychainCredentialStore>(service, key);
 #else
@@ -107,7 +114,8 @@ std::shared_ptr<CredentialStore> makeSystemCredentialStore(const QString& servic
 }
 
 std::shared_ptr<CredentialStore> makeLastFmCredentialStore() {
-  return makeSystemCredentialStore(QStringLiteral(SORVELLA_CREDENTIAL_SERVICE), QStringLiteral("lastFmSessionKey"));
+  return makeSystemCredentialStore(QStringLiteral(SORVELLA_CREDENTIAL_SERVICE),
+                                   QStringLiteral("lastFmSessionKey"));
 }
 
 }  // namespace sorvella

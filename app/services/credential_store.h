@@ -34,12 +34,14 @@ class CredentialStore {
 };
 
 // The entry `key` of `service` in the desktop's secret service.
-std::shared_ptr<CredentialStore> makeSystemCredentialStore(const QString& service, const QString& key);
+std::shared_ptr<CredentialStore> makeSystemCredentialStore(const QString& service,
+                                                           const QString& key);
 // The entry of the Last.fm session key; its service name is a build setting.
 std::shared_ptr<CredentialStore> makeLastFmCredentialStore();
 
 // The store of the Last.fm session key; tests replace it with one of their own.
-inline const auto credentialStoreProvider = platform::Provider<std::shared_ptr<CredentialStore>>::keepAlive(
-    "credentialStoreProvider", [](platform::Ref&) { return makeLastFmCredentialStore(); });
+inline const auto credentialStoreProvider =
+    platform::Provider<std::shared_ptr<CredentialStore>>::keepAlive(
+        "credentialStoreProvider", [](platform::Ref&) { return makeLastFmCredentialStore(); });
 
 }  // namespace sorvella

@@ -29,9 +29,13 @@ const QByteArray kUserAgent = QByteArrayLiteral("Sorvella/1.0");
 // Enough of a body to see what the server said, without flooding the log.
 constexpr qsizetype kLoggedBodyLimit = 2000;
 
-bool hasValue(const std::optional<QString>& value) { return value && !value->isEmpty(); }
+bool hasValue(const std::optional<QString>& value) {
+  return value && !value->isEmpty();
+}
 
-std::optional<QString> text(const std::optional<QString>& value) { return hasValue(value) ? value : std::nullopt; }
+std::optional<QString> text(const std::optional<QString>& value) {
+  return hasValue(value) ? value : std::nullopt;
+}
 std::optional<QString> text(const QString& value) {
   return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
 }
@@ -71,11 +75,13 @@ QJsonObject jsonObject(const QByteArray& body) {
 }  // namespace
 
 LastFmError::LastFmError(QString call, int httpStatus, QString reason)
-    : std::runtime_error((QStringLiteral("Last.fm ") + call + QStringLiteral(" failed: ") + reason).toStdString()),
+    : std::runtime_error(
+          (QStringLiteral("Last.fm ") + call + QStringLiteral(" failed: ") + reason).toStdString()),
       call_(std::move(call)),
       httpStatus_(httpStatus) {}
 
-LastFmApiClient::LastFmApiClient(std::optional<QString> sessionKey, std::shared_ptr<const LastFmConfig> config)
+LastFmApiClient::LastFmApiClient(std::optional<QString> sessionKey,
+                                 std::shared_ptr<const LastFmConfig> config)
     : sessionKey_(text(sessionKey)), config_(std::move(config)) {}
 
 // ---------------------------------------------------------------- encoding and signing
@@ -85,11 +91,13 @@ QString LastFmApiClient::_signParams(const Params& params, const QString& secret
   for (const auto& [name, value] : params) {
     if (hasValue(value)) kept.emplace_back(name, *value);
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   QString joined;
   for (const auto& [name, value] : kept) joined += name + value;
   joined += secret;
-  return QString::fromLatin1(QCryptographicHash::hash(joined.toUtf8(), QCryptographicHash::Md5).toHex());
+  return QString::fromLatin1(
+      QCryptographicHash::hash(joined.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 QByteArray LastFmApiClient::percentEncode(const QString& value) {
@@ -99,8 +107,8 @@ QByteArray LastFmApiClient::percentEncode(const QString& value) {
   out.reserve(bytes.size() * 3);
   for (const char c : bytes) {
     const auto u = static_cast<unsigned char>(c);
-    const bool unreserved = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                            u == '-' || u == '.' || u == '_' || u == '~';
+    const bool unreserved = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                            (u >= '0' && u <= '9') || u == '-' || u == '.' || u == '_' || u == '~';
     if (unreserved) {
       out += char(u);
     } else {
@@ -140,8 +148,8 @@ LastFmApiClient::Params LastFmApiClient::signedParams(Params params) const {
   return params;
 }
 
-LastFmApiClient::Params LastFmApiClient::trackParams(const Track& track, const QString& method,
-                                                     const std::optional<QDateTime>& startTime) const {
+LastFmApiClient::Params LastFmApiClient::trackParams(
+    const Track& track, const QString& method, const std::optional<QDateTime>& startTime) const {
   std::optional<QString> duration;
   if (track.duration && std::isfinite(*track.duration)) {
     duration = startTime ? scrobbleDuration(*track.duration) : nowPlayingDuration(*track.duration);
@@ -155,7 +163,9 @@ LastFmApiClient::Params LastFmApiClient::trackParams(const Track& track, const Q
       {QStringLiteral("method"), method},
       {QStringLiteral("sk"), sessionKey_},
   };
-  if (startTime) params.emplace_back(QStringLiteral("timestamp"), QString::number(startTime->toSecsSinceEpoch()));
+  if (startTime)
+    params.emplace_back(QStringLiteral("timestamp"),
+                        QString::number(startTime->toSecsSinceEpoch()));
   params.emplace_back(QStringLiteral("track"), text(track.title));
   params.emplace_back(QStringLiteral("trackNumber"), number(track.trackNumber));
   return params;
@@ -174,14 +184,17 @@ QCoro::Task<QByteArray> LastFmApiClient::send(QString call, Method method, Param
   request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
   request.setTransferTimeout(int(config_->requestTimeout().count()));
   if (method == Method::post) {
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
   }
 
   // A fresh client per call, as each call stands on its own.
   QNetworkAccessManager network;
   std::unique_ptr<QNetworkReply> reply(method == Method::get ? network.get(request)
                                                              : network.post(request, QByteArray()));
-  co_await qCoro(reply.get()).waitForFinished();
+  auto replyAwaiter = qCoro(reply.get());
+  auto finished = replyAwaiter.waitForFinished();
+  co_await std::move(finished);
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
@@ -191,9 +204,13 @@ QCoro::Task<QByteArray> LastFmApiClient::send(QString call, Method method, Param
 }
 
 // The parameter lists are built outside the coroutines: GCC 12 cannot compile QStringLiteral
-// inside a braced list in a coroutine body.
+// inside a braced list in a coroutine body. Likewise every awaited task whose making takes a
+// temporary with a destructor is made in a statement of its own, as GCC 12 can destroy such a
+// temporary inside a co_await expression twice.
 LastFmApiClient::Params LastFmApiClient::authTokenParams() const {
-  return {{QStringLiteral("api_key"), text(config_->apiKey())}, {kFormat, kJson}, {QStringLiteral("method"), kGetToken}};
+  return {{QStringLiteral("api_key"), text(config_->apiKey())},
+          {kFormat, kJson},
+          {QStringLiteral("method"), kGetToken}};
 }
 
 LastFmApiClient::Params LastFmApiClient::sessionParams(const QString& token) const {
@@ -203,10 +220,12 @@ LastFmApiClient::Params LastFmApiClient::sessionParams(const QString& token) con
 }
 
 QCoro::Task<std::optional<QString>> LastFmApiClient::getAuthToken() {
-  const QByteArray body = co_await send(kGetToken, Method::get, authTokenParams());
+  auto request = send(kGetToken, Method::get, authTokenParams());
+  const QByteArray body = co_await std::move(request);
   const QJsonValue token = jsonObject(body).value(kToken);
-  co_return token.isString() && !token.toString().isEmpty() ? std::optional<QString>(token.toString())
-                                                            : std::nullopt;
+  co_return token.isString() && !token.toString().isEmpty()
+      ? std::optional<QString>(token.toString())
+      : std::nullopt;
 }
 
 QUrl LastFmApiClient::authUriForToken(const QString& token) const {
@@ -220,7 +239,8 @@ QUrl LastFmApiClient::authUriForToken(const QString& token) const {
 QCoro::Task<std::optional<LastFmSession>> LastFmApiClient::getSession(QString token) {
   QByteArray body;
   try {
-    body = co_await send(kGetSession, Method::get, sessionParams(token));
+    auto request = send(kGetSession, Method::get, sessionParams(token));
+    body = co_await std::move(request);
   } catch (const LastFmHttpError& e) {
     // The answer of this call can hold the session key: nothing of it is logged.
     logSessionFailure(e);
@@ -236,16 +256,19 @@ void LastFmApiClient::logSessionFailure(const LastFmHttpError& e) {
 
 LastFmSession LastFmApiClient::sessionOf(const QByteArray& body) {
   const QJsonValue session = jsonObject(body).value(QStringLiteral("session"));
-  if (!session.isObject()) throw LastFmError(kGetSession, 200, QStringLiteral("the answer holds no session"));
+  if (!session.isObject())
+    throw LastFmError(kGetSession, 200, QStringLiteral("the answer holds no session"));
   const QJsonObject o = session.toObject();
   const QString key = o.value(QStringLiteral("key")).toString();
-  if (key.isEmpty()) throw LastFmError(kGetSession, 200, QStringLiteral("the session holds no key"));
+  if (key.isEmpty())
+    throw LastFmError(kGetSession, 200, QStringLiteral("the session holds no key"));
   return LastFmSession{key, o.value(QStringLiteral("name")).toString()};
 }
 
 QCoro::Task<void> LastFmApiClient::sendTrackCall(QString call, Params params) const {
   try {
-    const QByteArray body = co_await send(call, Method::post, signedParams(std::move(params)));
+    auto request = send(call, Method::post, signedParams(std::move(params)));
+    const QByteArray body = co_await std::move(request);
     logger().d(QStringLiteral("LastFmApiClient.%1: %2").arg(call, loggedBody(body)));
   } catch (const LastFmHttpError& e) {
     logger().e(QStringLiteral("LastFmApiClient: ") + QString::fromUtf8(e.what()));
@@ -255,12 +278,14 @@ QCoro::Task<void> LastFmApiClient::sendTrackCall(QString call, Params params) co
 
 QCoro::Task<void> LastFmApiClient::updateNowPlaying(Track track) {
   if (!sessionKey_) co_return;
-  co_await sendTrackCall(kNowPlaying, trackParams(track, kNowPlaying, std::nullopt));
+  auto call = sendTrackCall(kNowPlaying, trackParams(track, kNowPlaying, std::nullopt));
+  co_await std::move(call);
 }
 
 QCoro::Task<void> LastFmApiClient::scrobblePlay(QDateTime startTime, Track track) {
   if (!sessionKey_) co_return;
-  co_await sendTrackCall(kScrobble, trackParams(track, kScrobble, startTime));
+  auto call = sendTrackCall(kScrobble, trackParams(track, kScrobble, startTime));
+  co_await std::move(call);
 }
 
 }  // namespace sorvella

@@ -102,7 +102,8 @@ class LastFmApiClient {
   Params sessionParams(const QString& token) const;
   static void logSessionFailure(const LastFmHttpError& e);
   static LastFmSession sessionOf(const QByteArray& body);
-  Params trackParams(const Track& track, const QString& method, const std::optional<QDateTime>& startTime) const;
+  Params trackParams(const Track& track, const QString& method,
+                     const std::optional<QDateTime>& startTime) const;
   QCoro::Task<QByteArray> send(QString call, Method method, Params params) const;
   QCoro::Task<void> sendTrackCall(QString call, Params params) const;
 

@@ -21,15 +21,22 @@ QString formDecode(QByteArray part) {
 
 QByteArray reasonOf(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
-QByteArray json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray json(const QJsonObject& o) {
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 QByteArray errorBody(int code, const QString& message) {
   return json({{"error", code}, {"message", message}});
@@ -76,14 +83,14 @@ std::vector<FakeLastFmServer::Request> FakeLastFmServer::requestsFor(const QStri
   return out;
 }
 
-QString FakeLastFmServer::expectedSignature(const QList<QPair<QString, QString>>& params, const QString& secret) {
+QString FakeLastFmServer::expectedSignature(const QList<QPair<QString, QString>>& params,
+                                            const QString& secret) {
   QList<QPair<QString, QString>> signedOnes;
   for (const auto& p : params) {
     if (p.first != QLatin1String("api_sig") && p.first != QLatin1String("format")) signedOnes << p;
   }
-  std::sort(signedOnes.begin(), signedOnes.end(), [](const auto& a, const auto& b) {
-    return a.first.toUtf8() < b.first.toUtf8();
-  });
+  std::sort(signedOnes.begin(), signedOnes.end(),
+            [](const auto& a, const auto& b) { return a.first.toUtf8() < b.first.toUtf8(); });
   QByteArray text;
   for (const auto& [n, v] : signedOnes) text += n.toUtf8() + v.toUtf8();
   text += secret.toUtf8();
@@ -109,7 +116,8 @@ void FakeLastFmServer::onConnection() {
       for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0) r.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        if (colon > 0)
+          r.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
       }
       const qsizetype length = r.headers.value("content-length", "0").toLongLong();
       if (buffer->size() < headerEnd + 4 + length) return;
@@ -118,7 +126,8 @@ void FakeLastFmServer::onConnection() {
       if (!r.rawQuery.isEmpty()) {
         for (const QByteArray& part : r.rawQuery.split('&')) {
           const qsizetype eq = part.indexOf('=');
-          r.params << qMakePair(formDecode(part.left(eq)), eq < 0 ? QString() : formDecode(part.mid(eq + 1)));
+          r.params << qMakePair(formDecode(part.left(eq)),
+                                eq < 0 ? QString() : formDecode(part.mid(eq + 1)));
         }
       }
       disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
@@ -142,7 +151,8 @@ QByteArray FakeLastFmServer::answerFor(const Request& r, int* status) {
   if (method == QLatin1String("auth.getSession")) {
     if (!authorized_.contains(r.param(QStringLiteral("token")))) {
       *status = 403;
-      return errorBody(14, QStringLiteral("Unauthorized Token - This token has not been authorized"));
+      return errorBody(14,
+                       QStringLiteral("Unauthorized Token - This token has not been authorized"));
     }
     return json({{"session", QJsonObject{{"name", user}, {"key", sessionKey}, {"subscriber", 0}}}});
   }
@@ -154,7 +164,8 @@ QByteArray FakeLastFmServer::answerFor(const Request& r, int* status) {
     return json({{"nowplaying", QJsonObject{{"track", r.param(QStringLiteral("track"))}}}});
   }
   if (method == QLatin1String("track.scrobble")) {
-    return json({{"scrobbles", QJsonObject{{"@attr", QJsonObject{{"accepted", 1}, {"ignored", 0}}}}}});
+    return json(
+        {{"scrobbles", QJsonObject{{"@attr", QJsonObject{{"accepted", 1}, {"ignored", 0}}}}}});
   }
   *status = 400;
   return errorBody(3, QStringLiteral("Invalid Method"));
@@ -163,7 +174,6 @@ QByteArray FakeLastFmServer::answerFor(const Request& r, int* status) {
 void FakeLastFmServer::handle(QTcpSocket* socket, Request r) {
   r.signatureValid = r.param(QStringLiteral("api_sig")) == expectedSignature(r.params, secret_);
   requests_.push_back(r);
-  emit requestReceived();
 
   switch (failure_) {
     case Failure::drop:
@@ -181,7 +191,8 @@ void FakeLastFmServer::handle(QTcpSocket* socket, Request r) {
       const QByteArray body = answerFor(r, &status);
       QPointer<QTcpSocket> guarded(socket);
       QTimer::singleShot(slowDelayMs, this, [this, guarded, status, body] {
-        if (guarded && guarded->state() == QAbstractSocket::ConnectedState) answer(guarded, status, body);
+        if (guarded && guarded->state() == QAbstractSocket::ConnectedState)
+          answer(guarded, status, body);
       });
       return;
     }

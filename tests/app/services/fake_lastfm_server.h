@@ -19,9 +19,9 @@
 
 namespace sorvella::test {
 
+// No Q_OBJECT: other test folders compile this file into their own binaries (see
+// tests/app/features/settings/fake_lastfm_server_unit.cpp), where no moc runs for it.
 class FakeLastFmServer : public QObject {
-  Q_OBJECT
-
  public:
   struct Request {
     QByteArray method;
@@ -39,10 +39,10 @@ class FakeLastFmServer : public QObject {
 
   enum class Failure {
     none,
-    status500,   // "500 Internal Server Error" with a short body
-    drop,        // the connection closes without an answer
-    notJson,     // "200 OK" with a body that is not JSON
-    slow,        // the answer comes after `slowDelayMs`
+    status500,  // "500 Internal Server Error" with a short body
+    drop,       // the connection closes without an answer
+    notJson,    // "200 OK" with a body that is not JSON
+    slow,       // the answer comes after `slowDelayMs`
   };
 
   FakeLastFmServer(QString apiKey, QString secret, QObject* parent = nullptr);
@@ -65,10 +65,8 @@ class FakeLastFmServer : public QObject {
   void clear() { requests_.clear(); }
 
   // The signature the real service expects for these decoded parameters.
-  static QString expectedSignature(const QList<QPair<QString, QString>>& params, const QString& secret);
-
- signals:
-  void requestReceived();
+  static QString expectedSignature(const QList<QPair<QString, QString>>& params,
+                                   const QString& secret);
 
  private:
   void onConnection();

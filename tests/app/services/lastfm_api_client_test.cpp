@@ -23,7 +23,9 @@ class LogCapture {
  public:
   LogCapture() {
     logger().setDebugEnabled(true);
-    logger().setSink([this](LogLevel level, const QString& line) { lines.push_back({level, line}); });
+    logger().setSink([this](LogLevel level, const QString& line) {
+      lines.push_back({level, line});
+    });
   }
   ~LogCapture() {
     logger().setSink({});
@@ -32,7 +34,8 @@ class LogCapture {
 #endif
   }
   int errors() const {
-    return int(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.first == LogLevel::Error; }));
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [](const auto& l) { return l.first == LogLevel::Error; }));
   }
   QString all() const {
     QString s;
@@ -57,8 +60,10 @@ Track sampleTrack() {
 class LastFmClientTest : public ::testing::Test {
  protected:
   FakeLastFmServer server{kApiKey, kSecret};
-  std::shared_ptr<const LastFmConfig> config(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    return std::make_shared<FixedLastFmConfig>(kApiKey, kSecret, server.webServiceRoot(), server.authPage(), timeout);
+  std::shared_ptr<const LastFmConfig> config(
+      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return std::make_shared<FixedLastFmConfig>(kApiKey, kSecret, server.webServiceRoot(),
+                                               server.authPage(), timeout);
   }
   LastFmApiClient signedIn() { return LastFmApiClient(server.sessionKey, config()); }
 };
@@ -74,7 +79,9 @@ TEST(LastFmSigning, KnownVectors) {
     QString signature;
   };
   const std::vector<Case> cases{
-      {{{"api_key", "k"}, {"method", "auth.getSession"}, {"token", "t"}}, "s", "4b1fe62eb056c03672443be528ff2633"},
+      {{{"api_key", "k"}, {"method", "auth.getSession"}, {"token", "t"}},
+       "s",
+       "4b1fe62eb056c03672443be528ff2633"},
       // Sent in the call's order, signed sorted; the missing album artist takes no part.
       {{{"api_key", "k"},
         {"albumArtist", std::nullopt},
@@ -89,11 +96,13 @@ TEST(LastFmSigning, KnownVectors) {
        "sec",
        "d44c0776dfb111a87133b00566b1910b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(LastFmApiClient::_signParams(c.params, c.secret), c.signature);
+  for (const auto& c : cases)
+    EXPECT_EQ(LastFmApiClient::_signParams(c.params, c.secret), c.signature);
 }
 
 TEST(LastFmSigning, ValuelessAndEmptyParametersAreNotSigned) {
-  const LastFmApiClient::Params base{{"api_key", "k"}, {"method", "auth.getSession"}, {"token", "t"}};
+  const LastFmApiClient::Params base{
+      {"api_key", "k"}, {"method", "auth.getSession"}, {"token", "t"}};
   LastFmApiClient::Params withEmpty = base;
   withEmpty.emplace_back("albumArtist", QString());
   withEmpty.emplace_back("trackNumber", std::nullopt);
@@ -106,10 +115,8 @@ TEST(LastFmSigning, PercentEncodingKeepsWhatWasSigned) {
     QByteArray encoded;
   };
   const std::vector<Case> cases{
-      {"Rock + Roll", "Rock%20%2B%20Roll"},
-      {"100%", "100%25"},
-      {"a&b=c?d#e/f", "a%26b%3Dc%3Fd%23e%2Ff"},
-      {"Ärtist", "%C3%84rtist"},
+      {"Rock + Roll", "Rock%20%2B%20Roll"},     {"100%", "100%25"},
+      {"a&b=c?d#e/f", "a%26b%3Dc%3Fd%23e%2Ff"}, {"Ärtist", "%C3%84rtist"},
       {"keep-._~AZaz09", "keep-._~AZaz09"},
   };
   for (const auto& c : cases) {
@@ -125,11 +132,8 @@ TEST(LastFmSigning, DurationTexts) {
     QString scrobble;
   };
   const std::vector<Case> cases{
-      {245.7, "245.7", "245"},
-      {245.0, "245.0", "245"},
-      {30.0, "30.0", "30"},
-      {245.99999, "245.99999", "245"},
-      {0.1 + 0.2 + 300, "300.3", "300"},
+      {245.7, "245.7", "245"},         {245.0, "245.0", "245"},           {30.0, "30.0", "30"},
+      {245.99999, "245.99999", "245"}, {0.1 + 0.2 + 300, "300.3", "300"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LastFmApiClient::nowPlayingDuration(c.seconds), c.nowPlaying) << c.seconds;
@@ -137,7 +141,8 @@ TEST(LastFmSigning, DurationTexts) {
   }
 }
 
-// ---------------------------------------------------------------- the calls against the fake service
+// ---------------------------------------------------------------- the calls against the fake
+// service
 
 TEST_F(LastFmClientTest, GetAuthTokenIsAnUnsignedGet) {
   LastFmApiClient client(std::nullopt, config());
@@ -195,8 +200,8 @@ TEST_F(LastFmClientTest, NowPlayingSendsEverythingInTheQueryOfAnEmptyPost) {
   EXPECT_EQ(r.path, "/2.0/");
   EXPECT_TRUE(r.body.isEmpty());
   EXPECT_EQ(r.headers.value("content-length", "0"), "0");
-  EXPECT_EQ(r.names(), (QStringList{"api_key", "albumArtist", "artist", "album", "duration", "method", "sk", "track",
-                                    "trackNumber", "api_sig", "format"}));
+  EXPECT_EQ(r.names(), (QStringList{"api_key", "albumArtist", "artist", "album", "duration",
+                                    "method", "sk", "track", "trackNumber", "api_sig", "format"}));
   EXPECT_TRUE(r.signatureValid);
   // What the server decodes is exactly what was signed.
   EXPECT_EQ(r.param("track"), "Rock + Roll");
@@ -212,13 +217,15 @@ TEST_F(LastFmClientTest, NowPlayingSendsEverythingInTheQueryOfAnEmptyPost) {
 }
 
 TEST_F(LastFmClientTest, ScrobbleSendsTheStartTimeAndTheWholeSeconds) {
-  const QDateTime start = QDateTime(QDate(2023, 11, 14), QTime(23, 13, 20), QTimeZone::utc()).toLocalTime();
+  const QDateTime start =
+      QDateTime(QDate(2023, 11, 14), QTime(23, 13, 20), QTimeZone::utc()).toLocalTime();
   await(signedIn().scrobblePlay(start, sampleTrack()));
   ASSERT_EQ(server.requests().size(), 1u);
   const auto& r = server.requests()[0];
   EXPECT_EQ(r.method, "POST");
-  EXPECT_EQ(r.names(), (QStringList{"api_key", "albumArtist", "artist", "album", "duration", "method", "sk",
-                                    "timestamp", "track", "trackNumber", "api_sig", "format"}));
+  EXPECT_EQ(r.names(),
+            (QStringList{"api_key", "albumArtist", "artist", "album", "duration", "method", "sk",
+                         "timestamp", "track", "trackNumber", "api_sig", "format"}));
   EXPECT_EQ(r.param("timestamp"), "1700003600");
   EXPECT_EQ(r.param("duration"), "245");
   EXPECT_EQ(r.param("method"), "track.scrobble");
@@ -233,13 +240,14 @@ TEST_F(LastFmClientTest, ValuesThatAreMissingOrEmptyAreLeftOut) {
   await(signedIn().scrobblePlay(QDateTime::currentDateTime(), t));
   ASSERT_EQ(server.requests().size(), 1u);
   const auto& r = server.requests()[0];
-  EXPECT_EQ(r.names(),
-            (QStringList{"api_key", "artist", "duration", "method", "sk", "timestamp", "track", "api_sig", "format"}));
+  EXPECT_EQ(r.names(), (QStringList{"api_key", "artist", "duration", "method", "sk", "timestamp",
+                                    "track", "api_sig", "format"}));
   EXPECT_TRUE(r.signatureValid);
 }
 
 TEST_F(LastFmClientTest, WithoutSessionKeyTrackCallsSendNothing) {
-  for (const std::optional<QString>& key : {std::optional<QString>(), std::optional<QString>(QString())}) {
+  for (const std::optional<QString>& key :
+       {std::optional<QString>(), std::optional<QString>(QString())}) {
     LastFmApiClient client(key, config());
     await(client.updateNowPlaying(sampleTrack()));
     await(client.scrobblePlay(QDateTime::currentDateTime(), sampleTrack()));

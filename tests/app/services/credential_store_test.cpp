@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "services/credential_store.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/wait.h"
+
+using namespace sorvella;
+using sorvella::test::await;
+
+// The desktop's secret service through QtKeychain, on a session bus that does not exist: the
+// store must refuse, never fall back to a file in the clear, and never touch a real keyring.
+TEST(SystemCredentialStore, WithoutSecretServiceNothingIsStored) {
+  sorvella::test::TempDir home;
+  const QByteArray busBefore = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus").toUtf8());
+  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+
+  auto store =
+      makeSystemCredentialStore(QStringLiteral("SorvellaTest"), QStringLiteral("lastFmSessionKey"));
+  try {
+    await(store->write(QStringLiteral("SESSION-SECRET")));
+    FAIL() << "stored without a secret service";
+  } catch (const CredentialStoreError& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("cannot be stored")) << e.what();
+  }
+  EXPECT_THROW(await(store->read()), CredentialStoreError);
+  EXPECT_TRUE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+  qputenv("DBUS_SESSION_BUS_ADDRESS", busBefore);
+  qputenv("XDG_CONFIG_HOME", configBefore);
+}
