@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvella
+
+// The left half: "Nothing Playing" without a current track; otherwise its large cover over the
+// track's controls.
+Item {
+    id: details
+    objectName: "nowPlayingDetails"
+
+    PlayerBarState { id: bar }
+
+    Text {
+        objectName: "nothingPlaying"
+        anchors.centerIn: parent
+        visible: !bar.hasTrack
+        text: "Nothing Playing"
+        font: Theme.font("titleMedium")
+        color: Theme.onSurface
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 16
+        visible: bar.hasTrack
+        spacing: 32
+
+        PlayerCoverImage {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: height
+            rounded: true
+            source: bar.coverUrl
+        }
+        NowPlayingControls {
+            Layout.fillWidth: true
+        }
+    }
+}

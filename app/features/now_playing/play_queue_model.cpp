@@ -1,0 +1,116 @@
+#include "features/now_playing/play_queue_model.h"
+
+#include <QHash>
+
+#include "features/player/app_state_notifier.h"
+#include "platform/channels/crash_reports.h"
+
+namespace sorvella {
+
+PlayQueueModel::PlayQueueModel(QObject* parent) : PlayQueueModel(nullptr, parent) {}
+
+PlayQueueModel::PlayQueueModel(platform::ProviderContainer* container, QObject* parent)
+    : QAbstractListModel(parent), container_(container ? container : platform::ProviderContainer::root()) {
+  if (!container_) return;
+  subscription_ = container_->listen(
+      appStateProvider, [this](const auto&, const sorvella::AppState&) { rebuild(); }, false);
+  rebuild();
+}
+
+void PlayQueueModel::rebuild() {
+  const sorvella::AppState& state = container_->notifier(appStateProvider).state();
+  auto& app = container_->notifier(appStateProvider);
+  QHash<qint64, const Track*> tracks;
+  tracks.reserve(qsizetype(state.queue.size()));
+  for (const Track& t : state.queue) tracks.insert(t.id, &t);
+
+  QList<Row> rows;
+  if (state.playlist) {
+    rows.reserve(state.playlist->size());
+    for (const auto& entry : *state.playlist) {
+      const auto id = parseTrackId(entry.tag);
+      if (!id) continue;
+      const Track* track = tracks.value(*id);
+      if (!track) continue;
+      Row row{entry.id, *id, track->title, track->artist, {}};
+      if (const auto item = app.mediaItem(entry.id); item && item->artUri) row.coverUrl = *item->artUri;
+      rows << row;
+    }
+  }
+  const std::optional<qint64> current =
+      state.currentTrack ? std::optional<qint64>(state.currentTrack->id) : std::nullopt;
+
+  if (rows == rows_) {
+    if (current != currentTrackId_) {
+      currentTrackId_ = current;
+      if (!rows_.isEmpty()) emit dataChanged(index(0), index(int(rows_.size()) - 1), {CurrentRole});
+    }
+    return;
+  }
+  const bool countChanges = rows.size() != rows_.size();
+  beginResetModel();
+  rows_ = std::move(rows);
+  currentTrackId_ = current;
+  endResetModel();
+  if (countChanges) emit countChanged();
+}
+
+int PlayQueueModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant PlayQueueModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rows_.size()) return {};
+  const Row& row = rows_[index.row()];
+  switch (role) {
+    case EntryIdRole:
+      return row.entryId;
+    case TrackIdRole:
+      return QString::number(row.trackId);
+    case Qt::DisplayRole:
+    case TitleRole:
+      return row.title;
+    case ArtistRole:
+      return row.artist;
+    case CoverUrlRole:
+      return row.coverUrl;
+    case CurrentRole:
+      return currentTrackId_ == row.trackId;
+    default:
+      return {};
+  }
+}
+
+QHash<int, QByteArray> PlayQueueModel::roleNames() const {
+  return {{EntryIdRole, "entryId"}, {TrackIdRole, "trackId"},   {TitleRole, "title"},
+          {ArtistRole, "artist"},   {CoverUrlRole, "coverUrl"}, {CurrentRole, "current"}};
+}
+
+QString PlayQueueModel::entryIdAt(int row) const {
+  return row >= 0 && row < rows_.size() ? rows_[row].entryId : QString();
+}
+
+void PlayQueueModel::play(const QString& entryId) {
+  if (container_)
+    platform::runDetached(container_->notifier(appStateProvider).playEntryInQueue(entryId), "Playing a queue entry");
+}
+
+void PlayQueueModel::remove(const QString& entryId) {
+  if (container_)
+    platform::runDetached(container_->notifier(appStateProvider).removeEntryFromQueue(entryId),
+                          "Removing a queue entry");
+}
+
+void PlayQueueModel::drop(int fromRow, int gap) {
+  if (!container_ || fromRow < 0 || fromRow >= rows_.size() || gap < 0 || gap > rows_.size()) return;
+  // The entry goes in front of the entry of the row at the gap, or after the last entry.
+  const QString before = gap < rows_.size() ? rows_[gap].entryId : QString();
+  platform::runDetached(container_->notifier(appStateProvider).moveEntryInQueue(rows_[fromRow].entryId, before),
+                        "Moving a queue entry");
+}
+
+void PlayQueueModel::clear() {
+  if (container_) platform::runDetached(container_->notifier(appStateProvider).clearQueue(), "Clearing the queue");
+}
+
+}  // namespace sorvella
