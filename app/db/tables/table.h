@@ -60,7 +60,7 @@ struct StoredForm<qint64> {
   static SqlValue encode(qint64 v) { return v; }
   static qint64 decode(const Statement& s, int i) { return s.intAt(i); }
   static QString text(qint64 v) { return QString::number(v); }
-  static size_t hash(qint64 v) { return qHash(v); }
+  static size_t hash(qint64 v) { return ::qHash(v); }
 };
 
 template <>
@@ -69,7 +69,7 @@ struct StoredForm<double> {
   static SqlValue encode(double v) { return v; }
   static double decode(const Statement& s, int i) { return s.realAt(i); }
   static QString text(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
-  static size_t hash(double v) { return qHash(v); }
+  static size_t hash(double v) { return ::qHash(v); }
 };
 
 template <>
@@ -78,7 +78,7 @@ struct StoredForm<QString> {
   static SqlValue encode(const QString& v) { return v; }
   static QString decode(const Statement& s, int i) { return s.textAt(i); }
   static QString text(const QString& v) { return v; }
-  static size_t hash(const QString& v) { return qHash(v); }
+  static size_t hash(const QString& v) { return ::qHash(v); }
 };
 
 template <>
@@ -92,7 +92,7 @@ struct StoredForm<QByteArray> {
     for (char b : v) bytes << QString::number(static_cast<unsigned char>(b));
     return '[' + bytes.join(QStringLiteral(", ")) + ']';
   }
-  static size_t hash(const QByteArray& v) { return qHash(v); }
+  static size_t hash(const QByteArray& v) { return ::qHash(v); }
 };
 
 // Date-times are whole seconds since the Unix epoch; the fraction is dropped (towards the
@@ -111,7 +111,7 @@ struct StoredForm<QDateTime> {
   static QString text(const QDateTime& v) {
     return v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
   }
-  static size_t hash(const QDateTime& v) { return qHash(v); }
+  static size_t hash(const QDateTime& v) { return ::qHash(v); }
 };
 
 // Enumerations are stored by their declaration index; any other stored number fails the read.
@@ -122,7 +122,7 @@ struct StoredForm<E> {
   static SqlValue encode(E v) { return static_cast<qint64>(v); }
   static E decode(const Statement& s, int i) { return enumFromIndex(E{}, s.intAt(i)); }
   static QString text(E v) { return toString(v); }
-  static size_t hash(E v) { return qHash(static_cast<int>(v)); }
+  static size_t hash(E v) { return ::qHash(static_cast<int>(v)); }
 };
 
 template <typename T>
