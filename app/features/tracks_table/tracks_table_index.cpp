@@ -25,6 +25,38 @@ std::vector<int> ranksOf(std::vector<std::pair<Key, int>> keyed, size_t n) {
 
 QString loweredOr(const std::optional<QString>& text) { return text ? text->toLower() : QString(); }
 
+// The first four UTF-16 code units of a text in one integer, missing units as 0: integers
+// compare as the texts' beginnings do, so most comparisons of a sort never touch the texts.
+quint64 prefixOf(const QString& text) {
+  quint64 p = 0;
+  for (qsizetype k = 0; k < 4; ++k) p = (p << 16) | (k < text.size() ? text[k].unicode() : 0u);
+  return p;
+}
+
+// Ranks of texts by their UTF-16 code units, a prefix before the longer text.
+std::vector<int> textRanks(const std::vector<QString>& texts) {
+  struct Entry {
+    quint64 prefix;
+    int index;
+  };
+  std::vector<Entry> entries(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) entries[i] = {prefixOf(texts[i]), int(i)};
+  std::sort(entries.begin(), entries.end(), [&texts](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return texts[size_t(a.index)] < texts[size_t(b.index)];
+  });
+  std::vector<int> ranks(texts.size());
+  int rank = -1;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i == 0 || entries[i - 1].prefix != entries[i].prefix ||
+        texts[size_t(entries[i - 1].index)] != texts[size_t(entries[i].index)]) {
+      ++rank;
+    }
+    ranks[size_t(entries[i].index)] = rank;
+  }
+  return ranks;
+}
+
 }  // namespace
 
 TracksTableIndex::TracksTableIndex(TrackMap tracksById) : catalogue_(std::move(tracksById)) {
@@ -41,7 +73,9 @@ TracksTableIndex::TracksTableIndex(QList<Track> tracks) : list_(std::move(tracks
 
 void TracksTableIndex::indexSearchTexts() {
   search_.reserve(tracks_.size() * 3);
+  artistKeys_.reserve(tracks_.size());
   for (const Track* t : tracks_) {
+    artistKeys_.push_back(artistSortValue(*t));
     search_.push_back(t->albumArtist.value_or(t->artist).toLower());
     search_.push_back(t->album.toLower());
     search_.push_back(t->title.toLower());
@@ -72,10 +106,10 @@ const std::vector<int>& TracksTableIndex::ranks(TrackTableColumn column) const {
 std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
   const size_t n = tracks_.size();
   auto byText = [&](auto value) {
-    std::vector<std::pair<QString, int>> keyed;
-    keyed.reserve(n);
-    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(*tracks_[i], i), int(i));
-    return ranksOf(std::move(keyed), n);
+    std::vector<QString> texts;
+    texts.reserve(n);
+    for (size_t i = 0; i < n; ++i) texts.push_back(value(*tracks_[i], i));
+    return textRanks(texts);
   };
   auto byNumber = [&](auto value) {
     using K = decltype(value(std::declval<const Track&>()));
@@ -88,7 +122,7 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
     case TrackTableColumn::filename:
       return byText([](const Track& t, size_t) { return fileNameOf(t.path); });
     case TrackTableColumn::artist:
-      return byText([](const Track& t, size_t) { return artistSortValue(t); });
+      return byText([this](const Track&, size_t i) { return artistKeys_[i]; });
     case TrackTableColumn::album:
       return byText([this](const Track&, size_t i) { return search_[i * 3 + 1]; });
     case TrackTableColumn::title:

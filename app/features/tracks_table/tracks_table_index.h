@@ -56,8 +56,10 @@ class TracksTableIndex {
   TrackMap catalogue_;
   QList<Track> list_;
   std::vector<const Track*> tracks_;
-  // Lower-cased search texts, three per track: artist key, album, title.
+  // Lower-cased search texts, three per track: album artist (or artist), album, title.
   std::vector<QString> search_;
+  // The artist sort values, lower-cased and accent-folded: the default sort's key.
+  std::vector<QString> artistKeys_;
   mutable std::array<std::once_flag, kTrackTableColumnCount> rankOnce_;
   mutable std::array<std::vector<int>, kTrackTableColumnCount> ranks_;
 };

@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "core/logger.h"
+#include "platform/channels/crash_reports.h"
 #include "features/tracks_table/tracks_table_cells.h"
 #include "features/tracks_table/tracks_table_config.h"
 
@@ -19,8 +20,9 @@ QCoro::Task<void> deleteSelectedTracks(TracksTableModel* model, std::shared_ptr<
   try {
     co_await table->performDelete();
   } catch (...) {
+    // Nothing is shown: the failure goes to the global handlers, the selection stays.
     const auto error = std::current_exception();
-    logger().e(QStringLiteral("Deleting the selected tracks failed"), error);
+    platform::reportUnhandledError(error, QStringLiteral("Deleting the selected tracks"));
     if (*alive) emit model->deleteFailed(describeError(error));
   }
 }

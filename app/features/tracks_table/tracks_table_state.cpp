@@ -7,9 +7,10 @@
 #include <qcoro/qcorofuture.h>
 #include <random>
 
-#include "core/logger.h"
+#include "features/player/app_state_notifier.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "features/tracks_table/tracks_table_config.h"
+#include "platform/channels/crash_reports.h"
 #include "providers/tracks.h"
 
 namespace sorvella {
@@ -50,9 +51,12 @@ QString TracksTableState::toString() const {
 }
 
 const platform::Provider<PlayTracks> tracksTablePlayTracksProvider =
-    platform::Provider<PlayTracks>::keepAlive("tracksTablePlayTracksProvider", [](platform::Ref&) -> PlayTracks {
-      return [](const QList<Track>& tracks) {
-        logger().e(QStringLiteral("No play queue to hand %1 tracks to").arg(tracks.size()));
+    platform::Provider<PlayTracks>::keepAlive("tracksTablePlayTracksProvider", [](platform::Ref& ref) -> PlayTracks {
+      platform::ProviderContainer* container = &ref.container();
+      return [container](const QList<Track>& tracks) {
+        platform::runDetached(
+            container->notifier(appStateProvider).setTracks(std::vector<Track>(tracks.begin(), tracks.end())),
+            QStringLiteral("Playing from the tracks table"));
       };
     });
 

@@ -47,8 +47,8 @@ struct TracksTableState {
   QString toString() const;
 };
 
-// Hands tracks to the play queue: the queue becomes them and plays from the first, from its
-// start. Not awaited.
+// Hands tracks to the play queue (`AppState::setTracks` with its defaults): the queue becomes
+// them and plays from the first, from its start. Not awaited; tests replace it.
 using PlayTracks = std::function<void(const QList<Track>&)>;
 extern const platform::Provider<PlayTracks> tracksTablePlayTracksProvider;
 

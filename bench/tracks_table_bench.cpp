@@ -1,0 +1,224 @@
+// The tracks table on a catalogue of 100,000 tracks:
+//  - deriving the table's index once per catalogue load (lower-cased search texts);
+//  - a new search text: filter, then sort by two keys (artist ascending, year descending);
+//  - a change of sort key, the first sort by that column included (its ranks are computed
+//    then) and again once they exist;
+//  - the same through the providers, from `setSearch` / `setSortField` to the rows being
+//    current on the UI thread (worker hop and event loop included).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
+
+#include "bench/support/synthetic_tracks.h"
+#include "features/tracks_table/held_modifiers.h"
+#include "features/tracks_table/tracks_table_config.h"
+#include "features/tracks_table/tracks_table_index.h"
+#include "features/tracks_table/tracks_table_state.h"
+#include "providers/app_state_persistence.h"
+#include "providers/tracks.h"
+
+using namespace sorvella;
+using platform::ProviderContainer;
+using C = TrackTableColumn;
+
+namespace {
+
+constexpr int kTracks = 100000;
+
+QCoreApplication* app() {
+  static int argc = 1;
+  static char name[] = "tracks_table_bench";
+  static char* argv[] = {name, nullptr};
+  static auto* instance = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+  return instance;
+}
+
+const TrackMap& catalogue() {
+  static const TrackMap map = TrackMap::of(bench::syntheticTracks(kTracks));
+  return map;
+}
+
+const QList<TrackTableColumnSort> kArtistThenYear = {{C::artist, SortMode::asc}, {C::year, SortMode::desc}};
+
+std::shared_ptr<const TracksTableIndex> warmIndex() {
+  static const auto index = [] {
+    auto i = std::make_shared<const TracksTableIndex>(catalogue());
+    i->ranks(C::artist);
+    i->ranks(C::year);
+    return i;
+  }();
+  return index;
+}
+
+void BM_IndexPerCatalogueLoad(benchmark::State& state) {
+  const TrackMap& map = catalogue();
+  for (auto _ : state) {
+    TracksTableIndex index(map);
+    benchmark::DoNotOptimize(index.size());
+  }
+}
+BENCHMARK(BM_IndexPerCatalogueLoad)->Unit(benchmark::kMillisecond);
+
+// Searches of growing reach: few matches, about a tenth, nearly all (one letter).
+void BM_NewSearch_FilterAndSortByTwoKeys(benchmark::State& state) {
+  static const QStringList searches = {"beat", "the ", "e"};
+  const QString search = searches[int(state.range(0))];
+  const auto index = warmIndex();
+  size_t rows = 0;
+  for (auto _ : state) {
+    auto out = index->rows(search, kArtistThenYear);
+    rows = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(QStringLiteral("\"%1\": %2 rows").arg(search).arg(rows).toStdString());
+}
+BENCHMARK(BM_NewSearch_FilterAndSortByTwoKeys)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A new sort column, its ranks computed in the measured time (the first sort by it).
+void BM_SortKeyChange_FirstSortByTheColumn(benchmark::State& state) {
+  static const std::vector<C> columns = {C::title, C::artist, C::filename, C::duration};
+  const C column = columns[size_t(state.range(0))];
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto index = std::make_unique<TracksTableIndex>(catalogue());
+    state.ResumeTiming();
+    auto out = index->rows({}, {{column, SortMode::desc}});
+    benchmark::DoNotOptimize(out.data());
+    state.PauseTiming();
+    index.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(trackTableColumnName(column).toStdString());
+}
+BENCHMARK(BM_SortKeyChange_FirstSortByTheColumn)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_SortKeyChange_RanksKnown(benchmark::State& state) {
+  const auto index = warmIndex();
+  for (auto _ : state) {
+    auto out = index->rows({}, {{C::year, SortMode::asc}});
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_SortKeyChange_RanksKnown)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------------ through the providers
+
+class FixedTracks : public Tracks {
+ public:
+  QCoro::Task<TracksState> build(platform::Ref&) override {
+    TracksState state;
+    state.tracksById = catalogue();
+    co_return state;
+  }
+};
+
+class FixedSettings : public AppStatePersistence {
+ public:
+  QCoro::Task<AppStatePersistenceData> build(platform::Ref&) override { co_return AppStatePersistenceData{}; }
+};
+
+// The longest time the UI thread went without returning to its event loop, while it runs.
+class StallMeter {
+ public:
+  StallMeter() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      if (last_ >= 0) longest_ = std::max(longest_, now - last_);
+      last_ = now;
+    });
+    clock_.start();
+    timer_.start();
+  }
+  void restart() { last_ = -1; }
+  double longestMs() const { return double(longest_) / 1e6; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = -1;
+  qint64 longest_ = 0;
+};
+
+struct Table {
+  Table()
+      : container({platform::overrideWith(tracksProvider, std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
+                                                             "tracksProvider", false,
+                                                             [] { return std::make_unique<FixedTracks>(); })),
+                   platform::overrideWith(appStatePersistenceProvider,
+                                          std::make_shared<const platform::AsyncNotifierProvider<AppStatePersistence>>(
+                                              "appStatePersistenceProvider", false,
+                                              [] { return std::make_unique<FixedSettings>(); }))}),
+        key(TracksTableKey::create()) {
+    stateSub = container.listen(tracksTableProvider(key), [](const auto&, const auto&) {});
+    configSub = container.listen(tracksTableConfigProvider, [](const auto&, const auto&) {});
+    showRows();
+  }
+  // Watches the rows of the current search, as the view does, until rows other than
+  // `previous` are current.
+  TrackRows showRows(const TrackRows& previous = {}) {
+    const TracksFilter filter = container.read(tracksTableProvider(key)).filter;
+    auto member = filteredTracksProvider(filter);
+    rowsSub = container.listen(member, [](const auto&, const auto&) {});
+    for (;;) {
+      const auto v = container.read(member);
+      if (v.hasData() && !(*v.value() == previous)) return *v.value();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+  }
+  TracksTable& table() { return container.notifier(tracksTableProvider(key)); }
+
+  ProviderContainer container;
+  TracksTableKey key;
+  platform::Subscription stateSub, configSub, rowsSub;
+};
+
+void BM_Providers_NewSearchText(benchmark::State& state) {
+  app();
+  Table t;
+  t.container.notifier(tracksTableConfigProvider).setSortField(C::artist);  // artist desc
+  setHeldModifiersSource([] { return Qt::ShiftModifier; });
+  t.container.notifier(tracksTableConfigProvider).setSortField(C::year);  // then year asc
+  setHeldModifiersSource({});
+  TrackRows rows = t.showRows();
+  static const QStringList searches = {"beat", "the ", "e", "be", "th", "o"};
+  int i = 0;
+  StallMeter stalls;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    stalls.restart();
+    t.table().setSearch(searches[i++ % searches.size()]);
+    rows = t.showRows(rows);
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+  }
+  state.counters["longestUiStallMs"] = stalls.longestMs();
+}
+BENCHMARK(BM_Providers_NewSearchText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_Providers_SortKeyChange(benchmark::State& state) {
+  app();
+  Table t;
+  TrackRows rows = t.showRows();
+  static const std::vector<C> columns = {C::title, C::album, C::year, C::artist, C::duration, C::filename};
+  size_t i = 0;
+  StallMeter stalls;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    stalls.restart();
+    t.container.notifier(tracksTableConfigProvider).setSortField(columns[i++ % columns.size()]);
+    rows = t.showRows(rows);
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+  }
+  state.counters["longestUiStallMs"] = stalls.longestMs();
+}
+BENCHMARK(BM_Providers_SortKeyChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+}  // namespace
+
+BENCHMARK_MAIN();
