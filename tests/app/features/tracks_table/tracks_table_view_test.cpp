@@ -30,11 +30,21 @@ class TracksTableViewTest : public test::TracksTableFixture {
     TracksTableFixture::TearDown();
   }
 
+  // The page inside a window-wide Space shortcut, as the root view has one for play/pause.
   QQuickItem* load(int tracks) {
     insertNumbered(tracks);
     loader = std::make_unique<test::QmlLoader>();
-    page = qobject_cast<QQuickItem*>(loader->create("import QtQuick\nimport Sorvella\nTracksTable {}", {}, {1000, 700}));
-    EXPECT_NE(page, nullptr) << loader->errors().toStdString();
+    root = qobject_cast<QQuickItem*>(loader->create(R"(
+      import QtQuick
+      import Sorvella
+      Item {
+        property int spaces: 0
+        Shortcut { sequence: "Space"; onActivated: parent.spaces++ }
+        TracksTable { objectName: "page"; anchors.fill: parent }
+      })",
+                                                    {}, {1000, 700}));
+    EXPECT_NE(root, nullptr) << loader->errors().toStdString();
+    page = root ? qobject_cast<QQuickItem*>(findByName(root, "page")) : nullptr;
     model = page ? qobject_cast<TracksTableModel*>(page->property("tableModel").value<QObject*>()) : nullptr;
     EXPECT_NE(model, nullptr);
     waitUntil([&] { return model && model->count() == tracks && item("tracksTableRow0"); });
@@ -64,6 +74,7 @@ class TracksTableViewTest : public test::TracksTableFixture {
   }
 
   std::unique_ptr<test::QmlLoader> loader;
+  QQuickItem* root = nullptr;
   QQuickItem* page = nullptr;
   TracksTableModel* model = nullptr;
 };
@@ -153,6 +164,7 @@ TEST_F(TracksTableViewTest, TypingASearchFiltersAndClearsTheSelection) {
   for (char c : std::string("t 01")) QTest::keyClick(loader->window(), c);
   waitUntil([&] { return model->count() == 2; });  // "artist 010", "artist 011"
   EXPECT_EQ(model->search(), "t 01");
+  EXPECT_EQ(root->property("spaces").toInt(), 0) << "a blank typed in the search reached the play/pause shortcut";
   EXPECT_FALSE(model->hasSelection());
   EXPECT_FALSE(item("editTagsButton")->isEnabled());
   press("tracksTableSearchClear");
@@ -177,4 +189,25 @@ TEST_F(TracksTableViewTest, DraggingASeparatorResizesWithoutSortingAgain) {
   EXPECT_GT(after.columns()[0].width, before.columns()[0].width);
   EXPECT_EQ(after.totalWidth(), before.totalWidth());
   EXPECT_TRUE(container->read(filteredTracksProvider(TracksFilter{})).value() == rowsBefore);
+}
+
+TEST_F(TracksTableViewTest, AHeldPressDragsAColumnOntoAnother) {
+  load(2);
+  QQuickItem* header = item("tracksTableHeader");
+  QQuickItem* artist = item("tracksTableHeaderButton" + QString::number(int(C::artist)));
+  QQuickItem* title = item("tracksTableHeaderButton" + QString::number(int(C::title)));
+  ASSERT_TRUE(header && artist && title);
+  const QPoint from = centre(artist);
+  const QPoint to = centre(title);
+  QTest::mousePress(loader->window(), Qt::LeftButton, {}, from);
+  waitUntil([&] { return header->property("draggedColumn").toInt() == int(C::artist); });  // after 500 ms
+  QTest::mouseMove(loader->window(), (from + to) / 2);
+  QTest::mouseMove(loader->window(), to);
+  EXPECT_EQ(header->property("dropColumn").toInt(), int(C::title));
+  QTest::mouseRelease(loader->window(), Qt::LeftButton, {}, to);
+  drainEvents();
+  EXPECT_EQ(shownColumns().mid(0, 3), (QList<int>{int(C::album), int(C::title), int(C::artist)}));
+  EXPECT_EQ(header->property("draggedColumn").toInt(), -1);
+  // The press that dragged did not sort.
+  EXPECT_EQ(container->read(tracksTableConfigProvider).sort(), TracksTableConfiguration::defaultConfiguration().sort());
 }
