@@ -5,7 +5,7 @@
 // longest frame, and the same for frames that only render (no scroll), which is what the
 // software renderer costs on this thread (a GPU render loop renders on its own thread).
 //
-//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software tracks_table_frames [frames]
+//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software tracks_table_frames [frames [screenshot.png]]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -96,6 +96,13 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("100,000 rows shown %lld ms after the page was created\n", loading.elapsed());
+  if (argc > 2) {
+    // A look at the page: the first rows selected, as a person would see them.
+    QCoreApplication::processEvents();
+    model->clickRow(1);
+    QCoreApplication::processEvents();
+    window.grabWindow().save(QString::fromLocal8Bit(argv[2]));
+  }
 
   bool swapped = false;
   qint64 beforeRendering = 0;

@@ -211,3 +211,30 @@ TEST_F(TracksTableViewTest, AHeldPressDragsAColumnOntoAnother) {
   // The press that dragged did not sort.
   EXPECT_EQ(container->read(tracksTableConfigProvider).sort(), TracksTableConfiguration::defaultConfiguration().sort());
 }
+
+TEST_F(TracksTableViewTest, TheDeleteDialogSaysFilesGoAndCancelKeepsEverything) {
+  load(3);
+  press("tracksTableRow0");
+  ASSERT_EQ(model->selectedTrackIds().size(), 1);
+  const QString file = container->read(tracksProvider).value()->tracksById.find(model->selectedTrackIds().value(0).toLongLong())->path;
+  press("deleteSelectedButton");
+  QObject* dialog = findByName(page, "deleteTracksDialog");
+  ASSERT_NE(dialog, nullptr);
+  waitUntil([&] { return dialog->property("opened").toBool(); });
+  EXPECT_EQ(dialog->property("title").toString(), "Delete Tracks");
+  const QStringList lines = dialog->property("lines").toStringList();
+  EXPECT_EQ(lines.value(0), "Are you sure you want to delete the selected tracks?");
+  EXPECT_TRUE(lines.join(' ').contains("deleted from disk"));
+  QMetaObject::invokeMethod(qobject_cast<QQuickItem*>(findByName(dialog, "confirmCancel")), "clicked");
+  waitUntil([&] { return !dialog->property("visible").toBool(); });
+  drainEvents();
+  EXPECT_EQ(selectedRows(), QList<int>{0});
+  EXPECT_TRUE(QFile::exists(file));
+
+  press("deleteSelectedButton");
+  waitUntil([&] { return dialog->property("opened").toBool(); });
+  QMetaObject::invokeMethod(qobject_cast<QQuickItem*>(findByName(dialog, "confirmDelete")), "clicked");
+  waitUntil([&] { return model->count() == 2; });
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_FALSE(model->hasSelection());
+}
