@@ -13,6 +13,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/logger.h"
+#include "state/last_fm_session_key_response.h"
 
 namespace sorvella {
 
@@ -258,11 +259,10 @@ LastFmSession LastFmApiClient::sessionOf(const QByteArray& body) {
   const QJsonValue session = jsonObject(body).value(QStringLiteral("session"));
   if (!session.isObject())
     throw LastFmError(kGetSession, 200, QStringLiteral("the answer holds no session"));
-  const QJsonObject o = session.toObject();
-  const QString key = o.value(QStringLiteral("key")).toString();
-  if (key.isEmpty())
+  const LastFMSessionKeyResponse response = LastFMSessionKeyResponse::fromJson(session.toObject());
+  if (response.key.isEmpty())
     throw LastFmError(kGetSession, 200, QStringLiteral("the session holds no key"));
-  return LastFmSession{key, o.value(QStringLiteral("name")).toString()};
+  return LastFmSession{response.key, response.name};
 }
 
 QCoro::Task<void> LastFmApiClient::sendTrackCall(QString call, Params params) const {
