@@ -33,7 +33,8 @@ QCoreApplication* app() {
   static int argc = 1;
   static char name[] = "tracks_table_bench";
   static char* argv[] = {name, nullptr};
-  static auto* instance = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+  static auto* instance = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                       : new QCoreApplication(argc, argv);
   return instance;
 }
 
@@ -42,7 +43,8 @@ const TrackMap& catalogue() {
   return map;
 }
 
-const QList<TrackTableColumnSort> kArtistThenYear = {{C::artist, SortMode::asc}, {C::year, SortMode::desc}};
+const QList<TrackTableColumnSort> kArtistThenYear = {{C::artist, SortMode::asc},
+                                                     {C::year, SortMode::desc}};
 
 std::shared_ptr<const TracksTableIndex> warmIndex() {
   static const auto index = [] {
@@ -118,7 +120,9 @@ class FixedTracks : public Tracks {
 
 class FixedSettings : public AppStatePersistence {
  public:
-  QCoro::Task<AppStatePersistenceData> build(platform::Ref&) override { co_return AppStatePersistenceData{}; }
+  QCoro::Task<AppStatePersistenceData> build(platform::Ref&) override {
+    co_return AppStatePersistenceData{};
+  }
 };
 
 // The longest time the UI thread went without returning to its event loop, while it runs.
@@ -146,13 +150,16 @@ class StallMeter {
 
 struct Table {
   Table()
-      : container({platform::overrideWith(tracksProvider, std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
-                                                             "tracksProvider", false,
-                                                             [] { return std::make_unique<FixedTracks>(); })),
-                   platform::overrideWith(appStatePersistenceProvider,
-                                          std::make_shared<const platform::AsyncNotifierProvider<AppStatePersistence>>(
-                                              "appStatePersistenceProvider", false,
-                                              [] { return std::make_unique<FixedSettings>(); }))}),
+      : container(
+            {platform::overrideWith(
+                 tracksProvider,
+                 std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
+                     "tracksProvider", false, [] { return std::make_unique<FixedTracks>(); })),
+             platform::overrideWith(
+                 appStatePersistenceProvider,
+                 std::make_shared<const platform::AsyncNotifierProvider<AppStatePersistence>>(
+                     "appStatePersistenceProvider", false,
+                     [] { return std::make_unique<FixedSettings>(); }))}),
         key(TracksTableKey::create()) {
     stateSub = container.listen(tracksTableProvider(key), [](const auto&, const auto&) {});
     configSub = container.listen(tracksTableConfigProvider, [](const auto&, const auto&) {});
@@ -198,13 +205,17 @@ void BM_Providers_NewSearchText(benchmark::State& state) {
   }
   state.counters["longestUiStallMs"] = stalls.longestMs();
 }
-BENCHMARK(BM_Providers_NewSearchText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_Providers_NewSearchText)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 void BM_Providers_SortKeyChange(benchmark::State& state) {
   app();
   Table t;
   TrackRows rows = t.showRows();
-  static const std::vector<C> columns = {C::title, C::album, C::year, C::artist, C::duration, C::filename};
+  static const std::vector<C> columns = {C::title,  C::album,    C::year,
+                                         C::artist, C::duration, C::filename};
   size_t i = 0;
   StallMeter stalls;
   for (auto _ : state) {
@@ -217,7 +228,10 @@ void BM_Providers_SortKeyChange(benchmark::State& state) {
   }
   state.counters["longestUiStallMs"] = stalls.longestMs();
 }
-BENCHMARK(BM_Providers_SortKeyChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_Providers_SortKeyChange)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6);
 
 }  // namespace
 

@@ -12,16 +12,20 @@ namespace sorvella::bench {
 
 namespace {
 
-const QStringList kSyllables = {"ka", "lo", "mi", "ra", "ven", "dor", "sa", "li", "tho", "mar", "quin", "bel",
-                                "zu", "fen", "gri", "ol", "an", "ter", "wyn", "cas"};
-const QStringList kAccented = {QString::fromUtf8("é"), QString::fromUtf8("ö"), QString::fromUtf8("ñ"),
-                               QString::fromUtf8("ø"), QString::fromUtf8("á"), QString::fromUtf8("ç")};
-const QStringList kWords = {"love", "night", "river", "city", "light", "dream", "fire", "road", "heart", "rain",
-                            "morning", "shadow", "golden", "home", "silent", "wild", "blue", "song", "ocean",
-                            "midnight", "summer", "stone", "glass", "echo", "garden", "winter", "falling"};
-const QStringList kGenres = {"Rock", "Pop", "Jazz", "Blues", "Electronic", "Hip-Hop", "Classical", "Folk",
-                             "Soul", "Funk", "Metal", "Punk", "Reggae", "Country", "Ambient", "House",
-                             "Techno", "Indie", "Alternative", "R&B", "Latin", "World", "Soundtrack", "Gospel"};
+const QStringList kSyllables = {"ka",  "lo",  "mi",  "ra",   "ven", "dor", "sa",
+                                "li",  "tho", "mar", "quin", "bel", "zu",  "fen",
+                                "gri", "ol",  "an",  "ter",  "wyn", "cas"};
+const QStringList kAccented = {QString::fromUtf8("é"), QString::fromUtf8("ö"),
+                               QString::fromUtf8("ñ"), QString::fromUtf8("ø"),
+                               QString::fromUtf8("á"), QString::fromUtf8("ç")};
+const QStringList kWords = {"love",   "night", "river", "city",    "light",  "dream",    "fire",
+                            "road",   "heart", "rain",  "morning", "shadow", "golden",   "home",
+                            "silent", "wild",  "blue",  "song",    "ocean",  "midnight", "summer",
+                            "stone",  "glass", "echo",  "garden",  "winter", "falling"};
+const QStringList kGenres = {"Rock",        "Pop",     "Jazz",    "Blues", "Electronic", "Hip-Hop",
+                             "Classical",   "Folk",    "Soul",    "Funk",  "Metal",      "Punk",
+                             "Reggae",      "Country", "Ambient", "House", "Techno",     "Indie",
+                             "Alternative", "R&B",     "Latin",   "World", "Soundtrack", "Gospel"};
 const QStringList kFormats = {"flac", "mp3", "m4a"};
 
 class Generator {
@@ -31,7 +35,9 @@ class Generator {
   int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
   template <typename T>
-  const T& pick(const QList<T>& list) { return list[between(0, int(list.size()) - 1)]; }
+  const T& pick(const QList<T>& list) {
+    return list[between(0, int(list.size()) - 1)];
+  }
 
   QString name(int syllables) {
     QString n;
@@ -81,7 +87,8 @@ std::vector<Track> syntheticTracks(int count) {
     const QString format = g.pick(kFormats);
     QString genre = g.pick(kGenres);
     if (g.chance(0.2)) genre += (g.chance(0.5) ? "/" : "; ") + g.pick(kGenres);
-    const std::optional<QString> label = g.chance(0.6) ? std::optional<QString>(g.pick(labels)) : std::nullopt;
+    const std::optional<QString> label =
+        g.chance(0.6) ? std::optional<QString>(g.pick(labels)) : std::nullopt;
     const std::optional<QString> albumArtist =
         compilation ? std::optional<QString>("Various Artists")
                     : (g.chance(0.4) ? std::optional<QString>(artist) : std::nullopt);
@@ -89,7 +96,8 @@ std::vector<Track> syntheticTracks(int count) {
     const QString work = g.words(2, 4);
     const QString orchestra = g.name(3) + " Philharmonic; " + g.person();
     const qint64 added = 1'600'000'000 + qint64(album) * 3600;
-    const QString folder = "/home/listener/Music/" + (compilation ? QStringLiteral("Compilations") : artist) + '/' +
+    const QString folder = "/home/listener/Music/" +
+                           (compilation ? QStringLiteral("Compilations") : artist) + '/' +
                            QString::number(year) + " - " + title + '/';
     for (int disc = 1; disc <= discs && int(tracks.size()) < count; ++disc) {
       for (int n = 1; n <= perDisc && int(tracks.size()) < count; ++n) {
@@ -107,7 +115,8 @@ std::vector<Track> syntheticTracks(int count) {
         }
         t.title = g.words(1, 6);
         t.bitrate = format == QLatin1String("mp3") ? 320 : g.between(700, 1100);
-        t.comment = g.chance(0.2) ? std::optional<QString>("Ripped from the original pressing") : std::nullopt;
+        t.comment = g.chance(0.2) ? std::optional<QString>("Ripped from the original pressing")
+                                  : std::nullopt;
         if (classical) {
           t.composer = composer;
           t.work = work;
@@ -125,11 +134,12 @@ std::vector<Track> syntheticTracks(int count) {
         t.lastModified = QDateTime::fromSecsSinceEpoch(added - g.between(0, 86400), Qt::LocalTime);
         t.location = MediaLocation::external;
         if (g.chance(0.05)) t.lyrics = QString(g.between(400, 1500), QChar(u'l'));
-        t.path = folder + QString::number(disc) + '-' + QString::number(n).rightJustified(2, '0') + ' ' + t.title +
-                 '.' + format;
+        t.path = folder + QString::number(disc) + '-' + QString::number(n).rightJustified(2, '0') +
+                 ' ' + t.title + '.' + format;
         if (g.chance(0.3)) {
           t.playCount = g.between(1, 50);
-          t.lastPlayed = QDateTime::fromSecsSinceEpoch(added + g.between(0, 10'000'000), Qt::LocalTime);
+          t.lastPlayed =
+              QDateTime::fromSecsSinceEpoch(added + g.between(0, 10'000'000), Qt::LocalTime);
         }
         if (g.chance(0.1)) t.rating = 51 * g.between(1, 5);
         t.sampleRate = 44100;
@@ -198,9 +208,11 @@ void writeSyntheticCatalogue(const QString& path, int count) {
   Db db(path);
   bool done = false;
   std::exception_ptr error;
-  auto write = [](Db& d, std::vector<TracksCompanion> r, bool* finished, std::exception_ptr* failure) -> QCoro::Task<void> {
+  auto write = [](Db& d, std::vector<TracksCompanion> r, bool* finished,
+                  std::exception_ptr* failure) -> QCoro::Task<void> {
     try {
-      auto insert = d.run([r = std::move(r)](platform::Connection& c) { db::Tracks::insertAll(c, r); });
+      auto insert =
+          d.run([r = std::move(r)](platform::Connection& c) { db::Tracks::insertAll(c, r); });
       co_await std::move(insert);
     } catch (...) {
       *failure = std::current_exception();
@@ -208,7 +220,8 @@ void writeSyntheticCatalogue(const QString& path, int count) {
     *finished = true;
   };
   auto task = write(db, std::move(rows), &done, &error);
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  while (!done)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
   if (error) std::rethrow_exception(error);
 }
 

@@ -5,7 +5,8 @@
 // longest frame, and the same for frames that only render (no scroll), which is what the
 // software renderer costs on this thread (a GPU render loop renders on its own thread).
 //
-//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software tracks_table_frames [frames [screenshot.png]]
+//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software tracks_table_frames [frames
+//   [screenshot.png]]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -40,14 +41,16 @@ class FixedTracks : public Tracks {
 
 class FixedSettings : public AppStatePersistence {
  public:
-  QCoro::Task<AppStatePersistenceData> build(platform::Ref&) override { co_return AppStatePersistenceData{}; }
+  QCoro::Task<AppStatePersistenceData> build(platform::Ref&) override {
+    co_return AppStatePersistenceData{};
+  }
 };
 
 void report(const char* pass, std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
   const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size());
-  std::printf("%-34s frames %5zu  mean %6.2f ms  p99 %6.2f ms  longest %6.2f ms\n", pass, ms.size(), mean,
-              ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))], ms.back());
+  std::printf("%-34s frames %5zu  mean %6.2f ms  p99 %6.2f ms  longest %6.2f ms\n", pass, ms.size(),
+              mean, ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))], ms.back());
 }
 
 }  // namespace
@@ -61,18 +64,22 @@ int main(int argc, char** argv) {
   qml_register_types_Sorvella();
 
   platform::ProviderContainer container(
-      {platform::overrideWith(tracksProvider, std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
-                                                  "tracksProvider", false, [] { return std::make_unique<FixedTracks>(); })),
-       platform::overrideWith(appStatePersistenceProvider,
-                              std::make_shared<const platform::AsyncNotifierProvider<AppStatePersistence>>(
-                                  "appStatePersistenceProvider", false,
-                                  [] { return std::make_unique<FixedSettings>(); }))});
+      {platform::overrideWith(
+           tracksProvider,
+           std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
+               "tracksProvider", false, [] { return std::make_unique<FixedTracks>(); })),
+       platform::overrideWith(
+           appStatePersistenceProvider,
+           std::make_shared<const platform::AsyncNotifierProvider<AppStatePersistence>>(
+               "appStatePersistenceProvider", false,
+               [] { return std::make_unique<FixedSettings>(); }))});
   platform::ProviderContainer::setRoot(&container);
 
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
   QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport Sorvella\nTracksTable {}", QUrl(QStringLiteral("qrc:/tools/Frames.qml")));
+  component.setData("import QtQuick\nimport Sorvella\nTracksTable {}",
+                    QUrl(QStringLiteral("qrc:/tools/Frames.qml")));
   auto* page = qobject_cast<QQuickItem*>(component.create());
   if (!page) {
     std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -108,8 +115,9 @@ int main(int argc, char** argv) {
   qint64 beforeRendering = 0;
   QElapsedTimer frame;
   QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-  QObject::connect(&window, &QQuickWindow::beforeRendering, &window,
-                   [&] { beforeRendering = frame.nsecsElapsed(); }, Qt::DirectConnection);
+  QObject::connect(
+      &window, &QQuickWindow::beforeRendering, &window,
+      [&] { beforeRendering = frame.nsecsElapsed(); }, Qt::DirectConnection);
   // Per frame: the whole frame, and the part before rendering (the list's layout, its
   // delegates and the scene sync), which is what stays on this thread with a GPU render loop.
   auto scroll = [&](const char* pass, double step) {

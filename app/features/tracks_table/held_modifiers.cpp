@@ -16,6 +16,8 @@ Qt::KeyboardModifiers heldModifiers() {
   return QGuiApplication::keyboardModifiers();
 }
 
-void setHeldModifiersSource(std::function<Qt::KeyboardModifiers()> s) { source() = std::move(s); }
+void setHeldModifiersSource(std::function<Qt::KeyboardModifiers()> s) {
+  source() = std::move(s);
+}
 
 }  // namespace sorvella

@@ -9,8 +9,12 @@
 namespace sorvella {
 
 Qt::KeyboardModifiers heldModifiers();
-inline bool shiftHeld() { return heldModifiers().testFlag(Qt::ShiftModifier); }
-inline bool commandHeld() { return heldModifiers().testFlag(Qt::ControlModifier); }
+inline bool shiftHeld() {
+  return heldModifiers().testFlag(Qt::ShiftModifier);
+}
+inline bool commandHeld() {
+  return heldModifiers().testFlag(Qt::ControlModifier);
+}
 
 // Replaces where the modifiers come from (tests); an empty function restores the toolkit's.
 void setHeldModifiersSource(std::function<Qt::KeyboardModifiers()> source);

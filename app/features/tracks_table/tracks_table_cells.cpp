@@ -12,7 +12,9 @@ namespace sorvella {
 
 namespace {
 
-QString number(const std::optional<qint64>& v) { return v ? QString::number(*v) : QString(); }
+QString number(const std::optional<qint64>& v) {
+  return v ? QString::number(*v) : QString();
+}
 
 // The day, abbreviated month and year in the default locale's order ("Mar 4, 2024",
 // "4. März 2024"): its long date pattern without the weekday and with the short month name.
@@ -30,13 +32,20 @@ const QString& dateFormat() {
 
 QString TracksTableCells::label(TrackTableColumn column) {
   switch (column) {
-    case TrackTableColumn::discNumber: return QStringLiteral("disc");
-    case TrackTableColumn::trackNumber: return QStringLiteral("#");
-    case TrackTableColumn::lastModified: return QStringLiteral("modified");
-    case TrackTableColumn::mostPlayed: return QStringLiteral("plays");
-    case TrackTableColumn::sampleRate: return QStringLiteral("sample rate");
-    case TrackTableColumn::duration: return QStringLiteral("time");
-    default: return trackTableColumnName(column);
+    case TrackTableColumn::discNumber:
+      return QStringLiteral("disc");
+    case TrackTableColumn::trackNumber:
+      return QStringLiteral("#");
+    case TrackTableColumn::lastModified:
+      return QStringLiteral("modified");
+    case TrackTableColumn::mostPlayed:
+      return QStringLiteral("plays");
+    case TrackTableColumn::sampleRate:
+      return QStringLiteral("sample rate");
+    case TrackTableColumn::duration:
+      return QStringLiteral("time");
+    default:
+      return trackTableColumnName(column);
   }
 }
 
@@ -61,28 +70,46 @@ bool TracksTableCells::alignsEnd(TrackTableColumn column) {
 
 QString TracksTableCells::dateText(const QDateTime& time) {
   const QLocale locale;
-  return locale.toString(time.date(), dateFormat()) + u' ' + locale.toString(time.time(), QLocale::ShortFormat);
+  return locale.toString(time.date(), dateFormat()) + u' ' +
+         locale.toString(time.time(), QLocale::ShortFormat);
 }
 
 QString TracksTableCells::text(const Track& t, TrackTableColumn column) {
   switch (column) {
-    case TrackTableColumn::filename: return TracksTableIndex::fileNameOf(t.path);
-    case TrackTableColumn::artist: return t.albumArtist.value_or(t.artist);
-    case TrackTableColumn::album: return t.album;
-    case TrackTableColumn::title: return t.title;
-    case TrackTableColumn::discNumber: return number(t.discNumber);
-    case TrackTableColumn::trackNumber: return number(t.trackNumber);
-    case TrackTableColumn::format: return t.format;
-    case TrackTableColumn::genre: return t.genre.value_or(QString());
-    case TrackTableColumn::label: return t.label.value_or(QString());
-    case TrackTableColumn::year: return number(t.year);
-    case TrackTableColumn::rating: return number(TrackRatings::scaledRating(t));
-    case TrackTableColumn::lastModified: return dateText(t.lastModified);
-    case TrackTableColumn::mostPlayed: return QString::number(t.playCount);
-    case TrackTableColumn::comment: return t.comment.value_or(QString());
-    case TrackTableColumn::bitrate: return QString::number(t.bitrate);
-    case TrackTableColumn::sampleRate: return QString::number(t.sampleRate / 1000) + u'k';
-    case TrackTableColumn::duration: return TrackDisplay::formatDuration(t);
+    case TrackTableColumn::filename:
+      return TracksTableIndex::fileNameOf(t.path);
+    case TrackTableColumn::artist:
+      return t.albumArtist.value_or(t.artist);
+    case TrackTableColumn::album:
+      return t.album;
+    case TrackTableColumn::title:
+      return t.title;
+    case TrackTableColumn::discNumber:
+      return number(t.discNumber);
+    case TrackTableColumn::trackNumber:
+      return number(t.trackNumber);
+    case TrackTableColumn::format:
+      return t.format;
+    case TrackTableColumn::genre:
+      return t.genre.value_or(QString());
+    case TrackTableColumn::label:
+      return t.label.value_or(QString());
+    case TrackTableColumn::year:
+      return number(t.year);
+    case TrackTableColumn::rating:
+      return number(TrackRatings::scaledRating(t));
+    case TrackTableColumn::lastModified:
+      return dateText(t.lastModified);
+    case TrackTableColumn::mostPlayed:
+      return QString::number(t.playCount);
+    case TrackTableColumn::comment:
+      return t.comment.value_or(QString());
+    case TrackTableColumn::bitrate:
+      return QString::number(t.bitrate);
+    case TrackTableColumn::sampleRate:
+      return QString::number(t.sampleRate / 1000) + u'k';
+    case TrackTableColumn::duration:
+      return TrackDisplay::formatDuration(t);
   }
   return {};
 }

@@ -24,27 +24,33 @@ void TracksTableConfig::changed(const std::optional<TracksTableConfiguration>& p
 
 QCoro::Task<void> TracksTableConfig::load(TracksTableConfig* self, std::shared_ptr<bool> alive) {
   try {
-    const AppStatePersistenceData row = co_await self->ref().readFuture(appStatePersistenceProvider);
+    const AppStatePersistenceData row =
+        co_await self->ref().readFuture(appStatePersistenceProvider);
     if (!*alive || !row.tracksTableState) co_return;
     // A configuration that cannot be used leaves the default in place; the stored text stays
     // until an edit replaces it.
-    TracksTableConfiguration loaded = TracksTableConfiguration::fromStoredText(*row.tracksTableState);
+    TracksTableConfiguration loaded =
+        TracksTableConfiguration::fromStoredText(*row.tracksTableState);
     self->setState(std::move(loaded));
   } catch (const TracksTableConfigurationError& e) {
     logger().e(QStringLiteral("The stored tracks-table configuration is not used"), e);
   } catch (...) {
-    if (*alive) logger().e(QStringLiteral("Loading the tracks-table configuration failed"), std::current_exception());
+    if (*alive)
+      logger().e(QStringLiteral("Loading the tracks-table configuration failed"),
+                 std::current_exception());
   }
 }
 
 void TracksTableConfig::store(const TracksTableConfiguration& config) {
   const QString text = config.toJsonText();
   // Returns before the value is set; nothing waits for the write.
-  ref().notifier(appStatePersistenceProvider).updateValue([text](const AppStatePersistenceData& row) {
-    AppStatePersistenceData next = row;
-    next.tracksTableState = text;
-    return next;
-  });
+  ref()
+      .notifier(appStatePersistenceProvider)
+      .updateValue([text](const AppStatePersistenceData& row) {
+        AppStatePersistenceData next = row;
+        next.tracksTableState = text;
+        return next;
+      });
 }
 
 void TracksTableConfig::resizeColumn(int index, const TracksTableKey& tableKey, double dx) {
@@ -53,12 +59,16 @@ void TracksTableConfig::resizeColumn(int index, const TracksTableKey& tableKey, 
   setState(state().resized(index, *width, dx));
 }
 
-void TracksTableConfig::toggleColumn(TrackTableColumn column) { setState(state().toggled(column)); }
+void TracksTableConfig::toggleColumn(TrackTableColumn column) {
+  setState(state().toggled(column));
+}
 
 void TracksTableConfig::dropColumn(TrackTableColumn dragged, TrackTableColumn target) {
   setState(state().dropped(dragged, target));
 }
 
-void TracksTableConfig::setSortField(TrackTableColumn column) { setState(state().sortedBy(column, shiftHeld())); }
+void TracksTableConfig::setSortField(TrackTableColumn column) {
+  setState(state().sortedBy(column, shiftHeld()));
+}
 
 }  // namespace sorvella

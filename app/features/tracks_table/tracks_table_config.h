@@ -23,7 +23,8 @@ class TracksTableConfig : public platform::Notifier<TracksTableConfiguration> {
   void setSortField(TrackTableColumn column);
 
  private:
-  void changed(const std::optional<TracksTableConfiguration>& previous, const TracksTableConfiguration& next);
+  void changed(const std::optional<TracksTableConfiguration>& previous,
+               const TracksTableConfiguration& next);
   static QCoro::Task<void> load(TracksTableConfig* self, std::shared_ptr<bool> alive);
   void store(const TracksTableConfiguration& config);
 

@@ -12,8 +12,8 @@ namespace sorvella {
 namespace {
 
 constexpr std::array<const char*, kTrackTableColumnCount> kColumnNames = {
-    "filename", "artist", "album",   "title",        "discNumber", "trackNumber",
-    "format",   "genre",  "label",   "year",         "rating",     "lastModified",
+    "filename",   "artist",  "album",   "title",      "discNumber", "trackNumber",
+    "format",     "genre",   "label",   "year",       "rating",     "lastModified",
     "mostPlayed", "comment", "bitrate", "sampleRate", "duration",
 };
 
@@ -94,14 +94,13 @@ QString TrackTableColumnSort::toString() const {
 }
 
 const TracksTableConfiguration& TracksTableConfiguration::defaultConfiguration() {
-  static const TracksTableConfiguration config(
-      {{TrackTableColumn::artist, 5000},
-       {TrackTableColumn::album, 5000},
-       {TrackTableColumn::title, 8000},
-       {TrackTableColumn::duration, 1000},
-       {TrackTableColumn::format, 1000},
-       {TrackTableColumn::bitrate, 1000}},
-      {{TrackTableColumn::artist, SortMode::asc}});
+  static const TracksTableConfiguration config({{TrackTableColumn::artist, 5000},
+                                                {TrackTableColumn::album, 5000},
+                                                {TrackTableColumn::title, 8000},
+                                                {TrackTableColumn::duration, 1000},
+                                                {TrackTableColumn::format, 1000},
+                                                {TrackTableColumn::bitrate, 1000}},
+                                               {{TrackTableColumn::artist, SortMode::asc}});
   return config;
 }
 
@@ -118,7 +117,8 @@ int TracksTableConfiguration::indexOf(TrackTableColumn column) const {
   return -1;
 }
 
-std::optional<TrackTableColumnSort> TracksTableConfiguration::sortOf(TrackTableColumn column) const {
+std::optional<TrackTableColumnSort> TracksTableConfiguration::sortOf(
+    TrackTableColumn column) const {
   for (const auto& s : sort_) {
     if (s.column == column) return s;
   }
@@ -163,8 +163,8 @@ QString TracksTableConfiguration::toJsonText() const {
   QString out = QStringLiteral("{\"columns\":[");
   for (int i = 0; i < columns_.size(); ++i) {
     if (i > 0) out += u',';
-    out += "{\"column\":\"" + trackTableColumnName(columns_[i].column) + "\",\"width\":" +
-           QString::number(columns_[i].width) + u'}';
+    out += "{\"column\":\"" + trackTableColumnName(columns_[i].column) +
+           "\",\"width\":" + QString::number(columns_[i].width) + u'}';
   }
   out += QStringLiteral("],\"sort\":[");
   for (int i = 0; i < sort_.size(); ++i) {
@@ -199,7 +199,8 @@ TracksTableConfiguration TracksTableConfiguration::fromStoredText(const QString&
   return config;
 }
 
-TracksTableConfiguration TracksTableConfiguration::resized(int index, double tableWidth, double dx) const {
+TracksTableConfiguration TracksTableConfiguration::resized(int index, double tableWidth,
+                                                           double dx) const {
   // A table that is not laid out (width 0) or a non-number moves nothing.
   if (!(tableWidth > 0.0) || !std::isfinite(tableWidth) || !std::isfinite(dx)) return *this;
   if (index < 0 || index + 1 >= columns_.size()) return *this;
@@ -241,7 +242,8 @@ TracksTableConfiguration TracksTableConfiguration::dropped(TrackTableColumn drag
   return TracksTableConfiguration(std::move(columns), sort_);
 }
 
-TracksTableConfiguration TracksTableConfiguration::sortedBy(TrackTableColumn column, bool extend) const {
+TracksTableConfiguration TracksTableConfiguration::sortedBy(TrackTableColumn column,
+                                                            bool extend) const {
   int at = -1;
   for (int i = 0; i < sort_.size(); ++i) {
     if (sort_[i].column == column) {
@@ -268,7 +270,8 @@ QString TracksTableConfiguration::toString() const {
   for (const auto& c : columns_) columns << c.toString();
   QStringList sort;
   for (const auto& s : sort_) sort << s.toString();
-  return "TracksTableConfiguration(columns: [" + columns.join(", ") + "], sort: [" + sort.join(", ") + "])";
+  return "TracksTableConfiguration(columns: [" + columns.join(", ") + "], sort: [" +
+         sort.join(", ") + "])";
 }
 
 }  // namespace sorvella

@@ -52,7 +52,9 @@ struct TrackTableColumnWidth {
   bool operator==(const TrackTableColumnWidth&) const = default;
   QString toString() const;
   // Hashes are hidden friends, so they never hide the global qHash overloads in this namespace.
-  friend size_t qHash(const TrackTableColumnWidth& c, size_t seed = 0) { return qHashMulti(seed, int(c.column), c.width); }
+  friend size_t qHash(const TrackTableColumnWidth& c, size_t seed = 0) {
+    return qHashMulti(seed, int(c.column), c.width);
+  }
 };
 
 struct TrackTableColumnSort {
@@ -61,7 +63,9 @@ struct TrackTableColumnSort {
 
   bool operator==(const TrackTableColumnSort&) const = default;
   QString toString() const;
-  friend size_t qHash(const TrackTableColumnSort& s, size_t seed = 0) { return qHashMulti(seed, int(s.column), int(s.mode)); }
+  friend size_t qHash(const TrackTableColumnSort& s, size_t seed = 0) {
+    return qHashMulti(seed, int(s.column), int(s.mode));
+  }
 };
 
 // A stored configuration that cannot be used: not JSON, the wrong shape, or contents that the
@@ -101,7 +105,8 @@ class TracksTableConfiguration {
   // ignored. Contents are not checked here (see fromStoredText).
   static TracksTableConfiguration fromJson(const QJsonObject& json);
   QJsonObject toJson() const;
-  // The stored form: {"columns":[{"column":"artist","width":5000},...],"sort":[{"column":"artist","mode":"asc"}]}
+  // The stored form:
+  // {"columns":[{"column":"artist","width":5000},...],"sort":[{"column":"artist","mode":"asc"}]}
   QString toJsonText() const;
 
   // The configuration a stored text stands for: the default when it has no columns. Throws
@@ -126,7 +131,8 @@ class TracksTableConfiguration {
   bool operator==(const TracksTableConfiguration&) const = default;
   QString toString() const;
   friend size_t qHash(const TracksTableConfiguration& c, size_t seed = 0) {
-    return qHashMulti(seed, qHashRange(c.columns_.begin(), c.columns_.end()), qHashRange(c.sort_.begin(), c.sort_.end()));
+    return qHashMulti(seed, qHashRange(c.columns_.begin(), c.columns_.end()),
+                      qHashRange(c.sort_.begin(), c.sort_.end()));
   }
 
  private:

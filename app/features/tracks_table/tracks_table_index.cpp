@@ -23,7 +23,9 @@ std::vector<int> ranksOf(std::vector<std::pair<Key, int>> keyed, size_t n) {
   return ranks;
 }
 
-QString loweredOr(const std::optional<QString>& text) { return text ? text->toLower() : QString(); }
+QString loweredOr(const std::optional<QString>& text) {
+  return text ? text->toLower() : QString();
+}
 
 // The first four UTF-16 code units of a text in one integer, missing units as 0: integers
 // compare as the texts' beginnings do, so most comparisons of a sort never touch the texts.
@@ -161,7 +163,8 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
   return std::vector<int>(n, 0);
 }
 
-std::vector<int> TracksTableIndex::rows(const QString& search, const QList<TrackTableColumnSort>& sort) const {
+std::vector<int> TracksTableIndex::rows(const QString& search,
+                                        const QList<TrackTableColumnSort>& sort) const {
   const int n = size();
   std::vector<int> out;
   if (search.isEmpty()) {

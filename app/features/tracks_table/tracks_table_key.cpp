@@ -17,9 +17,13 @@ TracksTableKey TracksTableKey::create() {
   return TracksTableKey(next.fetch_add(1));
 }
 
-void TracksTableViews::mount(const TracksTableKey& key, Width width) { mounted().insert(key, std::move(width)); }
+void TracksTableViews::mount(const TracksTableKey& key, Width width) {
+  mounted().insert(key, std::move(width));
+}
 
-void TracksTableViews::unmount(const TracksTableKey& key) { mounted().remove(key); }
+void TracksTableViews::unmount(const TracksTableKey& key) {
+  mounted().remove(key);
+}
 
 std::optional<double> TracksTableViews::widthOf(const TracksTableKey& key) {
   auto it = mounted().constFind(key);

@@ -27,7 +27,9 @@ class TracksTableKey {
   bool operator==(const TracksTableKey&) const = default;
   QString toString() const { return QStringLiteral("TracksTableKey#%1").arg(serial_); }
   // A hidden friend, so it never hides the global qHash overloads from code in this namespace.
-  friend size_t qHash(const TracksTableKey& key, size_t seed = 0) { return ::qHash(key.serial_, seed); }
+  friend size_t qHash(const TracksTableKey& key, size_t seed = 0) {
+    return ::qHash(key.serial_, seed);
+  }
 
  private:
   explicit TracksTableKey(quint64 serial) : serial_(serial) {}

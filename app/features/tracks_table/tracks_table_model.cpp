@@ -3,9 +3,9 @@
 #include <QVariantMap>
 
 #include "core/logger.h"
-#include "platform/channels/crash_reports.h"
 #include "features/tracks_table/tracks_table_cells.h"
 #include "features/tracks_table/tracks_table_config.h"
+#include "platform/channels/crash_reports.h"
 
 namespace sorvella {
 
@@ -16,7 +16,8 @@ std::optional<TrackTableColumn> columnOf(int value) {
   return TrackTableColumn(value);
 }
 
-QCoro::Task<void> deleteSelectedTracks(TracksTableModel* model, std::shared_ptr<bool> alive, TracksTable* table) {
+QCoro::Task<void> deleteSelectedTracks(TracksTableModel* model, std::shared_ptr<bool> alive,
+                                       TracksTable* table) {
   try {
     co_await table->performDelete();
   } catch (...) {
@@ -30,7 +31,9 @@ QCoro::Task<void> deleteSelectedTracks(TracksTableModel* model, std::shared_ptr<
 }  // namespace
 
 TracksTableModel::TracksTableModel(QObject* parent)
-    : QAbstractListModel(parent), key_(TracksTableKey::create()), state_{{}, {}, key_, std::nullopt} {
+    : QAbstractListModel(parent),
+      key_(TracksTableKey::create()),
+      state_{{}, {}, key_, std::nullopt} {
   attach();
 }
 
@@ -52,12 +55,16 @@ void TracksTableModel::attach() {
         const bool cellsChanged = next.columns() != config_.columns();
         config_ = next;
         emit columnsChanged();
-        if (cellsChanged && !rows_.isEmpty()) emit dataChanged(index(0), index(rows_.size() - 1), {CellsRole});
+        if (cellsChanged && !rows_.isEmpty())
+          emit dataChanged(index(0), index(rows_.size() - 1), {CellsRole});
       },
       true);
   stateSub_ = container_->listen(
       tracksTableProvider(key_),
-      [this](const std::optional<TracksTableState>&, const TracksTableState& next) { stateChanged(next); }, true);
+      [this](const std::optional<TracksTableState>&, const TracksTableState& next) {
+        stateChanged(next);
+      },
+      true);
 }
 
 void TracksTableModel::stateChanged(const TracksTableState& next) {
@@ -77,9 +84,8 @@ void TracksTableModel::stateChanged(const TracksTableState& next) {
 void TracksTableModel::watchRows() {
   rowsSub_ = container_->listen(
       filteredTracksProvider(state_.filter),
-      [this](const std::optional<platform::AsyncValue<TrackRows>>&, const platform::AsyncValue<TrackRows>& v) {
-        rowsChanged(v);
-      },
+      [this](const std::optional<platform::AsyncValue<TrackRows>>&,
+             const platform::AsyncValue<TrackRows>& v) { rowsChanged(v); },
       true);
 }
 
@@ -108,21 +114,26 @@ void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value)
   if (before != after) emit countChanged();
 }
 
-int TracksTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.size(); }
+int TracksTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_.size();
+}
 
 QVariant TracksTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !rows_.contains(index.row())) return {};
   const Track& track = rows_.at(index.row());
   switch (role) {
-    case TrackIdRole: return track.id;
-    case SelectedRole: return state_.isSelected(track.id);
+    case TrackIdRole:
+      return track.id;
+    case SelectedRole:
+      return state_.isSelected(track.id);
     case CellsRole: {
       QStringList cells;
       cells.reserve(config_.columns().size());
       for (const auto& c : config_.columns()) cells << TracksTableCells::text(track, c.column);
       return cells;
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -144,7 +155,9 @@ QVariantList TracksTableModel::columns() const {
                        {"label", TracksTableCells::headerLabel(c.column)},
                        {"flex", double(c.width)},
                        {"alignEnd", TracksTableCells::alignsEnd(c.column)},
-                       {"sortArrow", !sort ? QString() : sort->mode == SortMode::desc ? "up" : "down"}};
+                       {"sortArrow", !sort                          ? QString()
+                                     : sort->mode == SortMode::desc ? "up"
+                                                                    : "down"}};
   }
   return out;
 }
@@ -152,12 +165,16 @@ QVariantList TracksTableModel::columns() const {
 QVariantList TracksTableModel::chooserColumns() const {
   QVariantList out;
   for (TrackTableColumn c : allTrackTableColumns()) {
-    out << QVariantMap{{"column", int(c)}, {"label", TracksTableCells::chooserLabel(c)}, {"shown", config_.indexOf(c) >= 0}};
+    out << QVariantMap{{"column", int(c)},
+                       {"label", TracksTableCells::chooserLabel(c)},
+                       {"shown", config_.indexOf(c) >= 0}};
   }
   return out;
 }
 
-TracksTable& TracksTableModel::table() { return container_->notifier(tracksTableProvider(key_)); }
+TracksTable& TracksTableModel::table() {
+  return container_->notifier(tracksTableProvider(key_));
+}
 
 void TracksTableModel::clickRow(int row) {
   if (container_) table().onClickTrack(row);
@@ -168,11 +185,13 @@ void TracksTableModel::doubleClickRow(int row) {
 }
 
 void TracksTableModel::clickHeader(int column) {
-  if (auto c = columnOf(column); c && container_) container_->notifier(tracksTableConfigProvider).setSortField(*c);
+  if (auto c = columnOf(column); c && container_)
+    container_->notifier(tracksTableConfigProvider).setSortField(*c);
 }
 
 void TracksTableModel::toggleColumn(int column) {
-  if (auto c = columnOf(column); c && container_) container_->notifier(tracksTableConfigProvider).toggleColumn(*c);
+  if (auto c = columnOf(column); c && container_)
+    container_->notifier(tracksTableConfigProvider).toggleColumn(*c);
 }
 
 void TracksTableModel::dropColumn(int dragged, int target) {

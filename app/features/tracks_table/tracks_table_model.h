@@ -4,9 +4,9 @@
 // delegate binds to one value per row). Every gesture of the view is one call here.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 #include "features/tracks_table/tracks_table_state.h"

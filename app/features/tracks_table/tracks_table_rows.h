@@ -14,7 +14,8 @@ namespace sorvella {
 class TrackRows {
  public:
   TrackRows() = default;
-  TrackRows(std::shared_ptr<const TracksTableIndex> index, std::shared_ptr<const std::vector<int>> order)
+  TrackRows(std::shared_ptr<const TracksTableIndex> index,
+            std::shared_ptr<const std::vector<int>> order)
       : index_(std::move(index)), order_(std::move(order)) {}
 
   int size() const { return order_ ? int(order_->size()) : 0; }

@@ -1,10 +1,10 @@
 #include "features/tracks_table/tracks_table_state.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QSet>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 #include <random>
 
 #include "features/player/app_state_notifier.h"
@@ -46,23 +46,25 @@ QString TracksTableState::toString() const {
   QStringList ids;
   for (qint64 id : selectedIds) ids << QString::number(id);
   return "TracksTableState(filter: " + filter.toString() + ", selectedIds: {" + ids.join(", ") +
-         "}, tabelKey: " + tabelKey.toString() +
-         ", lastSelectedId: " + (lastSelectedId ? QString::number(*lastSelectedId) : QStringLiteral("null")) + ")";
+         "}, tabelKey: " + tabelKey.toString() + ", lastSelectedId: " +
+         (lastSelectedId ? QString::number(*lastSelectedId) : QStringLiteral("null")) + ")";
 }
 
 const platform::Provider<PlayTracks> tracksTablePlayTracksProvider =
-    platform::Provider<PlayTracks>::keepAlive("tracksTablePlayTracksProvider", [](platform::Ref& ref) -> PlayTracks {
-      platform::ProviderContainer* container = &ref.container();
-      return [container](const QList<Track>& tracks) {
-        platform::runDetached(
-            container->notifier(appStateProvider).setTracks(std::vector<Track>(tracks.begin(), tracks.end())),
-            QStringLiteral("Playing from the tracks table"));
-      };
-    });
+    platform::Provider<PlayTracks>::keepAlive(
+        "tracksTablePlayTracksProvider", [](platform::Ref& ref) -> PlayTracks {
+          platform::ProviderContainer* container = &ref.container();
+          return [container](const QList<Track>& tracks) {
+            platform::runDetached(container->notifier(appStateProvider)
+                                      .setTracks(std::vector<Track>(tracks.begin(), tracks.end())),
+                                  QStringLiteral("Playing from the tracks table"));
+          };
+        });
 
 const platform::FutureProvider<std::shared_ptr<const TracksTableIndex>> tracksTableIndexProvider =
     platform::FutureProvider<std::shared_ptr<const TracksTableIndex>>::autoDispose(
-        "tracksTableIndexProvider", [](platform::Ref& ref) -> QCoro::Task<std::shared_ptr<const TracksTableIndex>> {
+        "tracksTableIndexProvider",
+        [](platform::Ref& ref) -> QCoro::Task<std::shared_ptr<const TracksTableIndex>> {
           CatalogueTracks catalogue = co_await ref.selectFuture(
               tracksProvider, [](const TracksState& s) { return CatalogueTracks{s.tracksById}; });
           // Lower-casing 100,000 tracks' texts is work for a worker thread. (The future is a
@@ -77,9 +79,10 @@ const platform::FutureProvider<std::shared_ptr<const TracksTableIndex>> tracksTa
 
 QCoro::Task<TrackRows> buildFilteredTracks(platform::Ref& ref, TracksFilter filter) {
   // Only the sort keys: resizing, moving or hiding columns never sorts the rows again.
-  const QList<TrackTableColumnSort> sort =
-      ref.select(tracksTableConfigProvider, [](const TracksTableConfiguration& c) { return c.sort(); });
-  std::shared_ptr<const TracksTableIndex> index = co_await ref.watchFuture(tracksTableIndexProvider);
+  const QList<TrackTableColumnSort> sort = ref.select(
+      tracksTableConfigProvider, [](const TracksTableConfiguration& c) { return c.sort(); });
+  std::shared_ptr<const TracksTableIndex> index =
+      co_await ref.watchFuture(tracksTableIndexProvider);
   if (!ref.mounted()) co_return TrackRows();  // superseded while waiting; the result is dropped
   auto sorting = QtConcurrent::run([index, search = filter.search, sort] {
     return std::make_shared<const std::vector<int>>(index->rows(search, sort));
@@ -103,7 +106,9 @@ QList<Track> buildSelectedTracks(platform::Ref& ref, const TracksTableKey& key) 
 
 // ---------------------------------------------------------------- TracksTable
 
-TracksTableState TracksTable::build(platform::Ref&) { return TracksTableState{{}, {}, key_, std::nullopt}; }
+TracksTableState TracksTable::build(platform::Ref&) {
+  return TracksTableState{{}, {}, key_, std::nullopt};
+}
 
 TrackRows TracksTable::currentRows() {
   const auto value = ref().read(filteredTracksProvider(state().filter));
@@ -141,7 +146,8 @@ void TracksTable::onClickTrack(int index) {
 void TracksTable::playFromIndex(int index) {
   const TrackRows rows = currentRows();
   if (!rows.contains(index)) return;
-  const QList<Track> tracks = rows.tracks(index, std::min(rows.size() - 1, index + kPlayFollowingRows));
+  const QList<Track> tracks =
+      rows.tracks(index, std::min(rows.size() - 1, index + kPlayFollowingRows));
   ref().read(tracksTablePlayTracksProvider)(tracks);
 }
 

@@ -53,7 +53,8 @@ using PlayTracks = std::function<void(const QList<Track>&)>;
 extern const platform::Provider<PlayTracks> tracksTablePlayTracksProvider;
 
 // The shared per-catalogue index of search texts and sort ranks.
-extern const platform::FutureProvider<std::shared_ptr<const TracksTableIndex>> tracksTableIndexProvider;
+extern const platform::FutureProvider<std::shared_ptr<const TracksTableIndex>>
+    tracksTableIndexProvider;
 
 class TracksTable : public platform::Notifier<TracksTableState> {
  public:
@@ -81,17 +82,20 @@ class TracksTable : public platform::Notifier<TracksTableState> {
 };
 
 inline const auto tracksTableProvider =
-    platform::NotifierProviderFamily<TracksTable, TracksTableKey>::autoDispose("tracksTableProvider");
+    platform::NotifierProviderFamily<TracksTable, TracksTableKey>::autoDispose(
+        "tracksTableProvider");
 
 QCoro::Task<TrackRows> buildFilteredTracks(platform::Ref& ref, TracksFilter filter);
 QList<Track> buildSelectedTracks(platform::Ref& ref, const TracksTableKey& key);
 
 // The rows for a search text, in table order; shared by every view showing that text.
 inline const auto filteredTracksProvider =
-    platform::FutureProviderFamily<TrackRows, TracksFilter>::autoDispose("filteredTracksProvider", buildFilteredTracks);
+    platform::FutureProviderFamily<TrackRows, TracksFilter>::autoDispose("filteredTracksProvider",
+                                                                         buildFilteredTracks);
 
 // The selected tracks of a table, in ascending id order; ids without a catalogue track skipped.
-inline const auto tracksTableSelectedTracksProvider = platform::ProviderFamily<QList<Track>, TracksTableKey>::autoDispose(
-    "tracksTableSelectedTracksProvider", buildSelectedTracks);
+inline const auto tracksTableSelectedTracksProvider =
+    platform::ProviderFamily<QList<Track>, TracksTableKey>::autoDispose(
+        "tracksTableSelectedTracksProvider", buildSelectedTracks);
 
 }  // namespace sorvella

@@ -36,7 +36,8 @@ inline Track makeTrack(const TrackSpec& s) {
 // `n` plain tracks with ids 1..n.
 inline QList<Track> numberedTracks(int n) {
   QList<Track> out;
-  for (int i = 1; i <= n; ++i) out << makeTrack({.id = i, .artist = QStringLiteral("Artist %1").arg(i)});
+  for (int i = 1; i <= n; ++i)
+    out << makeTrack({.id = i, .artist = QStringLiteral("Artist %1").arg(i)});
   return out;
 }
 

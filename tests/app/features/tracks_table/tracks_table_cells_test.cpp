@@ -15,12 +15,14 @@ TEST(TracksTableCells, Labels) {
   EXPECT_EQ(TracksTableCells::headerLabel(C::duration), "Time");
   EXPECT_EQ(TracksTableCells::chooserLabel(C::lastModified), "Modified");
   for (C c : allTrackTableColumns()) {
-    EXPECT_EQ(TracksTableCells::alignsEnd(c), c == C::format || c == C::bitrate || c == C::duration);
+    EXPECT_EQ(TracksTableCells::alignsEnd(c),
+              c == C::format || c == C::bitrate || c == C::duration);
   }
 }
 
 TEST(TracksTableCells, Texts) {
-  Track t = test::makeTrack({.id = 1, .artist = "Nico", .album = "Chelsea Girl", .title = "Fairest"});
+  Track t =
+      test::makeTrack({.id = 1, .artist = "Nico", .album = "Chelsea Girl", .title = "Fairest"});
   t.path = "a/b/01 Fairest.flac";
   t.sampleRate = 44100;
   t.bitrate = 910;
@@ -61,5 +63,6 @@ TEST(TracksTableCells, ModifiedTimeInEnglish) {
   const QDateTime time(QDate(2024, 3, 4), QTime(17, 6));
   const QString text = TracksTableCells::dateText(time);
   QLocale::setDefault(QLocale::c());
-  EXPECT_TRUE(text == "Mar 4, 2024 5:06 PM" || text == QString("Mar 4, 2024 5:06\u202fPM")) << text.toStdString();
+  EXPECT_TRUE(text == "Mar 4, 2024 5:06 PM" || text == QString("Mar 4, 2024 5:06\u202fPM"))
+      << text.toStdString();
 }

@@ -40,7 +40,8 @@ class TracksTableFixture : public CatalogueTest {
       if (level == LogLevel::Error) errors << line;
     });
     container = std::make_unique<ProviderContainer>(std::vector<Override>{overrideWithValue(
-        tracksTablePlayTracksProvider, PlayTracks([this](const QList<Track>& tracks) { played.append(tracks); }))});
+        tracksTablePlayTracksProvider,
+        PlayTracks([this](const QList<Track>& tracks) { played.append(tracks); }))});
     key = TracksTableKey::create();
     stateSub = container->listen(tracksTableProvider(key), [](const auto&, const auto&) {});
   }
@@ -85,7 +86,8 @@ class TracksTableFixture : public CatalogueTest {
   // "Artist 000", "Artist 001", ...: catalogue order is sort order.
   QList<qint64> insertNumbered(int n) {
     QList<Spec> specs;
-    for (int i = 0; i < n; ++i) specs.append({QStringLiteral("Artist %1").arg(numbered++, 3, 10, QChar('0')), "T"});
+    for (int i = 0; i < n; ++i)
+      specs.append({QStringLiteral("Artist %1").arg(numbered++, 3, 10, QChar('0')), "T"});
     return insert(specs);
   }
   int numbered = 0;

@@ -9,15 +9,21 @@ using C = TrackTableColumn;
 
 namespace {
 
-QList<qint64> rowIds(const TracksTableIndex& index, const QString& search, const QList<TrackTableColumnSort>& sort) {
+QList<qint64> rowIds(const TracksTableIndex& index, const QString& search,
+                     const QList<TrackTableColumnSort>& sort) {
   QList<qint64> ids;
   for (int i : index.rows(search, sort)) ids << index.track(i).id;
   return ids;
 }
 
 const QList<Track> kSearchable = {
-    makeTrack({.id = 1, .artist = "John", .albumArtist = "The Beatles", .album = "Help!", .title = "Yesterday"}),
-    makeTrack({.id = 2, .artist = "Nico", .albumArtist = "Various", .album = "Mix", .title = "Femme"}),
+    makeTrack({.id = 1,
+               .artist = "John",
+               .albumArtist = "The Beatles",
+               .album = "Help!",
+               .title = "Yesterday"}),
+    makeTrack(
+        {.id = 2, .artist = "Nico", .albumArtist = "Various", .album = "Mix", .title = "Femme"}),
     makeTrack({.id = 3, .artist = "Nico", .album = "Chelsea Girl", .title = "Fairest"}),
     makeTrack({.id = 4, .artist = "Solo", .album = "NoSpace", .title = "Blank"}),
     makeTrack({.id = 5, .artist = "Two Words", .album = "X", .title = "Y"}),
@@ -32,16 +38,11 @@ TEST(TracksTableIndex, Search) {
     QList<qint64> expected;
   };
   const std::vector<Case> cases = {
-      {"", {1, 2, 3, 4, 5}},
-      {"beat", {1}},
-      {"BEAT", {1}},
-      {"nico", {3}},       // the artist of a track that has an album artist is not searched
-      {" ", {1, 3, 5}},    // not trimmed: a blank must match a blank
-      {"help!", {1}},
-      {"FAIR", {3}},
-      {"john", {}},
-      {"nospace", {4}},
-      {"zzz", {}},
+      {"", {1, 2, 3, 4, 5}}, {"beat", {1}}, {"BEAT", {1}}, {"nico", {3}},  // the artist of a track
+                                                                           // that has an album
+                                                                           // artist is not searched
+      {" ", {1, 3, 5}},  // not trimmed: a blank must match a blank
+      {"help!", {1}},        {"FAIR", {3}}, {"john", {}},  {"nospace", {4}}, {"zzz", {}},
   };
   for (const auto& tc : cases) {
     EXPECT_EQ(rowIds(index, QString::fromUtf8(tc.search), {}), tc.expected) << tc.search;
@@ -68,10 +69,13 @@ TEST(TracksTableIndex, Sort) {
       // "the who" among the t's, before "tina"; Édith next to edith (ties in catalogue order)
       {"artist asc", {{C::artist, SortMode::asc}}, {4, 1, 3, 6, 2, 5}},
       {"artist desc", {{C::artist, SortMode::desc}}, {5, 2, 1, 3, 6, 4}},
-      {"artist asc, year desc", {{C::artist, SortMode::asc}, {C::year, SortMode::desc}}, {4, 3, 1, 6, 2, 5}},
+      {"artist asc, year desc",
+       {{C::artist, SortMode::asc}, {C::year, SortMode::desc}},
+       {4, 3, 1, 6, 2, 5}},
       {"disc asc: absent first", {{C::discNumber, SortMode::asc}}, {3, 5, 6, 2, 4, 1}},
       {"album asc is case-insensitive", {{C::album, SortMode::asc}}, {2, 5, 1, 4, 3, 6}},
-      {"three keys", {{C::discNumber, SortMode::desc}, {C::artist, SortMode::asc}, {C::year, SortMode::asc}},
+      {"three keys",
+       {{C::discNumber, SortMode::desc}, {C::artist, SortMode::asc}, {C::year, SortMode::asc}},
        {1, 4, 2, 6, 3, 5}},
   };
   for (const auto& tc : cases) {

@@ -36,9 +36,15 @@ TEST_F(TracksTableStateTest, ClickSequences) {
   const std::vector<Case> cases = {
       {"plain click", {{3, {}}}, {3}, 3},
       {"shift extends from the anchor", {{3, {}}, {6, kShift}}, {3, 4, 5, 6}, 6},
-      {"shift backwards keeps the earlier selection", {{3, {}}, {6, kShift}, {1, kShift}}, {1, 2, 3, 4, 5, 6}, 1},
+      {"shift backwards keeps the earlier selection",
+       {{3, {}}, {6, kShift}, {1, kShift}},
+       {1, 2, 3, 4, 5, 6},
+       1},
       {"ctrl adds and moves the anchor", {{3, {}}, {7, kCtrl}}, {3, 7}, 7},
-      {"ctrl on a selected row removes it, the anchor stays", {{3, {}}, {7, kCtrl}, {3, kCtrl}}, {7}, 7},
+      {"ctrl on a selected row removes it, the anchor stays",
+       {{3, {}}, {7, kCtrl}, {3, kCtrl}},
+       {7},
+       7},
       {"shift after a ctrl removal extends from the old anchor",
        {{2, {}}, {5, kCtrl}, {5, kCtrl}, {8, kShift}},
        {2, 5, 6, 7, 8},
@@ -46,7 +52,10 @@ TEST_F(TracksTableStateTest, ClickSequences) {
       {"shift on a fresh table is a plain click", {{4, kShift}}, {4}, 4},
       {"shift and ctrl without an anchor toggle", {{4, kShift | kCtrl}}, {4}, 4},
       {"a plain click replaces the selection", {{1, {}}, {4, kShift}, {9, {}}}, {9}, 9},
-      {"a click past the last row changes nothing", {{2, {}}, {10, {}}, {-1, {}}, {99, kShift}}, {2}, 2},
+      {"a click past the last row changes nothing",
+       {{2, {}}, {10, {}}, {-1, {}}, {99, kShift}},
+       {2},
+       2},
   };
   for (const auto& tc : cases) {
     table().deselectAll();
@@ -59,8 +68,11 @@ TEST_F(TracksTableStateTest, ClickSequences) {
 }
 
 TEST_F(TracksTableStateTest, TheAnchorIsATrackNotARowPosition) {
-  const QList<qint64> ids = insert({{"B", "1", "A", 2001}, {"A", "2", "A", 2005}, {"D", "3", "A", 2003},
-                                    {"C", "4", "A", 2002}, {"E", "5", "A", 2004}});
+  const QList<qint64> ids = insert({{"B", "1", "A", 2001},
+                                    {"A", "2", "A", 2005},
+                                    {"D", "3", "A", 2003},
+                                    {"C", "4", "A", 2002},
+                                    {"E", "5", "A", 2004}});
   EXPECT_EQ(rowIds(), (QList<qint64>{ids[1], ids[0], ids[3], ids[2], ids[4]}));  // by artist
   click(0);                                                                      // artist A
   container->notifier(tracksTableConfigProvider).setSortField(C::year);  // A moves to the last row
@@ -97,7 +109,8 @@ TEST_F(TracksTableStateTest, PlayFromIndex) {
     int index;
     int expectedCount;
   };
-  const std::vector<Case> cases = {{50, 10, 40}, {50, 49, 1}, {500, 10, 101}, {500, 399, 101}, {500, 400, 100}};
+  const std::vector<Case> cases = {
+      {50, 10, 40}, {50, 49, 1}, {500, 10, 101}, {500, 399, 101}, {500, 400, 100}};
   int inserted = 0;
   for (const auto& tc : cases) {
     if (tc.rows > inserted) {
@@ -194,16 +207,19 @@ TEST_F(TracksTableStateTest, AFailedDeleteKeepsTheSelectionAndReachesTheCaller) 
 
 TEST_F(TracksTableStateTest, SelectedTracksComeInAscendingIdOrder) {
   const QList<qint64> ids = insert({{"C", "1"}, {"A", "2"}, {"B", "3"}});
-  auto sub = container->listen(tracksTableSelectedTracksProvider(key), [](const auto&, const auto&) {});
+  auto sub =
+      container->listen(tracksTableSelectedTracksProvider(key), [](const auto&, const auto&) {});
   rows();  // rows by artist: A(ids[1]) B(ids[2]) C(ids[0])
   click(2);
   click(0, kCtrl);
   drainEvents();
-  EXPECT_EQ(test::idsOf(container->read(tracksTableSelectedTracksProvider(key))), (QList<qint64>{ids[0], ids[1]}));
+  EXPECT_EQ(test::idsOf(container->read(tracksTableSelectedTracksProvider(key))),
+            (QList<qint64>{ids[0], ids[1]}));
   await(db()->run([id = ids[0]](Connection& c) { db::Tracks::deleteWhere(c, "id = ?", {id}); }));
   reload();
   drainEvents();
-  EXPECT_EQ(test::idsOf(container->read(tracksTableSelectedTracksProvider(key))), (QList<qint64>{ids[1]}));
+  EXPECT_EQ(test::idsOf(container->read(tracksTableSelectedTracksProvider(key))),
+            (QList<qint64>{ids[1]}));
 }
 
 TEST_F(TracksTableStateTest, OnlySortKeysSortTheRowsAgain) {
@@ -237,9 +253,8 @@ class TracksTableConfigTest : public TracksTableStateTest {
     }));
   }
   std::optional<QString> storedText() {
-    return await(db()->run([](Connection& c) {
-      return db::AppStatePersistence::all(c).at(0).tracksTableState;
-    }));
+    return await(db()->run(
+        [](Connection& c) { return db::AppStatePersistence::all(c).at(0).tracksTableState; }));
   }
   // Watches the configuration until its load has settled, as the first view does.
   TracksTableConfiguration watchConfig() {
@@ -251,7 +266,9 @@ class TracksTableConfigTest : public TracksTableStateTest {
   // The stored text once the settings writes have gone through.
   std::optional<QString> storedTextSettled() {
     drainEvents(10);
-    waitUntil([&] { return storedText() == container->read(appStatePersistenceProvider).value()->tracksTableState; });
+    waitUntil([&] {
+      return storedText() == container->read(appStatePersistenceProvider).value()->tracksTableState;
+    });
     return storedText();
   }
   Subscription configSub;
@@ -264,10 +281,13 @@ TEST_F(TracksTableConfigTest, NothingStoredKeepsTheDefaultAndWritesNothing) {
 }
 
 TEST_F(TracksTableConfigTest, AStoredConfigurationIsLoadedAndWrittenBackOnceInItsOwnForm) {
-  storeRow(R"({"columns":[{"column":"title","width":1234.7},{"column":"year","width":50}],"sort":[],"x":1})");
+  storeRow(
+      R"({"columns":[{"column":"title","width":1234.7},{"column":"year","width":50}],"sort":[],"x":1})");
   const auto config = watchConfig();
   EXPECT_EQ(config, TracksTableConfiguration({{C::title, 1234}, {C::year, 50}}, {}));
-  EXPECT_EQ(storedTextSettled(), R"({"columns":[{"column":"title","width":1234},{"column":"year","width":50}],"sort":[]})");
+  EXPECT_EQ(
+      storedTextSettled(),
+      R"({"columns":[{"column":"title","width":1234},{"column":"year","width":50}],"sort":[]})");
 }
 
 TEST_F(TracksTableConfigTest, InvalidStoredConfigurationsFallBackToTheDefaultAndAreLogged) {
@@ -285,7 +305,8 @@ TEST_F(TracksTableConfigTest, InvalidStoredConfigurationsFallBackToTheDefaultAnd
     await(db()->run([](Connection& c) { db::AppStatePersistence::deleteWhere(c, "1 = 1"); }));
     storeRow(text);
     errors.clear();
-    EXPECT_EQ(watchConfig(), TracksTableConfiguration::defaultConfiguration()) << text.toStdString();
+    EXPECT_EQ(watchConfig(), TracksTableConfiguration::defaultConfiguration())
+        << text.toStdString();
     EXPECT_EQ(errors.size(), 1) << text.toStdString();
     EXPECT_EQ(storedTextSettled(), text) << "the stored text stays until an edit replaces it";
   }
@@ -301,11 +322,12 @@ TEST_F(TracksTableConfigTest, EditsAreWrittenToTheSettingsRow) {
   modifiers = kShift;
   config.setSortField(C::year);
   modifiers = {};
-  EXPECT_EQ(storedTextSettled(),
-            R"({"columns":[{"column":"artist","width":5000},{"column":"album","width":5000},)"
-            R"({"column":"title","width":8000},{"column":"duration","width":1000},{"column":"format","width":1000},)"
-            R"({"column":"bitrate","width":1000},{"column":"genre","width":2000}],)"
-            R"("sort":[{"column":"artist","mode":"asc"},{"column":"year","mode":"asc"}]})");
+  EXPECT_EQ(
+      storedTextSettled(),
+      R"({"columns":[{"column":"artist","width":5000},{"column":"album","width":5000},)"
+      R"({"column":"title","width":8000},{"column":"duration","width":1000},{"column":"format","width":1000},)"
+      R"({"column":"bitrate","width":1000},{"column":"genre","width":2000}],)"
+      R"("sort":[{"column":"artist","mode":"asc"},{"column":"year","mode":"asc"}]})");
 }
 
 TEST_F(TracksTableConfigTest, ResizeMeasuresTheMountedView) {
@@ -313,14 +335,18 @@ TEST_F(TracksTableConfigTest, ResizeMeasuresTheMountedView) {
   watchConfig();
   auto& config = container->notifier(tracksTableConfigProvider);
   config.resizeColumn(2, key, 10);  // no view under the key
-  EXPECT_EQ(container->read(tracksTableConfigProvider), TracksTableConfiguration::defaultConfiguration());
+  EXPECT_EQ(container->read(tracksTableConfigProvider),
+            TracksTableConfiguration::defaultConfiguration());
   double width = 0;
   TracksTableViews::mount(key, [&] { return width; });
   config.resizeColumn(2, key, 10);  // laid out at width 0
-  EXPECT_EQ(container->read(tracksTableConfigProvider), TracksTableConfiguration::defaultConfiguration());
+  EXPECT_EQ(container->read(tracksTableConfigProvider),
+            TracksTableConfiguration::defaultConfiguration());
   width = 1000;
   config.resizeColumn(2, key, 10);
-  EXPECT_EQ(container->read(tracksTableConfigProvider).columns()[2], (TrackTableColumnWidth{C::title, 8210}));
-  EXPECT_EQ(container->read(tracksTableConfigProvider).columns()[3], (TrackTableColumnWidth{C::duration, 790}));
+  EXPECT_EQ(container->read(tracksTableConfigProvider).columns()[2],
+            (TrackTableColumnWidth{C::title, 8210}));
+  EXPECT_EQ(container->read(tracksTableConfigProvider).columns()[3],
+            (TrackTableColumnWidth{C::duration, 790}));
   TracksTableViews::unmount(key);
 }

@@ -45,14 +45,20 @@ class TracksTableViewTest : public test::TracksTableFixture {
                                                     {}, {1000, 700}));
     EXPECT_NE(root, nullptr) << loader->errors().toStdString();
     page = root ? qobject_cast<QQuickItem*>(findByName(root, "page")) : nullptr;
-    model = page ? qobject_cast<TracksTableModel*>(page->property("tableModel").value<QObject*>()) : nullptr;
+    model = page ? qobject_cast<TracksTableModel*>(page->property("tableModel").value<QObject*>())
+                 : nullptr;
     EXPECT_NE(model, nullptr);
     waitUntil([&] { return model && model->count() == tracks && item("tracksTableRow0"); });
     return page;
   }
-  QQuickItem* item(const QString& name) { return qobject_cast<QQuickItem*>(findByName(page, name)); }
-  QPoint centre(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
-  void press(const QString& name, Qt::KeyboardModifiers m = {}, Qt::MouseButton b = Qt::LeftButton) {
+  QQuickItem* item(const QString& name) {
+    return qobject_cast<QQuickItem*>(findByName(page, name));
+  }
+  QPoint centre(QQuickItem* i) {
+    return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+  }
+  void press(const QString& name, Qt::KeyboardModifiers m = {},
+             Qt::MouseButton b = Qt::LeftButton) {
     QQuickItem* target = item(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     modifiers = m;
@@ -106,7 +112,8 @@ TEST_F(TracksTableViewTest, ASecondPressPlaysAndAThirdDoesNothing) {
   press("tracksTableRow2");
   ASSERT_EQ(played.size(), 1);
   EXPECT_EQ(played[0].size(), 28);
-  EXPECT_EQ(played[0].first().id, model->data(model->index(2), TracksTableModel::TrackIdRole).toLongLong());
+  EXPECT_EQ(played[0].first().id,
+            model->data(model->index(2), TracksTableModel::TrackIdRole).toLongLong());
   press("tracksTableRow2");
   EXPECT_EQ(played.size(), 1);
   EXPECT_EQ(selectedRows(), (QList<int>{2}));
@@ -122,7 +129,9 @@ TEST_F(TracksTableViewTest, HeaderSortsAndShowsArrows) {
   EXPECT_EQ(arrow(C::artist)->property("code").toInt(), 0xE5DB);  // ascending: the downward arrow
   EXPECT_FALSE(arrow(C::title)->isVisible());
   press("tracksTableHeaderButton" + QString::number(int(C::artist)));
-  waitUntil([&] { return model->data(model->index(4), TracksTableModel::TrackIdRole).toLongLong() == first; });
+  waitUntil([&] {
+    return model->data(model->index(4), TracksTableModel::TrackIdRole).toLongLong() == first;
+  });
   EXPECT_EQ(arrow(C::artist)->property("code").toInt(), 0xE5D8);
   press("tracksTableHeaderButton" + QString::number(int(C::title)), Qt::ShiftModifier);
   EXPECT_EQ(container->read(tracksTableConfigProvider).sort().size(), 2);
@@ -139,7 +148,8 @@ TEST_F(TracksTableViewTest, TheChooserHidesAndShowsColumnsButNeverTheLast) {
   auto pick = [&](C column) {
     // The chooser lists all 17 columns in their order.
     QQuickItem* entry = nullptr;
-    QMetaObject::invokeMethod(chooser, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, int(column)));
+    QMetaObject::invokeMethod(chooser, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
+                              Q_ARG(int, int(column)));
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->objectName(), "chooserItem" + QString::number(int(column)));
     QMetaObject::invokeMethod(entry, "triggered");
@@ -164,7 +174,8 @@ TEST_F(TracksTableViewTest, TypingASearchFiltersAndClearsTheSelection) {
   for (char c : std::string("t 01")) QTest::keyClick(loader->window(), c);
   waitUntil([&] { return model->count() == 2; });  // "artist 010", "artist 011"
   EXPECT_EQ(model->search(), "t 01");
-  EXPECT_EQ(root->property("spaces").toInt(), 0) << "a blank typed in the search reached the play/pause shortcut";
+  EXPECT_EQ(root->property("spaces").toInt(), 0)
+      << "a blank typed in the search reached the play/pause shortcut";
   EXPECT_FALSE(model->hasSelection());
   EXPECT_FALSE(item("editTagsButton")->isEnabled());
   press("tracksTableSearchClear");
@@ -200,7 +211,8 @@ TEST_F(TracksTableViewTest, AHeldPressDragsAColumnOntoAnother) {
   const QPoint from = centre(artist);
   const QPoint to = centre(title);
   QTest::mousePress(loader->window(), Qt::LeftButton, {}, from);
-  waitUntil([&] { return header->property("draggedColumn").toInt() == int(C::artist); });  // after 500 ms
+  waitUntil(
+      [&] { return header->property("draggedColumn").toInt() == int(C::artist); });  // after 500 ms
   QTest::mouseMove(loader->window(), (from + to) / 2);
   QTest::mouseMove(loader->window(), to);
   EXPECT_EQ(header->property("dropColumn").toInt(), int(C::title));
@@ -209,14 +221,18 @@ TEST_F(TracksTableViewTest, AHeldPressDragsAColumnOntoAnother) {
   EXPECT_EQ(shownColumns().mid(0, 3), (QList<int>{int(C::album), int(C::title), int(C::artist)}));
   EXPECT_EQ(header->property("draggedColumn").toInt(), -1);
   // The press that dragged did not sort.
-  EXPECT_EQ(container->read(tracksTableConfigProvider).sort(), TracksTableConfiguration::defaultConfiguration().sort());
+  EXPECT_EQ(container->read(tracksTableConfigProvider).sort(),
+            TracksTableConfiguration::defaultConfiguration().sort());
 }
 
 TEST_F(TracksTableViewTest, TheDeleteDialogSaysFilesGoAndCancelKeepsEverything) {
   load(3);
   press("tracksTableRow0");
   ASSERT_EQ(model->selectedTrackIds().size(), 1);
-  const QString file = container->read(tracksProvider).value()->tracksById.find(model->selectedTrackIds().value(0).toLongLong())->path;
+  const QString file = container->read(tracksProvider)
+                           .value()
+                           ->tracksById.find(model->selectedTrackIds().value(0).toLongLong())
+                           ->path;
   press("deleteSelectedButton");
   QObject* dialog = findByName(page, "deleteTracksDialog");
   ASSERT_NE(dialog, nullptr);
@@ -225,7 +241,8 @@ TEST_F(TracksTableViewTest, TheDeleteDialogSaysFilesGoAndCancelKeepsEverything) 
   const QStringList lines = dialog->property("lines").toStringList();
   EXPECT_EQ(lines.value(0), "Are you sure you want to delete the selected tracks?");
   EXPECT_TRUE(lines.join(' ').contains("deleted from disk"));
-  QMetaObject::invokeMethod(qobject_cast<QQuickItem*>(findByName(dialog, "confirmCancel")), "clicked");
+  QMetaObject::invokeMethod(qobject_cast<QQuickItem*>(findByName(dialog, "confirmCancel")),
+                            "clicked");
   waitUntil([&] { return !dialog->property("visible").toBool(); });
   drainEvents();
   EXPECT_EQ(selectedRows(), QList<int>{0});
@@ -233,7 +250,8 @@ TEST_F(TracksTableViewTest, TheDeleteDialogSaysFilesGoAndCancelKeepsEverything) 
 
   press("deleteSelectedButton");
   waitUntil([&] { return dialog->property("opened").toBool(); });
-  QMetaObject::invokeMethod(qobject_cast<QQuickItem*>(findByName(dialog, "confirmDelete")), "clicked");
+  QMetaObject::invokeMethod(qobject_cast<QQuickItem*>(findByName(dialog, "confirmDelete")),
+                            "clicked");
   waitUntil([&] { return model->count() == 2; });
   EXPECT_FALSE(QFile::exists(file));
   EXPECT_FALSE(model->hasSelection());
