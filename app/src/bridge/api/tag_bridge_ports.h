@@ -39,13 +39,15 @@ class ReplyPort {
     std::coroutine_handle<> waiter;
   };
 
+  // Holds no ownership (the port outlives the wait), so it has nothing to destroy: GCC 12
+  // can destroy a co_await operand twice.
   struct Awaiter {
-    std::shared_ptr<State> state;
+    State* state;
     bool await_ready() const noexcept { return state->message.has_value(); }
     void await_suspend(std::coroutine_handle<> waiter) noexcept { state->waiter = waiter; }
     ReplyMessage await_resume() { return std::move(*state->message); }
   };
-  Awaiter reply() const { return Awaiter{state_}; }
+  Awaiter reply() const { return Awaiter{state_.get()}; }
 
   // Hands a message to a port on the UI thread (what a posted reply ends in).
   static void deliver(int64_t port, ReplyMessage message);
