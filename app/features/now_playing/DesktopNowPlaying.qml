@@ -65,16 +65,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         focus: true
 
-        Keys.onPressed: (event) => {
-            if (event.modifiers !== Qt.NoModifier) return
-            if (event.key === Qt.Key_Escape) {
-                page.closeRequested()
-                event.accepted = true
-            } else if (event.key === Qt.Key_Space) {
-                bar.playPause()
-                event.accepted = true
-            }
-        }
+        Keys.onPressed: (event) => { if (page.handleKey(event)) event.accepted = true }
 
         RowLayout {
             anchors.fill: parent
@@ -90,8 +81,23 @@ Rectangle {
                 Layout.preferredWidth: body.width / 2
                 Layout.fillHeight: true
                 focus: true
+                keyHandler: page.handleKey
             }
         }
+    }
+
+    // Escape closes the page, Space pauses or plays; true when the key was one of them.
+    function handleKey(event) {
+        if (event.modifiers !== Qt.NoModifier) return false
+        if (event.key === Qt.Key_Escape) {
+            page.closeRequested()
+            return true
+        }
+        if (event.key === Qt.Key_Space) {
+            bar.playPause()
+            return true
+        }
+        return false
     }
 
     Component.onCompleted: body.forceActiveFocus()

@@ -12,6 +12,9 @@ FocusScope {
 
     readonly property real rowHeight: 56
     property alias model: queueModel
+    // The page's keys: the list gives its current row the focus, and a row would take Space
+    // as a tap of its own.
+    property var keyHandler: null
 
     function clear() { queueModel.clear() }
 
@@ -45,6 +48,10 @@ FocusScope {
             z: handleArea.drag.active ? 2 : 1
 
             onClicked: queueModel.play(entryId)
+            Keys.onPressed: (event) => {
+                if ((queue.keyHandler && queue.keyHandler(event)) || event.key === Qt.Key_Space)
+                    event.accepted = true
+            }
             swipe.onCompleted: queueModel.remove(entryId)
 
             // Revealed while the row moves from the end towards the start.

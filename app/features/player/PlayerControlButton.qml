@@ -7,7 +7,7 @@ import Sorvella
 AbstractButton {
     id: button
 
-    property int icon
+    property int code
     property bool medium: true
     signal triggered()
 
@@ -17,7 +17,7 @@ AbstractButton {
     onClicked: triggered()
 
     contentItem: SymbolIcon {
-        code: button.icon
+        code: button.code
         filled: true
         size: button.medium ? 20 : 28
         font.weight: Font.Black

@@ -24,33 +24,33 @@ RowLayout {
         objectName: "previousButton"
         visible: controls.full
         medium: controls.medium
-        icon: 0xE020
+        code: 0xE020
         onTriggered: bar.previous()
     }
     PlayerControlButton {
         objectName: "playPauseButton"
         medium: controls.medium
-        icon: bar.playIcon
+        code: bar.playIcon
         onTriggered: bar.playPause()
     }
     PlayerControlButton {
         objectName: "nextButton"
         medium: controls.medium
-        icon: 0xE01F
+        code: 0xE01F
         onTriggered: bar.next()
     }
     PlayerControlButton {
         objectName: "loopButton"
         visible: controls.full
         medium: controls.medium
-        icon: bar.loopIcon
+        code: bar.loopIcon
         onTriggered: bar.cycleLoopMode()
     }
     PlayerControlButton {
         objectName: "shuffleButton"
         visible: controls.full
         medium: controls.medium
-        icon: bar.shuffleIcon
+        code: bar.shuffleIcon
         onTriggered: bar.toggleShuffle()
     }
     PlayerVolumeControl {
@@ -61,7 +61,7 @@ RowLayout {
         objectName: "volumeButton"
         visible: !controls.hideVolumeButton && controls.full
         medium: controls.medium
-        icon: 0xE050
+        code: 0xE050
         onTriggered: controls.showVolumeSlider = !controls.showVolumeSlider
     }
 }

@@ -89,7 +89,8 @@ class PlayerTest : public ::testing::Test {
   void start(std::vector<platform::Override> extra = {}) {
     std::vector<platform::Override> overrides{
         platform::overrideWithValue(dbProvider, db),
-        overridePlayer([this] {
+        overridePlayer([this]() -> std::shared_ptr<platform::AudioPlayer> {
+          if (playerFactory) return playerFactory();
           auto e = std::make_unique<OpeningEngine>();
           engine = e.get();
           return std::make_shared<platform::AudioPlayer>(std::move(e), 7u);
@@ -177,6 +178,12 @@ class PlayerTest : public ::testing::Test {
     return out;
   }
 
+  // Tracks 1, 2 and 3 playing from the first.
+  void play() {
+    await(app->setTracks(tracks({1, 2, 3})));
+    drainEvents(5);
+  }
+
   const sorvella::AppState& state() { return app->state(); }
   QList<qint64> queueIds() {
     QList<qint64> ids;
@@ -209,6 +216,8 @@ class PlayerTest : public ::testing::Test {
   player::AppState* app = nullptr;
   platform::AudioPlayer* player = nullptr;
   OpeningEngine* engine = nullptr;
+  // Another player than the one on OpeningEngine (the real libmpv).
+  Player::Factory playerFactory;
 };
 
 }  // namespace sorvella::test

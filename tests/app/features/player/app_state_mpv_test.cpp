@@ -1,0 +1,64 @@
+// The play queue on the real libmpv with the null audio output, on the one-second fixtures.
+#include <QFile>
+
+#include "features/player/app_state_notifier.h"
+#include "tests/app/features/player/player_fixture.h"
+
+namespace sorvella::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MpvAppStateTest : public PlayerTest {
+ protected:
+  MpvAppStateTest() : PlayerTest(4) {
+    dir.copyFixture(QStringLiteral("audio/bare.flac"), QStringLiteral("music/1.flac"));
+    dir.copyFixture(QStringLiteral("audio/Ünïcödé 東京.flac"), QStringLiteral("music/2.flac"));
+    dir.copyFixture(QStringLiteral("audio/tagged.flac"), QStringLiteral("music/3.flac"));
+    // music/4.flac is never there.
+    playerFactory = [] { return platform::AudioPlayer::createWithMpv({QStringLiteral("null")}); };
+  }
+  void SetUp() override { start(); }
+};
+
+TEST_F(MpvAppStateTest, PlaysIntoTheNextTrackWithoutAGapAndStopsAfterTheLast) {
+  QList<platform::ProcessingState> states;
+  QObject::connect(player, &platform::AudioPlayer::stateChanged, player,
+                   [&](const platform::PlayerState& s) { states << s.processingState; });
+  await(app->setTracks(tracks({1, 2})));
+  waitUntil([&] { return currentId() == 1; }, 5s);
+  states.clear();
+  waitUntil([&] { return currentId() == 2; }, 5s);
+  EXPECT_FALSE(states.contains(platform::ProcessingState::Loading)) << "the switch opened no file";
+  waitUntil([&] { return !state().isPlaying; }, 5s);
+  EXPECT_EQ(player->processingState(), platform::ProcessingState::Completed);
+  EXPECT_EQ(queueIds(), (QList<qint64>{1, 2}));
+  EXPECT_EQ(currentId(), 2);
+  EXPECT_EQ(reporting->nowPlaying.first(), 1);
+  EXPECT_TRUE(reporting->nowPlaying.contains(2));
+}
+
+TEST_F(MpvAppStateTest, LoopOneRepeatsTheTrack) {
+  await(app->setTracks(tracks({1, 2}), 0, std::nullopt, false));
+  await(container->notifier(playerProvider).cycleLoopMode());
+  player->play();
+  waitUntil([&] { return reporting->repeats.size() >= 2; }, 8s);
+  EXPECT_EQ(reporting->repeats, (QList<qint64>{1, 1}));
+  EXPECT_EQ(currentId(), 1);
+  EXPECT_TRUE(player->playing());
+}
+
+TEST_F(MpvAppStateTest, AMissingFileFailsTheCommandAndTheRestore) {
+  EXPECT_THROW(await(app->setTracks(tracks({4, 1})), 5s), platform::AudioError);
+  EXPECT_FALSE(state().playlist);
+
+  container.reset();
+  storeRow(QStringLiteral("4,1"), 4, 0);
+  start();
+  EXPECT_THROW(await(app->restorePersistedState(), 5s), platform::AudioError);
+  EXPECT_FALSE(state().playlist);
+  EXPECT_EQ(settledRow(), (Row{4, 0, "4,1"})) << "a failed restore leaves the stored row";
+}
+
+}  // namespace
+}  // namespace sorvella::test
