@@ -4,6 +4,7 @@ set(SORVELLA_UPDATE_FEED_URL "" CACHE STRING "Update feed (appcast) address, HTT
 set(SORVELLA_CRASH_REPORT_ENDPOINT "" CACHE STRING "Crash-report upload address; empty: reports stay local")
 set(SORVELLA_FEEDBACK_ADDRESS "" CACHE STRING "E-mail address of the Send Feedback link")
 set(SORVELLA_RELEASE_NOTES_URL "" CACHE STRING "Release-notes page of the desktop edition")
+set(SORVELLA_MAKER_SITE_URL "" CACHE STRING "The maker's site, whose /sorvella#sync page is about the companion sync app")
 set(SORVELLA_BUNDLE_ID "app.sorvella.Sorvella" CACHE STRING "Application identifier (D-Bus names, notification channel)")
 
 target_compile_definitions(sorvella_app PUBLIC
@@ -12,3 +13,7 @@ target_compile_definitions(sorvella_app PUBLIC
   SORVELLA_FEEDBACK_ADDRESS="${SORVELLA_FEEDBACK_ADDRESS}"
   SORVELLA_RELEASE_NOTES_URL="${SORVELLA_RELEASE_NOTES_URL}"
   SORVELLA_BUNDLE_ID="${SORVELLA_BUNDLE_ID}")
+# Read by one source only; kept off the library's public definitions so changing it rebuilds
+# that one file.
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/features/library/library_screen_state.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS SORVELLA_MAKER_SITE_URL="${SORVELLA_MAKER_SITE_URL}")

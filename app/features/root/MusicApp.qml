@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Sorvella
 
 // The application: restores the window, follows the theme, and hosts the top-level navigator
-// whose home is the root view once the window is restored (the busy indicator before).
+// whose home is the root view, inside the file-watch shell, once the window is restored (the busy
+// indicator before).
 FocusScope {
     id: app
 
@@ -63,7 +64,10 @@ FocusScope {
 
     Component {
         id: rootView
-        RootView { title: "Music"; focus: true }
+        FileWatchShell {
+            focus: true
+            RootView { anchors.fill: parent; title: "Music"; focus: true }
+        }
     }
 
     Component {

@@ -1,0 +1,85 @@
+#include "features/root/file_watch_shell.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include "core/logger.h"
+#include "features/root/library_locations.h"
+#include "features/scanning/scanning.h"
+#include "platform/channels/crash_reports.h"
+
+namespace sorvella {
+
+FileWatchShellState::FileWatchShellState(QObject* parent, platform::ProviderContainer* container,
+                                         std::chrono::milliseconds tick)
+    : QObject(parent), container_(container ? container : platform::ProviderContainer::root()), tick_(tick) {
+  if (!container_) return;
+  // The value already there is not followed: the first one to follow is the list once loaded.
+  subscription_ = container_->listen(
+      libraryLocationsProvider,
+      [this](const auto&, const platform::AsyncValue<QList<LibraryLocation>>& next) { follow(next); });
+}
+
+FileWatchShellState::~FileWatchShellState() = default;
+
+QStringList FileWatchShellState::watchedFolders() const {
+  QStringList folders;
+  for (const auto& watcher : watchers_) folders << watcher->root();
+  return folders;
+}
+
+std::vector<const platform::DirectoryWatcher*> FileWatchShellState::watchers() const {
+  std::vector<const platform::DirectoryWatcher*> out;
+  for (const auto& watcher : watchers_) out.push_back(watcher.get());
+  return out;
+}
+
+void FileWatchShellState::follow(const platform::AsyncValue<QList<LibraryLocation>>& value) {
+  if (value.isLoading()) return;
+  watchers_.clear();
+  // A failing query keeps the rows it had before.
+  if (platform::DirectoryWatcher::isSupported() && value.hasValue()) {
+    for (const LibraryLocation& location : *value.value()) {
+      QString folder = location.path;
+      while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+      if (!QFileInfo(folder).isDir()) continue;
+      auto watcher = std::make_unique<platform::DirectoryWatcher>(folder, tick_);
+      platform::ProviderContainer* container = container_;
+      connect(watcher.get(), &platform::DirectoryWatcher::eventsReady, this,
+              [container](const QList<platform::FileSystemEvent>& events) {
+                platform::runDetached(container->notifier(scanningProvider).processFileSystemEvents(events),
+                                      QStringLiteral("Applying watched changes"));
+              });
+      // The kernel lost changes: a quick scan finds them.
+      connect(watcher.get(), &platform::DirectoryWatcher::overflowed, this, [container] {
+        platform::runDetached(container->notifier(scanningProvider).scanAllFiles(),
+                              QStringLiteral("Scan after lost changes"));
+      });
+      if (!watcher->start()) {
+        logger().d("watch: cannot watch " + folder + ": " + watcher->errorString());
+        continue;
+      }
+      watchers_.push_back(std::move(watcher));
+    }
+  }
+  emit watchersChanged();
+  if (!startupScanStarted_) {
+    startupScanStarted_ = true;
+    startupScan();
+  }
+}
+
+void FileWatchShellState::startupScan() {
+  platform::ProviderContainer* container = container_;
+  QPointer<FileWatchShellState> self(this);
+  platform::runDetached(
+      [](platform::ProviderContainer* c, QPointer<FileWatchShellState> shell) -> QCoro::Task<void> {
+        auto scan = c->notifier(scanningProvider).scanAllFiles();
+        co_await std::move(scan);
+        logger().d(QStringLiteral("watch: start-up scan done"));
+        if (shell) emit shell->startupScanFinished();
+      }(container, self),
+      QStringLiteral("Start-up scan"));
+}
+
+}  // namespace sorvella

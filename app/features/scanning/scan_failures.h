@@ -1,0 +1,31 @@
+// The actions of the scan failures dialog `ScanFailuresListDialog`: copying every failed path
+// to the clipboard and showing one failed file in the desktop's file manager.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace sorvella {
+
+class ScanFailuresActions : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  static ScanFailuresActions* create(QQmlEngine*, QJSEngine*);
+
+  // "Copy Paths": the paths, each after a line feed but the first, as plain text.
+  Q_INVOKABLE void copyPaths(const QStringList& paths);
+  // "Reveal in finder": the file selected in the file manager; failures are logged.
+  Q_INVOKABLE void reveal(const QString& path);
+
+ private:
+  ScanFailuresActions() = default;
+};
+
+}  // namespace sorvella

@@ -1,0 +1,380 @@
+#include "features/scanning/scanning.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include <qcoro/qcorofuture.h>
+
+#include "core/logger.h"
+#include "core/number_format.h"
+#include "core/paths.h"
+#include "db/db_provider.h"
+#include "db/track_io.h"
+#include "features/player/app_state_notifier.h"
+#include "providers/tracks.h"
+#include "services/file_listing_service.h"
+
+namespace sorvella {
+
+// GCC 12 destroys a temporary with a destructor inside a co_await expression twice, so every
+// awaited task whose making takes such a temporary (a lambda holding values, a by-value
+// argument) is made first, in a statement of its own.
+
+namespace {
+
+using platform::Connection;
+using platform::SqlValue;
+
+// True when `path` is `folder` itself or lies below it.
+bool isAtOrBelow(const QString& path, const QString& folder) {
+  if (!path.startsWith(folder)) return false;
+  if (path.size() == folder.size()) return true;
+  return folder.endsWith(u'/') || path[folder.size()] == u'/';
+}
+
+// Deletes the rows of `paths`, one statement; a build of SQLite that takes fewer bound values
+// than that gets several.
+void deletePaths(Connection& c, const QStringList& paths) {
+  const qsizetype limit = std::max(1, sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+  for (qsizetype start = 0; start < paths.size(); start += limit) {
+    const qsizetype n = std::min(limit, paths.size() - start);
+    QString sql = QStringLiteral("DELETE FROM \"tracks\" WHERE \"path\" IN (");
+    sql.reserve(sql.size() + n * 3 + 1);
+    std::vector<SqlValue> args;
+    args.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+      sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+      args.emplace_back(paths[start + i]);
+    }
+    sql += u')';
+    c.execute(sql, args);
+  }
+}
+
+}  // namespace
+
+Scanning::Scanning() = default;
+Scanning::~Scanning() = default;
+
+ScanState Scanning::build(platform::Ref& ref) {
+  container_ = &ref.container();
+  return ScanState{};
+}
+
+void Scanning::update(const std::function<void(ScanState&)>& change) {
+  ScanState next = state();
+  change(next);
+  setState(std::move(next));
+}
+
+void Scanning::invalidateForFileChange() { container_->notifier(appStateProvider).invalidateForFileChange(); }
+
+void Scanning::cancelScan() {
+  update([](ScanState& s) { s.scanCanceled = true; });
+}
+
+// ------------------------------------------------------------------------ whole-library scan
+
+QCoro::Task<void> Scanning::scanAllFiles(bool full) {
+  if (wholeScan_) {
+    // One state, one scan: a second start waits for the one already running.
+    const platform::SharedFuture<void> running = *wholeScan_;
+    co_await running;
+    co_return;
+  }
+  const std::weak_ptr<bool> alive = alive_;
+  platform::Completer<void> done;
+  wholeScan_ = done.future();
+  auto run = runWholeScan(full);
+  co_await std::move(run);
+  if (!alive.expired()) wholeScan_.reset();
+  done.complete();
+}
+
+Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
+                              const QStringList& unlisted) {
+  QHash<QString, qint64> stored;  // stored path -> modification time in whole seconds
+  stored.reserve(tracks.size());
+  for (const Track& track : tracks) stored.insert(track.path, track.lastModified.toSecsSinceEpoch());
+
+  Plan out;
+  QSet<QString> listedKeys;
+  listedKeys.reserve(listed.size());
+  for (const ListedFile& file : listed) {
+    const QString key = Paths::relativePath(file.media);
+    listedKeys.insert(key);
+    if (full) {
+      out.toScan.append(file);
+      continue;
+    }
+    const auto it = stored.constFind(key);
+    if (it == stored.constEnd() || !file.modified.isValid() || *it != file.modified.toSecsSinceEpoch()) {
+      out.toScan.append(file);
+    }
+  }
+  for (const Track& track : tracks) {
+    if (listedKeys.contains(track.path)) continue;
+    // Below a folder the listing could not see, a file is unknown, not gone.
+    const bool unseen = std::any_of(unlisted.begin(), unlisted.end(),
+                                    [&](const QString& folder) { return isAtOrBelow(track.path, folder); });
+    if (!unseen) out.stale.append(track.path);
+  }
+  return out;
+}
+
+QCoro::Task<void> Scanning::runWholeScan(bool full) {
+  const std::weak_ptr<bool> alive = alive_;
+  platform::ProviderContainer* container = container_;
+  logger().d(QStringLiteral("scan: started, %1").arg(full ? QStringLiteral("full") : QStringLiteral("quick")));
+  setState(ScanState{true, false, QStringLiteral("Listing files..."), {}, 0, 0});
+  try {
+    const std::shared_ptr<Db> db = container->read(dbProvider);
+    FileListingService service(*container);
+    auto start = service.listFilesForLibraryLocations();
+    FileListing listing = co_await std::move(start);
+    if (alive.expired()) co_return;
+
+    QList<ListedFile> listed;
+    QList<ListedFile> group;
+    QList<ErrorTrackScanResult> unreadable;
+    QStringList unlisted;
+    const auto takeGroup = [&] {
+      if (state().scanCanceled) {
+        // The rest of the listing would be dropped as well: the walks may stop.
+        listing.cancel();
+        group.clear();
+        return;
+      }
+      listed.append(group);
+      group.clear();
+      const qint64 count = listed.size();
+      update([count](ScanState& s) {
+        s.scanMessage = QStringLiteral("Listing ") + formatCount(count) + QStringLiteral(" files...");
+        s.scanRemaining = count;
+      });
+    };
+    for (;;) {
+      auto next = listing.next();
+      std::optional<ListingBatch> batch = co_await std::move(next);
+      if (alive.expired()) co_return;
+      if (!batch) break;
+      for (const ListingFailure& failure : batch->failures) {
+        logger().d("scan: cannot list " + failure.path + ": " + failure.reason);
+        unlisted.append(failure.path);
+        unreadable.append(ErrorTrackScanResult{failure.path});
+      }
+      for (ListedFile& file : batch->files) {
+        group.append(std::move(file));
+        if (group.size() == kListingGroup) takeGroup();
+      }
+    }
+    if (!group.isEmpty()) takeGroup();
+
+    const qint64 total = listed.size();
+    update([&](ScanState& s) {
+      s.scanMessage = QStringLiteral("Scanning files...");
+      s.scanRemaining = total;
+      s.scanTotal = total;
+      s.errors = unreadable;
+    });
+
+    auto loaded = container->readFuture(tracksProvider);
+    const TracksState catalogue = co_await std::move(loaded);
+    if (alive.expired()) co_return;
+    // Comparing a big listing with a big catalogue is pure work on immutable values: off the
+    // UI thread.
+    QFuture<Plan> planned = QtConcurrent::run(
+        [listed, tracks = catalogue.tracksById, full, unlisted] { return plan(listed, tracks, full, unlisted); });
+    const Plan work = co_await planned;
+    if (alive.expired()) co_return;
+
+    for (qsizetype at = 0; at < work.toScan.size(); at += kChunk) {
+      if (state().scanCanceled) continue;
+      const QList<ListedFile> chunk = work.toScan.mid(at, kChunk);
+      auto scan = scanFiles(chunk, false);
+      const QList<ErrorTrackScanResult> failures = co_await std::move(scan);
+      if (alive.expired()) co_return;
+      const qint64 size = chunk.size();
+      update([&](ScanState& s) {
+        s.errors.append(failures);
+        s.scanRemaining -= size;
+        s.scanMessage = QStringLiteral("Scanning ") + formatCount(s.scanRemaining) + QStringLiteral(" files");
+      });
+    }
+
+    if (!work.stale.isEmpty() && !state().scanCanceled) {
+      for (qsizetype at = 0; at < work.stale.size(); at += kDeleteBatch) {
+        const QStringList batch = work.stale.mid(at, kDeleteBatch);
+        auto remove = db->run([batch](Connection& c) { deletePaths(c, batch); });
+        co_await std::move(remove);
+        if (alive.expired()) co_return;
+      }
+    }
+
+    update([](ScanState& s) {
+      s.isScanning = false;
+      s.scanMessage = s.scanTotal > 0 ? formatCount(s.scanTotal) + QStringLiteral(" files scanned.")
+                                      : QStringLiteral("No music files found in your library.");
+    });
+    logger().d(QStringLiteral("scan: ended, %1 listed, %2 read, %3 stale")
+                   .arg(total)
+                   .arg(work.toScan.size())
+                   .arg(work.stale.size()));
+    if (!work.toScan.isEmpty() || !work.stale.isEmpty()) invalidateForFileChange();
+  } catch (...) {
+    const QString why = platform::describeException(std::current_exception());
+    if (alive.expired()) co_return;
+    logger().e("scan: failed: " + why);
+    update([&](ScanState& s) {
+      s.isScanning = false;
+      s.scanMessage = QStringLiteral("Error scanning files: ") + why;
+    });
+  }
+}
+
+// ------------------------------------------------------------------------ scanning given files
+
+QCoro::Task<QList<ErrorTrackScanResult>> Scanning::scanFiles(QList<ListedFile> files, bool invalidateTracks) {
+  const std::weak_ptr<bool> alive = alive_;
+  platform::ProviderContainer* container = container_;
+  const std::shared_ptr<Db> db = container->read(dbProvider);
+  update([](ScanState& s) { s.isScanning = true; });
+
+  // Every read starts at once; libquillon's workers take them in parallel.
+  std::vector<QCoro::Task<TrackScanResult>> reads;
+  reads.reserve(size_t(files.size()));
+  for (const ListedFile& file : files) reads.push_back(TrackIO::loadFromListedFile(file));
+  std::vector<TracksCompanion> rows;
+  rows.reserve(reads.size());
+  QList<ErrorTrackScanResult> failures;
+  for (auto& read : reads) {
+    TrackScanResult result = co_await std::move(read);
+    if (auto* success = std::get_if<SuccessTrackScanResult>(&result)) {
+      rows.push_back(std::move(success->companion));
+    } else {
+      failures.append(std::get<ErrorTrackScanResult>(std::move(result)));
+    }
+  }
+  if (alive.expired()) co_return failures;
+
+  std::exception_ptr writeError;
+  if (!rows.empty()) {
+    auto write = db->run([rows = std::move(rows)](Connection& c) { db::Tracks::insertOrUpdateScanned(c, rows); });
+    try {
+      co_await std::move(write);
+    } catch (...) {
+      writeError = std::current_exception();
+    }
+    if (alive.expired()) {
+      if (writeError) std::rethrow_exception(writeError);
+      co_return failures;
+    }
+    if (!writeError && invalidateTracks) container->invalidate(tracksProvider);
+  }
+  if (!wholeScan_) update([](ScanState& s) { s.isScanning = false; });
+  if (writeError) std::rethrow_exception(writeError);
+  co_return failures;
+}
+
+QCoro::Task<QList<ErrorTrackScanResult>> Scanning::scanMedia(QList<LocatedMedia> media) {
+  const std::weak_ptr<bool> alive = alive_;
+  QList<ListedFile> files;
+  files.reserve(media.size());
+  for (const LocatedMedia& m : media) {
+    auto make = ListedFile::fromMedia(m);
+    files.append(co_await std::move(make));
+  }
+  if (alive.expired()) co_return {};
+  auto scan = scanFiles(std::move(files));
+  co_return co_await std::move(scan);
+}
+
+// ------------------------------------------------------------------------ watched changes
+
+QCoro::Task<void> Scanning::processFileSystemEvents(QList<platform::FileSystemEvent> events) {
+  using Type = platform::FileSystemEvent::Type;
+  const std::weak_ptr<bool> alive = alive_;
+  QList<platform::FileSystemEvent> modifies;
+  QList<platform::FileSystemEvent> others;
+  for (const auto& event : events) (event.type == Type::Modify ? modifies : others).append(event);
+
+  for (const auto& event : others) {
+    const LocatedMedia media{MediaLocation::external, event.path};
+    switch (event.type) {
+      case Type::Create: {
+        auto create = _handleCreate(media);
+        co_await std::move(create);
+        break;
+      }
+      case Type::Delete: {
+        auto remove = _handleDelete(media);
+        co_await std::move(remove);
+        break;
+      }
+      case Type::Move: {
+        auto remove = _handleDelete(media);
+        co_await std::move(remove);
+        if (alive.expired()) co_return;
+        // A move to an unknown place is a delete.
+        if (event.destination) {
+          auto create = _handleCreate(LocatedMedia{MediaLocation::external, *event.destination});
+          co_await std::move(create);
+        }
+        break;
+      }
+      case Type::Modify:
+        break;
+    }
+    if (alive.expired()) co_return;
+  }
+
+  QList<ListedFile> changed;
+  for (const auto& event : modifies) {
+    if (!event.contentChanged) continue;
+    auto make = ListedFile::fromMedia(LocatedMedia{MediaLocation::external, event.path});
+    changed.append(co_await std::move(make));
+  }
+  if (alive.expired()) co_return;
+  auto scan = scanFiles(std::move(changed));
+  co_await std::move(scan);
+  if (alive.expired()) co_return;
+  invalidateForFileChange();
+}
+
+QCoro::Task<void> Scanning::_handleDelete(LocatedMedia media) {
+  const std::shared_ptr<Db> db = container_->read(dbProvider);
+  const QString path = Paths::relativePath(media);
+  // The path itself, and every path that begins with it and a "/": in byte order exactly the
+  // range from "<path>/" up to "<path>0" ("0" follows "/"), so the comparison is exact (no
+  // wildcards, letter case counting) and served by the index on `path`.
+  auto remove = db->run([path](Connection& c) {
+    c.execute(QStringLiteral("DELETE FROM \"tracks\" WHERE \"path\" = ? OR (\"path\" >= ? AND \"path\" < ?)"),
+              {SqlValue(path), SqlValue(path + u'/'), SqlValue(path + u'0')});
+  });
+  co_await std::move(remove);
+}
+
+QCoro::Task<void> Scanning::_handleCreate(LocatedMedia media) {
+  const std::weak_ptr<bool> alive = alive_;
+  const QString absolute = Paths::resolvedPath(media);
+  QList<ListedFile> files;
+  if (QFileInfo(absolute).isDir()) {
+    FileListing listing = FileListingService::listFiles({ListingRoot{absolute, media.location}});
+    auto collect = listing.collect();
+    const ListingBatch all = co_await std::move(collect);
+    files = all.files;
+  } else {
+    auto make = ListedFile::fromMedia(std::move(media));
+    files.append(co_await std::move(make));
+  }
+  if (alive.expired()) co_return;
+  auto scan = scanFiles(std::move(files));
+  co_await std::move(scan);
+}
+
+}  // namespace sorvella

@@ -1,0 +1,100 @@
+// `Scanning`, the notifier of `scanningProvider`: brings the audio files under the library
+// folders into the catalogue and keeps the catalogue in line with the disk, reporting progress
+// and failures in its ScanState.
+//
+// A whole-library scan (`scanAllFiles`) lists every library folder, compares the listing with
+// the catalogue (by path and, for a quick scan, modification time), reads what changed in chunks
+// of 100 files (one batch write per chunk), deletes the rows of files that are gone in batches of
+// 10,000 paths, and lets the catalogue reload once at the end. Its messages go, in order:
+// "Listing files...", "Listing <n> files..." after each 1,000 files listed, "Scanning files...",
+// "Scanning <n> files" after each chunk, then "<n> files scanned." or "No music files found in
+// your library." (or "Error scanning files: <why>" when something failed). Counts are written
+// in the Indian grouping (core/number_format.h).
+//
+// A folder whose content the listing could not see, a library folder that is missing (an
+// unplugged drive, an unmounted share) or a subfolder that could not be opened, is a failure of
+// the scan, listed in `errors` under the folder's path, and nothing stored below it is deleted:
+// its files are unknown, not gone. Everything else is scanned as usual.
+//
+// Only one whole-library scan runs at a time: starting one while one runs waits for the running
+// one instead of starting another.
+//
+// Everything runs on the UI thread; file walks, tag reads and database work run elsewhere and
+// are awaited.
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "db/track_scan_result.h"
+#include "features/scanning/listed_file.h"
+#include "platform/async/completer.h"
+#include "platform/reactive/reactive.h"
+#include "platform/watch/file_system_event.h"
+#include "state/located_media.h"
+#include "state/scan_state.h"
+#include "state/tracks_state.h"
+
+namespace sorvella {
+
+class Scanning : public platform::Notifier<ScanState> {
+ public:
+  static constexpr int kListingGroup = 1000;  // files per listing message
+  static constexpr int kChunk = 100;          // files read and written together
+  static constexpr int kDeleteBatch = 10000;  // stale paths per delete statement
+
+  Scanning();
+  ~Scanning() override;
+
+  ScanState build(platform::Ref& ref) override;
+
+  // The whole-library scan, quick (only new and changed files are read) or `full` (every listed
+  // file is read). Completes when it has ended; reports failures in the state, never throws.
+  QCoro::Task<void> scanAllFiles(bool full = false);
+  // Reads the given files and writes them with one batch (a stored path keeps its identity,
+  // statistics, rating, comment and lyrics); then, with `invalidateTracks`, the catalogue
+  // reloads. Completes with the files that could not be read, in the given order. A failing
+  // write fails the returned task.
+  QCoro::Task<QList<ErrorTrackScanResult>> scanFiles(QList<ListedFile> files, bool invalidateTracks = true);
+  // scanFiles of the files at those places, their status read one after the other.
+  QCoro::Task<QList<ErrorTrackScanResult>> scanMedia(QList<LocatedMedia> media);
+  // A running whole-library scan stops listing, reads no further chunk and deletes nothing;
+  // the flag stays set until the next whole-library scan starts.
+  void cancelScan();
+
+  // Applies one batch of watched changes: creates, deletes and moves in batch order, then one
+  // scanFiles of every content change, then one reload of the catalogue and the collections.
+  QCoro::Task<void> processFileSystemEvents(QList<platform::FileSystemEvent> events);
+  // Removes the rows of a deleted file or folder: the path itself and everything below it,
+  // compared exactly (a sibling whose name merely begins the same way stays).
+  QCoro::Task<void> _handleDelete(LocatedMedia media);
+  // Scans a created file, or every listed audio file below a created folder.
+  QCoro::Task<void> _handleCreate(LocatedMedia media);
+
+  // What a whole-library scan does with a listing: the files to read (every listed file for a
+  // full scan; else those the catalogue lacks or holds with another modification time) and the
+  // stored paths no listed file has, leaving out those at or below a folder in `unlisted`.
+  struct Plan {
+    QList<ListedFile> toScan;
+    QStringList stale;
+  };
+  static Plan plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
+                   const QStringList& unlisted);
+
+ private:
+  QCoro::Task<void> runWholeScan(bool full);
+  void update(const std::function<void(ScanState&)>& change);
+  void invalidateForFileChange();
+
+  platform::ProviderContainer* container_ = nullptr;
+  std::optional<platform::SharedFuture<void>> wholeScan_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+inline const auto scanningProvider = platform::NotifierProvider<Scanning>::keepAlive("scanningProvider");
+
+}  // namespace sorvella

@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <unistd.h>
+
+#include "services/file_listing_service.h"
+#include "tests/app/features/scanning/scan_fixture.h"
+
+namespace sorvella::test {
+namespace {
+
+const QDateTime kT0 = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+const QString kTagged = QStringLiteral("Tagged Title");
+const QString kUnicode = QString::fromUtf8("Ünïcödé 東京");
+
+// Below 1,00,000 the grouping is the familiar one.
+QString grouped(int n) {
+  return n < 1000 ? QString::number(n) : QStringLiteral("%1,%2").arg(n / 1000).arg(n % 1000, 3, 10, QChar(u'0'));
+}
+
+struct ModeCase {
+  const char* name;
+  bool full;
+  // Titles after the rescan of the file rewritten under the same time and of the one rewritten
+  // within the same whole second.
+  QString sameTimeTitle;
+  QString sameSecondTitle;
+  QString chunkMessage;
+};
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanModeTest : public ScanTest, public ::testing::WithParamInterface<ModeCase> {};
+
+// Unchanged, changed, new and removed files: a quick scan reads only what is new or has another
+// modification time (whole seconds compared), a full scan reads everything; both drop the rows
+// of removed files and keep one row per path.
+TEST_P(ScanModeTest, ReadsWhatTheModeAsksForAndDropsRemovedFiles) {
+  const ModeCase& c = GetParam();
+  const QString sameTime = copy("tagged.flac", "music/A/same-time.flac");
+  const QString changed = copy("tagged_v24.mp3", "music/A/changed.mp3");
+  const QString sameSecond = copy("tagged.flac", "music/B/same-second.flac");
+  const QString removed = copy("tagged.m4a", "music/B/removed.m4a");
+  for (const QString& p : {sameTime, changed, sameSecond, removed}) setModified(p, kT0);
+  addLocation(music);
+  scanAll(true);
+  ASSERT_EQ(storedPaths(), (QStringList{changed, sameTime, removed, sameSecond}));
+  const qint64 changedId = row(changed)->id;
+
+  replaceKeepingTime(sameTime, QString::fromUtf8("Ünïcödé 東京.flac"));
+  QFile::remove(changed);
+  ASSERT_TRUE(QFile::copy(fixturePath(QString::fromUtf8("audio/Ünïcödé 東京.mp3")), changed));
+  setModified(changed, kT0.addSecs(10));
+  QFile::remove(sameSecond);
+  ASSERT_TRUE(QFile::copy(fixturePath(QString::fromUtf8("audio/Ünïcödé 東京.flac")), sameSecond));
+  setModified(sameSecond, kT0.addMSecs(600));
+  QFile::remove(removed);
+  const QString added = copy("tagged.m4a", "music/B/added.m4a");
+
+  const auto states = recordStates();
+  scanAll(c.full);
+
+  EXPECT_EQ(storedPaths(), (QStringList{changed, sameTime, added, sameSecond}));
+  EXPECT_EQ(row(sameTime)->title, c.sameTimeTitle);
+  EXPECT_EQ(row(sameSecond)->title, c.sameSecondTitle);
+  EXPECT_EQ(row(changed)->title, kUnicode);
+  EXPECT_EQ(row(changed)->id, changedId);
+  EXPECT_EQ(row(changed)->lastModified, kT0.addSecs(10));
+  EXPECT_EQ(row(added)->title, kTagged);
+  EXPECT_EQ(messagesOf(*states), (QStringList{"Listing files...", "Listing 4 files...", "Scanning files...",
+                                              c.chunkMessage, "4 files scanned."}));
+  const ScanState end = state();
+  EXPECT_FALSE(end.isScanning);
+  EXPECT_EQ(end.scanTotal, 4);
+  EXPECT_TRUE(end.errors.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScanModeTest,
+                         ::testing::Values(ModeCase{"quick", false, kTagged, kTagged, "Scanning 2 files"},
+                                           ModeCase{"full", true, kUnicode, kUnicode, "Scanning 0 files"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanTest, AQuickScanRightAfterAFullScanReadsWritesAndReloadsNothing) {
+  for (int i = 0; i < 5; ++i) copy("tagged.flac", QStringLiteral("music/%1.flac").arg(i));
+  addLocation(music);
+  scanAll(true);
+  const auto loads = countCatalogueLoads();
+  QSignalSpy writes(&db->database(), &platform::Database::tablesUpdated);
+  const auto states = recordStates();
+
+  scanAll();
+
+  EXPECT_EQ(writes.count(), 0);
+  drainEvents();
+  EXPECT_EQ(*loads, 0);
+  EXPECT_EQ(messagesOf(*states),
+            (QStringList{"Listing files...", "Listing 5 files...", "Scanning files...", "5 files scanned."}));
+  EXPECT_EQ(state().scanRemaining, 5);
+}
+
+TEST_F(ScanTest, AFinishedScanWithWorkReloadsTheCatalogueOnce) {
+  copy("tagged.flac", "music/a.flac");
+  addLocation(music);
+  const auto loads = countCatalogueLoads();
+  scanAll();
+  waitUntil([&] { return *loads >= 1; });
+  drainEvents();
+  EXPECT_EQ(*loads, 1);
+  EXPECT_EQ(await(container->readFuture(tracksProvider)).tracksById.size(), 1);
+}
+
+// 2,345 files to read: 24 chunks (23 of 100, one of 45), each one batch write, the message
+// updated after each; the listing reported per 1,000 files.
+TEST_F(ScanTest, ReadsInChunksOfAHundredAndListsInGroupsOfAThousand) {
+  for (int i = 0; i < 2345; ++i) quickCopy("bare.mp3", QStringLiteral("music/%1/%2.mp3").arg(i / 500).arg(i));
+  addLocation(music);
+  traceStatements();
+  const auto states = recordStates();
+  const auto writes = countTrackWrites();
+
+  scanAll();
+
+  QStringList expected{"Listing files...", "Listing 1,000 files...", "Listing 2,000 files...",
+                       "Listing 2,345 files...", "Scanning files..."};
+  for (int remaining = 2245; remaining >= 45; remaining -= 100)
+    expected << QStringLiteral("Scanning %1 files").arg(grouped(remaining));
+  expected << "Scanning 0 files" << "2,345 files scanned.";
+  EXPECT_EQ(messagesOf(*states), expected);
+  EXPECT_EQ(trace->of("BEGIN").size(), 24u);
+  EXPECT_EQ(*writes, 24);
+  EXPECT_EQ(rows().size(), 2345u);
+  const ScanState end = state();
+  EXPECT_EQ(end.scanTotal, 2345);
+  EXPECT_EQ(end.scanRemaining, 0);
+}
+
+// 25,000 rows whose files are gone: three delete statements of 10,000, 10,000 and 5,000 paths.
+TEST_F(ScanTest, StalePathsAreDeletedInBatchesOfTenThousand) {
+  await(db->run([](platform::Connection& c) {
+    c.transaction([&] {
+      for (int i = 0; i < 25000; ++i) {
+        c.execute(
+            "INSERT INTO tracks (title, album, artist, format, path, location, last_modified) "
+            "VALUES ('t', 'a', 'r', 'flac', ?, 1, 0)",
+            {platform::SqlValue(QStringLiteral("/gone/%1.flac").arg(i))});
+      }
+    });
+  }));
+  addLocation(music);  // an empty folder
+  const auto loads = countCatalogueLoads();
+  traceStatements();
+
+  scanAll();
+
+  EXPECT_EQ(trace->of("DELETE"), (std::vector<int>{10000, 10000, 5000}));
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(state().scanMessage, "No music files found in your library.");
+  EXPECT_EQ(state().scanTotal, 0);
+  waitUntil([&] { return *loads == 1; });
+}
+
+TEST_F(ScanTest, WithoutAnyLibraryFolderEveryRowIsStale) {
+  insertStored("/old/a.flac");
+  scanAll();
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(state().scanMessage, "No music files found in your library.");
+}
+
+TEST_F(ScanTest, AnEmptyLibraryWithAnEmptyCatalogueReloadsNothing) {
+  addLocation(music);
+  const auto loads = countCatalogueLoads();
+  scanAll();
+  drainEvents();
+  EXPECT_EQ(*loads, 0);
+  EXPECT_EQ(state().scanMessage, "No music files found in your library.");
+}
+
+TEST_F(ScanTest, ARescanKeepsRatingPlayCountFavouriteCommentAndLyrics) {
+  const QString path = copy("tagged.flac", "music/a.flac");
+  setModified(path, kT0);
+  addLocation(music);
+  scanAll(true);
+  const Track before = *row(path);
+  execute(
+      "UPDATE tracks SET rating = 204, play_count = 7, favorite_at = 1600000000, last_played = 1650000000, "
+      "comment = 'mine', lyrics = 'la la' WHERE path = ?",
+      {platform::SqlValue(path)});
+  QFile::remove(path);
+  ASSERT_TRUE(QFile::copy(fixturePath(QString::fromUtf8("audio/Ünïcödé 東京.flac")), path));
+  setModified(path, kT0.addSecs(60));
+
+  scanAll();
+
+  const Track after = *row(path);
+  EXPECT_EQ(after.id, before.id);
+  EXPECT_EQ(after.title, kUnicode);
+  EXPECT_EQ(after.lastModified, kT0.addSecs(60));
+  EXPECT_EQ(after.rating, 204);
+  EXPECT_EQ(after.playCount, 7);
+  EXPECT_EQ(after.favoriteAt, QDateTime::fromSecsSinceEpoch(1'600'000'000));
+  EXPECT_EQ(after.lastPlayed, QDateTime::fromSecsSinceEpoch(1'650'000'000));
+  EXPECT_EQ(after.comment, "mine");
+  EXPECT_EQ(after.lyrics, "la la");
+  EXPECT_EQ(after.createdAt, before.createdAt);
+}
+
+// Cancelled while the second folder waits to be walked: what was listed is counted, nothing is
+// read and nothing deleted.
+TEST_F(ScanTest, CancellingDuringTheListingReadsAndDeletesNothing) {
+  for (int i = 0; i < 1000; ++i) quickCopy("bare.mp3", QStringLiteral("music/%1.mp3").arg(i));
+  const QString later = dir.mkdir("music/later");
+  copy("bare.mp3", "music/later/x.mp3");
+  insertStored("/gone/a.flac");
+  addLocation(music);
+  QSemaphore release;
+  listing_testing::setBeforeOpenFolder([&](const QString& folder) {
+    if (folder == later) release.acquire();
+  });
+  const auto states = recordStates();
+
+  bool done = false;
+  auto scan = [](Scanning& s, bool* finished) -> QCoro::Task<void> {
+    co_await s.scanAllFiles();
+    *finished = true;
+  }(scanning(), &done);
+  waitUntil([&] { return state().scanMessage == "Listing 1,000 files..."; });
+  scanning().cancelScan();
+  release.release();
+  waitUntil([&] { return done; });
+  listing_testing::setBeforeOpenFolder({});
+
+  EXPECT_EQ(storedPaths(), QStringList{"/gone/a.flac"});
+  const ScanState end = state();
+  EXPECT_FALSE(end.isScanning);
+  EXPECT_TRUE(end.scanCanceled);
+  EXPECT_EQ(end.scanTotal, 1000);
+  EXPECT_EQ(end.scanMessage, "1,000 files scanned.");
+  EXPECT_FALSE(messagesOf(*states).contains("Scanning 900 files"));
+}
+
+// Cancelled when the first chunk is done: the remaining chunks are skipped, the stale row stays,
+// the end message still counts every listed file and the catalogue still reloads.
+TEST_F(ScanTest, CancellingDuringTheReadingSkipsTheRemainingChunks) {
+  for (int i = 0; i < 250; ++i) quickCopy("bare.flac", QStringLiteral("music/%1.flac").arg(i));
+  insertStored("/gone/a.flac");
+  addLocation(music);
+  const auto loads = countCatalogueLoads();
+  bool cancelled = false;
+  subscriptions.push_back(container->listen(scanningProvider, [&](const auto&, const ScanState& s) {
+    if (!cancelled && s.scanMessage == "Scanning 150 files") {
+      cancelled = true;
+      scanning().cancelScan();
+    }
+  }));
+
+  scanAll();
+
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(rows().size(), 101u);  // one chunk and the stale row
+  EXPECT_TRUE(row("/gone/a.flac").has_value());
+  const ScanState end = state();
+  EXPECT_EQ(end.scanRemaining, 150);
+  EXPECT_EQ(end.scanMessage, "250 files scanned.");
+  EXPECT_TRUE(end.scanCanceled);
+  waitUntil([&] { return *loads == 1; });
+
+  // The next whole-library scan starts afresh.
+  scanAll();
+  EXPECT_FALSE(state().scanCanceled);
+  EXPECT_EQ(rows().size(), 250u);
+}
+
+TEST_F(ScanTest, AFileThatCannotBeReadIsAFailureAndTheRestIsScanned) {
+  const QString good = copy("tagged.m4a", "music/good.m4a");
+  const QString broken = dir.writeFile("music/broken.mp3", "this is no audio");
+  addLocation(music);
+  scanAll();
+  EXPECT_EQ(storedPaths(), QStringList{good});
+  EXPECT_EQ(state().errors, (QList<ErrorTrackScanResult>{{broken}}));
+  EXPECT_EQ(state().scanMessage, "2 files scanned.");
+}
+
+TEST_F(ScanTest, AChunkInWhichEveryReadFailsWritesNothing) {
+  const QString a = dir.writeFile("music/a.flac", "no");
+  const QString b = dir.writeFile("music/b.m4a", "no");
+  QSignalSpy writes(&db->database(), &platform::Database::tablesUpdated);
+  const ListedFile fa = await(ListedFile::fromMedia({MediaLocation::external, a}));
+  const ListedFile fb = await(ListedFile::fromMedia({MediaLocation::external, b}));
+  const auto failures = await(scanning().scanFiles({fa, fb}));
+  EXPECT_EQ(failures, (QList<ErrorTrackScanResult>{{a}, {b}}));
+  EXPECT_EQ(writes.count(), 0);
+  EXPECT_FALSE(state().isScanning);
+}
+
+TEST_F(ScanTest, ScanFilesOnItsOwnSetsOnlyTheScanningFlagAndReloadsTheCatalogue) {
+  const QString path = copy("tagged.flac", "music/a.flac");
+  const auto loads = countCatalogueLoads();
+  const auto states = recordStates();
+  const auto failures = await(scanning().scanMedia({LocatedMedia{MediaLocation::external, path}}));
+  EXPECT_TRUE(failures.isEmpty());
+  ASSERT_EQ(states->size(), 2);
+  EXPECT_EQ((*states)[0], (ScanState{true, false, {}, {}, 0, 0}));
+  EXPECT_EQ((*states)[1], ScanState{});
+  waitUntil([&] { return *loads == 1; });
+  EXPECT_EQ(await(container->readFuture(tracksProvider)).tracksById.size(), 1);
+}
+
+// A folder inside another library folder: listed and counted twice, one row per path.
+TEST_F(ScanTest, NestedLibraryFoldersListTheirFilesTwiceAndStoreThemOnce) {
+  copy("tagged.flac", "music/a.flac");
+  copy("tagged.m4a", "music/inner/b.m4a");
+  addLocation(music);
+  addLocation(music + "/inner");
+  scanAll(true);
+  EXPECT_EQ(state().scanMessage, "3 files scanned.");
+  EXPECT_EQ(rows().size(), 2u);
+}
+
+// A library folder that is missing at scan time (an unplugged drive): its tracks stay, with
+// their statistics, and the folder is named as a failure; the other folders scan as usual.
+TEST_F(ScanTest, TheTracksOfAMissingFolderStayAndTheFolderIsAFailure) {
+  const QString drive = dir.mkdir("drive");
+  const QString onDrive = copy("tagged.flac", "drive/a.flac");
+  const QString local = copy("tagged.m4a", "music/b.m4a");
+  const QString gone = copy("tagged_v24.mp3", "music/c.mp3");
+  addLocation(drive);
+  addLocation(music);
+  scanAll();
+  execute("UPDATE tracks SET play_count = 3 WHERE path = ?", {platform::SqlValue(onDrive)});
+  ASSERT_TRUE(QDir().rename(drive, dir.filePath("unplugged")));
+  QFile::remove(gone);
+
+  scanAll();
+
+  EXPECT_EQ(storedPaths(), (QStringList{onDrive, local}));
+  EXPECT_EQ(row(onDrive)->playCount, 3);
+  EXPECT_EQ(state().errors, (QList<ErrorTrackScanResult>{{drive}}));
+  EXPECT_EQ(state().scanMessage, "1 files scanned.");
+}
+
+TEST_F(ScanTest, OnlyMissingFoldersKeepTheirTracks) {
+  const QString drive = dir.mkdir("drive");
+  const QString onDrive = copy("tagged.flac", "drive/a.flac");
+  addLocation(drive);
+  scanAll();
+  ASSERT_TRUE(QDir(drive).removeRecursively());
+  scanAll();
+  EXPECT_EQ(storedPaths(), QStringList{onDrive});
+  EXPECT_EQ(state().scanMessage, "No music files found in your library.");
+  EXPECT_EQ(state().scanTotal, 0);
+}
+
+// A subfolder that cannot be opened (here: gone the moment the walk reaches it) is skipped and
+// named as a failure; its tracks stay, the rest of the library is scanned.
+TEST_F(ScanTest, AnUnreadableSubfolderIsSkippedAndItsTracksStay) {
+  const QString a = copy("tagged.flac", "music/A/a.flac");
+  const QString b = copy("tagged.m4a", "music/B/b.m4a");
+  const QString bSibling = copy("tagged.m4a", "music/B (Deluxe)/b.m4a");
+  addLocation(music);
+  scanAll();
+  ASSERT_EQ(rows().size(), 3u);
+  const QString c = copy("bare.mp3", "music/A/c.mp3");
+  QFile::remove(bSibling);
+  const QString folderB = music + "/B";
+  listing_testing::setBeforeOpenFolder([&](const QString& folder) {
+    if (folder == folderB) QDir().rename(folderB, dir.filePath("moved-away"));
+  });
+
+  scanAll();
+  listing_testing::setBeforeOpenFolder({});
+
+  EXPECT_EQ(storedPaths(), (QStringList{a, c, b}));
+  ASSERT_EQ(state().errors.size(), 1);
+  EXPECT_EQ(state().errors[0].path, folderB);
+  EXPECT_EQ(state().scanMessage, "2 files scanned.");
+}
+
+TEST_F(ScanTest, AFolderWithoutPermissionIsSkippedAndItsTracksStay) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  const QString b = copy("tagged.m4a", "music/B/b.m4a");
+  copy("tagged.flac", "music/A/a.flac");
+  addLocation(music);
+  scanAll();
+  QFile::setPermissions(music + "/B", QFileDevice::Permissions());
+  scanAll();
+  QFile::setPermissions(music + "/B", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_TRUE(row(b).has_value());
+  ASSERT_EQ(state().errors.size(), 1);
+  EXPECT_EQ(state().errors[0].path, music + "/B");
+}
+
+// Two starts together: one listing, one set of messages, both complete when it ends.
+TEST_F(ScanTest, ASecondStartWhileAScanRunsJoinsIt) {
+  copy("tagged.flac", "music/a.flac");
+  addLocation(music);
+  const auto states = recordStates();
+  int finished = 0;
+  const auto run = [](Scanning& s, bool full, int* count) -> QCoro::Task<void> {
+    co_await s.scanAllFiles(full);
+    ++*count;
+  };
+  auto first = run(scanning(), false, &finished);
+  auto second = run(scanning(), true, &finished);
+  waitUntil([&] { return finished == 2; });
+  EXPECT_EQ(messagesOf(*states).count("Listing files..."), 1);
+  EXPECT_EQ(messagesOf(*states).count("1 files scanned."), 1);
+  EXPECT_EQ(rows().size(), 1u);
+
+  // Once ended, a new start scans again.
+  scanAll();
+  EXPECT_EQ(messagesOf(*states).count("Listing files..."), 2);
+}
+
+TEST_F(ScanTest, AFailingCatalogueLoadEndsTheScanWithItsError) {
+  copy("tagged.flac", "music/a.flac");
+  addLocation(music);
+  execute("DROP TABLE playlists_tracks");
+  execute("DROP TABLE tracks");
+  scanAll();
+  const ScanState end = state();
+  EXPECT_FALSE(end.isScanning);
+  EXPECT_TRUE(end.scanMessage.startsWith("Error scanning files: ")) << end.scanMessage.toStdString();
+  EXPECT_GT(end.scanMessage.size(), QString("Error scanning files: ").size());
+}
+
+}  // namespace
+}  // namespace sorvella::test
