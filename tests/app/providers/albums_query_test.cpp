@@ -1,0 +1,120 @@
+#include "providers/albums_query.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app/providers/albums_sample.h"
+#include "tests/app/providers/catalogue_fixture.h"
+
+using namespace sorvella;
+using namespace sorvella::test;
+
+namespace {
+
+QStringList titles(const QList<Album>& albums) {
+  QStringList out;
+  for (const Album& a : albums) out << a.title;
+  return out;
+}
+
+const TracksState& sample() {
+  static const TracksState s = catalogueOf({
+      {"Abbey Road", "The Beatles", 1969, [](Track& t) { t.genre = "Rock"; t.rating = 4; t.playCount = 3; }},
+      {"Kind of Blue", "Miles Davis", 1959,
+       [](Track& t) { t.genre = "Jazz"; t.label = "Columbia"; t.rating = 4; t.playCount = 9; }},
+      {"Requiem", "Vienna Phil", 1999,
+       [](Track& t) { t.composer = "Mozart"; t.work = "Requiem"; t.performer = "Karajan"; }},
+      {"Requiem", "Vienna Phil", 2001, [](Track& t) { t.composer = "Mozart"; t.work = "Requiem"; }},
+      {"Messa", "La Scala", 1980, [](Track& t) { t.composer = "Verdi"; t.work = "Requiem"; }},
+      {"Zebra", "Élan", std::nullopt, [](Track& t) { t.rating = 2; }},
+      {"abba", "Abba", 1976, [](Track& t) { t.lastPlayed = QDateTime::fromSecsSinceEpoch(1'700'000'000); }},
+  });
+  return s;
+}
+
+struct FilterCase {
+  const char* name;
+  std::function<void(AlbumsFilter&)> set;
+  QStringList expected;
+};
+
+}  // namespace
+
+TEST(FilteredAlbums, CriteriaAndSortsGiveTheExpectedAlbums) {
+  const std::vector<FilterCase> cases = {
+      {"defaults: latest year first, no year last", [](AlbumsFilter&) {},
+       {"Requiem", "Messa", "abba", "Abbey Road", "Kind of Blue", "Zebra"}},
+      {"artist letter case ignored", [](AlbumsFilter& f) { f.artists = TextSet::of({"the beatles"}); }, {"Abbey Road"}},
+      {"article not ignored", [](AlbumsFilter& f) { f.artists = TextSet::of({"beatles"}); }, {}},
+      {"empty artist set keeps none", [](AlbumsFilter& f) { f.artists = TextSet(); }, {}},
+      {"empty genre set keeps none", [](AlbumsFilter& f) { f.genres = TextSet(); }, {}},
+      {"genre any of set", [](AlbumsFilter& f) { f.genres = TextSet::of({"JAZZ", "rock"}); },
+       {"Abbey Road", "Kind of Blue"}},
+      {"label", [](AlbumsFilter& f) { f.label = "columbia"; }, {"Kind of Blue"}},
+      {"composer", [](AlbumsFilter& f) { f.composer = "MOZART"; }, {"Requiem"}},
+      {"performer", [](AlbumsFilter& f) { f.performer = "karajan"; }, {"Requiem"}},
+      {"year of any track", [](AlbumsFilter& f) { f.year = 1999; }, {"Requiem"}},
+      {"match text", [](AlbumsFilter& f) { f.match = "BLUE"; }, {"Kind of Blue"}},
+      {"work needs its composer", [](AlbumsFilter& f) { f.work = ClassicalWork{"Verdi", "Requiem"}; }, {"Messa"}},
+      {"work with another composer", [](AlbumsFilter& f) { f.work = ClassicalWork{"Bach", "Requiem"}; }, {}},
+      {"title keeps catalogue order asc",
+       [](AlbumsFilter& f) { f.sortField = MusicSortField::title; f.sortOrder = SortMode::asc; },
+       {"Abbey Road", "Kind of Blue", "Requiem", "Messa", "Zebra", "abba"}},
+      {"title keeps catalogue order desc", [](AlbumsFilter& f) { f.sortField = MusicSortField::title; },
+       {"Abbey Road", "Kind of Blue", "Requiem", "Messa", "Zebra", "abba"}},
+      {"album asc: capitals first",
+       [](AlbumsFilter& f) { f.sortField = MusicSortField::album; f.sortOrder = SortMode::asc; },
+       {"Abbey Road", "Kind of Blue", "Messa", "Requiem", "Zebra", "abba"}},
+      {"rating asc: unrated first, later year first among equals",
+       [](AlbumsFilter& f) { f.sortField = MusicSortField::rating; f.sortOrder = SortMode::asc; },
+       {"Requiem", "Messa", "abba", "Zebra", "Abbey Road", "Kind of Blue"}},
+      {"most played desc", [](AlbumsFilter& f) { f.sortField = MusicSortField::mostPlayed; },
+       {"Kind of Blue", "Abbey Road", "Requiem", "Messa", "abba", "Zebra"}},
+      {"last played desc: never played after, later year first", [](AlbumsFilter& f) {
+         f.sortField = MusicSortField::lastPlayed;
+       },
+       {"abba", "Requiem", "Messa", "Abbey Road", "Kind of Blue", "Zebra"}},
+      {"artist asc: article dropped, accents folded",
+       [](AlbumsFilter& f) { f.sortField = MusicSortField::artist; f.sortOrder = SortMode::asc; },
+       {"abba", "Abbey Road", "Zebra", "Messa", "Kind of Blue", "Requiem"}},
+      {"limit above the count", [](AlbumsFilter& f) { f.limit = 30; f.composer = "mozart"; }, {"Requiem"}},
+      {"limit cuts", [](AlbumsFilter& f) { f.limit = 2; }, {"Requiem", "Messa"}},
+      {"limit 0", [](AlbumsFilter& f) { f.limit = 0; }, {}},
+  };
+  for (const FilterCase& c : cases) {
+    AlbumsFilter f;
+    c.set(f);
+    EXPECT_EQ(titles(filterAndSortAlbums(sample().albums, f)), c.expected) << c.name;
+  }
+}
+
+TEST(FilteredAlbums, ArtistDescendingKeepsEqualKeysInAscendingTitleOrder) {
+  const TracksState s = catalogueOf({{"B Side", "Same", 1}, {"A Side", "Same", 2}, {"C Side", "Other", 3}});
+  AlbumsFilter f;
+  f.sortField = MusicSortField::artist;
+  f.sortOrder = SortMode::desc;
+  EXPECT_EQ(titles(filterAndSortAlbums(s.albums, f)), (QStringList{"A Side", "B Side", "C Side"}));
+}
+
+namespace {
+class FilteredAlbumsProviderTest : public CatalogueProvidersTest {};
+}  // namespace
+
+TEST_F(FilteredAlbumsProviderTest, EqualFiltersShareAMemberThatFollowsTheCatalogue) {
+  AlbumsFilter f;
+  f.genres = TextSet::of({"jazz"});
+  AlbumsFilter same = f;
+  EXPECT_EQ(filteredAlbumsProvider(f), filteredAlbumsProvider(same));
+
+  insertTrack("Blue Train", "Coltrane", "One", {}, MediaLocation::external, [](auto& c) { c.genre = QString("Jazz"); });
+  insertTrack("Nevermind", "Nirvana", "Two");
+  auto sub = container->listen(filteredAlbumsProvider(f), [](const auto&, const auto&) {});
+  EXPECT_EQ(titles(await(container->readFuture(filteredAlbumsProvider(f)))), QStringList{"Blue Train"});
+
+  insertTrack("Giant Steps", "Coltrane", "Three", {}, MediaLocation::external,
+              [](auto& c) { c.genre = QString("jazz"); });
+  container->invalidate(tracksProvider);
+  waitUntil([&] {
+    const auto& v = container->read(filteredAlbumsProvider(f));
+    return v.hasData() && v.value()->size() == 2;
+  });
+}
