@@ -1,0 +1,67 @@
+// A persistent cache of files kept under string keys: the files lie in one folder, and a
+// SQLite index (opened through the cover-cache index service, one database per store key)
+// maps each key to its file and remembers when the entry was stored and last used.
+//
+// Entries older than the stale period, and the least recently used ones beyond the maximum
+// count, are dropped (index row and file) when the cache first opens its index. All calls are
+// made on the UI thread; index work runs on the index database's worker.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace sorvella::platform {
+
+class Database;
+
+struct FileCacheConfig {
+  // Names the index database and the files folder; plain names only ([A-Za-z0-9_-]).
+  QString storeKey;
+  std::chrono::seconds stalePeriod{std::chrono::hours(24 * 30)};
+  qint64 maxNrOfCacheObjects = 200;
+  // The folder holding the files (created when missing).
+  QString filesDirectory;
+};
+
+class FileCache {
+ public:
+  // `index` is the cache's own database; `open` below takes it from the index service.
+  FileCache(FileCacheConfig config, std::shared_ptr<Database> index);
+  ~FileCache();
+  FileCache(const FileCache&) = delete;
+  FileCache& operator=(const FileCache&) = delete;
+
+  // A cache whose index comes from the registered CoverCacheIndexService.
+  static std::unique_ptr<FileCache> open(FileCacheConfig config);
+
+  const FileCacheConfig& config() const { return config_; }
+
+  // The absolute path of the file stored under `key`, or none (never stored, stale, or its
+  // file gone). A hit counts as a use.
+  QCoro::Task<std::optional<QString>> getFileFromCache(QString key);
+
+  // Stores `bytes` under `key` and returns the absolute path of its file. A key already present
+  // keeps its file, whose bytes are replaced. The file is written whole or not at all.
+  QCoro::Task<QString> putFile(QString key, QByteArray bytes);
+
+  // Drops the entry and its file; false when there was none.
+  QCoro::Task<bool> removeFile(QString key);
+
+ private:
+  FileCacheConfig config_;
+  std::shared_ptr<Database> index_;
+  std::shared_ptr<bool> prepared_;
+};
+
+// The cache's folder of files could not be written.
+class FileCacheError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace sorvella::platform
