@@ -31,6 +31,12 @@ bool PlayReporter::inScrobbleWindow(qint64 positionSeconds, std::optional<double
   return (ratio >= 0.5 || positionSeconds > 240) && ratio <= 0.8;
 }
 
+bool PlayReporter::reachedScrobbleWindow(qint64 positionSeconds, std::optional<double> duration) {
+  const double d = duration.value_or(1.0);
+  if (!(d >= kMinimumDuration)) return false;
+  return double(positionSeconds) / d >= 0.5 || positionSeconds > 240;
+}
+
 std::optional<qint64> PlayReporter::lastScrobbledTrackId() const {
   return hooks_.lastScrobbledTrackId ? hooks_.lastScrobbledTrackId() : lastScrobbled_;
 }

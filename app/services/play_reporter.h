@@ -52,6 +52,9 @@ class PlayReporter {
 
   // Whether a position lies in the scrobble window of a track of `duration` seconds.
   static bool inScrobbleWindow(qint64 positionSeconds, std::optional<double> duration);
+  // Whether a listen that got to `positionSeconds` has passed the start of the window: the
+  // run that played it there has scrobbled it already.
+  static bool reachedScrobbleWindow(qint64 positionSeconds, std::optional<double> duration);
 
  private:
   void setLastScrobbled(std::optional<qint64> id);

@@ -1,5 +1,7 @@
 #include "features/player/app_state_notifier.h"
 
+#include "services/play_reporter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +12,7 @@
 #include "platform/channels/crash_reports.h"
 #include "providers/lookups.h"
 #include "providers/tracks.h"
+#include "services/play_reporter.h"
 
 // GCC 12 may destroy a temporary of a full-expression that holds a co_await twice: the tasks
 // below are made in statements of their own, and awaited as named values.
@@ -438,7 +441,14 @@ QCoro::Task<void> AppState::restorePersistedState() {
   }
   std::optional<int> position;
   if (row.currentTrackPosition) position = int(std::clamp<qint64>(*row.currentTrackPosition, 0, std::numeric_limits<int>::max()));
+  const Track restored = tracks[size_t(initialIndex)];
   co_await setTracks(std::move(tracks), initialIndex, position, false);
+  // A queue restored inside or past the scrobble window was scrobbled by the run that played
+  // it there; playing on from here is the same listen and must not be scrobbled again.
+  if (position && !alive.expired() &&
+      PlayReporter::reachedScrobbleWindow(*position, restored.duration)) {
+    setLastScrobbledTrackId(restored.id);
+  }
 }
 
 void AppState::invalidateForFileChange() {

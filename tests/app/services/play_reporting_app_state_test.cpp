@@ -59,6 +59,34 @@ TEST_F(PlayReportingWithAppStateTest, TheRuleRunsOnTheQueuesOwnState) {
   EXPECT_EQ(server.requestsFor("track.scrobble").size(), 1u);
 }
 
+// The restore lands paused where the last run stopped. Inside or past the window, that run has
+// scrobbled the listen already: playing on must not scrobble it again at every start.
+TEST_F(PlayReportingWithAppStateTest, AListenRestoredInsideTheWindowIsNotScrobbledAgain) {
+  struct Case {
+    qint64 storedPosition;
+    qint64 playedOnTo;
+    size_t scrobbles;
+  };
+  const std::vector<Case> cases = {
+      {100, 101, 0},  // restored inside the window of a 180 s track (it opens at 90)
+      {150, 151, 0},  // restored past the window
+      {30, 90, 1},    // restored before the window: reaching it is a listen of this run
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.storedPosition);
+    server.clear();
+    storeRow(QStringLiteral("2,3"), 2, c.storedPosition);
+    startWithLastFm();
+    await(app->restorePersistedState());
+    test::drainEvents(5);
+    LastFmPlayReporting reporting(*container);
+    await(reporting.updatePlayPosition(*app, c.playedOnTo));
+    EXPECT_EQ(server.requestsFor("track.scrobble").size(), c.scrobbles);
+    container.reset();
+    await(db->run([](platform::Connection& conn) { conn.execute("DELETE FROM play_state_persistence"); }));
+  }
+}
+
 TEST(PlayReportingProvider, TheAppInstallsTheLastFmHandlers) {
   platform::ProviderContainer plain({platform::overrideWithValue(
       credentialStoreProvider,
