@@ -145,6 +145,9 @@ QUrl Shell::pageUrl(const QString& key) const {
       {"settings", "SettingsRoot"},      {"sync", "LibrarySyncScreen"},
       {"tracks", "TracksTable"},         {"works", "WorksList"},
       {"playerView", "PlayerView"},
+      {"artists", "ArtistsList"},       {"composers", "ComposersList"},
+      {"genres", "GenresList"},         {"labels", "LabelsList"},
+      {"years", "YearsList"},
   };
   static QHash<QString, QUrl> found;
   const QString element = elements.value(key);

@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvella
+
+// The albums of one filter as a grid of tiles, under a filter field; year headers while
+// sorted by year, grouped and unfiltered. The root "Albums" section shows it with its defaults.
+//
+// The caller's criteria: an aggregate kind and value (`extractor`, `value`), a work
+// (`workComposer`, `workTitle`) or an artist set (`artists`); none lists every album.
+Page {
+    id: root
+    objectName: "albumGrid"
+    background: Rectangle { color: Theme.surface }
+
+    property string extractor
+    property string value
+    property var artists: undefined
+    property string workComposer
+    property string workTitle
+    property bool showSortButton: true
+    property bool groupByYear: true
+
+    readonly property alias gridModel: grid
+    readonly property StackView navigator: StackView.view
+
+    title: "Albums"
+
+    AlbumGridModel {
+        id: grid
+        extractor: root.extractor
+        value: root.value
+        artists: root.artists
+        workComposer: root.workComposer
+        workTitle: root.workTitle
+        groupByYear: root.groupByYear
+        windowWidth: root.Window.width > 0 ? root.Window.width : root.width
+        viewWidth: Math.max(0, list.width - 32)
+    }
+
+    // Opens the albums of an artist set in the nearest navigator.
+    function openArtists(title, names) {
+        if (navigator)
+            navigator.push(Qt.resolvedUrl("AlbumGrid.qml"), {
+                title: title, artists: names, showSortButton: false, groupByYear: false
+            })
+    }
+
+    header: ToolBar {
+        background: Rectangle { color: Theme.surface }
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+            AppBarBackButton { navigator: root.navigator }
+            Label {
+                Layout.leftMargin: 16
+                Layout.fillWidth: true
+                text: root.title
+                elide: Text.ElideRight
+                font: Theme.font("titleLarge", 600, 24)
+                color: Theme.onSurface
+            }
+            ResponsiveIconButton {
+                objectName: "groupByYearButton"
+                visible: grid.sortedByYear
+                tooltip: "Group by Year"
+                code: 0xE935
+                selectedCode: 0xEBCC
+                selected: grid.groupByYear
+                onClicked: grid.groupByYear = !grid.groupByYear
+            }
+            ResponsiveIconButton {
+                objectName: "playRandomAlbumButton"
+                tooltip: "Play Random Album"
+                code: 0xEB40
+                onClicked: grid.playRandomAlbum()
+            }
+            MusicSortButton {
+                objectName: "albumSortButton"
+                visible: root.showSortButton
+                fields: grid.sortFields
+                selectedField: grid.sortField
+                sortMode: grid.sortOrder
+                onFieldSelected: field => grid.setSort(field)
+            }
+            Item { implicitWidth: 8 }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "albumGridRows"
+        anchors.fill: parent
+        clip: true
+        model: grid
+        reuseItems: true
+        boundsBehavior: Flickable.DragOverBounds
+        cacheBuffer: root.Window.height > 0 ? root.Window.height : 600
+        ScrollBar.vertical: ScrollBar {}
+
+        header: SliverFilterField {
+            width: ListView.view.width
+            onChanged: text => grid.setFilter(text)
+        }
+
+        delegate: Item {
+            id: row
+            required property bool header
+            required property var year
+            required property var albums
+            width: ListView.view.width
+            height: header ? yearHeader.implicitHeight : tiles.implicitHeight + grid.rowSpacing
+
+            AlbumGridYearHeader {
+                id: yearHeader
+                visible: row.header
+                width: parent.width
+                year: row.year
+            }
+            Row {
+                id: tiles
+                visible: !row.header
+                x: 16
+                spacing: grid.columnSpacing
+                Repeater {
+                    model: row.header ? [] : row.albums
+                    delegate: AlbumTile {
+                        required property var modelData
+                        album: modelData
+                        width: grid.tileWidth
+                        height: grid.tileWidth / 0.75
+                        onPlayRequested: grid.playAlbum(modelData)
+                        onArtistsRequested: (title, names) => root.openArtists(title, names)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,7 @@
+import Sorvella
+
+// The root "artists" section's first page.
+AggregateList {
+    extractor: "allArtists"
+    kind: "artists"
+}

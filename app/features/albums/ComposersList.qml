@@ -1,0 +1,7 @@
+import Sorvella
+
+// The root "composers" section's first page.
+AggregateList {
+    extractor: "composers"
+    kind: "composers"
+}

@@ -1,0 +1,7 @@
+import Sorvella
+
+// The root "genres" section's first page.
+AggregateList {
+    extractor: "genres"
+    kind: "genres"
+}

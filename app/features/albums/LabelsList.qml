@@ -1,0 +1,7 @@
+import Sorvella
+
+// The root "labels" section's first page.
+AggregateList {
+    extractor: "labels"
+    kind: "labels"
+}

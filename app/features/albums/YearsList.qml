@@ -1,0 +1,7 @@
+import Sorvella
+
+// The root "years" section's first page.
+AggregateList {
+    extractor: "years"
+    kind: "years"
+}

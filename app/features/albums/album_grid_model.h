@@ -1,0 +1,131 @@
+// `AlbumGridModel`: the C++ half of one album grid. It holds the grid's filter (the caller's
+// criteria with the last sort chosen in any grid), watches the filtered albums in the root
+// container and hands them to QML as rows: a year header, or up to `columns` album tiles, so
+// the view is a plain virtualised list whatever the grouping.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QAbstractListModel>
+#include <QQmlParserStatus>
+#include <QStringList>
+#include <QVariantList>
+
+#include "platform/reactive/reactive.h"
+#include "providers/albums_query.h"
+
+namespace sorvella {
+
+// One row of the grid: a year header, or a run of albums (indexes into the album list).
+struct AlbumGridRow {
+  bool header = false;
+  qint64 year = 0;
+  qsizetype first = 0;
+  qsizetype count = 0;
+  bool operator==(const AlbumGridRow&) const = default;
+};
+
+// The rows for `albums` in their order: with grouping, a header per year (a missing year
+// counting as 0), groups ordered by year in `order`; `columns` at least 1.
+QList<AlbumGridRow> albumGridRows(const QList<Album>& albums, bool grouped, SortMode order, int columns);
+// The column count and tile width of the grid for a window width and grid size (none: 3),
+// for a content width `available` (the window less the side padding).
+struct AlbumGridLayout {
+  int columns = 2;
+  double tileWidth = 0;
+  double rowSpacing = 8;
+  double columnSpacing = 16;
+};
+AlbumGridLayout albumGridLayout(double windowWidth, double available, std::optional<qint64> gridSize);
+// The next sort after choosing `field`: the current field flips from descending to ascending,
+// everything else starts descending.
+SortMode nextSortOrder(MusicSortField current, SortMode currentOrder, MusicSortField chosen);
+
+class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
+  Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
+  QML_ELEMENT
+  // The caller's criteria, read once when the element is complete.
+  Q_PROPERTY(QString extractor MEMBER extractor_)
+  Q_PROPERTY(QString value MEMBER value_)
+  Q_PROPERTY(QVariant artists MEMBER artists_)
+  Q_PROPERTY(QString workComposer MEMBER workComposer_)
+  Q_PROPERTY(QString workTitle MEMBER workTitle_)
+  Q_PROPERTY(bool groupByYear READ groupByYear WRITE setGroupByYear NOTIFY groupingChanged)
+  Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
+  Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY layoutChanged)
+  Q_PROPERTY(int columns READ columns NOTIFY layoutChanged)
+  Q_PROPERTY(double tileWidth READ tileWidth NOTIFY layoutChanged)
+  Q_PROPERTY(double rowSpacing READ rowSpacing NOTIFY layoutChanged)
+  Q_PROPERTY(double columnSpacing READ columnSpacing NOTIFY layoutChanged)
+  Q_PROPERTY(QString sortField READ sortField NOTIFY sortChanged)
+  Q_PROPERTY(QString sortOrder READ sortOrder NOTIFY sortChanged)
+  Q_PROPERTY(bool sortedByYear READ sortedByYear NOTIFY sortChanged)
+  Q_PROPERTY(QStringList sortFields READ sortFields CONSTANT)
+  Q_PROPERTY(int albumCount READ albumCount NOTIFY albumsChanged)
+
+ public:
+  enum Role { HeaderRole = Qt::UserRole + 1, YearRole, AlbumsRole };
+
+  explicit AlbumGridModel(QObject* parent = nullptr);
+  ~AlbumGridModel() override;
+
+  void classBegin() override {}
+  void componentComplete() override;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  bool groupByYear() const { return groupByYear_; }
+  void setGroupByYear(bool on);
+  double windowWidth() const { return windowWidth_; }
+  void setWindowWidth(double w);
+  double viewWidth() const { return viewWidth_; }
+  void setViewWidth(double w);
+  int columns() const { return layout_.columns; }
+  double tileWidth() const { return layout_.tileWidth; }
+  double rowSpacing() const { return layout_.rowSpacing; }
+  double columnSpacing() const { return layout_.columnSpacing; }
+  QString sortField() const;
+  QString sortOrder() const;
+  bool sortedByYear() const { return search_.sortField == MusicSortField::year; }
+  QStringList sortFields() const;
+  int albumCount() const { return int(albums_.size()); }
+  const AlbumsFilter& search() const { return search_; }
+
+  Q_INVOKABLE void setFilter(const QString& text);
+  Q_INVOKABLE void setSort(const QString& field);
+  Q_INVOKABLE void playRandomAlbum();
+  Q_INVOKABLE void playAlbum(const QVariant& album);
+
+ signals:
+  void groupingChanged();
+  void layoutChanged();
+  void sortChanged();
+  void albumsChanged();
+
+ private:
+  void watchAlbums();
+  void relayout();
+  void rebuildRows();
+  bool grouped() const;
+
+  QString extractor_;
+  QString value_;
+  QVariant artists_;
+  QString workComposer_;
+  QString workTitle_;
+  bool groupByYear_ = false;
+  double windowWidth_ = 0;
+  double viewWidth_ = 0;
+  std::optional<qint64> gridSize_;
+  AlbumGridLayout layout_;
+  AlbumsFilter search_;
+  QList<Album> albums_;
+  QList<AlbumGridRow> rows_;
+  platform::ProviderContainer* container_ = nullptr;
+  platform::Subscription albumsSub_;
+  platform::Subscription sizeSub_;
+};
+
+}  // namespace sorvella

@@ -1,0 +1,126 @@
+// The album grid, the aggregate lists and the works list offscreen over a real catalogue file.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QQuickItem>
+
+#include "features/albums/album_grid_model.h"
+#include "tests/app/providers/catalogue_fixture.h"
+#include "tests/harness/qml_loader.h"
+
+using namespace sorvella;
+using namespace sorvella::test;
+
+namespace {
+
+class AlbumViewsTest : public CatalogueProvidersTest {
+ protected:
+  void SetUp() override {
+    CatalogueProvidersTest::SetUp();
+    const auto genre = [](const char* g) { return [g](TracksCompanion& c) { c.genre = QString(g); }; };
+    insertTrack("Blue Train", "Coltrane", "One", {}, MediaLocation::external, [](TracksCompanion& c) {
+      c.genre = QString("Jazz");
+      c.year = 1958;
+    });
+    insertTrack("Giant Steps", "Coltrane", "Two", {}, MediaLocation::external, [](TracksCompanion& c) {
+      c.genre = QString("Jazz");
+      c.year = 1960;
+    });
+    insertTrack("Untitled", "Nobody", "Three", {}, MediaLocation::external, genre("Rock"));
+    catalogue();
+    settingsRow();
+    platform::ProviderContainer::setRoot(container.get());
+    loader = std::make_unique<QmlLoader>();
+  }
+  void TearDown() override {
+    loader.reset();
+    platform::ProviderContainer::setRoot(nullptr);
+    CatalogueProvidersTest::TearDown();
+  }
+
+  QAbstractItemModel* rowsOf(QObject* page, const char* listName) {
+    auto* list = findByName(page, listName);
+    return list ? list->property("model").value<QAbstractItemModel*>() : nullptr;
+  }
+
+  std::unique_ptr<QmlLoader> loader;
+};
+
+}  // namespace
+
+TEST_F(AlbumViewsTest, AlbumGridGroupsByYearUntilTheFilterHasText) {
+  QObject* page = loader->create("import Sorvella\nAlbumGrid {}", {}, {800, 600});
+  ASSERT_TRUE(page) << loader->errors().toStdString();
+  auto* grid = qobject_cast<AlbumGridModel*>(rowsOf(page, "albumGridRows"));
+  ASSERT_TRUE(grid);
+  waitUntil([&] { return grid->albumCount() == 3; });
+  // 1960, 1958, then the album without a year under 0.
+  QStringList headers;
+  for (int i = 0; i < grid->rowCount(); ++i) {
+    const QModelIndex ix = grid->index(i);
+    if (grid->data(ix, AlbumGridModel::HeaderRole).toBool())
+      headers << grid->data(ix, AlbumGridModel::YearRole).toString();
+  }
+  EXPECT_EQ(headers, (QStringList{"1960", "1958", "0"}));
+  EXPECT_EQ(page->property("title").toString(), "Albums");
+
+  QMetaObject::invokeMethod(grid, "setFilter", Q_ARG(QString, "giant"));
+  waitUntil([&] { return grid->albumCount() == 1; });
+  EXPECT_EQ(grid->rowCount(), 1);
+  EXPECT_FALSE(grid->data(grid->index(0), AlbumGridModel::HeaderRole).toBool());
+
+  QMetaObject::invokeMethod(grid, "setFilter", Q_ARG(QString, ""));
+  waitUntil([&] { return grid->albumCount() == 3; });
+  EXPECT_EQ(grid->rowCount(), 6);
+}
+
+TEST_F(AlbumViewsTest, ChosenSortIsStoredAndUsedByTheNextGrid) {
+  QObject* page = loader->create("import Sorvella\nAlbumGrid {}");
+  ASSERT_TRUE(page) << loader->errors().toStdString();
+  auto* grid = qobject_cast<AlbumGridModel*>(rowsOf(page, "albumGridRows"));
+  ASSERT_TRUE(grid);
+  QMetaObject::invokeMethod(grid, "setSort", Q_ARG(QString, "year"));
+  EXPECT_EQ(grid->sortOrder(), "asc");
+  QMetaObject::invokeMethod(grid, "setSort", Q_ARG(QString, "album"));
+  EXPECT_EQ(grid->sortField(), "album");
+  EXPECT_EQ(grid->sortOrder(), "desc");
+  EXPECT_FALSE(grid->sortedByYear());
+  waitUntil([&] { return settingsRow().lastAlbumSortField == QString("album"); });
+  EXPECT_EQ(settingsRow().lastAlbumSortOrder, QString("desc"));
+
+  // A grid without a sort menu, opened from an artist link.
+  QmlLoader other;
+  QObject* artistPage = other.create(
+      "import Sorvella\nAlbumGrid { title: \"Coltrane\"; artists: [\"coltrane\"]; showSortButton: false; "
+      "groupByYear: false }");
+  ASSERT_TRUE(artistPage) << other.errors().toStdString();
+  auto* artistGrid = qobject_cast<AlbumGridModel*>(rowsOf(artistPage, "albumGridRows"));
+  ASSERT_TRUE(artistGrid);
+  EXPECT_EQ(artistGrid->sortField(), "album");
+  waitUntil([&] { return artistGrid->albumCount() == 2; });
+  EXPECT_EQ(artistGrid->search().artists, TextSet::of({"coltrane"}));
+}
+
+TEST_F(AlbumViewsTest, AggregateListRowsAndTheirFilter) {
+  QObject* page = loader->create("import Sorvella\nGenresList {}");
+  ASSERT_TRUE(page) << loader->errors().toStdString();
+  EXPECT_EQ(page->property("title").toString(), "Genres");
+  QAbstractItemModel* rows = rowsOf(page, "aggregateRows");
+  ASSERT_TRUE(rows);
+  waitUntil([&] { return rows->rowCount() == 2; });
+  const auto role = [&](const char* name) { return rows->roleNames().key(name); };
+  EXPECT_EQ(rows->data(rows->index(0, 0), role("value")).toString(), "Jazz");
+  EXPECT_EQ(rows->data(rows->index(0, 0), role("albumCount")).toInt(), 2);
+  QMetaObject::invokeMethod(rows, "setFilter", Q_ARG(QString, "r"));
+  waitUntil([&] { return rows->rowCount() == 1; });
+  EXPECT_EQ(rows->data(rows->index(0, 0), role("value")).toString(), "Rock");
+}
+
+TEST_F(AlbumViewsTest, WorksListShowsItsTextWhenNoTrackHasAWork) {
+  QObject* page = loader->create("import Sorvella\nWorksList {}");
+  ASSERT_TRUE(page) << loader->errors().toStdString();
+  QObject* text = findByName(page, "noWorksText");
+  ASSERT_TRUE(text);
+  waitUntil([&] { return text->property("visible").toBool(); });
+  EXPECT_EQ(text->property("text").toString(), "Tag your classical albums with works for works to appear here.");
+}
