@@ -1,0 +1,24 @@
+#include "features/library/cover_art.h"
+
+#include <QQmlEngine>
+
+#include "features/library/cover_image_provider.h"
+#include "providers/track_art.h"
+
+namespace sorvella {
+
+CoverArt* CoverArt::create(QQmlEngine* engine, QJSEngine*) {
+  CoverImageProvider::installOn(engine);
+  registerTrackArtForQml();
+  return new CoverArt;
+}
+
+QVariantMap CoverArt::media(int location, const QString& path) const {
+  return {{QStringLiteral("location"), location}, {QStringLiteral("path"), path}};
+}
+
+QUrl CoverArt::sizedImage(const QString& file) const { return CoverImageCacheManger::sizedImage(file); }
+
+QUrl CoverArt::fullImage(const QString& file) const { return file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file); }
+
+}  // namespace sorvella

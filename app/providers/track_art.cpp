@@ -1,0 +1,158 @@
+#include "providers/track_art.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QVariantMap>
+#include <limits>
+#include <memory>
+
+#include "core/logger.h"
+#include "core/paths.h"
+#include "db/track_io.h"
+#include "features/library/cover_image_provider.h"
+#include "platform/reactive/registry.h"
+#include "src/bridge/api/pictures.h"
+
+namespace sorvella {
+
+namespace {
+
+std::unique_ptr<platform::FileCache>& cacheSlot() {
+  static std::unique_ptr<platform::FileCache> cache;
+  return cache;
+}
+
+// A missing file reads as the earliest possible time, so any cached copy is newer.
+qint64 modifiedMs(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return std::numeric_limits<qint64>::min();
+  return info.lastModified().toMSecsSinceEpoch();
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(("Cannot read " + path + ": " + file.errorString()).toStdString());
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw std::runtime_error(("Cannot read " + path + ": " + file.errorString()).toStdString());
+  }
+  return bytes;
+}
+
+QCoro::Task<QString> storeInCache(QString key, QByteArray bytes) {
+  auto stored = CoverImageCacheManger::instance().putFile(std::move(key), std::move(bytes));
+  const QString file = co_await std::move(stored);
+  CoverImageProvider::evict(file);
+  co_return file;
+}
+
+// The provider behind "albumArtProvider" for QML: the first track's art, or a fixed none.
+inline const auto noAlbumArtProvider = platform::FutureProvider<std::optional<QString>>::keepAlive(
+    "albumArtProvider", [](platform::Ref&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+
+}  // namespace
+
+platform::FileCache& CoverImageCacheManger::instance() {
+  auto& cache = cacheSlot();
+  if (!cache) {
+    cache = platform::FileCache::open({storeKey, stalePeriod, maxNrOfCacheObjects,
+                                       QDir(Paths::supportDir()).filePath(storeKey)});
+  }
+  return *cache;
+}
+
+QUrl CoverImageCacheManger::sizedImage(const QString& file) { return CoverImageProvider::urlOf(file); }
+
+QCoro::Task<bool> CoverImageCacheManger::evictFile(QString file) { co_return CoverImageProvider::evict(file); }
+
+void CoverImageCacheManger::resetForTesting() { cacheSlot().reset(); }
+
+QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
+  const QString audioPath = Paths::resolvedPath(media);
+  const QString key = media.path;
+  const qint64 audioModified = modifiedMs(audioPath);
+
+  try {
+    auto lookup = CoverImageCacheManger::instance().getFileFromCache(key);
+    const std::optional<QString> cached = co_await std::move(lookup);
+    if (cached) {
+      if (modifiedMs(*cached) > audioModified) co_return cached;
+      CoverImageProvider::evict(*cached);
+    }
+  } catch (...) {
+    logger().e("Cover cache lookup failed for " + audioPath, std::current_exception());
+  }
+
+  const QDir folder = QFileInfo(audioPath).absoluteDir();
+  for (const char* name : {"cover.jpg", "folder.jpg"}) {
+    const QString beside = folder.filePath(QString::fromLatin1(name));
+    if (!QFileInfo::exists(beside)) continue;
+    try {
+      auto stored = storeInCache(key, readAll(beside));
+      co_return co_await std::move(stored);
+    } catch (...) {
+      logger().e("Cannot take the cover " + beside, std::current_exception());
+    }
+    break;
+  }
+
+  try {
+    auto reading = getPictureFromPath(audioPath);
+    const std::optional<QByteArray> picture = co_await std::move(reading);
+    if (picture && !picture->isEmpty()) {
+      auto stored = storeInCache(key, *picture);
+      co_return co_await std::move(stored);
+    }
+  } catch (...) {
+    logger().e("Cannot take the embedded picture of " + audioPath, std::current_exception());
+  }
+  co_return std::nullopt;
+}
+
+platform::AsyncValue<std::optional<QString>> albumArt(AlbumArtRef& ref, const Album& album) {
+  if (album.tracks.size() == 0) return platform::AsyncValue<std::optional<QString>>::data(std::nullopt);
+  return ref.watch(trackArtProvider(TrackIO::media(*album.tracks.begin())));
+}
+
+QCoro::Task<std::optional<QString>> lookUpTrackArt(platform::ProviderContainer& container, LocatedMedia media) {
+  const auto member = trackArtProvider(media);
+  try {
+    auto keepAlive = container.listen(member, [](const auto&, const auto&) {});
+    auto art = container.readFuture(member);
+    co_return co_await std::move(art);
+  } catch (...) {
+    logger().e("No cover for " + media.path, std::current_exception());
+  }
+  co_return std::nullopt;
+}
+
+void registerTrackArtForQml() {
+  static const bool registered = [] {
+    auto& registry = platform::ProviderRegistry::instance();
+    registry.add(QStringLiteral("trackArtProvider"),
+                 [](const QVariant& argument) -> std::shared_ptr<const platform::ProviderBase> {
+                   const QVariantMap map = argument.toMap();
+                   const QString path = map.value(QStringLiteral("path")).toString();
+                   if (path.isEmpty()) return nullptr;
+                   const int location = map.value(QStringLiteral("location")).toInt();
+                   if (location != int(MediaLocation::internal) && location != int(MediaLocation::external)) return nullptr;
+                   return trackArtProvider(LocatedMedia{MediaLocation(location), path});
+                 });
+    registry.add(QStringLiteral("albumArtProvider"),
+                 [](const QVariant& argument) -> std::shared_ptr<const platform::ProviderBase> {
+                   if (!argument.canConvert<Album>()) return nullptr;
+                   const Album album = argument.value<Album>();
+                   if (album.tracks.size() == 0) {
+                     return std::shared_ptr<const platform::ProviderBase>(std::shared_ptr<const platform::ProviderBase>{},
+                                                                          &noAlbumArtProvider);
+                   }
+                   return trackArtProvider(TrackIO::media(*album.tracks.begin()));
+                 });
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace sorvella

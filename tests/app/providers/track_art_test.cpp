@@ -1,0 +1,257 @@
+#include "providers/track_art.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "core/logger.h"
+#include "core/paths.h"
+#include "db/track_io.h"
+#include "features/library/cover_image_provider.h"
+#include "platform/channels/directories.h"
+#include "platform/channels/services.h"
+#include "platform/reactive/reactive.h"
+#include "src/bridge/api/pictures.h"
+#include "src/bridge/api/tag_bridge.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/wait.h"
+
+namespace sorvella {
+namespace {
+
+using test::await;
+using test::drainEvents;
+
+QByteArray contentOf(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+void setModified(const QString& path, const QDateTime& when) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << path.toStdString();
+  ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+const QDateTime audioTime = QDateTime::fromSecsSinceEpoch(1600000000);
+
+class TrackArtTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!TagBridge::instance().isInitialized()) await(TagBridge::instance().init());
+  }
+
+  void SetUp() override {
+    Paths::resetForTesting();
+    CoverImageCacheManger::resetForTesting();
+    const QString support = dir.filePath("support");
+    const QString docs = dir.filePath("docs");
+    platform::setDirectoriesService({[support]() -> QCoro::Task<QString> { co_return support; },
+                                     [docs]() -> QCoro::Task<QString> { co_return docs; }});
+    platform::registerCoverCacheIndexService(platform::desktopCoverCacheIndexService([support] { return support; }));
+    await(Paths::setupPaths());
+    logger().setSink([this](LogLevel level, const QString& line) {
+      if (level == LogLevel::Error) errors << line;
+    });
+    container = std::make_unique<platform::ProviderContainer>();
+  }
+
+  void TearDown() override {
+    container.reset();
+    drainEvents();
+    CoverImageCacheManger::resetForTesting();
+    logger().setSink({});
+    Paths::resetForTesting();
+  }
+
+  std::optional<QString> lookUp(const LocatedMedia& media) { return await(lookUpTrackArt(*container, media)); }
+
+  test::TempDir dir;
+  std::unique_ptr<platform::ProviderContainer> container;
+  QStringList errors;
+};
+
+enum class Audio { tagged, bare, missing };
+enum class Cached { none, newer, same, older };
+
+struct LookupCase {
+  const char* name;
+  Audio audio;
+  bool cover;   // "cover.jpg" beside the file
+  bool folder;  // "folder.jpg" beside the file
+  Cached cached;
+  // "cover", "folder", "cached", "embedded", or "" for none.
+  const char* expected;
+  // "cover.jpg" is a folder, so reading it fails.
+  bool coverUnreadable = false;
+};
+
+class TrackArtLookupTest : public TrackArtTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(TrackArtLookupTest, TakesTheFirstCoverInOrder) {
+  const LookupCase& c = GetParam();
+  const QString album = dir.mkdir("music/album");
+  const QString audio = album + "/track.flac";
+  if (c.audio != Audio::missing) {
+    ASSERT_TRUE(QFile::copy(test::fixturePath(c.audio == Audio::tagged ? "audio/tagged.flac" : "audio/bare.flac"), audio));
+    QFile::setPermissions(audio, QFile::ReadOwner | QFile::WriteOwner);
+    setModified(audio, audioTime);
+  }
+  if (c.cover) dir.writeFile("music/album/cover.jpg", "COVER");
+  if (c.coverUnreadable) QDir(album).mkpath("cover.jpg");
+  if (c.folder) dir.writeFile("music/album/folder.jpg", "FOLDER");
+  if (c.cached != Cached::none) {
+    const QString file = await(CoverImageCacheManger::instance().putFile(audio, "CACHED"));
+    const int offset = c.cached == Cached::newer ? 10 : c.cached == Cached::same ? 0 : -10;
+    setModified(file, audioTime.addSecs(offset));
+  }
+  const QByteArray embedded = c.audio == Audio::tagged
+                                  ? await(getPictureFromPath(test::fixturePath("audio/tagged.flac"))).value_or("")
+                                  : QByteArray();
+  if (c.audio == Audio::tagged) {
+    ASSERT_FALSE(embedded.isEmpty());
+  }
+
+  const auto art = lookUp(LocatedMedia{MediaLocation::external, audio});
+
+  const QString expected = QString::fromLatin1(c.expected);
+  if (expected.isEmpty()) {
+    EXPECT_EQ(art, std::nullopt);
+    // An older entry stays in the cache, unused.
+    if (c.cached != Cached::none) {
+      const auto kept = await(CoverImageCacheManger::instance().getFileFromCache(audio));
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(contentOf(*kept), "CACHED");
+    }
+    return;
+  }
+  ASSERT_TRUE(art);
+  // The result is always a file of the cache, never the picture beside the audio file.
+  EXPECT_TRUE(art->startsWith(QDir(Paths::supportDir()).filePath("coverImages"))) << art->toStdString();
+  const QByteArray bytes = contentOf(*art);
+  if (expected == "cover") {
+    EXPECT_EQ(bytes, "COVER");
+  }
+  if (expected == "folder") {
+    EXPECT_EQ(bytes, "FOLDER");
+  }
+  if (expected == "cached") {
+    EXPECT_EQ(bytes, "CACHED");
+  }
+  if (expected == "embedded") {
+    EXPECT_EQ(bytes, embedded);
+  }
+  if (c.coverUnreadable) {
+    EXPECT_FALSE(errors.isEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackArtLookupTest,
+    ::testing::Values(
+        LookupCase{"embeddedWhenNothingBeside", Audio::tagged, false, false, Cached::none, "embedded"},
+        LookupCase{"coverBeforeFolderBeforeEmbedded", Audio::tagged, true, true, Cached::none, "cover"},
+        LookupCase{"folderWithoutCover", Audio::tagged, false, true, Cached::none, "folder"},
+        LookupCase{"besideBeatsEmbedded", Audio::tagged, true, false, Cached::none, "cover"},
+        LookupCase{"nothingAnywhere", Audio::bare, false, false, Cached::none, ""},
+        LookupCase{"newerCacheBeatsCover", Audio::tagged, true, false, Cached::newer, "cached"},
+        LookupCase{"sameTimeCacheIsNotUsed", Audio::tagged, true, false, Cached::same, "cover"},
+        LookupCase{"olderCacheGivesEmbedded", Audio::tagged, false, false, Cached::older, "embedded"},
+        LookupCase{"olderCacheAndNothingElseKeepsEntry", Audio::bare, false, false, Cached::older, ""},
+        LookupCase{"missingAudioTakesCache", Audio::missing, true, false, Cached::older, "cached"},
+        LookupCase{"missingAudioWithoutCacheTakesCover", Audio::missing, true, true, Cached::none, "cover"},
+        LookupCase{"unreadableCoverSkipsFolder", Audio::tagged, false, true, Cached::none, "embedded", true},
+        LookupCase{"unreadableCoverWithoutPicture", Audio::bare, false, true, Cached::none, "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrackArtTest, EveryTrackGetsItsOwnEntryAndTheNextLookupEndsInTheCache) {
+  const QString album = dir.mkdir("music/album");
+  dir.writeFile("music/album/cover.jpg", "SHARED");
+  const QString one = dir.writeFile("music/album/1.flac", "x");
+  const QString two = dir.writeFile("music/album/2.flac", "x");
+  setModified(one, audioTime);
+  setModified(two, audioTime);
+  const auto a = lookUp({MediaLocation::external, one});
+  const auto b = lookUp({MediaLocation::external, two});
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(contentOf(*b), "SHARED");
+
+  // The cover beside the file changes; the cached copy is newer than the audio file and stays.
+  dir.writeFile("music/album/cover.jpg", "REPLACED");
+  drainEvents();  // the first lookup's member is gone
+  const auto again = lookUp({MediaLocation::external, one});
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(contentOf(*again), "SHARED");
+
+  // Writing the audio file makes the next lookup take the new picture.
+  setModified(one, QDateTime::currentDateTime().addSecs(60));
+  container->invalidate(trackArtProvider);
+  drainEvents();
+  const auto fresh = lookUp({MediaLocation::external, one});
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(contentOf(*fresh), "REPLACED");
+}
+
+TEST_F(TrackArtTest, InvalidatingTheFamilyRerunsLiveLookups) {
+  dir.mkdir("music/a");
+  const QString audio = dir.writeFile("music/a/t.flac", "x");
+  setModified(audio, QDateTime::currentDateTime().addSecs(3600));  // newer than any cached copy
+  const LocatedMedia media{MediaLocation::external, audio};
+  auto member = trackArtProvider(media);
+  auto keep = container->listen(member, [](const auto&, const auto&) {});
+  EXPECT_EQ(await(container->readFuture(member)), std::nullopt);
+
+  dir.writeFile("music/a/folder.jpg", "NEW");
+  container->invalidate(trackArtProvider);
+  drainEvents();
+  const auto art = await(container->readFuture(member));
+  ASSERT_TRUE(art);
+  EXPECT_EQ(contentOf(*art), "NEW");
+}
+
+TEST_F(TrackArtTest, InternalMediaBeforeThePathsAreSetIsAnError) {
+  Paths::resetForTesting();
+  auto member = trackArtProvider(LocatedMedia{MediaLocation::internal, "a/b.flac"});
+  auto keep = container->listen(member, [](const auto&, const auto&) {});
+  EXPECT_ANY_THROW(await(container->readFuture(member)));
+  EXPECT_TRUE(container->read(member).hasError());
+}
+
+TEST_F(TrackArtTest, AlbumArtIsTheArtOfTheFirstTrack) {
+  // No tracks: no file, without a lookup.
+  const Album empty = Album::nullAlbum();
+  const auto none = container->read(albumArtProvider(empty));
+  EXPECT_TRUE(none.hasValue());
+  EXPECT_FALSE(none.isLoading());
+  EXPECT_EQ(*none.value(), std::nullopt);
+
+  dir.mkdir("music/b");
+  dir.writeFile("music/b/cover.jpg", "FIRST");
+  Track first;
+  first.id = 1;
+  first.path = dir.writeFile("music/b/1.flac", "x");
+  first.location = MediaLocation::external;
+  Track second = first;
+  second.id = 2;
+  second.path = dir.writeFile("music/b/2.flac", "x");
+  Album album = Album::nullAlbum();
+  album.tracks = AlbumTracks::of({first, second});
+
+  auto member = albumArtProvider(album);
+  std::optional<QString> seen;
+  auto keep = container->listen(member, [&](const auto&, const auto& next) {
+    if (next.hasValue() && !next.isLoading()) seen = *next.value();
+  });
+  test::waitUntil([&] { return seen.has_value(); });
+  EXPECT_EQ(contentOf(*seen), "FIRST");
+  const auto trackArt = await(lookUpTrackArt(*container, TrackIO::media(first)));
+  EXPECT_EQ(trackArt, seen);
+}
+
+}  // namespace
+}  // namespace sorvella
