@@ -23,6 +23,27 @@ constexpr qint64 kNeverPlayed = std::numeric_limits<qint64>::min();
 
 using AlbumRef = const Album*;
 
+// Date-time keys cost a time-zone conversion each, so they are worked out once per album
+// rather than at every comparison.
+template <typename Key>
+std::vector<AlbumRef> sortedByTime(const std::vector<AlbumRef>& items, SortMode mode, bool thenYearDesc, Key key) {
+  struct Keyed {
+    qint64 time;
+    qint64 year;
+    AlbumRef album;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(items.size());
+  for (AlbumRef a : items) keyed.push_back({key(a), a->year.value_or(0), a});
+  auto sorted = sortedByMode(keyed, mode, [](const Keyed& k) { return k.time; });
+  std::vector<Keyed> out = thenYearDesc ? std::move(sorted).thenBy(SortMode::desc, [](const Keyed& k) { return k.year; }).toList()
+                                        : std::move(sorted).toList();
+  std::vector<AlbumRef> refs;
+  refs.reserve(out.size());
+  for (const Keyed& k : out) refs.push_back(k.album);
+  return refs;
+}
+
 std::vector<AlbumRef> sortedRefs(const std::vector<AlbumRef>& items, const AlbumsFilter& filter) {
   const SortMode mode = filter.sortOrder;
   const auto yearDesc = [](AlbumRef a) { return a->year.value_or(0); };
@@ -34,16 +55,13 @@ std::vector<AlbumRef> sortedRefs(const std::vector<AlbumRef>& items, const Album
           .thenBy(SortMode::asc, [](AlbumRef a) { return a->title; })
           .toList();
     case MusicSortField::lastAdded:
-      return sortedByMode(items, mode, [](AlbumRef a) { return msecsOr(a->createdAt, 0); }).toList();
+      return sortedByTime(items, mode, false, [](AlbumRef a) { return msecsOr(a->createdAt, 0); });
     case MusicSortField::lastModified:
-      return sortedByMode(items, mode, [](AlbumRef a) { return msecsOr(a->lastModified, 0); }).toList();
+      return sortedByTime(items, mode, false, [](AlbumRef a) { return msecsOr(a->lastModified, 0); });
     case MusicSortField::lastPlayed:
-      return sortedByMode(items, mode,
-                          [](AlbumRef a) {
-                            return a->lastPlayed ? msecsOr(*a->lastPlayed, kNeverPlayed) : kNeverPlayed;
-                          })
-          .thenBy(SortMode::desc, yearDesc)
-          .toList();
+      return sortedByTime(items, mode, true, [](AlbumRef a) {
+        return a->lastPlayed ? msecsOr(*a->lastPlayed, kNeverPlayed) : kNeverPlayed;
+      });
     case MusicSortField::mostPlayed:
       return sortedByMode(items, mode, [](AlbumRef a) { return a->playCount; })
           .thenBy(SortMode::desc, yearDesc)

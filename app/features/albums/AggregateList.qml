@@ -31,6 +31,7 @@ Page {
     }
 
     header: ToolBar {
+        implicitHeight: 48
         background: Rectangle { color: Theme.surface }
         RowLayout {
             anchors.fill: parent
