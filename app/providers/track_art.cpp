@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJSValue>
 #include <QVariantMap>
 #include <limits>
 #include <memory>
@@ -133,7 +134,10 @@ void registerTrackArtForQml() {
     auto& registry = platform::ProviderRegistry::instance();
     registry.add(QStringLiteral("trackArtProvider"),
                  [](const QVariant& argument) -> std::shared_ptr<const platform::ProviderBase> {
-                   const QVariantMap map = argument.toMap();
+                   // From QML the map may arrive as a script object.
+                   const QVariantMap map = argument.canConvert<QJSValue>() && !argument.canConvert<QVariantMap>()
+                                               ? argument.value<QJSValue>().toVariant().toMap()
+                                               : argument.toMap();
                    const QString path = map.value(QStringLiteral("path")).toString();
                    if (path.isEmpty()) return nullptr;
                    const int location = map.value(QStringLiteral("location")).toInt();
