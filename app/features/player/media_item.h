@@ -12,6 +12,7 @@
 #include "db/tables/tracks_table.h"
 #include "platform/audio/audio_types.h"
 #include "platform/reactive/reactive.h"
+#include "providers/track_art.h"
 #include "state/located_media.h"
 
 namespace sorvella {
@@ -40,9 +41,13 @@ using TrackArtLookup = std::function<QCoro::Task<std::optional<QString>>(const L
 // their own to be shown by address; they come with the cover-image cache.
 QCoro::Task<std::optional<QString>> coverFileBeside(LocatedMedia media);
 
-// The lookup the play queue uses for media items (tests and the cover cache replace it).
+// The lookup the play queue uses for media items: the track's art from the cover-image cache
+// (tests replace it).
 inline const auto trackArtLookupProvider = platform::Provider<TrackArtLookup>::keepAlive(
-    "trackArtLookupProvider", [](platform::Ref&) -> TrackArtLookup { return &coverFileBeside; });
+    "trackArtLookupProvider", [](platform::Ref& ref) -> TrackArtLookup {
+      platform::ProviderContainer* container = &ref.container();
+      return [container](const LocatedMedia& media) { return lookUpTrackArt(*container, media); };
+    });
 
 // `_trackToMediaItem`: the media item of a track, its art looked up with `lookup`.
 QCoro::Task<MediaItem> trackToMediaItem(Track track, TrackArtLookup lookup);
