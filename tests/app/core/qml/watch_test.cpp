@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
+
 #include "platform/reactive/reactive.h"
 #include "platform/reactive/registry.h"
 #include "tests/harness/qml_loader.h"
@@ -39,5 +42,38 @@ TEST(WatchElement, ShowsTheValueAndFollowsChanges) {
   container.notifier(levelProvider).set(4);
   sorvella::test::waitUntil([&] { return root->property("label").toString() == "7/4"; });
   EXPECT_EQ(root->property("level").toInt(), 4);
+  ProviderContainer::setRoot(nullptr);
+}
+
+namespace {
+const auto slowLabelFamily = FutureProviderFamily<QString, int>::autoDispose(
+    "testSlowLabelProvider", [](Ref&, const int& n) -> QCoro::Task<QString> {
+      QTimer timer;
+      timer.setSingleShot(true);
+      timer.start(10);
+      co_await qCoro(timer).waitForTimeout();
+      co_return QString("slow %1").arg(n);
+    });
+}  // namespace
+
+TEST(WatchElement, SettlesAnAsyncFamilyMemberWhoseArgumentIsRebound) {
+  ProviderContainer container;
+  ProviderContainer::setRoot(&container);
+  registerForQml(slowLabelFamily);
+  sorvella::test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Item {
+      property int n: 3
+      property alias label: w.value
+      property alias loading: w.loading
+      Watch { id: w; provider: "testSlowLabelProvider"; argument: n }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  sorvella::test::waitUntil([&] { return root->property("label").toString() == "slow 3"; });
+  EXPECT_FALSE(root->property("loading").toBool());
+  root->setProperty("n", 4);
+  sorvella::test::waitUntil([&] { return root->property("label").toString() == "slow 4"; });
   ProviderContainer::setRoot(nullptr);
 }
