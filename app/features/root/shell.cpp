@@ -135,7 +135,7 @@ void Shell::activateSearch() {
   emit searchActivated();
 }
 
-QUrl Shell::pageUrl(const QString& key) const {
+QString Shell::pageUrl(const QString& key) const {
   static const QHash<QString, QString> elements{
       {"albums", "AlbumGrid"},           {"albumGrid", "AlbumGrid"},
       {"collections", "PlaylistsList"},  {"equalizer", "EqualizerControls"},
@@ -149,14 +149,14 @@ QUrl Shell::pageUrl(const QString& key) const {
       {"genres", "GenresList"},         {"labels", "LabelsList"},
       {"years", "YearsList"},
   };
-  static QHash<QString, QUrl> found;
+  static QHash<QString, QString> found;
   const QString element = elements.value(key);
   if (element.isEmpty()) return {};
   if (const auto it = found.constFind(element); it != found.constEnd()) return *it;
-  QUrl url;
+  QString url;
   QDirIterator files(QStringLiteral(":/Sorvella/features"), {element + ".qml"}, QDir::Files,
                      QDirIterator::Subdirectories);
-  if (files.hasNext()) url = QUrl(QStringLiteral("qrc") + files.next());
+  if (files.hasNext()) url = QStringLiteral("qrc") + files.next();
   if (!url.isEmpty()) found.insert(element, url);
   return url;
 }

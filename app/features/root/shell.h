@@ -71,7 +71,8 @@ class Shell : public QObject {
   Q_INVOKABLE void activateSearch();
   // The QML file of a section's first page (or of "playerView", "albumGrid"), once the module
   // has it; an empty URL until then.
-  Q_INVOKABLE QUrl pageUrl(const QString& key) const;
+  // A text, not a QUrl: Qt 6.4's StackView silently ignores url-typed items.
+  Q_INVOKABLE QString pageUrl(const QString& key) const;
   // The menus of the menu bar for the current sections and collapsed flag.
   Q_INVOKABLE QVariantList menus() const;
 

@@ -169,3 +169,30 @@ TEST_F(RootQmlTest, SelectingTheCurrentSectionPopsItsPages) {
 
 }  // namespace
 }  // namespace sorvella
+
+namespace sorvella {
+namespace {
+
+// A section whose screen exists shows that screen as its first page (a url-typed item would be
+// dropped by the stack without a word, leaving the section blank).
+TEST_F(RootQmlTest, ASectionNavigatorShowsItsSectionsScreen) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Item {
+      property var works: worksNav.currentItem
+      property var home: homeNav.currentItem
+      SectionNavigator { id: worksNav; key: "works"; anchors.fill: parent }
+      SectionNavigator { id: homeNav; key: "sync"; visible: false }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents(5);
+  auto* works = qvariant_cast<QObject*>(root->property("works"));
+  ASSERT_NE(works, nullptr) << "the works section shows nothing";
+  EXPECT_TRUE(QString(works->metaObject()->className()).contains("WorksList"));
+  EXPECT_NE(qvariant_cast<QObject*>(root->property("home")), nullptr) << "a section without a screen shows its placeholder";
+}
+
+}  // namespace
+}  // namespace sorvella
