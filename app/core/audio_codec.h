@@ -9,8 +9,8 @@ namespace sorvella {
 
 enum class AudioCodec { flac, m4a, mp3, ogg, opus };
 
-QString nameOf(AudioCodec codec);      // "flac"
-QString toString(AudioCodec codec);    // "AudioCodec.flac"
+QString nameOf(AudioCodec codec);       // "flac"
+QString toString(AudioCodec codec);     // "AudioCodec.flac"
 QString extensionOf(AudioCodec codec);  // ".flac"
 
 namespace audio_codecs {

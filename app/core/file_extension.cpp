@@ -14,7 +14,8 @@ QString pathExtension(const QString& path) {
 bool isImage(const QFileInfo& entry) {
   if (entry.isDir()) return false;
   const QString ext = pathExtension(entry.filePath()).toLower();
-  return ext == QLatin1String(".jpeg") || ext == QLatin1String(".jpg") || ext == QLatin1String(".png");
+  return ext == QLatin1String(".jpeg") || ext == QLatin1String(".jpg") ||
+         ext == QLatin1String(".png");
 }
 
 }  // namespace sorvella

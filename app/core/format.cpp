@@ -5,7 +5,9 @@
 namespace sorvella {
 
 namespace {
-QString twoDigits(qint64 n) { return QString::number(n).rightJustified(2, u'0'); }
+QString twoDigits(qint64 n) {
+  return QString::number(n).rightJustified(2, u'0');
+}
 }  // namespace
 
 QString formatHMS(std::chrono::milliseconds duration) {

@@ -31,9 +31,12 @@ QColor fromHex(const QString& text) {
   for (; i < v.size(); ++i) {
     const char16_t c = v[i].unicode();
     int d = -1;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
     if (d < 0) throw ColorFormatError(("Not a hexadecimal colour: " + text).toStdString());
     if (significant > 0 || d != 0) ++significant;
     if (significant > 16) throw ColorFormatError(("Colour out of range: " + text).toStdString());
@@ -43,7 +46,9 @@ QColor fromHex(const QString& text) {
   return QColor::fromRgba(QRgb(value & 0xffffffffu));
 }
 
-QColor defaultThemeColor() { return QColor::fromRgba(0xff2196f3); }
+QColor defaultThemeColor() {
+  return QColor::fromRgba(0xff2196f3);
+}
 
 QColor themeColorOrDefault(const std::optional<QString>& stored) {
   if (!stored) return defaultThemeColor();

@@ -7,9 +7,13 @@ namespace sorvella {
 
 // The medium width breakpoint and up: at least 600 logical pixels wide; the height does not
 // count.
-constexpr bool isMedium(double windowWidth) { return windowWidth >= 600; }
+constexpr bool isMedium(double windowWidth) {
+  return windowWidth >= 600;
+}
 // As `isMedium`, on a desktop platform (which every Linux build is).
-constexpr bool isMediumDesktop(double windowWidth) { return isMedium(windowWidth); }
+constexpr bool isMediumDesktop(double windowWidth) {
+  return isMedium(windowWidth);
+}
 
 // A lighter grey for secondary texts: #FF999999 in a dark colour scheme, #FF888888 otherwise.
 inline QColor lighterTextGray(bool darkScheme) {

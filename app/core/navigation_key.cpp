@@ -45,15 +45,17 @@ std::optional<NavigationKey> navigationKeyFromName(const QString& name) {
   return std::nullopt;
 }
 
-QString toString(NavigationKey key) { return QStringLiteral("NavigationKey.") + nameOf(key); }
+QString toString(NavigationKey key) {
+  return QStringLiteral("NavigationKey.") + nameOf(key);
+}
 
 namespace navigation_keys {
 
 QList<NavigationKey> defaultAll() {
   using K = NavigationKey;
-  return {K::home,      K::collections, K::albums,  K::search,   K::artists,
+  return {K::home,      K::collections, K::albums,    K::search, K::artists,
           K::composers, K::genres,      K::interface, K::labels, K::library,
-          K::settings,  K::tracks,      K::works,   K::years};
+          K::settings,  K::tracks,      K::works,     K::years};
 }
 
 QString keysToString(const QList<NavigationKey>& keys) {

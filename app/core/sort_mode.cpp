@@ -6,7 +6,9 @@ QString nameOf(SortMode mode) {
   return mode == SortMode::asc ? QStringLiteral("asc") : QStringLiteral("desc");
 }
 
-QString toString(SortMode mode) { return QStringLiteral("SortMode.") + nameOf(mode); }
+QString toString(SortMode mode) {
+  return QStringLiteral("SortMode.") + nameOf(mode);
+}
 
 std::optional<SortMode> sortModeFromName(const QString& name) {
   if (name == QLatin1String("asc")) return SortMode::asc;

@@ -11,7 +11,7 @@ namespace sorvella {
 
 enum class SortMode { asc, desc };
 
-QString nameOf(SortMode mode);  // "asc" / "desc", the stored form
+QString nameOf(SortMode mode);    // "asc" / "desc", the stored form
 QString toString(SortMode mode);  // "SortMode.asc"
 std::optional<SortMode> sortModeFromName(const QString& name);
 

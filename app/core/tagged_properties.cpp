@@ -4,32 +4,94 @@
 
 namespace sorvella {
 
-const std::vector<TagTextCache::Part>& TagTextCache::partsOf(const QString& value) {
-  auto it = parts_.find(value);
-  if (it != parts_.end()) return it->second;
-  scratch_.clear();
-  splitter_.split(value, scratch_);
-  std::vector<Part> parts;
-  parts.reserve(scratch_.size());
-  for (QStringView p : scratch_) {
-    // A part that is the whole value shares its text.
-    QString text = p.size() == value.size() ? value : p.toString();
-    QString lowered = loweredOf(text);
-    parts.push_back({std::move(text), std::move(lowered)});
+TagTextCache::Entry& TagTextCache::entryOf(const QString& value) {
+  const Identity id{value.constData(), value.size()};
+  auto it = byIdentity_.find(id);
+  if (it != byIdentity_.end()) return it->second;
+  Entry& entry = byIdentity_[id];
+  entry.text = value;
+  // Equal texts in other strings share the work done for the first.
+  auto [same, added] = byText_.emplace(value, &entry);
+  if (!added) {
+    const Entry& first = *same->second;
+    entry.lowered = first.lowered;
+    entry.hasLowered = first.hasLowered;
+    entry.firstPart = first.firstPart;
+    entry.partCount = first.partCount;
+    entry.hasParts = first.hasParts;
   }
-  return parts_.emplace(value, std::move(parts)).first->second;
+  return entry;
+}
+
+std::span<const TagTextCache::Part> TagTextCache::partsOf(const QString& value) {
+  Entry& entry = entryOf(value);
+  if (!entry.hasParts) {
+    scratch_.clear();
+    splitter_.split(value, scratch_);
+    entry.firstPart = parts_.size();
+    entry.partCount = scratch_.size();
+    for (QStringView p : scratch_) {
+      // A part that is the whole value shares its text.
+      QString text = p.size() == value.size() ? value : p.toString();
+      QString lowered = loweredOf(text);
+      parts_.push_back({std::move(text), std::move(lowered)});
+    }
+    entry.hasParts = true;
+  }
+  return std::span<const Part>(parts_.data() + entry.firstPart, entry.partCount);
 }
 
 const QString& TagTextCache::loweredOf(const QString& value) {
-  auto it = lowered_.find(value);
-  if (it != lowered_.end()) return it->second;
-  return lowered_.emplace(value, value.toLower()).first->second;
+  Entry& entry = entryOf(value);
+  if (!entry.hasLowered) {
+    entry.lowered = value.toLower();
+    entry.hasLowered = true;
+  }
+  return entry.lowered;
 }
 
 const QString& TagTextCache::yearText(qint64 year) {
   auto it = years_.find(year);
   if (it != years_.end()) return it->second;
   return years_.emplace(year, QString::number(year)).first->second;
+}
+
+namespace {
+
+size_t storageHash(const QStringList& values) {
+  size_t h = size_t(values.size());
+  for (const QString& v : values) h = h * 1000003u ^ std::hash<const void*>()(v.constData());
+  return h;
+}
+
+bool sameStorage(const QStringList& a, const QStringList& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (a[i].constData() != b[i].constData() || a[i].size() != b[i].size()) return false;
+  }
+  return true;
+}
+
+template <typename Map, typename Set>
+Set sharedIn(Map& sets, Set set) {
+  if (set.isEmpty()) return set;
+  const size_t hash = storageHash(set.values());
+  auto [from, to] = sets.equal_range(hash);
+  for (auto it = from; it != to; ++it) {
+    if (sameStorage(it->second.values(), set.values())) return it->second;
+  }
+  sets.emplace(hash, set);
+  return set;
+}
+
+}  // namespace
+
+CaseInsensitiveSet TagTextCache::shared(CaseInsensitiveSet set) {
+  return sharedIn(sets_, std::move(set));
+}
+
+TextSet TagTextCache::shared(TextSet set) {
+  return sharedIn(textSets_, std::move(set));
 }
 
 bool inAlbumOrder(const Track& a, const Track& b) {
@@ -58,17 +120,35 @@ TaggedProperties TaggedProperties::fromOrdered(std::span<const Track* const> ord
                                                TagTextCache& cache) {
   CaseInsensitiveSet::Builder a, b, composers, genres, performers, labels, works;
   TextSet years;
-  auto addParts = [&cache](CaseInsensitiveSet::Builder& into, const QString& value) {
+  // The tracks of an album mostly repeat each other's values, and the catalogue load shares
+  // repeated texts: a value that is the very string of the track before adds nothing new.
+  struct Last {
+    const QChar* data = nullptr;
+    qsizetype size = -1;
+    bool same(const QString& v) {
+      const bool repeat = v.constData() == data && v.size() == size;
+      data = v.constData();
+      size = v.size();
+      return repeat;
+    }
+  };
+  Last lastArtist, lastAlbumArtist, lastComposer, lastGenre, lastPerformer, lastLabel, lastWork;
+  auto addParts = [&cache](CaseInsensitiveSet::Builder& into, const QString& value, Last& last) {
+    if (last.same(value)) return;
     for (const TagTextCache::Part& p : cache.partsOf(value)) into.add(p.text, p.lowered);
   };
+  auto addWhole = [&cache](CaseInsensitiveSet::Builder& into, const QString& value, Last& last) {
+    if (last.same(value)) return;
+    into.add(value, cache.loweredOf(value));
+  };
   for (const Track* t : ordered) {
-    addParts(a, t->artist);
-    if (t->albumArtist) addParts(b, *t->albumArtist);
-    if (t->composer) addParts(composers, *t->composer);
-    if (t->genre) addParts(genres, *t->genre);
-    if (t->performer) addParts(performers, *t->performer);
-    if (t->label) labels.add(*t->label, cache.loweredOf(*t->label));
-    if (t->work) works.add(*t->work, cache.loweredOf(*t->work));
+    addParts(a, t->artist, lastArtist);
+    if (t->albumArtist) addParts(b, *t->albumArtist, lastAlbumArtist);
+    if (t->composer) addParts(composers, *t->composer, lastComposer);
+    if (t->genre) addParts(genres, *t->genre, lastGenre);
+    if (t->performer) addParts(performers, *t->performer, lastPerformer);
+    if (t->label) addWhole(labels, *t->label, lastLabel);
+    if (t->work) addWhole(works, *t->work, lastWork);
     if (t->year) years.add(cache.yearText(*t->year));
   }
 
@@ -92,12 +172,15 @@ TaggedProperties TaggedProperties::fromOrdered(std::span<const Track* const> ord
     p.allArtists = std::move(all).build();
     p.artists = std::move(only).build();
   }
-  p.composers = std::move(composers).build();
-  p.genres = std::move(genres).build();
-  p.labels = std::move(labels).build();
-  p.performers = std::move(performers).build();
-  p.works = std::move(works).build();
-  p.years = std::move(years);
+  p.albumArtists = cache.shared(std::move(p.albumArtists));
+  p.allArtists = cache.shared(std::move(p.allArtists));
+  p.artists = cache.shared(std::move(p.artists));
+  p.composers = cache.shared(std::move(composers).build());
+  p.genres = cache.shared(std::move(genres).build());
+  p.labels = cache.shared(std::move(labels).build());
+  p.performers = cache.shared(std::move(performers).build());
+  p.works = cache.shared(std::move(works).build());
+  p.years = cache.shared(std::move(years));
   return p;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -16,7 +17,11 @@
 namespace sorvella {
 
 // Split parts and lower-cased forms of tag texts, worked out once per distinct text. One
-// cache serves a whole catalogue load; it is not shared between threads.
+// cache serves many albums (a catalogue load); it is not shared between threads.
+//
+// Texts are found by the identity of their characters first: the catalogue load shares one
+// string per distinct text, so that lookup rarely needs to hash a text. The cache holds every
+// text it was asked about, so no other text can take its characters' place while it lives.
 class TagTextCache {
  public:
   struct Part {
@@ -26,18 +31,51 @@ class TagTextCache {
   explicit TagTextCache(TagSplitter splitter) : splitter_(std::move(splitter)) {}
 
   const TagSplitter& splitter() const { return splitter_; }
-  // The parts of a value that is split (trimmed, split, empty parts dropped).
-  const std::vector<Part>& partsOf(const QString& value);
+  // The parts of a value that is split (trimmed, split, empty parts dropped); valid until the
+  // next call.
+  std::span<const Part> partsOf(const QString& value);
   // The lower-cased form of a whole value.
   const QString& loweredOf(const QString& value);
   // A year as decimal text.
   const QString& yearText(qint64 year);
+  // An equal set met before, when there was one (sets of many albums are alike: one genre,
+  // one year), so that alike sets share their storage; else `set` itself, kept for later.
+  CaseInsensitiveSet shared(CaseInsensitiveSet set);
+  TextSet shared(TextSet set);
 
  private:
+  struct Entry {
+    QString text;
+    QString lowered;
+    size_t firstPart = 0;
+    size_t partCount = 0;
+    bool hasLowered = false;
+    bool hasParts = false;
+  };
+  struct Identity {
+    const QChar* data;
+    qsizetype size;
+    bool operator==(const Identity&) const = default;
+  };
+  struct IdentityHash {
+    size_t operator()(const Identity& i) const noexcept {
+      return std::hash<const void*>()(i.data) ^ (size_t(i.size) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  Entry& entryOf(const QString& value);
+
+  // The cache's own bookkeeping lives in large blocks, so that none of it is left behind
+  // among the albums' strings when the cache goes.
+  std::pmr::monotonic_buffer_resource arena_{size_t(1) << 20};
   TagSplitter splitter_;
-  std::unordered_map<QString, std::vector<Part>> parts_;
-  std::unordered_map<QString, QString> lowered_;
-  std::unordered_map<qint64, QString> years_;
+  std::pmr::unordered_map<Identity, Entry, IdentityHash> byIdentity_{&arena_};
+  std::pmr::unordered_map<QString, Entry*> byText_{&arena_};
+  std::pmr::unordered_map<qint64, QString> years_{&arena_};
+  // Sets met so far by a hash of their members' storage: alike sets are nearly always made of
+  // the very same strings, so no text needs hashing or comparing.
+  std::pmr::unordered_multimap<size_t, CaseInsensitiveSet> sets_{&arena_};
+  std::pmr::unordered_multimap<size_t, TextSet> textSets_{&arena_};
+  std::pmr::vector<Part> parts_{&arena_};
   std::vector<QStringView> scratch_;
 };
 

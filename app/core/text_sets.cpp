@@ -34,9 +34,15 @@ CaseInsensitiveSet CaseInsensitiveSet::of(const QStringList& texts) {
   return std::move(b).build();
 }
 
+const CaseInsensitiveSet::Data& CaseInsensitiveSet::empty() {
+  static const Data none;
+  return none;
+}
+
 qsizetype CaseInsensitiveSet::indexOfLowered(const QString& lowered) const {
-  if (!index_.isEmpty()) return index_.value(lowered, -1);
-  return lowered_.indexOf(lowered);
+  if (!d_) return -1;
+  if (!d_->index.isEmpty()) return d_->index.value(lowered, -1);
+  return d_->lowered.indexOf(lowered);
 }
 
 bool CaseInsensitiveSet::contains(const QString& text) const {
@@ -48,33 +54,43 @@ bool CaseInsensitiveSet::containsLowered(const QString& lowered) const {
 }
 
 bool CaseInsensitiveSet::operator==(const CaseInsensitiveSet& o) const {
-  return sameMembers(values_, o.values_);
+  return d_ == o.d_ || sameMembers(values(), o.values());
 }
 
-QString CaseInsensitiveSet::toString() const { return braced(values_); }
+QString CaseInsensitiveSet::toString() const {
+  return braced(values());
+}
+
+qsizetype CaseInsensitiveSet::Builder::indexOfLowered(const QString& lowered) const {
+  if (!data_.index.isEmpty()) return data_.index.value(lowered, -1);
+  return data_.lowered.indexOf(lowered);
+}
 
 bool CaseInsensitiveSet::Builder::containsLowered(const QString& lowered) const {
-  return set_.indexOfLowered(lowered) >= 0;
+  return indexOfLowered(lowered) >= 0;
 }
 
 bool CaseInsensitiveSet::Builder::add(const QString& text, const QString& lowered) {
-  if (set_.indexOfLowered(lowered) >= 0) return false;
-  set_.values_ << text;
-  set_.lowered_ << lowered;
-  if (set_.lowered_.size() > kLinearLimit) {
-    if (set_.index_.isEmpty()) {
-      for (qsizetype i = 0; i < set_.lowered_.size(); ++i) set_.index_.insert(set_.lowered_[i], i);
+  if (indexOfLowered(lowered) >= 0) return false;
+  data_.values << text;
+  data_.lowered << lowered;
+  if (data_.lowered.size() > kLinearLimit) {
+    if (data_.index.isEmpty()) {
+      for (qsizetype i = 0; i < data_.lowered.size(); ++i) data_.index.insert(data_.lowered[i], i);
     } else {
-      set_.index_.insert(lowered, set_.lowered_.size() - 1);
+      data_.index.insert(lowered, data_.lowered.size() - 1);
     }
   }
   return true;
 }
 
 CaseInsensitiveSet CaseInsensitiveSet::Builder::build() && {
-  set_.values_.squeeze();
-  set_.lowered_.squeeze();
-  return std::move(set_);
+  CaseInsensitiveSet set;
+  if (data_.values.isEmpty()) return set;
+  data_.values.squeeze();
+  data_.lowered.squeeze();
+  set.d_ = std::make_shared<const Data>(std::move(data_));
+  return set;
 }
 
 TextSet TextSet::of(const QStringList& texts) {
@@ -83,11 +99,19 @@ TextSet TextSet::of(const QStringList& texts) {
   return s;
 }
 
-bool TextSet::operator==(const TextSet& o) const { return sameMembers(values_, o.values_); }
+bool TextSet::operator==(const TextSet& o) const {
+  return sameMembers(values_, o.values_);
+}
 
-QString TextSet::toString() const { return braced(values_); }
+QString TextSet::toString() const {
+  return braced(values_);
+}
 
-size_t CaseInsensitiveSet::hash(size_t seed) const { return unorderedHash(values_, seed); }
-size_t TextSet::hash(size_t seed) const { return unorderedHash(values_, seed); }
+size_t CaseInsensitiveSet::hash(size_t seed) const {
+  return unorderedHash(values(), seed);
+}
+size_t TextSet::hash(size_t seed) const {
+  return unorderedHash(values_, seed);
+}
 
 }  // namespace sorvella

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <memory>
 
 namespace sorvella {
 
@@ -21,19 +22,19 @@ class CaseInsensitiveSet {
   // The texts in order, later spellings of a text already present dropped.
   static CaseInsensitiveSet of(const QStringList& texts);
 
-  qsizetype size() const { return values_.size(); }
-  bool isEmpty() const { return values_.isEmpty(); }
+  qsizetype size() const { return d_ ? d_->values.size() : 0; }
+  bool isEmpty() const { return size() == 0; }
   // Whether a text equal to `text` when both are lower-cased is a member.
   bool contains(const QString& text) const;
   // As `contains`, for a text that is already lower-cased.
   bool containsLowered(const QString& lowered) const;
   // The members as first spelt, in order of addition.
-  const QStringList& values() const { return values_; }
+  const QStringList& values() const { return d_ ? d_->values : empty().values; }
   // Their lower-cased forms, in the same order.
-  const QStringList& lowered() const { return lowered_; }
-  const QString& first() const { return values_.first(); }
-  QStringList::const_iterator begin() const { return values_.begin(); }
-  QStringList::const_iterator end() const { return values_.end(); }
+  const QStringList& lowered() const { return d_ ? d_->lowered : empty().lowered; }
+  const QString& first() const { return values().first(); }
+  QStringList::const_iterator begin() const { return values().begin(); }
+  QStringList::const_iterator end() const { return values().end(); }
 
   bool operator==(const CaseInsensitiveSet& o) const;
   friend size_t qHash(const CaseInsensitiveSet& s, size_t seed = 0) { return s.hash(seed); }
@@ -41,11 +42,17 @@ class CaseInsensitiveSet {
   QString toString() const;
 
  private:
+  struct Data {
+    QStringList values;
+    QStringList lowered;
+    QHash<QString, qsizetype> index;  // only for sets too big for a linear search
+  };
+  static const Data& empty();
   qsizetype indexOfLowered(const QString& lowered) const;
   size_t hash(size_t seed) const;
-  QStringList values_;
-  QStringList lowered_;
-  QHash<QString, qsizetype> index_;  // only for sets too big for a linear search
+
+  // One pointer, so that an album's nine sets stay small; equal sets of many albums share it.
+  std::shared_ptr<const Data> d_;
 };
 
 class CaseInsensitiveSet::Builder {
@@ -54,11 +61,12 @@ class CaseInsensitiveSet::Builder {
   bool add(const QString& text, const QString& lowered);
   bool add(const QString& text) { return add(text, text.toLower()); }
   bool containsLowered(const QString& lowered) const;
-  qsizetype size() const { return set_.values_.size(); }
+  qsizetype size() const { return data_.values.size(); }
   CaseInsensitiveSet build() &&;
 
  private:
-  CaseInsensitiveSet set_;
+  qsizetype indexOfLowered(const QString& lowered) const;
+  Data data_;
 };
 
 // An ordinary insertion-ordered set of texts.

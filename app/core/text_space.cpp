@@ -10,6 +10,8 @@ QStringView trimmed(QStringView s) {
   return s.sliced(begin, end - begin);
 }
 
-bool isBlank(QStringView s) { return trimmed(s).isEmpty(); }
+bool isBlank(QStringView s) {
+  return trimmed(s).isEmpty();
+}
 
 }  // namespace sorvella::text

@@ -18,8 +18,8 @@ namespace {
 // Resumes in a later turn of the event loop.
 QCoro::Task<void> nextTurn() {
   platform::Completer<void> done;
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [done]() mutable { done.complete(); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [done]() mutable { done.complete(); }, Qt::QueuedConnection);
   co_await done.future();
 }
 
@@ -67,7 +67,8 @@ QCoro::Task<void> AppStatePersistence::updateValue(Update update) {
   co_return;
 }
 
-QCoro::Task<void> AppStatePersistence::applyPending(AppStatePersistence* self, std::weak_ptr<bool> alive) {
+QCoro::Task<void> AppStatePersistence::applyPending(AppStatePersistence* self,
+                                                    std::weak_ptr<bool> alive) {
   co_await nextTurn();
   while (!alive.expired() && !self->pending_.empty()) {
     if (self->state().isLoading()) {
@@ -108,7 +109,8 @@ QString splitCharacters(const AppStatePersistenceData& row) {
   return kDefaultSplitCharacters;
 }
 
-Brightness brightnessOf(const std::optional<AppStatePersistenceData>& row, Brightness platformBrightness) {
+Brightness brightnessOf(const std::optional<AppStatePersistenceData>& row,
+                        Brightness platformBrightness) {
   if (row && row->theme) {
     if (*row->theme == QLatin1String("light")) return Brightness::light;
     if (*row->theme == QLatin1String("dark")) return Brightness::dark;
@@ -117,7 +119,8 @@ Brightness brightnessOf(const std::optional<AppStatePersistenceData>& row, Brigh
 }
 
 QList<NavigationKey> primaryKeysOf(const AppStatePersistenceData& row, double windowWidth) {
-  const QList<NavigationKey> stored = navigation_keys::keysFromString(row.rootSections.value_or(QString()));
+  const QList<NavigationKey> stored =
+      navigation_keys::keysFromString(row.rootSections.value_or(QString()));
   QList<NavigationKey> keys = navigation_keys::defaultAll();
   if (!stored.isEmpty()) {
     auto rank = [&stored](NavigationKey k) {

@@ -59,7 +59,8 @@ QString splitCharacters(const AppStatePersistenceData& row);
 enum class Brightness { light, dark };
 
 // "light" and "dark" as stored; anything else, or no row, follows the platform.
-Brightness brightnessOf(const std::optional<AppStatePersistenceData>& row, Brightness platformBrightness);
+Brightness brightnessOf(const std::optional<AppStatePersistenceData>& row,
+                        Brightness platformBrightness);
 
 // The sections shown in the navigation: the default sections in the stored order (sections not
 // stored after the stored ones, in default order); a window narrower than 600 shows the first

@@ -1,7 +1,20 @@
 #include "providers/catalogue_loader.h"
 
+#include <QByteArray>
 #include <QHash>
-#include <unordered_set>
+#include <QThread>
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include <sqlite3.h>
 
 #include "core/tagged_properties.h"
 
@@ -9,56 +22,274 @@ namespace sorvella::catalogue {
 
 namespace {
 
+using platform::MappingError;
+using platform::Statement;
+
 bool sameText(const QString& a, const QString& b) {
   return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
-// One string per distinct text. Rows of one album usually follow each other, so each field
-// first compares with the previous row's value.
+// One string per distinct text of the rows, found by its UTF-8 bytes before any conversion:
+// a repeat costs neither a conversion nor an allocation. The table and the copies of the
+// bytes live in a few large blocks, so that nothing small is left behind among the rows'
+// strings when the load is over.
 class TextPool {
  public:
-  void intern(QString& s) {
-    auto [it, added] = pool_.insert(s);
-    if (!added) s = *it;
-  }
+  TextPool() { slots_.resize(kInitialSlots); }
 
-  struct Field {
-    QString last;
-    void intern(QString& s, TextPool& pool) {
-      if (sameText(s, last)) {
-        s = last;
-        return;
+  QString intern(const char* bytes, int size) {
+    const size_t hash = qHashBits(bytes, size_t(size));
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (!slot.bytes) {
+        slot = {hash, store(bytes, size), size, QString::fromUtf8(bytes, size)};
+        QString text = slot.text;
+        if (++used_ * 2 > slots_.size()) grow();
+        return text;
       }
-      pool.intern(s);
-      last = s;
+      if (slot.hash == hash && slot.size == size &&
+          std::memcmp(slot.bytes, bytes, size_t(size)) == 0) {
+        return slot.text;
+      }
     }
-    void intern(std::optional<QString>& s, TextPool& pool) {
-      if (s) intern(*s, pool);
-    }
-  };
+  }
 
  private:
-  std::unordered_set<QString> pool_;
+  static constexpr size_t kInitialSlots = 1 << 14;
+  static constexpr size_t kChunk = 1 << 20;
+  struct Slot {
+    size_t hash = 0;
+    const char* bytes = nullptr;
+    int size = 0;
+    QString text;
+  };
+
+  const char* store(const char* bytes, int size) {
+    if (chunks_.empty() || chunkUsed_ + size_t(size) + 1 > kChunk) {
+      chunks_.push_back(std::make_unique<char[]>(std::max(kChunk, size_t(size) + 1)));
+      chunkUsed_ = 0;
+    }
+    char* at = chunks_.back().get() + chunkUsed_;
+    std::memcpy(at, bytes, size_t(size));
+    at[size] = 0;  // an empty text still gets a non-null place
+    chunkUsed_ += size_t(size) + 1;
+    return at;
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (Slot& s : old) {
+      if (!s.bytes) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].bytes) i = (i + 1) & mask;
+      slots_[i] = std::move(s);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  size_t chunkUsed_ = 0;
 };
 
-struct RowInterner {
-  TextPool pool;
-  TextPool::Field album, albumArtist, artist, comment, composer, format, genre, label, movement,
-      performer, work;
+// A text column of the rows. Rows of one album usually follow each other, so a column first
+// compares with its value in the row before.
+class TextColumn {
+ public:
+  explicit TextColumn(bool shared = true) : shared_(shared) {}
 
-  void intern(Track& t) {
-    album.intern(t.album, pool);
-    albumArtist.intern(t.albumArtist, pool);
-    artist.intern(t.artist, pool);
-    comment.intern(t.comment, pool);
-    composer.intern(t.composer, pool);
-    format.intern(t.format, pool);
-    genre.intern(t.genre, pool);
-    label.intern(t.label, pool);
-    movement.intern(t.movement, pool);
-    performer.intern(t.performer, pool);
-    work.intern(t.work, pool);
+  QString read(sqlite3_stmt* statement, int at, TextPool& pool) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement, at));
+    const int n = sqlite3_column_bytes(statement, at);
+    if (!shared_) return QString::fromUtf8(p, n);
+    if (size_t(n) == lastBytes_.size() && std::memcmp(p, lastBytes_.data(), size_t(n)) == 0)
+      return lastText_;
+    lastText_ = pool.intern(p, n);
+    lastBytes_.assign(p, p + n);
+    return lastText_;
   }
+
+ private:
+  bool shared_;
+  std::string lastBytes_;
+  QString lastText_;
+};
+
+constexpr size_t kColumns = std::tuple_size_v<std::remove_cvref_t<decltype(db::Tracks::fields)>>;
+
+// Making a local date-time consults the time zone each time, which costs about as much as
+// reading the rest of a row. So the reader only notes each date column's seconds, and a helper
+// thread makes the date-times of the rows read so far while the reader goes on. Date-times
+// that repeat from one row to the next (rows written in one batch share their creation time)
+// are made once.
+class DateFiller {
+ public:
+  DateFiller(std::vector<Track>& rows, size_t expected) : rows_(rows), pending_(expected) {
+    if (expected > kInlineBelow) helper_ = std::thread([this] { run(); });
+  }
+  ~DateFiller() { finish(); }
+  DateFiller(const DateFiller&) = delete;
+  DateFiller& operator=(const DateFiller&) = delete;
+
+  // Notes the seconds of a date column of the row being read (the last row of `rows`).
+  void note(int column, qint64 seconds, void (*assign)(Track&, const QDateTime&)) {
+    const size_t row = rows_.size() - 1;
+    if (!helper_.joinable() || row >= pending_.size()) {
+      assign(rows_[row], make(size_t(column), seconds));
+      return;
+    }
+    Pending& p = pending_[row];
+    p.columns[p.count] = {column, seconds, assign};
+    ++p.count;
+  }
+  // The row being read is complete.
+  void rowDone() {
+    const size_t read = rows_.size();
+    if (helper_.joinable() && read <= pending_.size() && read % kBatch == 0) publish(read);
+  }
+  // Call before the rows' storage grows: the helper must not write into moved rows.
+  void beforeGrowth() { finish(); }
+  // Waits until every noted date-time is made.
+  void finish() {
+    if (!helper_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      published_ = std::min(rows_.size(), pending_.size());
+      finished_ = true;
+    }
+    wake_.notify_one();
+    helper_.join();
+  }
+
+ private:
+  static constexpr size_t kInlineBelow = 2000;
+  static constexpr size_t kBatch = 512;
+  static constexpr size_t kMaxDateColumns = 8;
+  struct Noted {
+    int column = 0;
+    qint64 seconds = 0;
+    void (*assign)(Track&, const QDateTime&) = nullptr;
+  };
+  struct Pending {
+    std::array<Noted, kMaxDateColumns> columns;
+    quint8 count = 0;
+  };
+  struct Last {
+    qint64 seconds = 0;
+    QDateTime value;
+  };
+
+  QDateTime make(size_t column, qint64 seconds) {
+    Last& last = last_[column];
+    if (last.value.isNull() || last.seconds != seconds) {
+      last.value = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+      last.seconds = seconds;
+    }
+    return last.value;
+  }
+
+  void publish(size_t rows) {
+    {
+      std::lock_guard lock(mutex_);
+      published_ = rows;
+    }
+    wake_.notify_one();
+  }
+
+  void run() {
+    size_t done = 0;
+    for (;;) {
+      size_t until;
+      bool last;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return finished_ || published_ > done; });
+        until = published_;
+        last = finished_;
+      }
+      for (; done < until; ++done) {
+        const Pending& p = pending_[done];
+        for (quint8 i = 0; i < p.count; ++i) {
+          p.columns[i].assign(rows_[done], make(size_t(p.columns[i].column), p.columns[i].seconds));
+        }
+      }
+      if (last && done >= until) return;
+    }
+  }
+
+  std::vector<Track>& rows_;
+  std::vector<Pending> pending_;
+  std::array<Last, kColumns> last_;
+  std::thread helper_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  size_t published_ = 0;
+  bool finished_ = false;
+};
+
+// Maps result rows of the table's columns, selected in table order, as the table's own row
+// mapping does (a NULL in a NOT NULL column or an unknown location fails; date-times are local
+// at the stored seconds), sharing repeated texts.
+class RowReader {
+ public:
+  RowReader() {
+    std::apply(
+        [this](const auto&... f) {
+          size_t i = 0;
+          ((texts_[i] = TextColumn(!isUnique(f.column)), ++i), ...);
+        },
+        db::Tracks::fields);
+  }
+
+  void read(const Statement& s, Track& row, DateFiller& dates) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      (readField<I>(s, row, dates), ...);
+    }
+    (std::make_index_sequence<kColumns>{});
+  }
+
+ private:
+  // Texts that rarely repeat are not worth looking up.
+  static bool isUnique(const char* column) {
+    return !std::strcmp(column, "path") || !std::strcmp(column, "title") ||
+           !std::strcmp(column, "lyrics");
+  }
+
+  template <size_t I>
+  void readField(const Statement& s, Track& row, DateFiller& dates) {
+    constexpr const auto& f = std::get<I>(db::Tracks::fields);
+    using F = std::remove_cvref_t<decltype(f)>;
+    using V = typename F::Value;
+    constexpr int at = int(I);
+    if (s.isNull(at)) {
+      if constexpr (F::nullable) {
+        return;
+      } else {
+        throw MappingError(
+            QStringLiteral("tracks.%1 is NULL but may not be null").arg(QLatin1String(f.column)));
+      }
+    }
+    if constexpr (std::is_same_v<V, QString>) {
+      row.*f.row = texts_[I].read(s.handle(), at, pool_);
+    } else if constexpr (std::is_same_v<V, QDateTime>) {
+      dates.note(at, s.intAt(at), [](Track& t, const QDateTime& d) {
+        t.*(std::get<I>(db::Tracks::fields).row) = d;
+      });
+    } else {
+      try {
+        row.*f.row = db::StoredForm<V>::decode(s, at);
+      } catch (const std::out_of_range& e) {
+        throw MappingError(QStringLiteral("tracks.%1: %2")
+                               .arg(QLatin1String(f.column), QString::fromUtf8(e.what())));
+      }
+    }
+  }
+
+  std::array<TextColumn, kColumns> texts_;
+  TextPool pool_;
 };
 
 // The album key with its lower-cased texts from the cache: the same rule as
@@ -72,29 +303,62 @@ AlbumKey albumKeyOf(const Track& t, bool groupByAlbumArtist, TagTextCache& cache
   } else if (groupByAlbumArtist && t.albumArtist) {
     artist = &*t.albumArtist;
   }
-  return AlbumKey{cache.loweredOf(t.album), artist->isEmpty() ? QString() : cache.loweredOf(*artist)};
+  return AlbumKey{cache.loweredOf(t.album),
+                  artist->isEmpty() ? QString() : cache.loweredOf(*artist)};
+}
+
+// Threads for making the albums: one for a small catalogue, else up to four.
+size_t albumThreads(size_t albums) {
+  if (albums < 1000) return 1;
+  return size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
+}
+
+// Bounds of `parts` runs of groups holding about the same number of tracks: run i is
+// [bounds[i], bounds[i + 1]).
+std::vector<size_t> splitByTracks(const std::vector<QList<qint32>>& groups, size_t parts) {
+  size_t total = 0;
+  for (const auto& g : groups) total += size_t(g.size());
+  std::vector<size_t> bounds{0};
+  size_t seen = 0;
+  for (size_t g = 0; g < groups.size() && bounds.size() < parts; ++g) {
+    seen += size_t(groups[g].size());
+    if (seen * parts >= total * bounds.size()) bounds.push_back(g + 1);
+  }
+  if (bounds.size() == 1 || bounds.back() != groups.size()) bounds.push_back(groups.size());
+  return bounds;
 }
 
 }  // namespace
 
 std::vector<Track> readTrackRows(platform::Connection& c) {
+  // The count is only a size hint, so that the rows take no more room than they need.
+  qint64 expected = 0;
+  c.query(QStringLiteral("SELECT COUNT(*) FROM \"tracks\""), {},
+          [&](const Statement& s) { expected = s.intAt(0); });
   std::vector<Track> rows;
-  db::Tracks::Reader reader;
-  RowInterner interner;
-  c.query(QStringLiteral("SELECT * FROM \"tracks\""), {}, [&](const platform::Statement& s) {
-    Track t = reader.read(s);
-    interner.intern(t);
-    rows.push_back(std::move(t));
+  rows.reserve(size_t(expected));
+  RowReader reader;
+  DateFiller dates(rows, size_t(expected));
+  const QString sql = QStringLiteral("SELECT ") + db::Tracks::info().selectColumns() +
+                      QStringLiteral(" FROM \"tracks\"");
+  c.query(sql, {}, [&](const Statement& s) {
+    if (rows.size() == rows.capacity()) dates.beforeGrowth();
+    reader.read(s, rows.emplace_back(), dates);
+    dates.rowDone();
   });
+  dates.finish();
+  // The pages the whole-table read pulled into SQLite's cache are of no use to later queries.
+  sqlite3_db_release_memory(c.handle());
   return rows;
 }
 
-TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist, const QString& splitCharacters) {
+TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,
+                           const QString& splitCharacters) {
   TagTextCache cache{TagSplitter(splitCharacters)};
 
   // Group row indices by key, keys in order of first occurrence.
   std::vector<AlbumKey> keys;
-  std::vector<std::vector<qint32>> groups;
+  std::vector<QList<qint32>> groups;
   QHash<AlbumKey, qint32> groupOf;
   groupOf.reserve(qsizetype(rows.size() / 8 + 16));
   const Track* previous = nullptr;
@@ -127,39 +391,51 @@ TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist, con
   }
   groupOf.clear();
 
-  // Lay the tracks out album by album, each album in album order.
+  // The rows stay where they are, in row order; each album lists its rows in album order.
+  for (QList<qint32>& members : groups) {
+    std::stable_sort(members.begin(), members.end(), [&rows](qint32 a, qint32 b) {
+      return inAlbumOrder(rows[size_t(a)], rows[size_t(b)]);
+    });
+  }
   TrackBlock trackBlock;
-  trackBlock.values.reserve(rows.size());
-  trackBlock.order.assign(rows.size(), 0);
-  trackBlock.positionOf.reserve(qsizetype(rows.size()));
-  std::vector<qint32> groupStart(groups.size());
-  for (size_t g = 0; g < groups.size(); ++g) {
-    std::vector<qint32>& members = groups[g];
-    std::stable_sort(members.begin(), members.end(),
-                     [&rows](qint32 a, qint32 b) { return inAlbumOrder(rows[size_t(a)], rows[size_t(b)]); });
-    groupStart[g] = qint32(trackBlock.values.size());
-    for (qint32 row : members) {
-      trackBlock.order[size_t(row)] = qint32(trackBlock.values.size());
-      trackBlock.values.push_back(std::move(rows[size_t(row)]));
-    }
-  }
-  rows = {};
-  // A later row with an id already read replaces nothing: ids are unique in the table.
-  for (size_t row = 0; row < trackBlock.order.size(); ++row) {
-    const qint32 position = trackBlock.order[row];
-    trackBlock.positionOf.insert(trackBlock.values[size_t(position)].id, position);
-  }
+  trackBlock.values = std::move(rows);
+  trackBlock.index();
   std::shared_ptr<const TrackBlock> tracks = share(std::move(trackBlock));
+  const std::shared_ptr<const Track> base(tracks, tracks->values.data());
 
+  // The albums are made on a few threads at once, each over a run of groups with a cache of
+  // its own; each album lands at its group's place.
   AlbumBlock albumBlock;
-  albumBlock.values.reserve(groups.size());
-  albumBlock.positionOf.reserve(qsizetype(groups.size()));
-  for (size_t g = 0; g < groups.size(); ++g) {
-    AlbumTracks albumTracks(std::shared_ptr<const Track>(tracks, &tracks->values[size_t(groupStart[g])]),
-                            qsizetype(groups[g].size()));
-    albumBlock.positionOf.insert(keys[g], qint32(g));
-    albumBlock.values.push_back(Album::fromOrdered(std::move(keys[g]), std::move(albumTracks), cache));
+  albumBlock.values.resize(groups.size());
+  auto makeAlbums = [&](size_t from, size_t to) {
+    TagTextCache own{cache.splitter()};
+    for (size_t g = from; g < to; ++g) {
+      albumBlock.values[g] =
+          Album::fromOrdered(std::move(keys[g]), AlbumTracks(base, std::move(groups[g])), own);
+    }
+  };
+  const std::vector<size_t> bounds = splitByTracks(groups, albumThreads(groups.size()));
+  std::vector<std::thread> helpers;
+  std::vector<std::exception_ptr> failures(bounds.size());
+  for (size_t part = 1; part + 1 < bounds.size(); ++part) {
+    helpers.emplace_back([&, part] {
+      try {
+        makeAlbums(bounds[part], bounds[part + 1]);
+      } catch (...) {
+        failures[part] = std::current_exception();
+      }
+    });
   }
+  try {
+    makeAlbums(bounds[0], bounds[1]);
+  } catch (...) {
+    failures[0] = std::current_exception();
+  }
+  for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  albumBlock.index();
   return TracksState{AlbumMap(share(std::move(albumBlock))), TrackMap(std::move(tracks))};
 }
 

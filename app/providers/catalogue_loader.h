@@ -20,6 +20,7 @@ std::vector<Track> readTrackRows(platform::Connection& c);
 
 // The catalogue of those rows: each row under its id; the rows grouped by album key (keys in
 // order of first occurrence, rows within a key in row order) and each group made an album.
-TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist, const QString& splitCharacters);
+TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,
+                           const QString& splitCharacters);
 
 }  // namespace sorvella::catalogue

@@ -57,19 +57,21 @@ inline const auto albumsProvider =
     platform::FutureProvider<AlbumMap>::keepAlive("albumsProvider", &lookups::buildAlbums);
 
 // The album of a key, or none; changes when that album changes by value.
-inline const auto albumsByKeyProvider = platform::FutureProviderFamily<std::optional<Album>, AlbumKey>::autoDispose(
-    "albumsByKeyProvider", &lookups::buildAlbumByKey);
+inline const auto albumsByKeyProvider =
+    platform::FutureProviderFamily<std::optional<Album>, AlbumKey>::autoDispose(
+        "albumsByKeyProvider", &lookups::buildAlbumByKey);
 
 // The album holding a track (keyed with the settings' grouping), or a placeholder album when
 // the catalogue holds no such track or album.
-inline const auto albumProvider =
-    platform::FutureProviderFamily<Album, qint64>::autoDispose("albumProvider", &lookups::buildAlbumOfTrack);
+inline const auto albumProvider = platform::FutureProviderFamily<Album, qint64>::autoDispose(
+    "albumProvider", &lookups::buildAlbumOfTrack);
 
 inline const auto singleTrackProvider =
     platform::AsyncNotifierProviderFamily<SingleTrack, qint64>::autoDispose("singleTrackProvider");
 
 inline const auto tracksByIdProvider =
-    platform::AsyncNotifierProviderFamily<TracksById, TrackIdList>::autoDispose("tracksByIdProvider");
+    platform::AsyncNotifierProviderFamily<TracksById, TrackIdList>::autoDispose(
+        "tracksByIdProvider");
 
 // Whether the catalogue holds any track.
 inline const auto anyTracksProvider =
@@ -79,5 +81,7 @@ inline const auto anyTracksProvider =
 
 template <>
 struct std::hash<sorvella::TrackIdList> {
-  size_t operator()(const sorvella::TrackIdList& l) const noexcept { return qHashRange(l.ids.begin(), l.ids.end()); }
+  size_t operator()(const sorvella::TrackIdList& l) const noexcept {
+    return qHashRange(l.ids.begin(), l.ids.end());
+  }
 };

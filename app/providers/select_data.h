@@ -17,8 +17,8 @@ namespace sorvella {
 // Make the task in a statement of its own and then await it: GCC 12 destroys a temporary with
 // a destructor (such as a lambda holding a key) inside a co_await expression twice.
 template <typename P, typename S>
-auto selectData(platform::Ref& ref, const P& provider, S select) -> QCoro::Task<
-    std::remove_cvref_t<decltype(select(std::declval<const typename platform::detail::ProviderOf<P>::DataType&>()))>> {
+auto selectData(platform::Ref& ref, const P& provider, S select) -> QCoro::Task<std::remove_cvref_t<
+    decltype(select(std::declval<const typename platform::detail::ProviderOf<P>::DataType&>()))>> {
   auto first = ref.readFuture(provider);
   co_await std::move(first);
   auto selected = ref.selectFuture(provider, std::move(select));

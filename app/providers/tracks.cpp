@@ -49,7 +49,9 @@ struct CatalogueSettings {
   bool operator==(const CatalogueSettings&) const = default;
 };
 
-int variableLimit(Connection& c) { return sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
+int variableLimit(Connection& c) {
+  return sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+}
 
 // "?, ?, ?" for n values.
 QString placeholders(qsizetype n) {
@@ -70,9 +72,11 @@ std::vector<SqlValue> values(const QList<qint64>& ids) {
 std::vector<Track> rowsWithIds(Connection& c, const QList<qint64>& ids) {
   std::vector<Track> rows;
   for (const QList<qint64>& chunk : catalogue::idChunks(ids, variableLimit(c))) {
-    std::vector<Track> part = db::Tracks::select(
-        c, QStringLiteral("SELECT * FROM \"tracks\" WHERE \"id\" IN (%1)").arg(placeholders(chunk.size())),
-        values(chunk));
+    std::vector<Track> part =
+        db::Tracks::select(c,
+                           QStringLiteral("SELECT * FROM \"tracks\" WHERE \"id\" IN (%1)")
+                               .arg(placeholders(chunk.size())),
+                           values(chunk));
     std::move(part.begin(), part.end(), std::back_inserter(rows));
   }
   return rows;
@@ -114,15 +118,21 @@ Deletion deleteFiles(const std::vector<std::pair<qint64, QString>>& files) {
 
 QCoro::Task<TracksState> Tracks::build(platform::Ref& ref) {
   std::shared_ptr<Db> db = ref.watch(dbProvider);
-  auto settingsTask = selectData(ref, appStatePersistenceProvider, [](const AppStatePersistenceData& row) {
-    return CatalogueSettings{row.groupByAlbumArtist == 1, splitCharacters(row)};
-  });
+  auto settingsTask =
+      selectData(ref, appStatePersistenceProvider, [](const AppStatePersistenceData& row) {
+        return CatalogueSettings{row.groupByAlbumArtist == 1, splitCharacters(row)};
+      });
   const CatalogueSettings settings = co_await std::move(settingsTask);
   // The rows travel behind a pointer: the worker's result is handed over, not copied.
-  auto read = db->run([](Connection& c) { return std::make_shared<std::vector<Track>>(catalogue::readTrackRows(c)); });
+  auto read = db->run([](Connection& c) {
+    return std::make_shared<std::vector<Track>>(catalogue::readTrackRows(c));
+  });
   auto rows = co_await std::move(read);
   auto group = [rows, settings]() {
-    return catalogue::buildCatalogue(std::move(*rows), settings.groupByAlbumArtist, settings.splitCharacters);
+    TracksState state = catalogue::buildCatalogue(std::move(*rows), settings.groupByAlbumArtist,
+                                                  settings.splitCharacters);
+    catalogue::releaseFreedMemory();
+    return state;
   };
   QFuture<TracksState> grouped = QtConcurrent::run(std::move(group));
   co_return co_await grouped;
@@ -142,8 +152,9 @@ QCoro::Task<void> Tracks::incrementPlayCount(qint64 trackId) {
   const QDateTime playedAt = QDateTime::currentDateTime();
   const qint64 playedAtSeconds = db::StoredForm<QDateTime>::seconds(playedAt);
   auto write = db->run([trackId, playedAtSeconds](Connection& c) {
-    c.execute(QStringLiteral("UPDATE \"tracks\" SET \"play_count\" = \"play_count\" + 1, \"last_played\" = ? "
-                             "WHERE \"id\" = ?"),
+    c.execute(QStringLiteral(
+                  "UPDATE \"tracks\" SET \"play_count\" = \"play_count\" + 1, \"last_played\" = ? "
+                  "WHERE \"id\" = ?"),
               {playedAtSeconds, trackId});
   });
   co_await std::move(write);
@@ -190,7 +201,8 @@ QCoro::Task<void> Tracks::setRating(QList<qint64> trackIds, std::optional<int> s
   ref().invalidateSelf();
 }
 
-QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds, std::optional<QString> value) {
+QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
+                                      std::optional<QString> value) {
   std::shared_ptr<Db> db = ref().read(dbProvider);
   const QList<qint64> ids(trackIds.begin(), trackIds.end());
   auto read = db->run([ids](Connection& c) { return rowsWithIds(c, ids); });
@@ -220,7 +232,8 @@ QCoro::Task<void> Tracks::deleteTracks(QList<qint64> trackIds) {
   const std::vector<Track> rows = co_await std::move(read);
   std::vector<std::pair<qint64, QString>> files;
   files.reserve(rows.size());
-  for (const Track& row : rows) files.emplace_back(row.id, Paths::resolvedPath(row.location, row.path));
+  for (const Track& row : rows)
+    files.emplace_back(row.id, Paths::resolvedPath(row.location, row.path));
 
   auto remove = [files] { return deleteFiles(files); };
   QFuture<Deletion> removed = QtConcurrent::run(std::move(remove));
@@ -229,7 +242,8 @@ QCoro::Task<void> Tracks::deleteTracks(QList<qint64> trackIds) {
     const QList<qint64> deleted = deletion.deletedIds;
     auto deleteRows = db->transaction([deleted](Connection& c) {
       for (const QList<qint64>& chunk : catalogue::idChunks(deleted, variableLimit(c))) {
-        db::Tracks::deleteWhere(c, QStringLiteral("\"id\" IN (%1)").arg(placeholders(chunk.size())), values(chunk));
+        db::Tracks::deleteWhere(c, QStringLiteral("\"id\" IN (%1)").arg(placeholders(chunk.size())),
+                                values(chunk));
       }
     });
     co_await std::move(deleteRows);

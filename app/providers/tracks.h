@@ -21,7 +21,8 @@ namespace sorvella {
 class TrackFileDeleteError : public std::runtime_error {
  public:
   TrackFileDeleteError(QString path, const QString& reason)
-      : std::runtime_error(("Cannot delete " + path + ": " + reason).toStdString()), path_(std::move(path)) {}
+      : std::runtime_error(("Cannot delete " + path + ": " + reason).toStdString()),
+        path_(std::move(path)) {}
   const QString& path() const { return path_; }
 
  private:
@@ -45,7 +46,8 @@ class Tracks : public platform::AsyncNotifier<TracksState> {
 
   // Writes one edited tag field to the rows of those ids, then to their audio files, then
   // reloads the catalogue without waiting for it.
-  QCoro::Task<void> applyUpdate(TagField field, QSet<qint64> trackIds, std::optional<QString> value);
+  QCoro::Task<void> applyUpdate(TagField field, QSet<qint64> trackIds,
+                                std::optional<QString> value);
 
   // Deletes the audio files of those tracks (a file already gone counts as deleted), then the
   // rows of the deleted files, then reloads the catalogue. A file that cannot be deleted stops
@@ -54,7 +56,8 @@ class Tracks : public platform::AsyncNotifier<TracksState> {
   QCoro::Task<void> deleteTracks(QList<qint64> trackIds);
 };
 
-inline const auto tracksProvider = platform::AsyncNotifierProvider<Tracks>::keepAlive("tracksProvider");
+inline const auto tracksProvider =
+    platform::AsyncNotifierProvider<Tracks>::keepAlive("tracksProvider");
 
 namespace catalogue {
 

@@ -21,7 +21,9 @@ QString optionalText(const std::optional<T>& v) {
   }
 }
 
-QString dateText(const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+QString dateText(const QDateTime& d) {
+  return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
 
 // Picks the track whose key is greatest, walking in album order; a later track replaces the
 // pick only when its key is strictly greater, so the first of equal keys wins.
@@ -63,7 +65,7 @@ AlbumTracks AlbumTracks::of(std::vector<Track> tracks) {
 
 bool AlbumTracks::operator==(const AlbumTracks& o) const {
   if (count_ != o.count_) return false;
-  if (first_ == o.first_) return true;
+  if (base_ == o.base_ && positions_ == o.positions_) return true;
   return std::equal(begin(), end(), o.begin());
 }
 
@@ -122,8 +124,10 @@ Album Album::fromOrdered(AlbumKey key, AlbumTracks ordered, TagTextCache& cache)
   const double mean = ratingSum / double(ordered.size());
   if (mean > 0) a.rating = mean;
 
-  a.lastPlayed = greatestBy(ordered, [](const Track& t) { return TimeKey{t.lastPlayed}; })->lastPlayed;
-  a.favoriteAt = greatestBy(ordered, [](const Track& t) { return TimeKey{t.favoriteAt}; })->favoriteAt;
+  a.lastPlayed =
+      greatestBy(ordered, [](const Track& t) { return TimeKey{t.lastPlayed}; })->lastPlayed;
+  a.favoriteAt =
+      greatestBy(ordered, [](const Track& t) { return TimeKey{t.favoriteAt}; })->favoriteAt;
   a.year = greatestBy(ordered, [](const Track& t) { return t.year.value_or(0); })->year;
 
   a.tracks = std::move(ordered);
@@ -140,7 +144,8 @@ Album Album::nullAlbum() {
 }
 
 void Album::computeArtistSortKey() {
-  artistSortKey_ = accentInsensitiveSortValue(allArtists.isEmpty() ? QString() : allArtists.first());
+  artistSortKey_ =
+      accentInsensitiveSortValue(allArtists.isEmpty() ? QString() : allArtists.first());
 }
 
 bool Album::matchesTerm(const QString& term) const {
@@ -180,21 +185,26 @@ bool Album::operator==(const Album& o) const {
 }
 
 size_t Album::hash(size_t seed) const {
-  return qHashMulti(seed, key.album, key.artist, title, playCount, tracks.size(),
-                    year.value_or(0), allArtists);
+  return qHashMulti(seed, key.album, key.artist, title, playCount, tracks.size(), year.value_or(0),
+                    allArtists);
 }
 
 QString Album::toString() const {
   QStringList f;
-  f << QStringLiteral("key: ") + key.toString() << QStringLiteral("albumArtists: ") + albumArtists.toString()
-    << QStringLiteral("allArtists: ") + allArtists.toString() << QStringLiteral("artists: ") + artists.toString()
-    << QStringLiteral("createdAt: ") + dateText(createdAt) << QStringLiteral("composers: ") + composers.toString()
-    << QStringLiteral("genres: ") + genres.toString() << QStringLiteral("labels: ") + labels.toString()
+  f << QStringLiteral("key: ") + key.toString()
+    << QStringLiteral("albumArtists: ") + albumArtists.toString()
+    << QStringLiteral("allArtists: ") + allArtists.toString()
+    << QStringLiteral("artists: ") + artists.toString()
+    << QStringLiteral("createdAt: ") + dateText(createdAt)
+    << QStringLiteral("composers: ") + composers.toString()
+    << QStringLiteral("genres: ") + genres.toString()
+    << QStringLiteral("labels: ") + labels.toString()
     << QStringLiteral("lastModified: ") + dateText(lastModified)
     << QStringLiteral("performers: ") + performers.toString()
-    << QStringLiteral("playCount: ") + QString::number(playCount) << QStringLiteral("title: ") + title
-    << QStringLiteral("tracks: ") + tracks.toString() << QStringLiteral("works: ") + works.toString()
-    << QStringLiteral("years: ") + years.toString() << QStringLiteral("lastPlayed: ") + optionalText(lastPlayed)
+    << QStringLiteral("playCount: ") + QString::number(playCount)
+    << QStringLiteral("title: ") + title << QStringLiteral("tracks: ") + tracks.toString()
+    << QStringLiteral("works: ") + works.toString() << QStringLiteral("years: ") + years.toString()
+    << QStringLiteral("lastPlayed: ") + optionalText(lastPlayed)
     << QStringLiteral("favoriteAt: ") + optionalText(favoriteAt)
     << QStringLiteral("rating: ") + (rating ? doubleText(*rating) : QStringLiteral("null"))
     << QStringLiteral("year: ") + optionalText(year);

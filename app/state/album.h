@@ -7,41 +7,82 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "db/tables/tracks_table.h"
 #include "core/tagged_properties.h"
 #include "core/text_sets.h"
+#include "db/tables/tracks_table.h"
 #include "state/album_key.h"
 
 namespace sorvella {
 
-// A read-only run of tracks. The tracks of the albums of one catalogue load lie in one block
-// shared with the catalogue's track map; an album made on its own owns its run.
+// The read-only tracks of an album. The albums of one catalogue load read their tracks in
+// place from the block the catalogue's track map holds (the album's positions in it, in album
+// order); an album made on its own owns its tracks.
 class AlbumTracks {
  public:
   AlbumTracks() = default;
-  // A run of `count` tracks from `first`; `first` keeps the storage alive.
-  AlbumTracks(std::shared_ptr<const Track> first, qsizetype count)
-      : first_(std::move(first)), count_(count) {}
+  // The tracks at `positions` (or, when empty, the first `count`) of the storage that `base`
+  // points into; `base` keeps that storage alive.
+  AlbumTracks(std::shared_ptr<const Track> base, QList<qint32> positions)
+      : base_(std::move(base)), positions_(std::move(positions)), count_(positions_.size()) {}
+  AlbumTracks(std::shared_ptr<const Track> base, qsizetype count)
+      : base_(std::move(base)), count_(count) {}
   static AlbumTracks of(std::vector<Track> tracks);
 
   qsizetype size() const { return count_; }
   bool isEmpty() const { return count_ == 0; }
-  const Track& operator[](qsizetype i) const { return first_.get()[i]; }
-  const Track& front() const { return *first_; }
-  const Track* begin() const { return first_.get(); }
-  const Track* end() const { return first_.get() + count_; }
+  const Track& operator[](qsizetype i) const {
+    return base_.get()[positions_.isEmpty() ? i : positions_[i]];
+  }
+  const Track& front() const { return (*this)[0]; }
+
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Track;
+    using difference_type = qsizetype;
+    using pointer = const Track*;
+    using reference = const Track&;
+    const_iterator() = default;
+    const_iterator(const AlbumTracks* tracks, qsizetype i) : tracks_(tracks), i_(i) {}
+    const Track& operator*() const { return (*tracks_)[i_]; }
+    const Track* operator->() const { return &(*tracks_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++i_;
+      return before;
+    }
+    const_iterator& operator+=(qsizetype n) {
+      i_ += n;
+      return *this;
+    }
+    const_iterator operator+(qsizetype n) const { return {tracks_, i_ + n}; }
+    qsizetype operator-(const const_iterator& o) const { return i_ - o.i_; }
+    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+   private:
+    const AlbumTracks* tracks_ = nullptr;
+    qsizetype i_ = 0;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, count_}; }
   std::vector<Track> toVector() const { return {begin(), end()}; }
 
   bool operator==(const AlbumTracks& o) const;
   QString toString() const;
 
  private:
-  std::shared_ptr<const Track> first_;
+  std::shared_ptr<const Track> base_;
+  QList<qint32> positions_;
   qsizetype count_ = 0;
 };
 

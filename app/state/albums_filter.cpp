@@ -19,9 +19,15 @@ constexpr std::array<std::pair<MusicSortField, const char*>, 9> kFields{{
     {MusicSortField::year, "year"},
 }};
 
-QString text(const std::optional<QString>& v) { return v ? *v : QStringLiteral("null"); }
-QString text(const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("null"); }
-QString text(const std::optional<TextSet>& v) { return v ? v->toString() : QStringLiteral("null"); }
+QString text(const std::optional<QString>& v) {
+  return v ? *v : QStringLiteral("null");
+}
+QString text(const std::optional<qint64>& v) {
+  return v ? QString::number(*v) : QStringLiteral("null");
+}
+QString text(const std::optional<TextSet>& v) {
+  return v ? v->toString() : QStringLiteral("null");
+}
 
 template <typename T>
 size_t optionalHash(const std::optional<T>& v) {
@@ -37,7 +43,9 @@ QString nameOf(MusicSortField field) {
   return {};
 }
 
-QString toString(MusicSortField field) { return QStringLiteral("MusicSortField.") + nameOf(field); }
+QString toString(MusicSortField field) {
+  return QStringLiteral("MusicSortField.") + nameOf(field);
+}
 
 std::optional<MusicSortField> musicSortFieldFromName(const QString& name) {
   for (const auto& [f, n] : kFields) {

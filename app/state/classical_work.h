@@ -17,8 +17,12 @@ struct ClassicalWork {
   QString work;
 
   bool operator==(const ClassicalWork&) const = default;
-  friend size_t qHash(const ClassicalWork& w, size_t seed = 0) { return qHashMulti(seed, w.composer, w.work); }
-  QString toString() const { return "ClassicalWork(composer: " + composer + ", work: " + work + ")"; }
+  friend size_t qHash(const ClassicalWork& w, size_t seed = 0) {
+    return qHashMulti(seed, w.composer, w.work);
+  }
+  QString toString() const {
+    return "ClassicalWork(composer: " + composer + ", work: " + work + ")";
+  }
 };
 
 }  // namespace sorvella

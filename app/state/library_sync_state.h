@@ -22,8 +22,8 @@ class JsonTypeError : public std::runtime_error {
 };
 
 struct LibrarySyncFile {
-  qint64 size = 0;        // bytes
-  QString path;           // relative to the companion's library, as sent
+  qint64 size = 0;          // bytes
+  QString path;             // relative to the companion's library, as sent
   qint64 lastModified = 0;  // milliseconds since the Unix epoch
 
   // Reads "size", "path" and "last_modified"; numbers are truncated toward zero. Throws

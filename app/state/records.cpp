@@ -15,7 +15,9 @@ namespace sorvella {
 
 namespace {
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b) {
+  return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 template <typename T>
 QString numberText(const std::optional<T>& v) {
   return v ? QString::number(*v) : QStringLiteral("null");
@@ -34,7 +36,8 @@ void requirePresent(const char* key, const QJsonValue& value) {
 QString requireString(const QJsonObject& json, const char* key) {
   const QJsonValue v = json.value(QLatin1String(key));
   requirePresent(key, v);
-  if (!v.isString()) throw JsonTypeError(std::string("JSON member \"") + key + "\" is not a string");
+  if (!v.isString())
+    throw JsonTypeError(std::string("JSON member \"") + key + "\" is not a string");
   return v.toString();
 }
 
@@ -42,7 +45,8 @@ QString requireString(const QJsonObject& json, const char* key) {
 qint64 requireInteger(const QJsonObject& json, const char* key) {
   const QJsonValue v = json.value(QLatin1String(key));
   requirePresent(key, v);
-  if (!v.isDouble()) throw JsonTypeError(std::string("JSON member \"") + key + "\" is not a number");
+  if (!v.isDouble())
+    throw JsonTypeError(std::string("JSON member \"") + key + "\" is not a number");
   constexpr qint64 kNotIntegral = std::numeric_limits<qint64>::min();
   const qint64 exact = v.toInteger(kNotIntegral);
   if (exact != kNotIntegral) return exact;
@@ -70,21 +74,24 @@ QString AppState::toString() const {
     for (const auto& e : *playlist) entries << e.uri.toString();
     playlistText = u'[' + entries.join(QStringLiteral(", ")) + u']';
   }
-  return record("AppState", {"isPlaying: " + boolText(isPlaying),
-                             "currentTrack: " + (currentTrack ? currentTrack->toString() : QStringLiteral("null")),
-                             "currentTrackStartTime: " + dateText(currentTrackStartTime),
-                             "lastScrobbledTrackId: " + numberText(lastScrobbledTrackId),
-                             "playlist: " + playlistText,
-                             "queue: [" + queueText.join(QStringLiteral(", ")) + "]"});
+  return record(
+      "AppState",
+      {"isPlaying: " + boolText(isPlaying),
+       "currentTrack: " + (currentTrack ? currentTrack->toString() : QStringLiteral("null")),
+       "currentTrackStartTime: " + dateText(currentTrackStartTime),
+       "lastScrobbledTrackId: " + numberText(lastScrobbledTrackId), "playlist: " + playlistText,
+       "queue: [" + queueText.join(QStringLiteral(", ")) + "]"});
 }
 
 QString ScanState::toString() const {
   QStringList paths;
   for (const auto& e : errors) paths << "ErrorTrackScanResult(path: " + e.path + ")";
-  return record("ScanState", {"isScanning: " + boolText(isScanning), "scanCanceled: " + boolText(scanCanceled),
-                              "scanMessage: " + scanMessage, "errors: [" + paths.join(QStringLiteral(", ")) + "]",
-                              "scanRemaining: " + QString::number(scanRemaining),
-                              "scanTotal: " + QString::number(scanTotal)});
+  return record(
+      "ScanState",
+      {"isScanning: " + boolText(isScanning), "scanCanceled: " + boolText(scanCanceled),
+       "scanMessage: " + scanMessage, "errors: [" + paths.join(QStringLiteral(", ")) + "]",
+       "scanRemaining: " + QString::number(scanRemaining),
+       "scanTotal: " + QString::number(scanTotal)});
 }
 
 LibrarySyncFile LibrarySyncFile::fromJson(const QJsonObject& json) {
@@ -107,10 +114,14 @@ QString LibrarySyncFile::toString() const {
 
 QString toString(LibrarySyncPhase phase) {
   switch (phase) {
-    case LibrarySyncPhase::idle: return QStringLiteral("LibrarySyncPhase.idle");
-    case LibrarySyncPhase::listing: return QStringLiteral("LibrarySyncPhase.listing");
-    case LibrarySyncPhase::syncing: return QStringLiteral("LibrarySyncPhase.syncing");
-    case LibrarySyncPhase::canceled: return QStringLiteral("LibrarySyncPhase.canceled");
+    case LibrarySyncPhase::idle:
+      return QStringLiteral("LibrarySyncPhase.idle");
+    case LibrarySyncPhase::listing:
+      return QStringLiteral("LibrarySyncPhase.listing");
+    case LibrarySyncPhase::syncing:
+      return QStringLiteral("LibrarySyncPhase.syncing");
+    case LibrarySyncPhase::canceled:
+      return QStringLiteral("LibrarySyncPhase.canceled");
   }
   return {};
 }
@@ -127,12 +138,14 @@ QString LibrarySyncState::toString() const {
     for (const auto& i : *items) parts << i.toString();
     return u'[' + parts.join(QStringLiteral(", ")) + u']';
   };
-  return record("LibrarySyncState",
-                {"host: " + host, "countLocal: " + numberText(countLocal), "countRemote: " + numberText(countRemote),
-                 "errors: " + QString::number(errors), "errorMessage: " + errorMessage.value_or(QStringLiteral("null")),
-                 "filesToSync: " + list(filesToSync), "filesToDelete: " + list(filesToDelete),
-                 "phase: " + sorvella::toString(phase),
-                 "progressSubscriptions: {" + progressSubscriptions.keys().join(QStringLiteral(", ")) + "}"});
+  return record(
+      "LibrarySyncState",
+      {"host: " + host, "countLocal: " + numberText(countLocal),
+       "countRemote: " + numberText(countRemote), "errors: " + QString::number(errors),
+       "errorMessage: " + errorMessage.value_or(QStringLiteral("null")),
+       "filesToSync: " + list(filesToSync), "filesToDelete: " + list(filesToDelete),
+       "phase: " + sorvella::toString(phase),
+       "progressSubscriptions: {" + progressSubscriptions.keys().join(QStringLiteral(", ")) + "}"});
 }
 
 LastFMSessionKeyResponse LastFMSessionKeyResponse::fromJson(const QJsonObject& json) {

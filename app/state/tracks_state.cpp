@@ -1,21 +1,65 @@
 #include "state/tracks_state.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
+#include <algorithm>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace sorvella {
 
 namespace catalogue {
+
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 namespace {
 // Blocks with more values than this are freed on a worker thread: freeing a hundred thousand
 // rows takes tens of milliseconds.
 constexpr size_t kFreeElsewhereAbove = 2000;
 
-QString keyText(qint64 id) { return QString::number(id); }
-QString keyText(const AlbumKey& key) { return key.toString(); }
+QString keyText(qint64 id) {
+  return QString::number(id);
+}
+QString keyText(const AlbumKey& key) {
+  return key.toString();
+}
 }  // namespace
+
+template <typename K, typename V>
+void Block<K, V>::index() {
+  positionOf.clear();
+  positionById.clear();
+  if constexpr (std::is_integral_v<K>) {
+    K largest = 0;
+    bool dense = true;
+    for (const V& v : values) {
+      const K key = keyOf(v);
+      if (key < 0) dense = false;
+      largest = std::max(largest, key);
+    }
+    if (dense && quint64(largest) <= 4 * quint64(values.size()) + 1024) {
+      positionById.assign(size_t(largest) + 1, -1);
+      for (size_t p = 0; p < values.size(); ++p) {
+        qint32& at = positionById[size_t(keyOf(values[p]))];
+        if (at < 0) at = qint32(p);
+      }
+      return;
+    }
+  }
+  positionOf.reserve(qsizetype(values.size()));
+  for (size_t p = 0; p < values.size(); ++p) positionOf.emplace(keyOf(values[p]), qint32(p));
+}
+
+template struct Block<qint64, Track>;
+template struct Block<AlbumKey, Album>;
 
 template <typename K, typename V>
 std::shared_ptr<const Block<K, V>> share(Block<K, V> block) {
@@ -24,7 +68,10 @@ std::shared_ptr<const Block<K, V>> share(Block<K, V> block) {
   if (n <= kFreeElsewhereAbove) return std::shared_ptr<const Block<K, V>>(raw);
   return std::shared_ptr<const Block<K, V>>(raw, [](const Block<K, V>* b) {
     if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
-      QThreadPool::globalInstance()->start([b] { delete b; });
+      QThreadPool::globalInstance()->start([b] {
+        delete b;
+        releaseFreedMemory();
+      });
     } else {
       delete b;
     }
@@ -40,12 +87,13 @@ template <typename K, typename V>
 CatalogueMap<K, V> CatalogueMap<K, V>::of(std::vector<V> values) {
   Block block;
   block.values.reserve(values.size());
+  QSet<K> seen;
   for (V& v : values) {
-    const auto& key = catalogue::keyOf(v);
-    if (block.positionOf.contains(key)) continue;
-    block.positionOf.insert(key, qint32(block.values.size()));
+    if (seen.contains(catalogue::keyOf(v))) continue;
+    seen.insert(catalogue::keyOf(v));
     block.values.push_back(std::move(v));
   }
+  block.index();
   return CatalogueMap(catalogue::share(std::move(block)));
 }
 
@@ -121,7 +169,8 @@ bool CatalogueMap<K, V>::operator==(const CatalogueMap& o) const {
 template <typename K, typename V>
 QString CatalogueMap<K, V>::toString() const {
   QStringList entries;
-  for (const V& v : *this) entries << catalogue::keyText(catalogue::keyOf(v)) + QStringLiteral(": ") + v.toString();
+  for (const V& v : *this)
+    entries << catalogue::keyText(catalogue::keyOf(v)) + QStringLiteral(": ") + v.toString();
   return u'{' + entries.join(QStringLiteral(", ")) + u'}';
 }
 
@@ -133,8 +182,8 @@ bool TracksState::operator==(const TracksState& o) const {
 }
 
 QString TracksState::toString() const {
-  return QStringLiteral("TracksState(albums: ") + albums.toString() + QStringLiteral(", tracksById: ") +
-         tracksById.toString() + u')';
+  return QStringLiteral("TracksState(albums: ") + albums.toString() +
+         QStringLiteral(", tracksById: ") + tracksById.toString() + u')';
 }
 
 }  // namespace sorvella

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "db/tables/tracks_table.h"
@@ -23,23 +24,47 @@ namespace sorvella {
 
 namespace catalogue {
 
+inline qint64 keyOf(const Track& t) {
+  return t.id;
+}
+inline const AlbumKey& keyOf(const Album& a) {
+  return a.key;
+}
+
 // The values of one load with their index by key. `order` lists positions in the map's
-// iteration order; when empty, the map iterates `values` as they lie.
+// iteration order; when empty, the map iterates `values` as they lie. Track ids, which the
+// database hands out one after another, are mostly indexed by a plain array.
 template <typename K, typename V>
 struct Block {
   std::vector<V> values;
   std::vector<qint32> order;
   QHash<K, qint32> positionOf;
+  std::vector<qint32> positionById;  // by id, -1 for none; used instead of `positionOf` when filled
+
+  // Indexes `values` by key; a later value whose key is already indexed is not indexed.
+  void index();
+  qint32 position(const K& key) const {
+    if constexpr (std::is_integral_v<K>) {
+      if (!positionById.empty()) {
+        return key >= 0 && quint64(key) < positionById.size() ? positionById[size_t(key)] : -1;
+      }
+    }
+    return positionOf.value(key, -1);
+  }
+  bool contains(const K& key) const { return position(key) >= 0; }
 };
 using TrackBlock = Block<qint64, Track>;
 using AlbumBlock = Block<AlbumKey, Album>;
 
-// Shared ownership of a block that, when big, is freed on a worker thread.
+// Hands memory that a load or a dropped catalogue freed back to the system. The allocator
+// keeps freed memory among live data for reuse, so without this a load would leave its
+// temporary tables resident.
+void releaseFreedMemory();
+
+// Shared ownership of a block that, when big, is freed on a worker thread (and its memory
+// handed back).
 template <typename K, typename V>
 std::shared_ptr<const Block<K, V>> share(Block<K, V> block);
-
-inline qint64 keyOf(const Track& t) { return t.id; }
-inline const AlbumKey& keyOf(const Album& a) { return a.key; }
 
 }  // namespace catalogue
 
@@ -68,7 +93,9 @@ class CatalogueMap {
   CatalogueMap withReplaced(const V& value) const;
 
   // Same block and same replacements: an identity that changes with every new map.
-  bool isSameAs(const CatalogueMap& o) const { return block_ == o.block_ && overlay_.isSharedWith(o.overlay_); }
+  bool isSameAs(const CatalogueMap& o) const {
+    return block_ == o.block_ && overlay_.isSharedWith(o.overlay_);
+  }
   const std::shared_ptr<const Block>& block() const { return block_; }
 
   class const_iterator {
@@ -106,7 +133,7 @@ class CatalogueMap {
   QString toString() const;
 
  private:
-  qint32 position(const K& key) const { return block_ ? block_->positionOf.value(key, -1) : -1; }
+  qint32 position(const K& key) const { return block_ ? block_->position(key) : -1; }
   const V& atPosition(qint32 position) const;
 
   std::shared_ptr<const Block> block_;

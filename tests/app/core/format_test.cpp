@@ -39,14 +39,22 @@ TEST(Format, TruncatedToSecondsDropsTheWholeFraction) {
 
 TEST(Format, HumanReadableFileSize) {
   const std::vector<std::pair<qint64, QString>> cases = {
-      {0, "0 B"},          {512, "512 B"},          {1023, "1023 B"},
-      {1024, "1.00KB"},    {1536, "1.50KB"},        {3 * 1024 * 1024, "3.00MB"},
-      {1LL << 40, "1.00TB"}, {1LL << 50, "1.00PB"}, {1LL << 60, "1024.00PB"},
+      {0, "0 B"},
+      {512, "512 B"},
+      {1023, "1023 B"},
+      {1024, "1.00KB"},
+      {1536, "1.50KB"},
+      {3 * 1024 * 1024, "3.00MB"},
+      {1LL << 40, "1.00TB"},
+      {1LL << 50, "1.00PB"},
+      {1LL << 60, "1024.00PB"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(toHumanReadableFileSize(bytes), text) << bytes;
 }
 
-TEST(Format, WithoutNewlines) { EXPECT_EQ(withoutNewlines("a\r\nb\nc\rd"), "a  b c d"); }
+TEST(Format, WithoutNewlines) {
+  EXPECT_EQ(withoutNewlines("a\r\nb\nc\rd"), "a  b c d");
+}
 
 TEST(HexColor, ToHexAndBack) {
   EXPECT_EQ(toHex(QColor::fromRgba(0xff1e88e5)), "#ff1e88e5");
@@ -85,7 +93,8 @@ TEST(Files, ExtensionsAndSupportedAudio) {
   EXPECT_TRUE(audio_codecs::isSupportedFile("a/b.opus"));
   EXPECT_TRUE(audio_codecs::isSupportedFile("a/b.ogg"));
   EXPECT_FALSE(audio_codecs::isSupportedFile("a/.mp3"));
-  EXPECT_EQ(audio_codecs::supportedFileTypes(), (std::set<AudioCodec>{AudioCodec::flac, AudioCodec::m4a, AudioCodec::mp3}));
+  EXPECT_EQ(audio_codecs::supportedFileTypes(),
+            (std::set<AudioCodec>{AudioCodec::flac, AudioCodec::m4a, AudioCodec::mp3}));
   EXPECT_EQ(extensionOf(AudioCodec::flac), ".flac");
   EXPECT_EQ(toString(AudioCodec::opus), "AudioCodec.opus");
 }
@@ -109,14 +118,16 @@ TEST(SortedByMode, SortsByKeyThenByFurtherKeysInTheirOwnDirection) {
     for (const Item& i : v) out << i.name;
     return out;
   };
-  EXPECT_EQ(names(sortedByMode(items, SortMode::asc, [](const Item& i) { return i.name; }).toList()),
-            (QStringList{"B", "a", "b", "c"}));  // capitals first
+  EXPECT_EQ(
+      names(sortedByMode(items, SortMode::asc, [](const Item& i) { return i.name; }).toList()),
+      (QStringList{"B", "a", "b", "c"}));  // capitals first
   EXPECT_EQ(names(sortedByMode(items, SortMode::desc, [](const Item& i) { return i.year; })
                       .thenBy(SortMode::asc, [](const Item& i) { return i.name; })
                       .toList()),
             (QStringList{"a", "b", "B", "c"}));
-  EXPECT_EQ(names(sortedByMode(items, SortMode::asc, [](const Item& i) { return i.year; }).toList()),
-            (QStringList{"B", "c", "b", "a"}));  // stable for equal keys
+  EXPECT_EQ(
+      names(sortedByMode(items, SortMode::asc, [](const Item& i) { return i.year; }).toList()),
+      (QStringList{"B", "c", "b", "a"}));  // stable for equal keys
   EXPECT_EQ(toString(SortMode::desc), "SortMode.desc");
   EXPECT_EQ(sortModeFromName("asc"), SortMode::asc);
   EXPECT_FALSE(sortModeFromName("ASC"));

@@ -16,8 +16,9 @@ TEST(NavigationKey, NamesMatchExactly) {
 
 TEST(NavigationKey, DefaultOrderLeavesOutTheSectionsWithoutNavigation) {
   const QList<K> all = defaultAll();
-  EXPECT_EQ(all, (QList<K>{K::home, K::collections, K::albums, K::search, K::artists, K::composers, K::genres,
-                           K::interface, K::labels, K::library, K::settings, K::tracks, K::works, K::years}));
+  EXPECT_EQ(all, (QList<K>{K::home, K::collections, K::albums, K::search, K::artists, K::composers,
+                           K::genres, K::interface, K::labels, K::library, K::settings, K::tracks,
+                           K::works, K::years}));
   for (K k : {K::more, K::files, K::equalizer, K::sync}) EXPECT_FALSE(all.contains(k));
 }
 
@@ -37,7 +38,8 @@ TEST(NavigationKey, KeysFromStringKeepsNamedPiecesInOrder) {
 }
 
 TEST(NavigationKey, KeysToStringRoundTripsTextsOfKnownNames) {
-  for (const QString& text : {QString("home,collections,albums"), QString("files,more,equalizer"), QString("works")}) {
+  for (const QString& text :
+       {QString("home,collections,albums"), QString("files,more,equalizer"), QString("works")}) {
     EXPECT_EQ(keysToString(keysFromString(text)), text);
   }
   EXPECT_EQ(keysToString({}), "");

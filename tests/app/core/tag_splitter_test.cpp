@@ -52,9 +52,9 @@ TEST(TagSplitter, EveryStoredTextIsAValidSetOfCharacters) {
       {"]", "a]b", {"a", "b"}},
       {"[", "a[b", {"a", "b"}},
       {"^", "a^b,c", {"a", "b,c"}},
-      {"z-a", "x-y", {"x", "y"}},          // no range: '-' is a character of its own
-      {"z-a", "mbz", {"mb"}},              // 'z' splits, letters between 'a' and 'z' do not
-      {"\\d", "a1b\\c", {"a1b", "c"}},     // not a digit class
+      {"z-a", "x-y", {"x", "y"}},       // no range: '-' is a character of its own
+      {"z-a", "mbz", {"mb"}},           // 'z' splits, letters between 'a' and 'z' do not
+      {"\\d", "a1b\\c", {"a1b", "c"}},  // not a digit class
       {"\\r", "a\rb", {"a", "b"}},
       {"\\", "trailing\\", {"trailing"}},
       {"()*+?.|{}$", "a(b)c*d", {"a", "b", "c", "d"}},

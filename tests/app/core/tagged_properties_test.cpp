@@ -6,7 +6,8 @@
 using namespace sorvella;
 
 namespace {
-Track track(qint64 id, QString artist, std::optional<qint64> disc = {}, std::optional<qint64> number = {}) {
+Track track(qint64 id, QString artist, std::optional<qint64> disc = {},
+            std::optional<qint64> number = {}) {
   Track t;
   t.id = id;
   t.artist = std::move(artist);
@@ -44,8 +45,8 @@ TEST(TaggedProperties, AlbumArtistsAreLeftOutOfArtistsButKeptInAllArtists) {
 TEST(TaggedProperties, NoSplitCharactersKeepValuesWhole) {
   Track t = track(1, "A, B");
   t.genre = " Rock/Pop ";
-  for (const std::optional<QString>& chars : {std::optional<QString>(), std::optional<QString>(""),
-                                              std::optional<QString>("  ")}) {
+  for (const std::optional<QString>& chars :
+       {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("  ")}) {
     auto p = TaggedProperties::fromTracks(std::vector<Track>{t}, chars);
     EXPECT_EQ(p.artists.values(), QStringList{"A, B"});
     EXPECT_EQ(p.genres.values(), QStringList{"Rock/Pop"});  // trimmed all the same
@@ -71,8 +72,8 @@ TEST(TaggedProperties, LabelsAndWorksAreTakenWholeYearsExactly) {
 
 TEST(TaggedProperties, MissingDiscAndTrackNumbersCountAsZero) {
   auto p = TaggedProperties::fromTracks(
-      std::vector<Track>{track(1, "Disc two", 2, 1), track(2, "Disc one", 1, 5), track(3, "No disc", {}, 9),
-                         track(4, "No number", 1, {})},
+      std::vector<Track>{track(1, "Disc two", 2, 1), track(2, "Disc one", 1, 5),
+                         track(3, "No disc", {}, 9), track(4, "No number", 1, {})},
       kDefaultSplitCharacters);
   EXPECT_EQ(p.artists.values(), (QStringList{"No disc", "No number", "Disc one", "Disc two"}));
 }

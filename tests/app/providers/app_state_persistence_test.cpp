@@ -15,7 +15,9 @@ class SettingsRowTest : public CatalogueProvidersTest {
     int n = 0;
     for (const QList<QVariant>& call : spy) {
       for (const auto& u : call.at(0).value<platform::TableUpdates>()) {
-        if (u.table == QLatin1String("app_state_persistence") && u.kind == platform::UpdateKind::Update) ++n;
+        if (u.table == QLatin1String("app_state_persistence") &&
+            u.kind == platform::UpdateKind::Update)
+          ++n;
       }
     }
     return n;
@@ -62,7 +64,8 @@ TEST_F(SettingsRowTest, UpdatesReturnFirstApplyInCallOrderAndTheRowEndsWithTheLa
     });
   };
   await(setWidth(100));
-  EXPECT_FALSE(container->read(appStatePersistenceProvider).value()->windowWidth);  // not yet applied
+  EXPECT_FALSE(
+      container->read(appStatePersistenceProvider).value()->windowWidth);  // not yet applied
   await(setWidth(200));
   await(setWidth(300));
   waitUntil([&] { return seen.size() == 3; });
@@ -82,8 +85,10 @@ TEST_F(SettingsRowTest, UpdatesMadeWhileLoadingWaitForTheRow) {
     next.theme = QStringLiteral("dark");
     return next;
   }));
-  waitUntil([&] { return container->read(appStatePersistenceProvider).hasData() &&
-                         container->read(appStatePersistenceProvider).value()->theme == QStringLiteral("dark"); });
+  waitUntil([&] {
+    return container->read(appStatePersistenceProvider).hasData() &&
+           container->read(appStatePersistenceProvider).value()->theme == QStringLiteral("dark");
+  });
 }
 
 TEST_F(SettingsRowTest, ASettingSetToNullIsStoredAsNull) {
@@ -100,11 +105,13 @@ TEST_F(SettingsRowTest, ASettingSetToNullIsStoredAsNull) {
   const auto d = settingsRow();
   EXPECT_FALSE(d.lastFmSessionKey);
   EXPECT_FALSE(d.rootSections);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM app_state_persistence WHERE last_fm_session_key IS NULL"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM app_state_persistence WHERE last_fm_session_key IS NULL"),
+            1);
 }
 
 TEST_F(SettingsRowTest, ToggleSidebarCollapse) {
-  for (const auto& [before, after] : std::vector<std::pair<qint64, qint64>>{{0, 1}, {1, 0}, {5, 1}}) {
+  for (const auto& [before, after] :
+       std::vector<std::pair<qint64, qint64>>{{0, 1}, {1, 0}, {5, 1}}) {
     changeSettings([before = before](auto& d) { d.collapseSidebar = before; });
     await(settings().toggleSidebarCollapse());
     waitUntil([&] { return settingsRow().collapseSidebar == after; });
@@ -155,9 +162,12 @@ TEST(SplitCharacters, FollowTheSwitchAndTheStoredCharacters) {
 }
 
 TEST(Brightness, StoredThemeOrThePlatform) {
-  EXPECT_EQ(brightnessOf(row([](auto& d) { d.theme = "light"; }), Brightness::dark), Brightness::light);
-  EXPECT_EQ(brightnessOf(row([](auto& d) { d.theme = "dark"; }), Brightness::light), Brightness::dark);
-  EXPECT_EQ(brightnessOf(row([](auto& d) { d.theme = "system"; }), Brightness::dark), Brightness::dark);
+  EXPECT_EQ(brightnessOf(row([](auto& d) { d.theme = "light"; }), Brightness::dark),
+            Brightness::light);
+  EXPECT_EQ(brightnessOf(row([](auto& d) { d.theme = "dark"; }), Brightness::light),
+            Brightness::dark);
+  EXPECT_EQ(brightnessOf(row([](auto& d) { d.theme = "system"; }), Brightness::dark),
+            Brightness::dark);
   EXPECT_EQ(brightnessOf(row(), Brightness::light), Brightness::light);
   EXPECT_EQ(brightnessOf(std::nullopt, Brightness::dark), Brightness::dark);
 }
@@ -166,7 +176,8 @@ TEST(NavigationOfTheRow, PrimaryAndOverflowKeys) {
   const auto defaults = navigation_keys::defaultAll();
   const auto none = row();
   EXPECT_EQ(primaryKeysOf(none, 1024), defaults);
-  EXPECT_EQ(primaryKeysOf(none, 400), (QList<K>{K::home, K::collections, K::albums, K::search, K::more}));
+  EXPECT_EQ(primaryKeysOf(none, 400),
+            (QList<K>{K::home, K::collections, K::albums, K::search, K::more}));
   EXPECT_TRUE(overflowKeysOf(none, 1024).isEmpty());
   EXPECT_EQ(overflowKeysOf(none, 400), defaults.mid(4));
 
@@ -176,12 +187,14 @@ TEST(NavigationOfTheRow, PrimaryAndOverflowKeys) {
     if (!wide.contains(k)) wide << k;
   }
   EXPECT_EQ(primaryKeysOf(stored, 600), wide);
-  EXPECT_EQ(primaryKeysOf(stored, 599), (QList<K>{K::tracks, K::albums, K::home, K::collections, K::more}));
+  EXPECT_EQ(primaryKeysOf(stored, 599),
+            (QList<K>{K::tracks, K::albums, K::home, K::collections, K::more}));
   EXPECT_FALSE(overflowKeysOf(stored, 599).contains(K::tracks));
 
   for (const QString& unknown : {QString("bogus,Tracks"), QString("")}) {
     EXPECT_EQ(primaryKeysOf(row([&](auto& d) { d.rootSections = unknown; }), 1024), defaults);
   }
   // A stored key outside the navigation plays no part.
-  EXPECT_EQ(primaryKeysOf(row([](auto& d) { d.rootSections = "sync,works"; }), 1024).first(), K::works);
+  EXPECT_EQ(primaryKeysOf(row([](auto& d) { d.rootSections = "sync,works"; }), 1024).first(),
+            K::works);
 }

@@ -51,7 +51,9 @@ class CatalogueProvidersTest : public CatalogueTest {
   Tracks& tracks() { return container->notifier(tracksProvider); }
   AppStatePersistence& settings() { return container->notifier(appStatePersistenceProvider); }
   TracksState catalogue() { return await(container->readFuture(tracksProvider)); }
-  AppStatePersistenceData settingsRow() { return await(container->readFuture(appStatePersistenceProvider)); }
+  AppStatePersistenceData settingsRow() {
+    return await(container->readFuture(appStatePersistenceProvider));
+  }
 
   // Changes the settings and waits until the notifier holds the change.
   void changeSettings(const std::function<void(AppStatePersistenceData&)>& change) {

@@ -60,7 +60,8 @@ TEST_F(LookupsTest, AlbumOfATrackFollowsTheGroupingSetting) {
 TEST_F(LookupsTest, TracksByIdKeepTheListOrderAndDropUnknownIds) {
   QList<qint64> ids;
   for (int i = 0; i < 5; ++i) ids << insertTrack("Album", "Artist", QString("T%1").arg(i));
-  const std::vector<Track> tracks = watched(tracksByIdProvider(TrackIdList{{ids[4], ids[2], ids[4], 99}}));
+  const std::vector<Track> tracks =
+      watched(tracksByIdProvider(TrackIdList{{ids[4], ids[2], ids[4], 99}}));
   ASSERT_EQ(tracks.size(), 3u);
   EXPECT_EQ(tracks[0].id, ids[4]);
   EXPECT_EQ(tracks[1].id, ids[2]);

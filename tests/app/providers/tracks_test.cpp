@@ -1,8 +1,8 @@
 // The fixture first: the table templates must be declared before other qHash overloads.
 #include "tests/app/providers/catalogue_fixture.h"
 
-#include <QDir>
 #include <sqlite3.h>
+#include <QDir>
 
 #include "src/bridge/api/tag_bridge.h"
 #include "src/bridge/api/tagging.h"
@@ -16,7 +16,9 @@ class CatalogueCommandsTest : public CatalogueProvidersTest {
  protected:
   // Lets SQLite take at most `n` bound values per statement on the catalogue's connection.
   void limitVariables(int n) {
-    await(db->run([n](platform::Connection& c) { sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, n); }));
+    await(db->run([n](platform::Connection& c) {
+      sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, n);
+    }));
   }
   // Waits for the reload that a command started without waiting for it.
   TracksState reloaded(const TracksState& before) {
@@ -28,7 +30,9 @@ class CatalogueCommandsTest : public CatalogueProvidersTest {
   }
 };
 
-QList<qint64> idsOf(const TrackMap& m) { return m.keys(); }
+QList<qint64> idsOf(const TrackMap& m) {
+  return m.keys();
+}
 
 }  // namespace
 
@@ -54,13 +58,15 @@ TEST_F(CatalogueCommandsTest, LoadsEveryRowAndGroupsThemIntoAlbums) {
 }
 
 TEST_F(CatalogueCommandsTest, ReloadsOnlyWhenGroupingOrSplitCharactersChange) {
-  insertTrack("Hits", "A; B", "One", {}, MediaLocation::external, [](auto& c) { c.albumArtist = QString("Various"); });
+  insertTrack("Hits", "A; B", "One", {}, MediaLocation::external,
+              [](auto& c) { c.albumArtist = QString("Various"); });
   TracksState first = catalogue();
   EXPECT_EQ(first.albums.at(0).key.artist, "various");
   EXPECT_EQ(first.albums.at(0).artists.values(), (QStringList{"A", "B"}));
 
   changeSettings([](auto& d) { d.theme = QString("dark"); });  // unrelated
-  changeSettings([](auto& d) { d.splitTagsCharacters = QString(""); });  // blank: still the default set
+  changeSettings(
+      [](auto& d) { d.splitTagsCharacters = QString(""); });  // blank: still the default set
   drainEvents();
   EXPECT_TRUE(catalogue().tracksById.isSameAs(first.tracksById));
 
@@ -216,7 +222,8 @@ TEST_F(CatalogueTagWriteTest, IdListsLongerThanSQLitesVariableLimitAreSplit) {
   await(tracks().setRating(rated, 2));
   EXPECT_EQ(count("SELECT COUNT(*) FROM tracks WHERE rating = 102"), 9);
 
-  await(tracks().applyUpdate(TagField::genre, QSet<qint64>(ids.begin(), ids.end()), QString("Folk")));
+  await(
+      tracks().applyUpdate(TagField::genre, QSet<qint64>(ids.begin(), ids.end()), QString("Folk")));
   EXPECT_EQ(count("SELECT COUNT(*) FROM tracks WHERE genre = 'Folk'"), 11);
 
   await(tracks().deleteTracks(ids.mid(0, 10)));  // the files are gone already: deleted

@@ -22,7 +22,9 @@ Track track(qint64 id, std::optional<qint64> disc, std::optional<qint64> number)
 Album albumOf(const std::vector<Track>& tracks, bool group = true) {
   return Album::fromTracks(tracks, group, kDefaultSplitCharacters);
 }
-QDateTime at(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime); }
+QDateTime at(qint64 secs) {
+  return QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
+}
 }  // namespace
 
 TEST(Album, TracksAreInDiscThenTrackOrderAndTheFirstGivesKeyTitleAndDates) {
@@ -49,7 +51,8 @@ TEST(Album, PlayCountsAddUpAndRatingIsTheMeanOverAllTracks) {
   ASSERT_TRUE(album.rating);
   EXPECT_DOUBLE_EQ(*album.rating, 119.0);
 
-  std::vector<Track> four = {track(1, 1, 1), track(2, 1, 2), track(3, 1, 3), track(4, 1, 4), track(5, 1, 5)};
+  std::vector<Track> four = {track(1, 1, 1), track(2, 1, 2), track(3, 1, 3), track(4, 1, 4),
+                             track(5, 1, 5)};
   four[2].rating = 255;
   EXPECT_DOUBLE_EQ(*albumOf(four).rating, 51.0);
   four[2].rating = 0;
@@ -113,7 +116,8 @@ TEST(Album, MatchesTermInKeyAndArtistsComposersPerformersOnly) {
   t.label = "Deutsche Grammophon";
   t.performer = "Glenn Gould";
   const Album album = albumOf({t});
-  for (const QString& term : {QString(""), QString("GOLDBERG"), QString("bach"), QString("gould"), QString("artist")}) {
+  for (const QString& term :
+       {QString(""), QString("GOLDBERG"), QString("bach"), QString("gould"), QString("artist")}) {
     EXPECT_TRUE(album.matchesTerm(term)) << term.toStdString();
   }
   for (const QString& term : {QString("baroque"), QString("grammophon"), QString("xyz")}) {
@@ -149,7 +153,8 @@ TEST(Album, EqualityIsDeepAndTextFormListsTheFieldsInOrder) {
   changed[1].title = "changed";
   EXPECT_NE(a, albumOf(changed));
   const QString text = a.toString();
-  EXPECT_TRUE(text.startsWith("Album(key: AlbumKey(album: album, artist: artist), albumArtists: {}"));
+  EXPECT_TRUE(
+      text.startsWith("Album(key: AlbumKey(album: album, artist: artist), albumArtists: {}"));
   EXPECT_TRUE(text.endsWith("rating: null, year: null)"));
 }
 
@@ -171,5 +176,6 @@ TEST(AlbumsFilter, DefaultsAndValueEquality) {
 
 TEST(ClassicalWork, LetterCaseCounts) {
   EXPECT_NE((ClassicalWork{"Bach", "Mass"}), (ClassicalWork{"bach", "Mass"}));
-  EXPECT_EQ((ClassicalWork{"Bach", "Mass"}).toString(), "ClassicalWork(composer: Bach, work: Mass)");
+  EXPECT_EQ((ClassicalWork{"Bach", "Mass"}).toString(),
+            "ClassicalWork(composer: Bach, work: Mass)");
 }

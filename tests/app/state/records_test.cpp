@@ -12,35 +12,43 @@
 using namespace sorvella;
 
 namespace {
-QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject object(const char* json) {
+  return QJsonDocument::fromJson(json).object();
+}
 }  // namespace
 
 TEST(LibrarySyncFile, ReadsNumbersTruncatedAndWritesTheKeysInOrder) {
-  const auto f = LibrarySyncFile::fromJson(object(R"({"path":"a/b.flac","size":1234.9,"last_modified":-5.5,"x":1})"));
+  const auto f = LibrarySyncFile::fromJson(
+      object(R"({"path":"a/b.flac","size":1234.9,"last_modified":-5.5,"x":1})"));
   EXPECT_EQ(f.size, 1234);
   EXPECT_EQ(f.path, "a/b.flac");
   EXPECT_EQ(f.lastModified, -5);
   EXPECT_EQ(f.toJson(), R"({"size":1234,"path":"a/b.flac","last_modified":-5})");
-  const auto big = LibrarySyncFile::fromJson(object(R"({"size":9007199254740993,"path":"\"q\"","last_modified":1})"));
+  const auto big = LibrarySyncFile::fromJson(
+      object(R"({"size":9007199254740993,"path":"\"q\"","last_modified":1})"));
   EXPECT_EQ(big.size, 9007199254740993LL);
   EXPECT_EQ(big.toJson(), R"({"size":9007199254740993,"path":"\"q\"","last_modified":1})");
 }
 
 TEST(LibrarySyncFile, AMissingOrMistypedMemberFails) {
-  for (const char* json : {R"({"size":1,"path":"a"})", R"({"size":"1","path":"a","last_modified":1})",
-                           R"({"size":1,"path":2,"last_modified":1})", R"({"size":null,"path":"a","last_modified":1})"}) {
+  for (const char* json :
+       {R"({"size":1,"path":"a"})", R"({"size":"1","path":"a","last_modified":1})",
+        R"({"size":1,"path":2,"last_modified":1})",
+        R"({"size":null,"path":"a","last_modified":1})"}) {
     EXPECT_THROW(LibrarySyncFile::fromJson(object(json)), JsonTypeError) << json;
   }
 }
 
 TEST(LastFMSessionKeyResponse, ReadsTheSessionObject) {
-  const auto r = LastFMSessionKeyResponse::fromJson(object(R"({"name":"me","key":"k1","subscriber":0})"));
+  const auto r =
+      LastFMSessionKeyResponse::fromJson(object(R"({"name":"me","key":"k1","subscriber":0})"));
   EXPECT_EQ(r.name, "me");
   EXPECT_EQ(r.key, "k1");
   EXPECT_EQ(r.subscriber, 0);
   EXPECT_EQ(r.toJson(), R"({"name":"me","key":"k1","subscriber":0})");
-  EXPECT_THROW(LastFMSessionKeyResponse::fromJson(object(R"({"name":"me","key":"k1","subscriber":"0"})")),
-               JsonTypeError);
+  EXPECT_THROW(
+      LastFMSessionKeyResponse::fromJson(object(R"({"name":"me","key":"k1","subscriber":"0"})")),
+      JsonTypeError);
   // The session key is a secret: the text form, which reaches logs, never shows it.
   EXPECT_FALSE(r.toString().contains("k1"));
   EXPECT_TRUE(r.toString().contains("me"));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "providers/app_state_persistence.h"
 #include "db/track_io.h"
+#include "providers/app_state_persistence.h"
 #include "providers/catalogue_loader.h"
 #include "state/tracks_state.h"
 
@@ -16,7 +16,9 @@ Track track(qint64 id, QString album, QString artist, std::optional<qint64> numb
   t.trackNumber = number;
   return t;
 }
-QList<qint64> ids(const TrackMap& m) { return m.keys(); }
+QList<qint64> ids(const TrackMap& m) {
+  return m.keys();
+}
 }  // namespace
 
 TEST(Catalogue, EmptyRowsGiveEmptyMaps) {
@@ -27,8 +29,8 @@ TEST(Catalogue, EmptyRowsGiveEmptyMaps) {
 }
 
 TEST(Catalogue, GroupsRowsByKeyInOrderOfFirstOccurrence) {
-  std::vector<Track> rows = {track(10, "Blue", "Joni", 2), track(11, "Red", "King", 1), track(12, "BLUE", "JONI", 1),
-                             track(13, "Blue", "Other", 1)};
+  std::vector<Track> rows = {track(10, "Blue", "Joni", 2), track(11, "Red", "King", 1),
+                             track(12, "BLUE", "JONI", 1), track(13, "Blue", "Other", 1)};
   rows[3].albumArtist = "Joni";
   const TracksState s = catalogue::buildCatalogue(rows, true, kDefaultSplitCharacters);
   EXPECT_EQ(ids(s.tracksById), (QList<qint64>{10, 11, 12, 13}));  // row order
@@ -40,11 +42,13 @@ TEST(Catalogue, GroupsRowsByKeyInOrderOfFirstOccurrence) {
   EXPECT_EQ(blue.artists.values(), QStringList{"Other"});
 
   const TracksState flat = catalogue::buildCatalogue(rows, false, kDefaultSplitCharacters);
-  EXPECT_EQ(flat.albums.keys(), (QList<AlbumKey>{{"blue", "joni"}, {"red", "king"}, {"blue", "other"}}));
+  EXPECT_EQ(flat.albums.keys(),
+            (QList<AlbumKey>{{"blue", "joni"}, {"red", "king"}, {"blue", "other"}}));
 }
 
 TEST(Catalogue, CompilationsGroupByTitleWhateverTheirArtists) {
-  std::vector<Track> rows = {track(1, "Hits", "A", 1), track(2, "hits", "B", 2), track(3, "Hits", "C", 3)};
+  std::vector<Track> rows = {track(1, "Hits", "A", 1), track(2, "hits", "B", 2),
+                             track(3, "Hits", "C", 3)};
   rows[0].flagCompilation = 1;
   rows[1].flagCompilation = 1;
   rows[2].flagCompilation = 2;  // only 1 marks a compilation
@@ -56,9 +60,11 @@ TEST(Catalogue, CompilationsGroupByTitleWhateverTheirArtists) {
 TEST(Catalogue, KeysAgreeWithTrackIO) {
   std::vector<Track> rows;
   qint64 id = 1;
-  for (std::optional<qint64> flag : {std::optional<qint64>(), std::optional<qint64>(0), std::optional<qint64>(1)}) {
-    for (std::optional<QString> albumArtist : {std::optional<QString>(), std::optional<QString>(""),
-                                               std::optional<QString>(QString::fromUtf8("ÉDITH"))}) {
+  for (std::optional<qint64> flag :
+       {std::optional<qint64>(), std::optional<qint64>(0), std::optional<qint64>(1)}) {
+    for (std::optional<QString> albumArtist :
+         {std::optional<QString>(), std::optional<QString>(""),
+          std::optional<QString>(QString::fromUtf8("ÉDITH"))}) {
       Track t = track(id++, QString::fromUtf8("Ça Ira"), "Artist");
       t.flagCompilation = flag;
       t.albumArtist = albumArtist;
