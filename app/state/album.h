@@ -7,12 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "core/index_iterator.h"
 #include "core/tagged_properties.h"
 #include "core/text_sets.h"
 #include "db/tables/tracks_table.h"
@@ -41,38 +41,9 @@ class AlbumTracks {
   }
   const Track& front() const { return (*this)[0]; }
 
-  class const_iterator {
-   public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = Track;
-    using difference_type = qsizetype;
-    using pointer = const Track*;
-    using reference = const Track&;
-    const_iterator() = default;
-    const_iterator(const AlbumTracks* tracks, qsizetype i) : tracks_(tracks), i_(i) {}
-    const Track& operator*() const { return (*tracks_)[i_]; }
-    const Track* operator->() const { return &(*tracks_)[i_]; }
-    const_iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++i_;
-      return before;
-    }
-    const_iterator& operator+=(qsizetype n) {
-      i_ += n;
-      return *this;
-    }
-    const_iterator operator+(qsizetype n) const { return {tracks_, i_ + n}; }
-    qsizetype operator-(const const_iterator& o) const { return i_ - o.i_; }
-    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+  const Track& at(qsizetype i) const { return (*this)[i]; }
 
-   private:
-    const AlbumTracks* tracks_ = nullptr;
-    qsizetype i_ = 0;
-  };
+  using const_iterator = IndexIterator<AlbumTracks, Track>;
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, count_}; }
   std::vector<Track> toVector() const { return {begin(), end()}; }

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/index_iterator.h"
 #include "db/tables/tracks_table.h"
 #include "state/album.h"
 #include "state/album_key.h"
@@ -98,32 +99,7 @@ class CatalogueMap {
   }
   const std::shared_ptr<const Block>& block() const { return block_; }
 
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = V;
-    using difference_type = qsizetype;
-    using pointer = const V*;
-    using reference = const V&;
-    const_iterator() = default;
-    const_iterator(const CatalogueMap* map, qsizetype i) : map_(map), i_(i) {}
-    const V& operator*() const { return map_->at(i_); }
-    const V* operator->() const { return &map_->at(i_); }
-    const_iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++i_;
-      return before;
-    }
-    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
-
-   private:
-    const CatalogueMap* map_ = nullptr;
-    qsizetype i_ = 0;
-  };
+  using const_iterator = IndexIterator<CatalogueMap, V>;
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
