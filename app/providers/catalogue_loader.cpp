@@ -137,7 +137,9 @@ class DateFiller {
   // Notes the seconds of a date column of the row being read (the last row of `rows`).
   void note(int column, qint64 seconds, void (*assign)(Track&, const QDateTime&)) {
     const size_t row = rows_.size() - 1;
-    if (!helper_.joinable() || row >= pending_.size()) {
+    // More rows than counted: the helper finishes the counted ones, the rest are made here.
+    if (row >= pending_.size()) finish();
+    if (!helper_.joinable()) {
       assign(rows_[row], make(size_t(column), seconds));
       return;
     }

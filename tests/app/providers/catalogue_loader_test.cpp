@@ -1,0 +1,68 @@
+// The catalogue's own reading of the table against the table's row mapping.
+#include "tests/app/providers/catalogue_fixture.h"
+
+#include "providers/catalogue_loader.h"
+
+using namespace sorvella;
+using namespace sorvella::test;
+
+namespace {
+
+class CatalogueReadTest : public CatalogueProvidersTest {
+ protected:
+  // `count` rows in one transaction, with repeated and unique texts, nulls and date-times that
+  // repeat from row to row or not.
+  void insertRows(int count) {
+    std::vector<TracksCompanion> rows;
+    for (int i = 0; i < count; ++i) {
+      TracksCompanion c;
+      c.album = QStringLiteral("Album %1").arg(i / 12);
+      c.albumArtist =
+          i % 3 ? platform::ColumnValue<QString>::null() : platform::ColumnValue<QString>("Ärtist");
+      c.artist = i % 7 ? QStringLiteral("Artist %1").arg(i / 40) : QString();
+      c.title = QStringLiteral("Title %1 ♪").arg(i);
+      c.format = i % 2 ? QStringLiteral("flac") : QStringLiteral("mp3");
+      c.genre =
+          i % 5 ? platform::ColumnValue<QString>("Rock") : platform::ColumnValue<QString>::null();
+      c.lastModified = QDateTime::fromSecsSinceEpoch(1'600'000'000 + i * 977, Qt::LocalTime);
+      if (i % 4 == 0)
+        c.lastPlayed = QDateTime::fromSecsSinceEpoch(1'650'000'000 + (i / 8) * 3600, Qt::LocalTime);
+      c.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 + (i / 100), Qt::LocalTime);
+      c.location = i % 2 ? MediaLocation::external : MediaLocation::internal;
+      c.path = QStringLiteral("/music/%1.flac").arg(i);
+      c.trackNumber =
+          i % 9 ? platform::ColumnValue<qint64>(i % 20) : platform::ColumnValue<qint64>::null();
+      c.duration = 60.5 + i;
+      rows.push_back(c);
+    }
+    await(db->run([rows](platform::Connection& c) { db::Tracks::insertAll(c, rows); }));
+  }
+};
+
+}  // namespace
+
+TEST_F(CatalogueReadTest, ReadsWhatTheRowMappingReads) {
+  // Enough rows for the date-times to be made on the helper thread.
+  insertRows(4100);
+  const auto ours =
+      await(db->run([](platform::Connection& c) { return catalogue::readTrackRows(c); }));
+  const auto reference = await(db->run([](platform::Connection& c) { return db::Tracks::all(c); }));
+  ASSERT_EQ(ours.size(), reference.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    ASSERT_EQ(ours[i], reference[i]) << ours[i].toString().toStdString() << "\n"
+                                     << reference[i].toString().toStdString();
+    ASSERT_EQ(ours[i].lastModified.timeSpec(), Qt::LocalTime);
+  }
+  // Repeated texts share one string.
+  EXPECT_EQ(ours[0].format.constData(), ours[2].format.constData());
+  EXPECT_EQ(ours[1].genre->constData(), ours[1001].genre->constData());
+}
+
+TEST_F(CatalogueReadTest, AnUnknownLocationFailsTheRead) {
+  insertRows(3);
+  execute("UPDATE tracks SET location = 7 WHERE id = 2");
+  EXPECT_THROW(await(db->run([](platform::Connection& c) { return catalogue::readTrackRows(c); })),
+               platform::MappingError);
+  EXPECT_ANY_THROW(catalogue());
+  EXPECT_TRUE(container->read(tracksProvider).hasError());
+}
