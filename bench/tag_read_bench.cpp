@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/bare_taglib.h"
 #include "native/quillon/worker_count.h"
 #include "src/bridge/api/tag_bridge.h"
 #include "src/bridge/api/tagging.h"
@@ -85,17 +86,7 @@ void BM_ChannelReadTag(benchmark::State& state) {
   state.counters["threads"] = sorvella::quillon::workerCount();
 }
 
-// What the library reads of one file, with TagLib alone.
-bool bareRead(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return false;
-  TagLib::FileRef file(path.c_str());
-  if (file.isNull() || !file.audioProperties()) return false;
-  const TagLib::PropertyMap items = file.file()->properties();
-  benchmark::DoNotOptimize(items.size());
-  benchmark::DoNotOptimize(file.audioProperties()->lengthInMilliseconds());
-  return items.contains("TITLE");
-}
+using sorvella::bench::bareRead;
 
 void BM_BareTagLib(benchmark::State& state) {
   auto& lib = library();

@@ -46,7 +46,7 @@ GridLayout {
             Component {
                 id: cell
                 LibraryStatsCell {
-                    objectName: "statsCell_" + modelData.row + "_" + modelData.column
+                    objectName: table.objectName + "Cell_" + modelData.row + "_" + modelData.column
                     text: modelData.cell.text
                     padded: modelData.cell.padded
                     horizontalAlignment: modelData.cell.right ? Text.AlignRight : Text.AlignLeft

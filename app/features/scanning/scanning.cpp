@@ -193,18 +193,35 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     const Plan work = co_await planned;
     if (alive.expired()) co_return;
 
+    // Chunk after chunk, each read together and written in one batch. The next chunk's reads
+    // start while a chunk is being written, so libquillon's workers do not wait for the
+    // database; a chunk read ahead of a cancel is dropped unwritten.
+    const auto chunkAt = [&](qsizetype at) { return work.toScan.mid(at, kChunk); };
+    std::optional<Reads> ahead;
+    if (!work.toScan.isEmpty() && !state().scanCanceled) ahead = startReads(chunkAt(0));
     for (qsizetype at = 0; at < work.toScan.size(); at += kChunk) {
-      if (state().scanCanceled) continue;
-      const QList<ListedFile> chunk = work.toScan.mid(at, kChunk);
-      auto scan = scanFiles(chunk, false);
-      const QList<ErrorTrackScanResult> failures = co_await std::move(scan);
+      if (state().scanCanceled || !ahead) continue;  // skipped after a cancel
+      const qint64 size = std::min<qsizetype>(kChunk, work.toScan.size() - at);
+      auto reading = finish(std::move(*ahead));
+      ahead.reset();
+      ReadResults read = co_await std::move(reading);
       if (alive.expired()) co_return;
-      const qint64 size = chunk.size();
+      // A chunk whose reads were under way when the cancel came is still written.
+      if (at + kChunk < work.toScan.size() && !state().scanCanceled) ahead = startReads(chunkAt(at + kChunk));
+      auto writing = write(std::move(read.rows));
+      co_await std::move(writing);
+      if (alive.expired()) co_return;
       update([&](ScanState& s) {
-        s.errors.append(failures);
+        s.errors.append(read.failures);
         s.scanRemaining -= size;
         s.scanMessage = QStringLiteral("Scanning ") + formatCount(s.scanRemaining) + QStringLiteral(" files");
       });
+    }
+    if (ahead) {
+      // Read ahead of a cancel: let the reads end, unwritten.
+      auto dropped = finish(std::move(*ahead));
+      co_await std::move(dropped);
+      if (alive.expired()) co_return;
     }
 
     if (!work.stale.isEmpty() && !state().scanCanceled) {
@@ -239,46 +256,61 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
 
 // ------------------------------------------------------------------------ scanning given files
 
+Scanning::Reads Scanning::startReads(const QList<ListedFile>& files) {
+  // Every read starts at once; libquillon's workers take them in parallel.
+  Reads reads;
+  reads.tasks.reserve(size_t(files.size()));
+  for (const ListedFile& file : files) reads.tasks.push_back(TrackIO::loadFromListedFile(file));
+  return reads;
+}
+
+QCoro::Task<Scanning::ReadResults> Scanning::finish(Reads reads) {
+  ReadResults out;
+  out.rows.reserve(reads.tasks.size());
+  for (auto& task : reads.tasks) {
+    TrackScanResult result = co_await std::move(task);
+    if (auto* success = std::get_if<SuccessTrackScanResult>(&result)) {
+      out.rows.push_back(std::move(success->companion));
+    } else {
+      out.failures.append(std::get<ErrorTrackScanResult>(std::move(result)));
+    }
+  }
+  co_return out;
+}
+
+QCoro::Task<void> Scanning::write(std::vector<TracksCompanion> rows) {
+  if (rows.empty()) co_return;
+  const std::shared_ptr<Db> db = container_->read(dbProvider);
+  auto batch = db->run([rows = std::move(rows)](Connection& c) { db::Tracks::insertOrUpdateScanned(c, rows); });
+  co_await std::move(batch);
+}
+
 QCoro::Task<QList<ErrorTrackScanResult>> Scanning::scanFiles(QList<ListedFile> files, bool invalidateTracks) {
   const std::weak_ptr<bool> alive = alive_;
   platform::ProviderContainer* container = container_;
-  const std::shared_ptr<Db> db = container->read(dbProvider);
   update([](ScanState& s) { s.isScanning = true; });
 
-  // Every read starts at once; libquillon's workers take them in parallel.
-  std::vector<QCoro::Task<TrackScanResult>> reads;
-  reads.reserve(size_t(files.size()));
-  for (const ListedFile& file : files) reads.push_back(TrackIO::loadFromListedFile(file));
-  std::vector<TracksCompanion> rows;
-  rows.reserve(reads.size());
-  QList<ErrorTrackScanResult> failures;
-  for (auto& read : reads) {
-    TrackScanResult result = co_await std::move(read);
-    if (auto* success = std::get_if<SuccessTrackScanResult>(&result)) {
-      rows.push_back(std::move(success->companion));
-    } else {
-      failures.append(std::get<ErrorTrackScanResult>(std::move(result)));
-    }
-  }
-  if (alive.expired()) co_return failures;
+  auto reading = finish(startReads(files));
+  ReadResults read = co_await std::move(reading);
+  if (alive.expired()) co_return read.failures;
 
   std::exception_ptr writeError;
-  if (!rows.empty()) {
-    auto write = db->run([rows = std::move(rows)](Connection& c) { db::Tracks::insertOrUpdateScanned(c, rows); });
+  if (!read.rows.empty()) {
+    auto writing = write(std::move(read.rows));
     try {
-      co_await std::move(write);
+      co_await std::move(writing);
     } catch (...) {
       writeError = std::current_exception();
     }
     if (alive.expired()) {
       if (writeError) std::rethrow_exception(writeError);
-      co_return failures;
+      co_return read.failures;
     }
     if (!writeError && invalidateTracks) container->invalidate(tracksProvider);
   }
   if (!wholeScan_) update([](ScanState& s) { s.isScanning = false; });
   if (writeError) std::rethrow_exception(writeError);
-  co_return failures;
+  co_return read.failures;
 }
 
 QCoro::Task<QList<ErrorTrackScanResult>> Scanning::scanMedia(QList<LocatedMedia> media) {

@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -86,6 +87,18 @@ class Scanning : public platform::Notifier<ScanState> {
                    const QStringList& unlisted);
 
  private:
+  // The reads of one set of files, all started at once.
+  struct Reads {
+    std::vector<QCoro::Task<TrackScanResult>> tasks;
+  };
+  struct ReadResults {
+    std::vector<TracksCompanion> rows;     // the successes, in the given order
+    QList<ErrorTrackScanResult> failures;  // in the given order
+  };
+  static Reads startReads(const QList<ListedFile>& files);
+  static QCoro::Task<ReadResults> finish(Reads reads);
+  QCoro::Task<void> write(std::vector<TracksCompanion> rows);
+
   QCoro::Task<void> runWholeScan(bool full);
   void update(const std::function<void(ScanState&)>& change);
   void invalidateForFileChange();

@@ -1,0 +1,175 @@
+// The file-watch shell with the real kernel's inotify, short ticks, real audio files and the
+// real catalogue.
+#include "features/root/file_watch_shell.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "tests/app/features/scanning/scan_fixture.h"
+
+namespace sorvella::test {
+namespace {
+
+constexpr std::chrono::milliseconds kTick{100};
+
+class FileWatchShellTest : public ScanTest {
+ protected:
+  void TearDown() override {
+    shell.reset();
+    ScanTest::TearDown();
+  }
+
+  // Starts the shell and waits for its first watchers and its start-up scan.
+  void startShell() {
+    states = recordStates();
+    shell = std::make_unique<FileWatchShellState>(nullptr, container.get(), kTick);
+    QSignalSpy finished(shell.get(), &FileWatchShellState::startupScanFinished);
+    waitForSignal(finished, 1, std::chrono::seconds(30));
+    waitUntilReady();
+  }
+  void waitUntilReady() {
+    waitUntil([&] {
+      for (const auto* w : shell->watchers())
+        if (!w->isReady()) return false;
+      return true;
+    });
+  }
+  int scansStarted() { return int(messagesOf(*states).count(QStringLiteral("Listing files..."))); }
+  void waitForPaths(const QStringList& expected) {
+    QStringList sorted = expected;
+    sorted.sort();
+    waitUntil([&] { return storedPaths() == sorted; }, std::chrono::seconds(20));
+  }
+  qint64 locationId(const QString& path) {
+    for (const LibraryLocation& l : await(container->readFuture(libraryLocationsProvider)))
+      if (l.path == path) return l.id;
+    return -1;
+  }
+
+  std::unique_ptr<FileWatchShellState> shell;
+  std::shared_ptr<QList<ScanState>> states;
+};
+
+TEST_F(FileWatchShellTest, ScansOnceAtStartAndFollowsTheFolderList) {
+  const QString a = copy("tagged.flac", "music/a.flac");
+  addLocation(music);
+  startShell();
+  EXPECT_EQ(shell->watchedFolders(), QStringList{music});
+  EXPECT_EQ(storedPaths(), QStringList{a});
+  EXPECT_EQ(scansStarted(), 1);
+
+  // A new folder is watched at once, without a scan; a missing one is not watched.
+  const QString more = dir.mkdir("more");
+  QSignalSpy rebuilt(shell.get(), &FileWatchShellState::watchersChanged);
+  addLocation(more + "/");
+  addLocation(dir.filePath("missing"));
+  waitUntil([&] { return shell->watchedFolders() == QStringList({music, more}); });
+  waitUntilReady();
+  const QString b = quickCopy("tagged.m4a", "more/b.m4a");
+  waitForPaths({a, b});
+  EXPECT_EQ(scansStarted(), 1);
+  EXPECT_FALSE(shell->watchedFolders().contains(dir.filePath("missing")));
+}
+
+// Create, change, delete, move in, move out and a renamed folder, each from the kernel.
+TEST_F(FileWatchShellTest, ChangesOnDiskReachTheCatalogue) {
+  const QString outside = dir.mkdir("outside");
+  addLocation(music);
+  startShell();
+
+  const QString a = quickCopy("tagged.flac", "music/Album/a.flac");
+  waitForPaths({a});
+  EXPECT_EQ(row(a)->title, "Tagged Title");
+
+  // Rewritten in place: read again.
+  {
+    QFile source(fixturePath(QString::fromUtf8("audio/Ünïcödé 東京.flac")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile target(a);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    target.write(source.readAll());
+  }
+  waitUntil([&] { return row(a) && row(a)->title == QString::fromUtf8("Ünïcödé 東京"); }, std::chrono::seconds(20));
+
+  const QString fromOutside = dir.writeFile("outside/in.m4a", [&] {
+    QFile f(fixturePath("audio/tagged.m4a"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  }());
+  const QString movedIn = music + "/in.m4a";
+  ASSERT_TRUE(QFile::rename(fromOutside, movedIn));
+  waitForPaths({a, movedIn});
+
+  ASSERT_TRUE(QFile::rename(movedIn, outside + "/in.m4a"));
+  waitForPaths({a});
+
+  const QString renamed = music + "/Album (Remastered)";
+  ASSERT_TRUE(QDir().rename(music + "/Album", renamed));
+  waitForPaths({renamed + "/a.flac"});
+
+  ASSERT_TRUE(QFile::remove(renamed + "/a.flac"));
+  waitForPaths({});
+  EXPECT_EQ(scansStarted(), 1);
+}
+
+// After a folder leaves the list its watcher is gone: a change there is not applied, and a
+// change under the remaining folder is applied once.
+TEST_F(FileWatchShellTest, ARemovedFolderIsNoLongerWatched) {
+  const QString other = dir.mkdir("other");
+  addLocation(music);
+  addLocation(other);
+  startShell();
+  ASSERT_EQ(shell->watchedFolders(), (QStringList{music, other}));
+  await(container->notifier(libraryLocationsProvider).deleteLocation(locationId(other)));
+  waitUntil([&] { return shell->watchedFolders() == QStringList{music}; });
+  waitUntilReady();
+
+  // Moved in whole, each file is one create: one read, one write.
+  const QString prepared = quickCopy("tagged.flac", "prepared/a.flac");
+  const auto writes = countTrackWrites();
+  quickCopy("tagged.flac", "other/ignored.flac");
+  const QString a = music + "/a.flac";
+  ASSERT_TRUE(QFile::rename(prepared, a));
+  waitForPaths({a});
+  // Another tick's worth of time: a second watcher would have applied it again by now.
+  QTest::qWait(int(kTick.count()) * 4);
+  EXPECT_EQ(*writes, 1);
+  EXPECT_EQ(storedPaths(), QStringList{a});
+}
+
+// The kernel dropped events: a quick scan of the whole library finds what was missed.
+TEST_F(FileWatchShellTest, LostEventsStartAQuickScan) {
+  QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+  ASSERT_TRUE(limitFile.open(QIODevice::ReadOnly));
+  const int limit = limitFile.readAll().trimmed().toInt();
+  if (limit <= 0 || limit > 200000) GTEST_SKIP() << "queue limit " << limit << " too big to fill";
+  const QString noiseA = dir.writeFile("music/a.txt", "x");
+  const QString noiseB = dir.writeFile("music/b.txt", "x");
+  addLocation(music);
+  startShell();
+  ASSERT_EQ(scansStarted(), 1);
+
+  // Nothing reads the queue while this runs (this is the UI thread): it overflows.
+  const QByteArray a = QFile::encodeName(noiseA);
+  const QByteArray b = QFile::encodeName(noiseB);
+  for (int i = 0; i < limit / 4 + 100; ++i) {
+    for (const QByteArray* path : {&a, &b}) {
+      const int fd = ::open(path->constData(), O_WRONLY | O_APPEND);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, "x", 1), 1);
+      ::close(fd);
+    }
+  }
+  const QString late = quickCopy("tagged.flac", "music/late/x.flac");
+
+  waitUntil([&] { return scansStarted() == 2 && !state().isScanning; }, std::chrono::seconds(60));
+  waitForPaths({late});
+}
+
+}  // namespace
+}  // namespace sorvella::test
