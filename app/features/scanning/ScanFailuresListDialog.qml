@@ -16,13 +16,14 @@ Dialog {
     readonly property real windowHeight: Overlay.overlay ? Overlay.overlay.height : 600
 
     title: errors.length + " Scan Errors"
+    // Set outright: a width taken from the content would depend on the footer laid out in it.
+    width: Math.min(windowWidth * 0.75, 1000) + leftPadding + rightPadding
     modal: true
     anchors.centerIn: Overlay.overlay
     background: Rectangle { radius: 6; color: Theme.surfaceContainerHigh }
 
     contentItem: ListView {
         objectName: "scanFailuresList"
-        implicitWidth: Math.min(dialog.windowWidth * 0.75, 1000)
         implicitHeight: Math.min(dialog.windowHeight * 0.75, 700)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
