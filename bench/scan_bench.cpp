@@ -83,7 +83,8 @@ void await(QCoro::Task<void> task) {
   std::exception_ptr error;
   bool done = false;
   QEventLoop loop;
-  auto runner = [](QCoro::Task<void> t, std::exception_ptr* e, bool* d, QEventLoop* l) -> QCoro::Task<void> {
+  auto runner = [](QCoro::Task<void> t, std::exception_ptr* e, bool* d,
+                   QEventLoop* l) -> QCoro::Task<void> {
     try {
       co_await std::move(t);
     } catch (...) {
@@ -155,8 +156,10 @@ struct Program {
   explicit Program(const QString& catalogue) : db(std::make_shared<Db>(catalogue)) {
     container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
         platform::overrideWithValue(dbProvider, db),
-        overridePlayer(
-            [] { return std::make_shared<platform::AudioPlayer>(std::make_unique<test::FakeAudioEngine>(), 7u); }),
+        overridePlayer([] {
+          return std::make_shared<platform::AudioPlayer>(std::make_unique<test::FakeAudioEngine>(),
+                                                         7u);
+        }),
         platform::overrideWithValue(playReportingProvider, std::make_shared<PlayReporting>()),
     });
   }
@@ -166,9 +169,12 @@ struct Program {
     drain();
   }
   void addLocation(const QString& path) {
-    await(db->run([path](platform::Connection& c) { db::LibraryLocations::insert(c, {.path = path}); }));
+    await(db->run(
+        [path](platform::Connection& c) { db::LibraryLocations::insert(c, {.path = path}); }));
   }
-  qsizetype catalogueSize() { return await(container->readFuture(tracksProvider)).tracksById.size(); }
+  qsizetype catalogueSize() {
+    return await(container->readFuture(tracksProvider)).tracksById.size();
+  }
   bool catalogueHolds(qsizetype n) {
     const auto value = container->read(tracksProvider);
     return value.hasData() && value.value()->tracksById.size() == n;
@@ -228,7 +234,8 @@ void BM_QuickScanUnchanged(benchmark::State& state) {
     const auto [seconds, gap] = program.scan(false);
     state.SetIterationTime(seconds);
     const ScanState end = program.container->read(scanningProvider);
-    if (end.scanTotal != kFiles || end.scanRemaining != kFiles) state.SkipWithError("the quick scan read files");
+    if (end.scanTotal != kFiles || end.scanRemaining != kFiles)
+      state.SkipWithError("the quick scan read files");
     worstGap = std::max(worstGap, gap);
     total += seconds;
     ++runs;

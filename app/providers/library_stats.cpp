@@ -25,8 +25,8 @@ QCoro::Task<LibraryStats> build(platform::Ref& ref) {
     bitrateSum += track.bitrate;
   }
   for (const QString& format : stats.countByFormat.keys()) {
-    stats.bitrateByFormat.set(format,
-                              double(bitrateSums.value(format)) / double(stats.countByFormat.value(format)));
+    stats.bitrateByFormat.set(
+        format, double(bitrateSums.value(format)) / double(stats.countByFormat.value(format)));
   }
 
   QSet<QString> artists;

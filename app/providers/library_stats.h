@@ -61,7 +61,7 @@ namespace library_stats {
 QCoro::Task<LibraryStats> build(platform::Ref& ref);
 }
 
-inline const auto libraryStatsProvider =
-    platform::FutureProvider<LibraryStats>::autoDispose("libraryStatsProvider", &library_stats::build);
+inline const auto libraryStatsProvider = platform::FutureProvider<LibraryStats>::autoDispose(
+    "libraryStatsProvider", &library_stats::build);
 
 }  // namespace sorvella

@@ -52,7 +52,9 @@ QString withoutTrailingSeparators(QString path) {
   return path;
 }
 
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString errnoText(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
 
 }  // namespace
 
@@ -102,8 +104,8 @@ class Walker {
   void post(F fn) {
     // The application object outlives every walk; the channel travels with the call.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [channel = channel_, fn = std::move(fn)]() mutable { fn(*channel); },
-        Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [channel = channel_, fn = std::move(fn)]() mutable { fn(*channel); }, Qt::QueuedConnection);
   }
 
   void flush() {
@@ -172,7 +174,8 @@ class Walker {
         if (!FileListingService::acceptsName(fileName, includeImages_)) continue;
         const QString path = prefix + fileName;
         if (path.contains(QLatin1String(".Trash"))) continue;
-        if (!haveStatus && ::fstatat(::dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!haveStatus && ::fstatat(::dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+          continue;
         if (!S_ISREG(status.st_mode)) continue;
         ListedFile listed;
         listed.file = path;
@@ -185,7 +188,8 @@ class Walker {
       ::closedir(dir);
       // Each folder's files go out when it is done, so nothing waits behind a slow folder.
       flush();
-      for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) folders.push_back(std::move(*it));
+      for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
+        folders.push_back(std::move(*it));
     }
   }
 
@@ -201,7 +205,9 @@ class Walker {
 // ------------------------------------------------------------------------------- FileListing
 
 FileListing::FileListing() = default;
-FileListing::~FileListing() { cancel(); }
+FileListing::~FileListing() {
+  cancel();
+}
 FileListing::FileListing(FileListing&&) noexcept = default;
 FileListing& FileListing::operator=(FileListing&& o) noexcept {
   if (this != &o) {
@@ -264,12 +270,15 @@ FileListing FileListingService::listFiles(QList<ListingRoot> roots, bool include
   for (ListingRoot& root : roots) {
     root.directory = withoutTrailingSeparators(root.directory);
     if (!QFileInfo(root.directory).isDir()) {
-      missing.failures.append(ListingFailure{root.directory, QStringLiteral("The folder does not exist")});
+      missing.failures.append(
+          ListingFailure{root.directory, QStringLiteral("The folder does not exist")});
       continue;
     }
     ++listing.channel_->walking;
     QThreadPool::globalInstance()->start(
-        [walker = std::make_shared<Walker>(std::move(root), includeImages, listing.channel_)] { walker->run(); });
+        [walker = std::make_shared<Walker>(std::move(root), includeImages, listing.channel_)] {
+          walker->run();
+        });
   }
   if (!missing.failures.isEmpty()) listing.channel_->deliver(std::move(missing));
   return listing;

@@ -31,9 +31,11 @@ namespace sorvella::bench {
 namespace {
 
 QByteArray readFixture(const QString& name) {
-  const QString path = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../tests/fixtures/audio/" + name;
+  const QString path =
+      QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../tests/fixtures/audio/" + name;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("cannot read " + path.toStdString());
   return file.readAll();
 }
 
@@ -52,7 +54,9 @@ QByteArray coverJpeg() {
   return bytes;
 }
 
-TagLib::String text(const QString& s) { return TagLib::String(s.toStdString(), TagLib::String::UTF8); }
+TagLib::String text(const QString& s) {
+  return TagLib::String(s.toStdString(), TagLib::String::UTF8);
+}
 
 TagLib::PropertyMap propertiesOf(const Track& t) {
   TagLib::PropertyMap map;
@@ -72,22 +76,26 @@ TagLib::PropertyMap propertiesOf(const Track& t) {
   put("PERFORMER", t.performer);
   if (t.year) put("DATE", QString::number(*t.year));
   if (t.trackNumber) {
-    put("TRACKNUMBER", QString::number(*t.trackNumber) +
-                           (t.trackNumberTotal ? '/' + QString::number(*t.trackNumberTotal) : QString()));
+    put("TRACKNUMBER",
+        QString::number(*t.trackNumber) +
+            (t.trackNumberTotal ? '/' + QString::number(*t.trackNumberTotal) : QString()));
   }
   if (t.discNumber) {
-    put("DISCNUMBER", QString::number(*t.discNumber) +
-                          (t.discNumberTotal ? '/' + QString::number(*t.discNumberTotal) : QString()));
+    put("DISCNUMBER",
+        QString::number(*t.discNumber) +
+            (t.discNumberTotal ? '/' + QString::number(*t.discNumberTotal) : QString()));
   }
   if (t.flagCompilation) put("COMPILATION", QString::number(*t.flagCompilation));
   return map;
 }
 
-void writeTags(const QString& path, const QString& format, const Track& t, const QByteArray* picture) {
+void writeTags(const QString& path, const QString& format, const Track& t,
+               const QByteArray* picture) {
   const QByteArray local = QFile::encodeName(path);
   const TagLib::PropertyMap map = propertiesOf(t);
   const TagLib::ByteVector pictureBytes =
-      picture ? TagLib::ByteVector(picture->constData(), unsigned(picture->size())) : TagLib::ByteVector();
+      picture ? TagLib::ByteVector(picture->constData(), unsigned(picture->size()))
+              : TagLib::ByteVector();
   bool saved = false;
   if (format == u"flac") {
     TagLib::FLAC::File file(local.constData());
@@ -201,7 +209,8 @@ SyntheticLibrary makeSyntheticLibrary(const QString& root, int count, int thread
     done[i] = true;
   }
 
-  const int workers = threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
+  const int workers =
+      threads > 0 ? threads : int(std::max(1u, std::thread::hardware_concurrency()));
   std::atomic<size_t> next{0};
   std::vector<std::exception_ptr> failures(static_cast<size_t>(workers));
   std::vector<std::thread> pool;

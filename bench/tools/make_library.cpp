@@ -22,9 +22,12 @@ int main(int argc, char** argv) {
   timer.start();
   try {
     const auto library = sorvella::bench::makeSyntheticLibrary(args[1], files);
-    std::printf("%lld files (%lld bytes) in %d albums, %d with a cover beside, %d with embedded pictures, in %.1f s\n",
-                static_cast<long long>(library.files.size()), static_cast<long long>(library.bytes),
-                library.albums, library.albumsWithCover, library.albumsWithPicture, double(timer.elapsed()) / 1000);
+    std::printf(
+        "%lld files (%lld bytes) in %d albums, %d with a cover beside, %d with embedded pictures, "
+        "in %.1f s\n",
+        static_cast<long long>(library.files.size()), static_cast<long long>(library.bytes),
+        library.albums, library.albumsWithCover, library.albumsWithPicture,
+        double(timer.elapsed()) / 1000);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_library: %s\n", e.what());
     return 1;

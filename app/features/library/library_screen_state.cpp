@@ -21,7 +21,8 @@ platform::ProviderContainer* orRoot(platform::ProviderContainer* container) {
 
 // ------------------------------------------------------------------------ scan controls
 
-LibraryScanControlsState::LibraryScanControlsState(QObject* parent, platform::ProviderContainer* container)
+LibraryScanControlsState::LibraryScanControlsState(QObject* parent,
+                                                   platform::ProviderContainer* container)
     : QObject(parent), container_(orRoot(container)) {
   if (!container_) return;
   scanSubscription_ = container_->listen(
@@ -65,11 +66,15 @@ QVariant LibraryScanControlsState::progress() const {
 }
 
 void LibraryScanControlsState::fullScan() {
-  if (container_) platform::runDetached(container_->notifier(scanningProvider).scanAllFiles(true), QStringLiteral("Full scan"));
+  if (container_)
+    platform::runDetached(container_->notifier(scanningProvider).scanAllFiles(true),
+                          QStringLiteral("Full scan"));
 }
 
 void LibraryScanControlsState::scan() {
-  if (container_) platform::runDetached(container_->notifier(scanningProvider).scanAllFiles(false), QStringLiteral("Scan"));
+  if (container_)
+    platform::runDetached(container_->notifier(scanningProvider).scanAllFiles(false),
+                          QStringLiteral("Scan"));
 }
 
 void LibraryScanControlsState::cancelScan() {
@@ -78,7 +83,8 @@ void LibraryScanControlsState::cancelScan() {
 
 // ------------------------------------------------------------------------ locations
 
-LibraryLocationsState::LibraryLocationsState(QObject* parent, platform::ProviderContainer* container)
+LibraryLocationsState::LibraryLocationsState(QObject* parent,
+                                             platform::ProviderContainer* container)
     : QObject(parent), container_(orRoot(container)) {
   if (!container_) return;
   subscription_ = container_->listen(
@@ -106,15 +112,17 @@ QString LibraryLocationsState::shownPath(const QString& path) {
 
 void LibraryLocationsState::addLocation() {
   if (container_) {
-    platform::runDetached(container_->notifier(libraryLocationsProvider).addLocation(), QStringLiteral("Add Location"));
+    platform::runDetached(container_->notifier(libraryLocationsProvider).addLocation(),
+                          QStringLiteral("Add Location"));
   }
 }
 
 void LibraryLocationsState::removeLocation(qint64 id) {
   if (!container_) return;
   platform::runDetached(
-      [](QCoro::Task<int> remove) -> QCoro::Task<void> { co_await std::move(remove); }(
-          container_->notifier(libraryLocationsProvider).deleteLocation(id)),
+      [](QCoro::Task<int> remove) -> QCoro::Task<void> {
+        co_await std::move(remove);
+      }(container_->notifier(libraryLocationsProvider).deleteLocation(id)),
       QStringLiteral("Remove location"));
 }
 
@@ -135,7 +143,9 @@ LibraryContentState::LibraryContentState(QObject* parent, platform::ProviderCont
       true);
 }
 
-QString LibraryContentState::bitrateText(double bitrate) { return QString::number(qint64(std::round(bitrate))); }
+QString LibraryContentState::bitrateText(double bitrate) {
+  return QString::number(qint64(std::round(bitrate)));
+}
 
 QVariantList LibraryContentState::formatRows() const {
   QVariantList rows;
@@ -166,8 +176,8 @@ QVariantList LibraryContentState::countRows() const {
     return QVariantMap{{QStringLiteral("label"), QString::fromLatin1(label)},
                        {QStringLiteral("value"), formatCount(value)}};
   };
-  return {row("albums", s.countAlbums), row("artists", s.countArtists), row("genres", s.countGenres),
-          row("labels", s.countLabels)};
+  return {row("albums", s.countAlbums), row("artists", s.countArtists),
+          row("genres", s.countGenres), row("labels", s.countLabels)};
 }
 
 // ------------------------------------------------------------------------ adding music

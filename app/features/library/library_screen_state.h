@@ -4,12 +4,12 @@
 // failures go to the global error handling).
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 #include "platform/reactive/reactive.h"
@@ -39,7 +39,8 @@ class LibraryScanControlsState : public QObject {
   Q_PROPERTY(bool scanEnabled READ scanEnabled NOTIFY changed)
 
  public:
-  explicit LibraryScanControlsState(QObject* parent = nullptr, platform::ProviderContainer* container = nullptr);
+  explicit LibraryScanControlsState(QObject* parent = nullptr,
+                                    platform::ProviderContainer* container = nullptr);
 
   int errorCount() const { return int(scan_.errors.size()); }
   QString errorCountText() const;
@@ -75,7 +76,8 @@ class LibraryLocationsState : public QObject {
   Q_PROPERTY(QVariantList locations READ locations NOTIFY changed)
 
  public:
-  explicit LibraryLocationsState(QObject* parent = nullptr, platform::ProviderContainer* container = nullptr);
+  explicit LibraryLocationsState(QObject* parent = nullptr,
+                                 platform::ProviderContainer* container = nullptr);
 
   QVariantList locations() const { return locations_; }
 
@@ -109,7 +111,8 @@ class LibraryContentState : public QObject {
   Q_PROPERTY(QVariantList countRows READ countRows NOTIFY changed)
 
  public:
-  explicit LibraryContentState(QObject* parent = nullptr, platform::ProviderContainer* container = nullptr);
+  explicit LibraryContentState(QObject* parent = nullptr,
+                               platform::ProviderContainer* container = nullptr);
 
   QVariantList formatRows() const;
   QVariantMap totalRow() const;

@@ -12,12 +12,16 @@ namespace sorvella {
 
 FileWatchShellState::FileWatchShellState(QObject* parent, platform::ProviderContainer* container,
                                          std::chrono::milliseconds tick)
-    : QObject(parent), container_(container ? container : platform::ProviderContainer::root()), tick_(tick) {
+    : QObject(parent),
+      container_(container ? container : platform::ProviderContainer::root()),
+      tick_(tick) {
   if (!container_) return;
   // The value already there is not followed: the first one to follow is the list once loaded.
   subscription_ = container_->listen(
       libraryLocationsProvider,
-      [this](const auto&, const platform::AsyncValue<QList<LibraryLocation>>& next) { follow(next); });
+      [this](const auto&, const platform::AsyncValue<QList<LibraryLocation>>& next) {
+        follow(next);
+      });
 }
 
 FileWatchShellState::~FileWatchShellState() = default;
@@ -47,8 +51,9 @@ void FileWatchShellState::follow(const platform::AsyncValue<QList<LibraryLocatio
       platform::ProviderContainer* container = container_;
       connect(watcher.get(), &platform::DirectoryWatcher::eventsReady, this,
               [container](const QList<platform::FileSystemEvent>& events) {
-                platform::runDetached(container->notifier(scanningProvider).processFileSystemEvents(events),
-                                      QStringLiteral("Applying watched changes"));
+                platform::runDetached(
+                    container->notifier(scanningProvider).processFileSystemEvents(events),
+                    QStringLiteral("Applying watched changes"));
               });
       // The kernel lost changes: a quick scan finds them.
       connect(watcher.get(), &platform::DirectoryWatcher::overflowed, this, [container] {

@@ -8,10 +8,10 @@
 // running.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -28,8 +28,9 @@ class FileWatchShellState : public QObject {
 
  public:
   // QML makes it with the root container; tests give theirs and a short tick.
-  explicit FileWatchShellState(QObject* parent = nullptr, platform::ProviderContainer* container = nullptr,
-                               std::chrono::milliseconds tick = platform::DirectoryWatcher::kDefaultTick);
+  explicit FileWatchShellState(
+      QObject* parent = nullptr, platform::ProviderContainer* container = nullptr,
+      std::chrono::milliseconds tick = platform::DirectoryWatcher::kDefaultTick);
   ~FileWatchShellState() override;
 
   // The folders watched now, in row order.

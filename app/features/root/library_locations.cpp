@@ -30,7 +30,8 @@ QCoro::Task<QList<LibraryLocation>> LibraryLocations::build(platform::Ref& ref) 
         if (!first->isCompleted()) {
           first->fail(error);
         } else {
-          setState(platform::AsyncValue<QList<LibraryLocation>>::error(error).withPreviousOf(state()));
+          setState(
+              platform::AsyncValue<QList<LibraryLocation>>::error(error).withPreviousOf(state()));
         }
       });
   ref.onDispose([this] { query_.reset(); });
@@ -47,7 +48,8 @@ QCoro::Task<void> LibraryLocations::addLocation() {
   // The folder's real path: the same folder chosen through a link is the same location.
   const QString path = QFileInfo(*chosen).canonicalFilePath();
   if (path.isEmpty()) {
-    throw std::runtime_error(("Cannot add the folder " + chosen->toStdString() + ": it does not exist"));
+    throw std::runtime_error(
+        ("Cannot add the folder " + chosen->toStdString() + ": it does not exist"));
   }
   LibraryLocationsCompanion row;
   row.path = path;

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Sorvella
 
@@ -21,6 +22,8 @@ Dialog {
     modal: true
     anchors.centerIn: Overlay.overlay
     background: Rectangle { radius: 6; color: Theme.surfaceContainerHigh }
+    // The title bar takes the same colour.
+    Material.background: Theme.surfaceContainerHigh
 
     contentItem: ListView {
         objectName: "scanFailuresList"

@@ -2,9 +2,9 @@
 // to the clipboard and showing one failed file in the desktop's file manager.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;

@@ -72,7 +72,9 @@ void Scanning::update(const std::function<void(ScanState&)>& change) {
   setState(std::move(next));
 }
 
-void Scanning::invalidateForFileChange() { container_->notifier(appStateProvider).invalidateForFileChange(); }
+void Scanning::invalidateForFileChange() {
+  container_->notifier(appStateProvider).invalidateForFileChange();
+}
 
 void Scanning::cancelScan() {
   update([](ScanState& s) { s.scanCanceled = true; });
@@ -100,7 +102,8 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
                               const QStringList& unlisted) {
   QHash<QString, qint64> stored;  // stored path -> modification time in whole seconds
   stored.reserve(tracks.size());
-  for (const Track& track : tracks) stored.insert(track.path, track.lastModified.toSecsSinceEpoch());
+  for (const Track& track : tracks)
+    stored.insert(track.path, track.lastModified.toSecsSinceEpoch());
 
   Plan out;
   QSet<QString> listedKeys;
@@ -113,15 +116,17 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
       continue;
     }
     const auto it = stored.constFind(key);
-    if (it == stored.constEnd() || !file.modified.isValid() || *it != file.modified.toSecsSinceEpoch()) {
+    if (it == stored.constEnd() || !file.modified.isValid() ||
+        *it != file.modified.toSecsSinceEpoch()) {
       out.toScan.append(file);
     }
   }
   for (const Track& track : tracks) {
     if (listedKeys.contains(track.path)) continue;
     // Below a folder the listing could not see, a file is unknown, not gone.
-    const bool unseen = std::any_of(unlisted.begin(), unlisted.end(),
-                                    [&](const QString& folder) { return isAtOrBelow(track.path, folder); });
+    const bool unseen = std::any_of(unlisted.begin(), unlisted.end(), [&](const QString& folder) {
+      return isAtOrBelow(track.path, folder);
+    });
     if (!unseen) out.stale.append(track.path);
   }
   return out;
@@ -130,7 +135,8 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
 QCoro::Task<void> Scanning::runWholeScan(bool full) {
   const std::weak_ptr<bool> alive = alive_;
   platform::ProviderContainer* container = container_;
-  logger().d(QStringLiteral("scan: started, %1").arg(full ? QStringLiteral("full") : QStringLiteral("quick")));
+  logger().d(QStringLiteral("scan: started, %1")
+                 .arg(full ? QStringLiteral("full") : QStringLiteral("quick")));
   setState(ScanState{true, false, QStringLiteral("Listing files..."), {}, 0, 0});
   try {
     const std::shared_ptr<Db> db = container->read(dbProvider);
@@ -154,7 +160,8 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
       group.clear();
       const qint64 count = listed.size();
       update([count](ScanState& s) {
-        s.scanMessage = QStringLiteral("Listing ") + formatCount(count) + QStringLiteral(" files...");
+        s.scanMessage =
+            QStringLiteral("Listing ") + formatCount(count) + QStringLiteral(" files...");
         s.scanRemaining = count;
       });
     };
@@ -188,8 +195,10 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     if (alive.expired()) co_return;
     // Comparing a big listing with a big catalogue is pure work on immutable values: off the
     // UI thread.
-    QFuture<Plan> planned = QtConcurrent::run(
-        [listed, tracks = catalogue.tracksById, full, unlisted] { return plan(listed, tracks, full, unlisted); });
+    QFuture<Plan> planned =
+        QtConcurrent::run([listed, tracks = catalogue.tracksById, full, unlisted] {
+          return plan(listed, tracks, full, unlisted);
+        });
     const Plan work = co_await planned;
     if (alive.expired()) co_return;
 
@@ -207,14 +216,16 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
       ReadResults read = co_await std::move(reading);
       if (alive.expired()) co_return;
       // A chunk whose reads were under way when the cancel came is still written.
-      if (at + kChunk < work.toScan.size() && !state().scanCanceled) ahead = startReads(chunkAt(at + kChunk));
+      if (at + kChunk < work.toScan.size() && !state().scanCanceled)
+        ahead = startReads(chunkAt(at + kChunk));
       auto writing = write(std::move(read.rows));
       co_await std::move(writing);
       if (alive.expired()) co_return;
       update([&](ScanState& s) {
         s.errors.append(read.failures);
         s.scanRemaining -= size;
-        s.scanMessage = QStringLiteral("Scanning ") + formatCount(s.scanRemaining) + QStringLiteral(" files");
+        s.scanMessage =
+            QStringLiteral("Scanning ") + formatCount(s.scanRemaining) + QStringLiteral(" files");
       });
     }
     if (ahead) {
@@ -281,11 +292,13 @@ QCoro::Task<Scanning::ReadResults> Scanning::finish(Reads reads) {
 QCoro::Task<void> Scanning::write(std::vector<TracksCompanion> rows) {
   if (rows.empty()) co_return;
   const std::shared_ptr<Db> db = container_->read(dbProvider);
-  auto batch = db->run([rows = std::move(rows)](Connection& c) { db::Tracks::insertOrUpdateScanned(c, rows); });
+  auto batch = db->run(
+      [rows = std::move(rows)](Connection& c) { db::Tracks::insertOrUpdateScanned(c, rows); });
   co_await std::move(batch);
 }
 
-QCoro::Task<QList<ErrorTrackScanResult>> Scanning::scanFiles(QList<ListedFile> files, bool invalidateTracks) {
+QCoro::Task<QList<ErrorTrackScanResult>> Scanning::scanFiles(QList<ListedFile> files,
+                                                             bool invalidateTracks) {
   const std::weak_ptr<bool> alive = alive_;
   platform::ProviderContainer* container = container_;
   update([](ScanState& s) { s.isScanning = true; });
@@ -385,7 +398,8 @@ QCoro::Task<void> Scanning::_handleDelete(LocatedMedia media) {
   // range from "<path>/" up to "<path>0" ("0" follows "/"), so the comparison is exact (no
   // wildcards, letter case counting) and served by the index on `path`.
   auto remove = db->run([path](Connection& c) {
-    c.execute(QStringLiteral("DELETE FROM \"tracks\" WHERE \"path\" = ? OR (\"path\" >= ? AND \"path\" < ?)"),
+    c.execute(QStringLiteral(
+                  "DELETE FROM \"tracks\" WHERE \"path\" = ? OR (\"path\" >= ? AND \"path\" < ?)"),
               {SqlValue(path), SqlValue(path + u'/'), SqlValue(path + u'0')});
   });
   co_await std::move(remove);

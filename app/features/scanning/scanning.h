@@ -60,7 +60,8 @@ class Scanning : public platform::Notifier<ScanState> {
   // statistics, rating, comment and lyrics); then, with `invalidateTracks`, the catalogue
   // reloads. Completes with the files that could not be read, in the given order. A failing
   // write fails the returned task.
-  QCoro::Task<QList<ErrorTrackScanResult>> scanFiles(QList<ListedFile> files, bool invalidateTracks = true);
+  QCoro::Task<QList<ErrorTrackScanResult>> scanFiles(QList<ListedFile> files,
+                                                     bool invalidateTracks = true);
   // scanFiles of the files at those places, their status read one after the other.
   QCoro::Task<QList<ErrorTrackScanResult>> scanMedia(QList<LocatedMedia> media);
   // A running whole-library scan stops listing, reads no further chunk and deletes nothing;
@@ -108,6 +109,7 @@ class Scanning : public platform::Notifier<ScanState> {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-inline const auto scanningProvider = platform::NotifierProvider<Scanning>::keepAlive("scanningProvider");
+inline const auto scanningProvider =
+    platform::NotifierProvider<Scanning>::keepAlive("scanningProvider");
 
 }  // namespace sorvella

@@ -11,11 +11,12 @@ class LibraryStatsTest : public CatalogueProvidersTest {
  protected:
   int added = 0;
   LibraryStats stats() { return await(container->readFuture(libraryStatsProvider)); }
-  qint64 add(const QString& album, const QString& artist, const QString& format, qint64 bitrate, qint64 size,
-             const std::function<void(TracksCompanion&)>& more = {}) {
+  qint64 add(const QString& album, const QString& artist, const QString& format, qint64 bitrate,
+             qint64 size, const std::function<void(TracksCompanion&)>& more = {}) {
     const int n = ++added;
-    return insertTrack(album, artist, QStringLiteral("t%1").arg(n), QStringLiteral("/music/%1.%2").arg(n).arg(format),
-                       MediaLocation::external, [&](TracksCompanion& c) {
+    return insertTrack(album, artist, QStringLiteral("t%1").arg(n),
+                       QStringLiteral("/music/%1.%2").arg(n).arg(format), MediaLocation::external,
+                       [&](TracksCompanion& c) {
                          c.format = format;
                          c.bitrate = bitrate;
                          c.size = size;

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 #include <algorithm>
 
 #include "db/db.h"
@@ -14,7 +14,9 @@
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace sorvella::test {
 namespace {
@@ -27,11 +29,14 @@ struct NameCase {
 
 TEST(FileListingNamesTest, OnlyTheScannedExtensionsCountLetterCaseIncluded) {
   const NameCase cases[] = {
-      {"a.flac", true, true},      {"a.m4a", true, true},        {"a.mp3", true, true},
-      {"A.MP3", false, false},     {"b.Flac", false, false},     {"c.ogg", false, false},
-      {"d.opus", false, false},    {"cover.jpg", false, true},   {"x.jpeg", false, true},
-      {"y.png", false, true},      {"Y.PNG", false, false},      {"noext", false, false},
-      {"a.flac.txt", false, false}, {"archive.mp3.flac", true, true}, {"flac", false, false},
+      {"a.flac", true, true},       {"a.m4a", true, true},
+      {"a.mp3", true, true},        {"A.MP3", false, false},
+      {"b.Flac", false, false},     {"c.ogg", false, false},
+      {"d.opus", false, false},     {"cover.jpg", false, true},
+      {"x.jpeg", false, true},      {"y.png", false, true},
+      {"Y.PNG", false, false},      {"noext", false, false},
+      {"a.flac.txt", false, false}, {"archive.mp3.flac", true, true},
+      {"flac", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileListingService::acceptsName(c.name, false), c.audio) << c.name;
@@ -63,7 +68,8 @@ TEST_F(FileListingTest, ListsPlainAudioFilesWithTheirStatus) {
   const QString c = dir.writeFile("music/Artist/c.m4a", "12345");
   QFile f(c);
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(1'700'000'000'750), QFileDevice::FileModificationTime));
+  ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(1'700'000'000'750),
+                            QFileDevice::FileModificationTime));
   f.close();
   file("music/Artist/notes.txt");
 
@@ -76,7 +82,8 @@ TEST_F(FileListingTest, ListsPlainAudioFilesWithTheirStatus) {
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(listed.media.location, MediaLocation::external);
   }
-  const auto it = std::find_if(batch.files.begin(), batch.files.end(), [&](const auto& l) { return l.file == c; });
+  const auto it = std::find_if(batch.files.begin(), batch.files.end(),
+                               [&](const auto& l) { return l.file == c; });
   ASSERT_NE(it, batch.files.end());
   EXPECT_EQ(it->modified, QDateTime::fromSecsSinceEpoch(1'700'000'000));
   EXPECT_EQ(it->size, 5);
@@ -91,13 +98,18 @@ TEST_F(FileListingTest, TrashUpperCaseExtensionsAndLinksAreLeftOut) {
   file("music/my.Trashcan/b.mp3");
   file("music/Album/c.Trash.mp3");
   const QString outside = file("elsewhere/linked.flac");
-  ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(root + "/link.flac").constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                      QFile::encodeName(root + "/link.flac").constData()),
+            0);
   ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("elsewhere")).constData(),
                       QFile::encodeName(root + "/linked-folder").constData()),
             0);
   // A loop back to the root, and a link to nothing.
-  ASSERT_EQ(::symlink(QFile::encodeName(root).constData(), QFile::encodeName(root + "/Album/loop").constData()), 0);
-  ASSERT_EQ(::symlink("/nowhere/at/all.mp3", QFile::encodeName(root + "/dangling.mp3").constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(root).constData(),
+                      QFile::encodeName(root + "/Album/loop").constData()),
+            0);
+  ASSERT_EQ(::symlink("/nowhere/at/all.mp3", QFile::encodeName(root + "/dangling.mp3").constData()),
+            0);
 
   const ListingBatch batch = list({ListingRoot{root, MediaLocation::external}});
 
@@ -110,7 +122,8 @@ TEST_F(FileListingTest, ALinkedRootIsListedUnderItsOwnPath) {
   file("real/a.flac");
   const QString link = dir.filePath("link");
   ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()), 0);
-  EXPECT_EQ(pathsOf(list({ListingRoot{link, MediaLocation::external}})), QStringList{link + "/a.flac"});
+  EXPECT_EQ(pathsOf(list({ListingRoot{link, MediaLocation::external}})),
+            QStringList{link + "/a.flac"});
 }
 
 TEST_F(FileListingTest, ImagesAreListedWhenAskedFor) {
@@ -118,7 +131,8 @@ TEST_F(FileListingTest, ImagesAreListedWhenAskedFor) {
   const QString audio = file("music/a.mp3");
   const QString jpg = file("music/cover.jpg");
   const QString png = file("music/folder.png");
-  EXPECT_EQ(pathsOf(list({ListingRoot{root, MediaLocation::external}}, true)), (QStringList{audio, jpg, png}));
+  EXPECT_EQ(pathsOf(list({ListingRoot{root, MediaLocation::external}}, true)),
+            (QStringList{audio, jpg, png}));
 }
 
 TEST_F(FileListingTest, AMissingRootIsAFailureAndTheOthersAreListed) {
@@ -129,8 +143,10 @@ TEST_F(FileListingTest, AMissingRootIsAFailureAndTheOthersAreListed) {
   const QString missing = dir.filePath("missing");
   const QString notAFolder = file("plain.mp3");
 
-  const ListingBatch batch = list({ListingRoot{one, MediaLocation::external}, ListingRoot{missing, MediaLocation::external},
-                                   ListingRoot{two, MediaLocation::internal}, ListingRoot{notAFolder, MediaLocation::external}});
+  const ListingBatch batch = list({ListingRoot{one, MediaLocation::external},
+                                   ListingRoot{missing, MediaLocation::external},
+                                   ListingRoot{two, MediaLocation::internal},
+                                   ListingRoot{notAFolder, MediaLocation::external}});
 
   EXPECT_EQ(pathsOf(batch), (QStringList{a, b}));
   ASSERT_EQ(batch.failures.size(), 2);

@@ -2,12 +2,14 @@
 // audio fixtures.
 #include "features/library/library_screen_state.h"
 
+#include <gtest/gtest.h>
 #include <QQuickItem>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "core/format.h"
+#include "core/package_info.h"
 #include "platform/channels/services.h"
+#include "platform/reactive/registry.h"
 #include "tests/app/features/scanning/scan_fixture.h"
 #include "tests/harness/qml_loader.h"
 
@@ -43,7 +45,8 @@ TEST_F(LibraryScreenTest, WithoutALocationTheScanButtonsAreOffAndTheListIsEmpty)
 TEST_F(LibraryScreenTest, AMobileStoragePrefixIsNotShown) {
   EXPECT_EQ(LibraryLocationsState::shownPath("/storage/emulated/0/Music"), "Music");
   EXPECT_EQ(LibraryLocationsState::shownPath("/storage/emulated/0"), "/storage/emulated/0");
-  EXPECT_EQ(LibraryLocationsState::shownPath("/home/me/storage/emulated/0/Music"), "/home/me/storage/emulated/0/Music");
+  EXPECT_EQ(LibraryLocationsState::shownPath("/home/me/storage/emulated/0/Music"),
+            "/home/me/storage/emulated/0/Music");
 }
 
 // While a scan runs the buttons are off and the bar waits for the total; a cancel brings the
@@ -61,7 +64,8 @@ TEST_F(LibraryScreenTest, TheProgressFollowsTheScanAndACancelEndsItAtOnce) {
   };
   QList<Seen> seen;
   QObject::connect(&controls, &LibraryScanControlsState::changed, [&] {
-    seen.append({controls.scanning(), controls.scanEnabled(), controls.progress(), controls.scanMessage()});
+    seen.append(
+        {controls.scanning(), controls.scanEnabled(), controls.progress(), controls.scanMessage()});
     if (controls.scanMessage() == "Scanning 200 files") controls.cancelScan();
   });
   controls.scan();
@@ -71,10 +75,12 @@ TEST_F(LibraryScreenTest, TheProgressFollowsTheScanAndACancelEndsItAtOnce) {
   EXPECT_TRUE(seen.first().scanning);
   EXPECT_FALSE(seen.first().enabled);
   EXPECT_FALSE(seen.first().progress.isValid());  // indeterminate while listing
-  const auto atChunk = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.message == "Scanning 200 files"; });
+  const auto atChunk = std::find_if(
+      seen.begin(), seen.end(), [](const Seen& s) { return s.message == "Scanning 200 files"; });
   ASSERT_NE(atChunk, seen.end());
   EXPECT_NEAR(atChunk->progress.toDouble(), 1.0 / 3.0, 1e-9);
-  // The change right after the cancel: no longer scanning, buttons on, the scan itself still ending.
+  // The change right after the cancel: no longer scanning, buttons on, the scan itself still
+  // ending.
   const Seen& afterCancel = *(atChunk + 1);
   EXPECT_FALSE(afterCancel.scanning);
   EXPECT_TRUE(afterCancel.enabled);
@@ -131,7 +137,8 @@ TEST_F(LibraryScreenTest, ThreeFlacFilesOfTwentyMebibytes) {
   }
   LibraryContentState content(nullptr, container.get());
   waitUntil([&] { return !content.formatRows().isEmpty(); });
-  EXPECT_EQ(texts(content.formatRows(), {"format", "files", "size", "bitrate"}), QStringList{"flac|3|60.00MB|901"});
+  EXPECT_EQ(texts(content.formatRows(), {"format", "files", "size", "bitrate"}),
+            QStringList{"flac|3|60.00MB|901"});
   EXPECT_EQ(content.totalRow()["files"], "3");
   EXPECT_EQ(content.totalRow()["size"], "60.00MB");
   EXPECT_EQ(content.totalRow()["bitrate"], "901");
@@ -162,11 +169,14 @@ TEST_F(LibraryScreenTest, BigCountsAreGroupedAndBitratesRounded) {
 
 // --- the screen, offscreen ------------------------------------------------------------------
 
-QQuickItem* item(QObject* root, const char* name) { return qobject_cast<QQuickItem*>(findByName(root, name)); }
+QQuickItem* item(QObject* root, const char* name) {
+  return qobject_cast<QQuickItem*>(findByName(root, name));
+}
 
 void click(QQuickWindow* window, QQuickItem* target) {
-  QTest::mouseClick(window, Qt::LeftButton, {},
-                    target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+  QTest::mouseClick(
+      window, Qt::LeftButton, {},
+      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
 }
 
 TEST_F(LibraryScreenTest, TheScreenScansAndShowsTheCounts) {
@@ -176,7 +186,8 @@ TEST_F(LibraryScreenTest, TheScreenScansAndShowsTheCounts) {
   QObject* root = loader.create(R"(
     import QtQuick
     import Sorvella
-    LibraryScreen { width: 1000; height: 1400 })", {}, QSize(1000, 1400));
+    LibraryScreen { width: 1000; height: 1400 })",
+                                {}, QSize(1000, 1400));
   ASSERT_NE(root, nullptr) << loader.errors().toStdString();
   drainEvents();
   QQuickItem* scan = item(root, "scanButton");
@@ -191,8 +202,9 @@ TEST_F(LibraryScreenTest, TheScreenScansAndShowsTheCounts) {
   EXPECT_EQ(path->property("text").toString(), music);
 
   click(loader.window(), scan);
-  waitUntil([&] { return item(root, "scanMessage")->property("text").toString() == "2 files scanned."; },
-            std::chrono::seconds(30));
+  waitUntil(
+      [&] { return item(root, "scanMessage")->property("text").toString() == "2 files scanned."; },
+      std::chrono::seconds(30));
   EXPECT_TRUE(scan->isEnabled());
   EXPECT_FALSE(item(root, "scanProgressBlock")->isVisible());
   EXPECT_FALSE(item(root, "scanErrors")->isVisible());
@@ -219,12 +231,14 @@ TEST_F(LibraryScreenTest, TheFailuresDialogListsEveryPath) {
     Item {
       property alias dialog: dialog
       ScanFailuresListDialog { id: dialog; errors: ["/m/a.mp3", "/m/b.flac"] }
-    })", {}, QSize(800, 600));
+    })",
+                                {}, QSize(800, 600));
   ASSERT_NE(root, nullptr) << loader.errors().toStdString();
   QObject* dialog = root->property("dialog").value<QObject*>();
   EXPECT_EQ(dialog->property("title").toString(), "2 Scan Errors");
   QString copied;
-  platform::registerClipboardService({[&](QString text) { copied = text; }, [&] { return copied; }});
+  platform::registerClipboardService(
+      {[&](QString text) { copied = text; }, [&] { return copied; }});
   QMetaObject::invokeMethod(dialog, "open");
   waitUntil([&] { return dialog->property("opened").toBool(); });
   EXPECT_EQ(item(dialog, "scanFailuresList")->property("count").toInt(), 2);
@@ -233,6 +247,30 @@ TEST_F(LibraryScreenTest, TheFailuresDialogListsEveryPath) {
   EXPECT_TRUE(dialog->property("visible").toBool());
   click(loader.window(), item(dialog, "okButton"));
   waitUntil([&] { return !dialog->property("visible").toBool(); });
+}
+
+TEST_F(LibraryScreenTest, TheAddingMusicPageNamesTheApplication) {
+  PackageInfoData info;
+  info.appName = QStringLiteral("Sorvella");
+  container = std::make_unique<platform::ProviderContainer>(
+      std::vector<platform::Override>{platform::overrideWithValue(packageInfoProvider, info)});
+  platform::ProviderContainer::setRoot(container.get());
+  platform::registerForQml(packageInfoProvider);
+  QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    IosAddMusicInstructionsView { width: 800; height: 900 })",
+                                {}, QSize(800, 900));
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  QQuickItem* intro = item(root, "addMusicIntro");
+  ASSERT_NE(intro, nullptr);
+  waitUntil([&] {
+    return intro->property("text").toString() ==
+           "You can add your music to Sorvella in three ways.";
+  });
+  EXPECT_EQ(root->property("title").toString(), "Adding music");
+  EXPECT_NE(findByName(root, "syncAppLink"), nullptr);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "tests/app/features/scanning/scan_fixture.h"
 
@@ -68,7 +68,14 @@ TEST_F(FileWatchShellTest, ScansOnceAtStartAndFollowsTheFolderList) {
   QSignalSpy rebuilt(shell.get(), &FileWatchShellState::watchersChanged);
   addLocation(more + "/");
   addLocation(dir.filePath("missing"));
-  waitUntil([&] { return shell->watchedFolders() == QStringList({music, more}); });
+  // Once the list holds all three rows the shell has rebuilt for it (it hears of every new
+  // list as it comes); a file written before the last rebuild could go unseen.
+  waitUntil([&] {
+    const auto rows = container->read(libraryLocationsProvider);
+    return rows.hasData() && rows.value()->size() == 3;
+  });
+  EXPECT_GE(rebuilt.count(), 1);
+  EXPECT_EQ(shell->watchedFolders(), QStringList({music, more}));
   waitUntilReady();
   const QString b = quickCopy("tagged.m4a", "more/b.m4a");
   waitForPaths({a, b});
@@ -94,7 +101,8 @@ TEST_F(FileWatchShellTest, ChangesOnDiskReachTheCatalogue) {
     ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
     target.write(source.readAll());
   }
-  waitUntil([&] { return row(a) && row(a)->title == QString::fromUtf8("Ünïcödé 東京"); }, std::chrono::seconds(20));
+  waitUntil([&] { return row(a) && row(a)->title == QString::fromUtf8("Ünïcödé 東京"); },
+            std::chrono::seconds(20));
 
   const QString fromOutside = dir.writeFile("outside/in.m4a", [&] {
     QFile f(fixturePath("audio/tagged.m4a"));

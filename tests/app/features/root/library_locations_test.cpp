@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "db/db.h"
 #include "db/db_provider.h"
@@ -40,9 +40,10 @@ class LibraryLocationsTest : public ::testing::Test {
     container = std::make_unique<platform::ProviderContainer>(
         std::vector<platform::Override>{platform::overrideWithValue(dbProvider, db)});
     // Something follows the list for as long as the test runs, as the screen and the shell do.
-    subscription = container->listen(libraryLocationsProvider, [this](const auto&, const auto& next) {
-      if (next.hasData()) seen << *next.value();
-    });
+    subscription =
+        container->listen(libraryLocationsProvider, [this](const auto&, const auto& next) {
+          if (next.hasData()) seen << *next.value();
+        });
   }
   void TearDown() override {
     subscription.close();
@@ -70,7 +71,8 @@ class LibraryLocationsTest : public ::testing::Test {
   LibraryLocations& locations() { return container->notifier(libraryLocationsProvider); }
   QStringList paths() {
     QStringList out;
-    for (const LibraryLocation& l : await(container->readFuture(libraryLocationsProvider))) out << l.path;
+    for (const LibraryLocation& l : await(container->readFuture(libraryLocationsProvider)))
+      out << l.path;
     return out;
   }
   QStringList storedPaths() {
@@ -151,7 +153,8 @@ TEST_F(LibraryLocationsTest, DeletingCompletesWithTheNumberOfRowsAndListenersSee
   EXPECT_EQ(await(locations().deleteLocation(id)), 0);
   waitUntil([&] { return paths() == QStringList{"/a"}; });
   // A row written behind the notifier's back shows too.
-  await(db->run([](platform::Connection& c) { db::LibraryLocations::insert(c, {.path = QString("/c")}); }));
+  await(db->run(
+      [](platform::Connection& c) { db::LibraryLocations::insert(c, {.path = QString("/c")}); }));
   waitUntil([&] { return !seen.isEmpty() && seen.last().size() == 2; });
   EXPECT_EQ(seen.last().last().path, "/c");
 }

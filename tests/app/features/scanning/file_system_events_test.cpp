@@ -40,9 +40,12 @@ struct DeleteCase {
   QStringList stay;
   QStringList go;
 };
-void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class DeletePrefixTest : public FileSystemEventsTest, public ::testing::WithParamInterface<DeleteCase> {};
+class DeletePrefixTest : public FileSystemEventsTest,
+                         public ::testing::WithParamInterface<DeleteCase> {};
 
 // A deleted path takes its own row and the rows below it, compared exactly: no wildcards, letter
 // case counting, and a sibling whose name merely begins the same way stays.
@@ -59,13 +62,24 @@ TEST_P(DeletePrefixTest, RemovesThePathAndWhatLiesBelowItOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, DeletePrefixTest,
     ::testing::Values(
-        DeleteCase{"siblingWithLongerName", "/Album", {"/Album (Deluxe)/1.flac", "/Albums.flac"},
+        DeleteCase{"siblingWithLongerName",
+                   "/Album",
+                   {"/Album (Deluxe)/1.flac", "/Albums.flac"},
                    {"/Album/1.flac", "/Album/CD2/2.flac"}},
-        DeleteCase{"underscoreIsNoWildcard", "/Al_um", {"/Album/1.flac", "/AlXum/2.flac"}, {"/Al_um/3.flac"}},
-        DeleteCase{"percentIsNoWildcard", "/50%", {"/50 percent/1.flac", "/50%off/2.flac"}, {"/50%/3.flac"}},
-        DeleteCase{"letterCaseCounts", "/album", {"/Album/1.flac", "/ALBUM/2.flac"}, {"/album/3.flac"}},
+        DeleteCase{"underscoreIsNoWildcard",
+                   "/Al_um",
+                   {"/Album/1.flac", "/AlXum/2.flac"},
+                   {"/Al_um/3.flac"}},
+        DeleteCase{"percentIsNoWildcard",
+                   "/50%",
+                   {"/50 percent/1.flac", "/50%off/2.flac"},
+                   {"/50%/3.flac"}},
+        DeleteCase{
+            "letterCaseCounts", "/album", {"/Album/1.flac", "/ALBUM/2.flac"}, {"/album/3.flac"}},
         DeleteCase{"aFileItself", "/a.flac", {"/a.flac.bak", "/a.flac0"}, {"/a.flac"}},
-        DeleteCase{"nonAscii", QString::fromUtf8("/Ωμέγα"), {QString::fromUtf8("/Ωμέγαs/1.flac")},
+        DeleteCase{"nonAscii",
+                   QString::fromUtf8("/Ωμέγα"),
+                   {QString::fromUtf8("/Ωμέγαs/1.flac")},
                    {QString::fromUtf8("/Ωμέγα/東京.flac")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -106,7 +120,8 @@ TEST_F(FileSystemEventsTest, ContentChangesAreReadTogether) {
   const QString a = copy("tagged.flac", "music/a.flac");
   const QString b = copy("tagged.m4a", "music/b.m4a");
   const auto writes = countTrackWrites();
-  apply({Event::modify(a, false, true), Event::modify(b, false, true), Event::modify(a, false, true)});
+  apply({Event::modify(a, false, true), Event::modify(b, false, true),
+         Event::modify(a, false, true)});
   EXPECT_EQ(storedPaths(), (QStringList{a, b}));
   EXPECT_EQ(*writes, 1);
 }

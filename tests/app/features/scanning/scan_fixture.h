@@ -6,11 +6,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,7 +34,9 @@
 #include "tests/platform/audio/fake_audio_engine.h"
 
 // Texts in failure messages as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace sorvella::test {
 
@@ -52,7 +54,8 @@ struct StatementLog {
     auto* stmt = static_cast<sqlite3_stmt*>(statement);
     const QString sql = QString::fromUtf8(sqlite3_sql(stmt)).trimmed();
     std::lock_guard lock(log->mutex);
-    log->statements.emplace_back(sql.section(u' ', 0, 0).toUpper(), sqlite3_bind_parameter_count(stmt));
+    log->statements.emplace_back(sql.section(u' ', 0, 0).toUpper(),
+                                 sqlite3_bind_parameter_count(stmt));
     return 0;
   }
   // The bound-value counts of the statements that begin with `verb`.
@@ -84,7 +87,9 @@ class ScanTest : public ::testing::Test {
     db = std::make_shared<Db>(dir.filePath("catalogue.sqlite"));
     container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
         platform::overrideWithValue(dbProvider, db),
-        overridePlayer([] { return std::make_shared<platform::AudioPlayer>(std::make_unique<FakeAudioEngine>(), 7u); }),
+        overridePlayer([] {
+          return std::make_shared<platform::AudioPlayer>(std::make_unique<FakeAudioEngine>(), 7u);
+        }),
         platform::overrideWithValue(playReportingProvider, std::make_shared<PlayReporting>()),
     });
     music = dir.mkdir("music");
@@ -92,7 +97,9 @@ class ScanTest : public ::testing::Test {
 
   void TearDown() override {
     subscriptions.clear();
-    if (trace) await(db->run([](platform::Connection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); }));
+    if (trace)
+      await(db->run(
+          [](platform::Connection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); }));
     container.reset();
     db.reset();
     drainEvents();
@@ -103,14 +110,15 @@ class ScanTest : public ::testing::Test {
   Scanning& scanning() { return container->notifier(scanningProvider); }
   ScanState state() { return container->read(scanningProvider); }
 
-  void scanAll(bool full = false) { await(scanning().scanAllFiles(full), std::chrono::seconds(60)); }
+  void scanAll(bool full = false) {
+    await(scanning().scanAllFiles(full), std::chrono::seconds(60));
+  }
 
   // Every state the notifier goes through from now on.
   std::shared_ptr<QList<ScanState>> recordStates() {
     auto states = std::make_shared<QList<ScanState>>();
-    subscriptions.push_back(container->listen(scanningProvider, [states](const auto&, const ScanState& s) {
-      states->append(s);
-    }));
+    subscriptions.push_back(container->listen(
+        scanningProvider, [states](const auto&, const ScanState& s) { states->append(s); }));
     return states;
   }
   static QStringList messagesOf(const QList<ScanState>& states) {
@@ -124,9 +132,10 @@ class ScanTest : public ::testing::Test {
   std::shared_ptr<int> countCatalogueLoads() {
     await(container->readFuture(tracksProvider));
     auto loads = std::make_shared<int>(0);
-    subscriptions.push_back(container->listen(tracksProvider, [loads](const auto&, const auto& next) {
-      if (next.hasData()) ++*loads;
-    }));
+    subscriptions.push_back(
+        container->listen(tracksProvider, [loads](const auto&, const auto& next) {
+          if (next.hasData()) ++*loads;
+        }));
     return loads;
   }
 
@@ -140,7 +149,8 @@ class ScanTest : public ::testing::Test {
 
   // A library folder row, straight into the table.
   void addLocation(const QString& path) {
-    await(db->run([path](platform::Connection& c) { db::LibraryLocations::insert(c, {.path = path}); }));
+    await(db->run(
+        [path](platform::Connection& c) { db::LibraryLocations::insert(c, {.path = path}); }));
   }
 
   // Copies a fixture of tests/fixtures/audio to `relative` below the temporary folder.
@@ -163,7 +173,8 @@ class ScanTest : public ::testing::Test {
     auto writes = std::make_shared<int>(0);
     QObject::connect(&db->database(), &platform::Database::tablesUpdated, &db->database(),
                      [writes](const platform::TableUpdates& updates) {
-                       if (platform::tablesOf(updates).contains(QStringLiteral("tracks"))) ++*writes;
+                       if (platform::tablesOf(updates).contains(QStringLiteral("tracks")))
+                         ++*writes;
                      });
     return writes;
   }
@@ -192,7 +203,8 @@ class ScanTest : public ::testing::Test {
   }
   std::optional<Track> row(const QString& path) {
     return await(db->run([path](platform::Connection& c) {
-      return db::Tracks::selectFirst(c, QStringLiteral("SELECT * FROM tracks WHERE path = ?"), {path});
+      return db::Tracks::selectFirst(c, QStringLiteral("SELECT * FROM tracks WHERE path = ?"),
+                                     {path});
     }));
   }
   void execute(const QString& sql, std::vector<platform::SqlValue> args = {}) {

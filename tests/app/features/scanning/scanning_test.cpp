@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
-#include <unistd.h>
 
 #include "services/file_listing_service.h"
 #include "tests/app/features/scanning/scan_fixture.h"
@@ -17,7 +17,8 @@ const QString kUnicode = QString::fromUtf8("Ünïcödé 東京");
 
 // Below 1,00,000 the grouping is the familiar one.
 QString grouped(int n) {
-  return n < 1000 ? QString::number(n) : QStringLiteral("%1,%2").arg(n / 1000).arg(n % 1000, 3, 10, QChar(u'0'));
+  return n < 1000 ? QString::number(n)
+                  : QStringLiteral("%1,%2").arg(n / 1000).arg(n % 1000, 3, 10, QChar(u'0'));
 }
 
 struct ModeCase {
@@ -29,7 +30,9 @@ struct ModeCase {
   QString sameSecondTitle;
   QString chunkMessage;
 };
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScanModeTest : public ScanTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -68,18 +71,20 @@ TEST_P(ScanModeTest, ReadsWhatTheModeAsksForAndDropsRemovedFiles) {
   EXPECT_EQ(row(changed)->id, changedId);
   EXPECT_EQ(row(changed)->lastModified, kT0.addSecs(10));
   EXPECT_EQ(row(added)->title, kTagged);
-  EXPECT_EQ(messagesOf(*states), (QStringList{"Listing files...", "Listing 4 files...", "Scanning files...",
-                                              c.chunkMessage, "4 files scanned."}));
+  EXPECT_EQ(messagesOf(*states),
+            (QStringList{"Listing files...", "Listing 4 files...", "Scanning files...",
+                         c.chunkMessage, "4 files scanned."}));
   const ScanState end = state();
   EXPECT_FALSE(end.isScanning);
   EXPECT_EQ(end.scanTotal, 4);
   EXPECT_TRUE(end.errors.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ScanModeTest,
-                         ::testing::Values(ModeCase{"quick", false, kTagged, kTagged, "Scanning 2 files"},
-                                           ModeCase{"full", true, kUnicode, kUnicode, "Scanning 0 files"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ScanModeTest,
+    ::testing::Values(ModeCase{"quick", false, kTagged, kTagged, "Scanning 2 files"},
+                      ModeCase{"full", true, kUnicode, kUnicode, "Scanning 0 files"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanTest, AQuickScanRightAfterAFullScanReadsWritesAndReloadsNothing) {
   for (int i = 0; i < 5; ++i) copy("tagged.flac", QStringLiteral("music/%1.flac").arg(i));
@@ -94,8 +99,8 @@ TEST_F(ScanTest, AQuickScanRightAfterAFullScanReadsWritesAndReloadsNothing) {
   EXPECT_EQ(writes.count(), 0);
   drainEvents();
   EXPECT_EQ(*loads, 0);
-  EXPECT_EQ(messagesOf(*states),
-            (QStringList{"Listing files...", "Listing 5 files...", "Scanning files...", "5 files scanned."}));
+  EXPECT_EQ(messagesOf(*states), (QStringList{"Listing files...", "Listing 5 files...",
+                                              "Scanning files...", "5 files scanned."}));
   EXPECT_EQ(state().scanRemaining, 5);
 }
 
@@ -113,7 +118,8 @@ TEST_F(ScanTest, AFinishedScanWithWorkReloadsTheCatalogueOnce) {
 // 2,345 files to read: 24 chunks (23 of 100, one of 45), each one batch write, the message
 // updated after each; the listing reported per 1,000 files.
 TEST_F(ScanTest, ReadsInChunksOfAHundredAndListsInGroupsOfAThousand) {
-  for (int i = 0; i < 2345; ++i) quickCopy("bare.mp3", QStringLiteral("music/%1/%2.mp3").arg(i / 500).arg(i));
+  for (int i = 0; i < 2345; ++i)
+    quickCopy("bare.mp3", QStringLiteral("music/%1/%2.mp3").arg(i / 500).arg(i));
   addLocation(music);
   traceStatements();
   const auto states = recordStates();
@@ -125,7 +131,8 @@ TEST_F(ScanTest, ReadsInChunksOfAHundredAndListsInGroupsOfAThousand) {
                        "Listing 2,345 files...", "Scanning files..."};
   for (int remaining = 2245; remaining >= 45; remaining -= 100)
     expected << QStringLiteral("Scanning %1 files").arg(grouped(remaining));
-  expected << "Scanning 0 files" << "2,345 files scanned.";
+  expected << "Scanning 0 files"
+           << "2,345 files scanned.";
   EXPECT_EQ(messagesOf(*states), expected);
   EXPECT_EQ(trace->of("BEGIN").size(), 24u);
   EXPECT_EQ(*writes, 24);
@@ -183,7 +190,8 @@ TEST_F(ScanTest, ARescanKeepsRatingPlayCountFavouriteCommentAndLyrics) {
   scanAll(true);
   const Track before = *row(path);
   execute(
-      "UPDATE tracks SET rating = 204, play_count = 7, favorite_at = 1600000000, last_played = 1650000000, "
+      "UPDATE tracks SET rating = 204, play_count = 7, favorite_at = 1600000000, last_played = "
+      "1650000000, "
       "comment = 'mine', lyrics = 'la la' WHERE path = ?",
       {platform::SqlValue(path)});
   QFile::remove(path);
@@ -384,7 +392,8 @@ TEST_F(ScanTest, AFolderWithoutPermissionIsSkippedAndItsTracksStay) {
   scanAll();
   QFile::setPermissions(music + "/B", QFileDevice::Permissions());
   scanAll();
-  QFile::setPermissions(music + "/B", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(music + "/B",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_TRUE(row(b).has_value());
   ASSERT_EQ(state().errors.size(), 1);
   EXPECT_EQ(state().errors[0].path, music + "/B");
@@ -420,7 +429,8 @@ TEST_F(ScanTest, AFailingCatalogueLoadEndsTheScanWithItsError) {
   scanAll();
   const ScanState end = state();
   EXPECT_FALSE(end.isScanning);
-  EXPECT_TRUE(end.scanMessage.startsWith("Error scanning files: ")) << end.scanMessage.toStdString();
+  EXPECT_TRUE(end.scanMessage.startsWith("Error scanning files: "))
+      << end.scanMessage.toStdString();
   EXPECT_GT(end.scanMessage.size(), QString("Error scanning files: ").size());
 }
 
