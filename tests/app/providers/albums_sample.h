@@ -19,7 +19,7 @@ struct AlbumSpec {
   std::function<void(Track&)> more = {};
 };
 
-// One track per spec, ids from 1; specs of the same album and artist share an album.
+// One track per entry, ids from 1; entries of the same album and artist share an album.
 inline TracksState catalogueOf(const std::vector<AlbumSpec>& specs) {
   std::vector<Track> rows;
   qint64 id = 1;
