@@ -174,11 +174,14 @@ TEST_F(FileListingTest, AFolderGoneWhenTheWalkReachesItIsAFailure) {
 
 TEST_F(FileListingTest, ACancelledListingEnds) {
   const QString root = dir.mkdir("music");
-  for (int i = 0; i < 50; ++i) file(QStringLiteral("music/%1/a.flac").arg(i));
+  // Enough folders that the walk cannot finish before the cancel reaches it, even when the
+  // pool thread starts at once on an idle core.
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) file(QStringLiteral("music/%1/%2/a.flac").arg(i % 60).arg(i));
   FileListing listing = FileListingService::listFiles({ListingRoot{root, MediaLocation::external}});
   listing.cancel();
   const ListingBatch rest = await(listing.collect());
-  EXPECT_LT(rest.files.size(), 50);
+  EXPECT_LT(rest.files.size(), kFiles);
   // A listing that was never started has nothing.
   FileListing none;
   EXPECT_FALSE(await(none.next()).has_value());
