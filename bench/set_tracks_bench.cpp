@@ -12,8 +12,8 @@
 
 #include "bench/support/synthetic_tracks.h"
 #include "db/db_provider.h"
-#include "features/player/app_state_notifier.h"
-#include "features/player/player.h"
+#include "providers/playback/app_state_notifier.h"
+#include "providers/playback/player.h"
 #include "tests/platform/audio/fake_audio_engine.h"
 
 namespace {

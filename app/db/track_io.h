@@ -6,7 +6,7 @@
 
 #include "db/tables/tracks_table.h"
 #include "db/track_scan_result.h"
-#include "features/scanning/listed_file.h"
+#include "state/listed_file.h"
 #include "src/bridge/api/tagging_records.h"
 #include "state/album_key.h"
 #include "state/located_media.h"

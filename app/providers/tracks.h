@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "db/db_provider.h"
-#include "features/tag_editor/tag_field.h"
+#include "state/tag_field.h"
 #include "platform/reactive/reactive.h"
 #include "state/tracks_state.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/audio_codec.h"
-#include "features/root/library_locations.h"
+#include "providers/library_locations.h"
 #include "platform/async/completer.h"
 #include "platform/reactive/reactive.h"
 

@@ -28,7 +28,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/media_location.h"
-#include "features/scanning/listed_file.h"
+#include "state/listed_file.h"
 
 namespace sorvella {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "features/scanning/listed_file.h"
+#include "state/listed_file.h"
 #include "platform/reactive/element.h"
 
 namespace sorvella {

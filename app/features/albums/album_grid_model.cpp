@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/logger.h"
-#include "features/player/app_state_notifier.h"
+#include "providers/playback/app_state_notifier.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/aggregates.h"
 #include "providers/app_state_persistence.h"

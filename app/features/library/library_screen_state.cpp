@@ -6,8 +6,8 @@
 
 #include "core/format.h"
 #include "core/number_format.h"
-#include "features/root/library_locations.h"
-#include "features/scanning/scanning.h"
+#include "providers/library_locations.h"
+#include "providers/scanning.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/services.h"
 

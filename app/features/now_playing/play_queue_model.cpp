@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "features/player/app_state_notifier.h"
+#include "providers/playback/app_state_notifier.h"
 #include "platform/channels/crash_reports.h"
 
 namespace sorvella {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/logger.h"
-#include "features/player/app_state_notifier.h"
+#include "providers/playback/app_state_notifier.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/services.h"
 

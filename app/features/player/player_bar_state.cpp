@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include "core/format.h"
-#include "features/player/app_state_notifier.h"
-#include "features/player/play_position.h"
-#include "features/player/player.h"
-#include "features/player/player_streams.h"
+#include "providers/playback/app_state_notifier.h"
+#include "providers/playback/play_position.h"
+#include "providers/playback/player.h"
+#include "providers/playback/player_streams.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/lookups.h"
 

@@ -4,8 +4,8 @@
 #include <QPointer>
 
 #include "core/logger.h"
-#include "features/root/library_locations.h"
-#include "features/scanning/scanning.h"
+#include "providers/library_locations.h"
+#include "providers/scanning.h"
 #include "platform/channels/crash_reports.h"
 
 namespace sorvella {

@@ -1,5 +1,5 @@
-#include "features/player/app_state_notifier.h"
-#include "features/player/player.h"
+#include "providers/playback/app_state_notifier.h"
+#include "providers/playback/player.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/app_state_persistence.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-#include "features/player/app_state_notifier.h"
+#include "providers/playback/app_state_notifier.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "features/tracks_table/tracks_table_config.h"
 #include "platform/channels/crash_reports.h"

@@ -6,7 +6,7 @@
 #include "providers/tracks.h"
 #include "services/credential_store.h"
 #include "services/lastfm_session_key.h"
-#include "services/play_reporter.h"
+#include "providers/playback/play_reporter.h"
 #include "tests/app/services/fake_credential_store.h"
 #include "tests/app/services/fake_lastfm_server.h"
 #include "tests/harness/temp_dir.h"

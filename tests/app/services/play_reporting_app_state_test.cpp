@@ -5,7 +5,7 @@
 #include "core/lastfm_config.h"
 #include "services/credential_store.h"
 #include "services/lastfm_session_key.h"
-#include "services/play_reporter.h"
+#include "providers/playback/play_reporter.h"
 #include "tests/app/features/player/player_fixture.h"
 #include "tests/app/services/fake_credential_store.h"
 #include "tests/app/services/fake_lastfm_server.h"

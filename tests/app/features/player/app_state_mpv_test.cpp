@@ -1,7 +1,7 @@
 // The play queue on the real libmpv with the null audio output, on the one-second fixtures.
 #include <QFile>
 
-#include "features/player/app_state_notifier.h"
+#include "providers/playback/app_state_notifier.h"
 #include "tests/app/features/player/player_fixture.h"
 
 namespace sorvella::test {

@@ -1,6 +1,6 @@
 // The play queue's commands and subscriptions at the level of the AppState notifier, on a real
 // catalogue file and play-state row, with the player on an engine that plays nothing.
-#include "features/player/app_state_notifier.h"
+#include "providers/playback/app_state_notifier.h"
 
 #include <QSignalSpy>
 #include <cmath>

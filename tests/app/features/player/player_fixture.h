@@ -12,9 +12,9 @@
 
 #include "db/db.h"
 #include "db/db_provider.h"
-#include "features/player/app_state_notifier.h"
-#include "features/player/play_state_persistence.h"
-#include "features/player/player.h"
+#include "providers/playback/app_state_notifier.h"
+#include "providers/playback/play_state_persistence.h"
+#include "providers/playback/player.h"
 #include "platform/channels/directories.h"
 #include "providers/lookups.h"
 #include "providers/tracks.h"

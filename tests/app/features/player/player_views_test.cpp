@@ -3,7 +3,7 @@
 #include <QQuickItem>
 #include <QtTest/QTest>
 
-#include "features/player/play_position.h"
+#include "providers/playback/play_position.h"
 #include "features/player/player_bar_state.h"
 #include "tests/app/features/player/player_qml_fixture.h"
 

@@ -1,5 +1,5 @@
 // The start-up restore of the stored queue, and the play-state row it reads.
-#include "features/player/app_state_notifier.h"
+#include "providers/playback/app_state_notifier.h"
 
 #include "tests/app/features/player/player_fixture.h"
 

@@ -1,6 +1,6 @@
 // The library folders on the real catalogue, the folder chooser played by a stand-in `zenity`
 // on PATH that records its arguments and prints the answer the test gives it.
-#include "features/root/library_locations.h"
+#include "providers/library_locations.h"
 
 #include <unistd.h>
 

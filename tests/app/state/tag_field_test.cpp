@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "features/tag_editor/tag_field.h"
+#include "state/tag_field.h"
 
 namespace sorvella {
 namespace {

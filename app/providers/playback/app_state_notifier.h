@@ -25,9 +25,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "db/tables/tracks_table.h"
-#include "features/player/media_item.h"
-#include "features/player/play_reporting.h"
-#include "features/player/track_insertion.h"
+#include "providers/playback/media_item.h"
+#include "providers/playback/play_reporting.h"
+#include "providers/playback/track_insertion.h"
 #include "platform/audio/audio_player.h"
 #include "platform/reactive/reactive.h"
 #include "state/album.h"

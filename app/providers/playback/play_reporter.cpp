@@ -1,10 +1,10 @@
-#include "services/play_reporter.h"
+#include "providers/playback/play_reporter.h"
 
 #include <QLocale>
 
 #include "core/lastfm_config.h"
 #include "core/logger.h"
-#include "features/player/app_state_notifier.h"
+#include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
 #include "services/lastfm_api_client.h"
 #include "services/lastfm_session_key.h"

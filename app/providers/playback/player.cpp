@@ -1,4 +1,4 @@
-#include "features/player/player.h"
+#include "providers/playback/player.h"
 
 #include <clocale>
 

@@ -1,4 +1,4 @@
-#include "features/scanning/listed_file.h"
+#include "state/listed_file.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "features/player/track_insertion.h"
+#include "providers/playback/track_insertion.h"
 
 namespace sorvella {
 

@@ -1,6 +1,6 @@
-#include "features/player/play_reporting.h"
+#include "providers/playback/play_reporting.h"
 
-#include "services/play_reporter.h"
+#include "providers/playback/play_reporter.h"
 
 namespace sorvella {
 

@@ -1,4 +1,4 @@
-#include "features/player/play_state_persistence.h"
+#include "providers/playback/play_state_persistence.h"
 
 #include <stdexcept>
 

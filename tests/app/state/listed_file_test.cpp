@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "features/scanning/listed_file.h"
+#include "state/listed_file.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
 

@@ -1,4 +1,4 @@
-#include "features/scanning/scanning.h"
+#include "providers/scanning.h"
 
 #include <sqlite3.h>
 
@@ -15,7 +15,7 @@
 #include "core/paths.h"
 #include "db/db_provider.h"
 #include "db/track_io.h"
-#include "features/player/app_state_notifier.h"
+#include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
 #include "services/file_listing_service.h"
 

@@ -32,7 +32,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "db/track_scan_result.h"
-#include "features/scanning/listed_file.h"
+#include "state/listed_file.h"
 #include "platform/async/completer.h"
 #include "platform/reactive/reactive.h"
 #include "platform/watch/file_system_event.h"

@@ -1,4 +1,4 @@
-#include "features/player/media_item.h"
+#include "providers/playback/media_item.h"
 
 #include <QDir>
 #include <QFileInfo>

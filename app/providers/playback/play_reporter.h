@@ -20,7 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "db/tables/tracks_table.h"
-#include "features/player/play_reporting.h"
+#include "providers/playback/play_reporting.h"
 #include "platform/reactive/reactive.h"
 
 namespace sorvella {

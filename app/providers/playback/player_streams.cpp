@@ -1,9 +1,9 @@
-#include "features/player/player_streams.h"
+#include "providers/playback/player_streams.h"
 
 #include <QObject>
 #include <memory>
 
-#include "features/player/player.h"
+#include "providers/playback/player.h"
 
 namespace sorvella::streams {
 

@@ -1,4 +1,4 @@
-#include "features/root/library_locations.h"
+#include "providers/library_locations.h"
 
 #include <QFileInfo>
 #include <stdexcept>

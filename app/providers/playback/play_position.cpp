@@ -1,9 +1,9 @@
-#include "features/player/play_position.h"
+#include "providers/playback/play_position.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "features/player/player_streams.h"
+#include "providers/playback/player_streams.h"
 
 namespace sorvella {
 

@@ -1,4 +1,4 @@
-#include "features/tag_editor/tag_field.h"
+#include "state/tag_field.h"
 
 #include <QRegularExpression>
 #include <array>

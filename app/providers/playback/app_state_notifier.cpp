@@ -1,18 +1,18 @@
-#include "features/player/app_state_notifier.h"
+#include "providers/playback/app_state_notifier.h"
 
-#include "services/play_reporter.h"
+#include "providers/playback/play_reporter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "core/logger.h"
-#include "features/player/play_state_persistence.h"
-#include "features/player/player.h"
+#include "providers/playback/play_state_persistence.h"
+#include "providers/playback/player.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/lookups.h"
 #include "providers/tracks.h"
-#include "services/play_reporter.h"
+#include "providers/playback/play_reporter.h"
 
 // GCC 12 may destroy a temporary of a full-expression that holds a co_await twice: the tasks
 // below are made in statements of their own, and awaited as named values.
