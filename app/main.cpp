@@ -41,7 +41,9 @@ QCoro::Task<void> appMain(EntryPointOptions options) {
   co_await platform::crashReporter().start(crash, options.appRunner);
 }
 
-QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/Sorvella/features/root/Main.qml")); }
+QUrl mainWindowUrl() {
+  return QUrl(QStringLiteral("qrc:/Sorvella/features/root/Main.qml"));
+}
 
 void showApp(QQuickWindow* mainWindow) {
   if (!mainWindow) throw std::runtime_error("There is no main window to show the application in");
@@ -53,12 +55,17 @@ void showApp(QQuickWindow* mainWindow) {
   // The media keys: replaces the runner's empty media session before start-up starts it.
   registerPlaybackMediaSession();
   mainWindow->setProperty("started", true);
+  // Shown before the start-up shell runs its steps, so a step that fails is seen (the shell
+  // shows why) instead of leaving a process without a window; the window restore then gives
+  // it its stored geometry.
+  mainWindow->show();
 }
 
 void sorvellaMain(QQuickWindow* mainWindow, std::function<void(std::exception_ptr)> onFailure) {
   EntryPointOptions options;
   options.appRunner = [mainWindow] { showApp(mainWindow); };
-  auto task = [](EntryPointOptions o, std::function<void(std::exception_ptr)> failed) -> QCoro::Task<void> {
+  auto task = [](EntryPointOptions o,
+                 std::function<void(std::exception_ptr)> failed) -> QCoro::Task<void> {
     try {
       co_await appMain(std::move(o));
     } catch (...) {

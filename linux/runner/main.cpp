@@ -21,14 +21,17 @@ int main(int argc, char** argv) {
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Sorvella"));
   QGuiApplication::setApplicationVersion(QString::fromUtf8(SORVELLA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("sorvella"));
-  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Sorvella/resources/icon/icon_transparent.png")));
+  QGuiApplication::setWindowIcon(
+      QIcon(QStringLiteral(":/Sorvella/resources/icon/icon_transparent.png")));
   QGuiApplication::setQuitOnLastWindowClosed(true);
   QQuickStyle::setStyle(QStringLiteral("Material"));
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
   engine.load(sorvella::mainWindowUrl());
-  auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  auto* window = engine.rootObjects().isEmpty()
+                     ? nullptr
+                     : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   if (!window) {
     std::fprintf(stderr, "sorvella: the main window could not be created\n");
     return 1;
@@ -36,6 +39,11 @@ int main(int argc, char** argv) {
 
   sorvella::runner::registerPlatformServices(window);
   sorvella::StartupProbe::listen();
-  sorvella::sorvellaMain(window, [](std::exception_ptr) { QCoreApplication::exit(1); });
+  sorvella::sorvellaMain(window, [](std::exception_ptr) {
+    // A step can fail before the event loop runs, and exit() before exec() is ignored: queued,
+    // it ends the loop as soon as that starts.
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+  });
   return app.exec();
 }
