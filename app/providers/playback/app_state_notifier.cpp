@@ -11,6 +11,7 @@
 #include "providers/playback/player.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/lookups.h"
+#include "providers/playlists.h"
 #include "providers/tracks.h"
 #include "providers/playback/play_reporter.h"
 
@@ -453,6 +454,7 @@ QCoro::Task<void> AppState::restorePersistedState() {
 
 void AppState::invalidateForFileChange() {
   container_->invalidate(tracksProvider);
+  container_->invalidate(playlistsProvider);
 }
 
 }  // namespace sorvella::player
