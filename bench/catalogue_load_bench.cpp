@@ -29,6 +29,7 @@
 
 #include "bench/support/event_loop.h"
 #include "bench/support/synthetic_tracks.h"
+#include "bench/support/ui_loop.h"
 #include "db/db.h"
 #include "db/db_provider.h"
 #include "providers/app_state_persistence.h"
@@ -37,6 +38,10 @@
 #include "providers/tracks.h"
 
 using namespace sorvella;
+using bench::awaitTask;
+using bench::awaitVoid;
+using bench::StallMeter;
+using bench::threadCpuNs;
 using platform::ProviderContainer;
 using namespace sorvella::bench;
 
