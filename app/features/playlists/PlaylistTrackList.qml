@@ -38,6 +38,7 @@ ListView {
             id: row
             objectName: "playlistTrackRow"
             required property int index
+            required property var trackId
             required property string title
             required property string artist
             required property string duration
@@ -78,6 +79,7 @@ ListView {
                     font: Theme.font("bodyMedium")
                     color: Theme.onSurfaceVariant
                 }
+                TrackActionsMenuAnchor { trackIds: [row.trackId] }
             }
         }
     }
