@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <random>
 
-#include "bench/support/event_loop.h"
 #include "bench/support/synthetic_tracks.h"
 #include "bench/support/ui_loop.h"
 #include "db/db.h"
@@ -43,7 +42,6 @@ using bench::awaitVoid;
 using bench::StallMeter;
 using bench::threadCpuNs;
 using platform::ProviderContainer;
-using namespace sorvella::bench;
 
 namespace {
 
@@ -58,6 +56,12 @@ double residentMb() {
   return fields.size() > 1
              ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
              : 0;
+}
+
+// Waits until catalogues dropped earlier have been freed on the worker threads.
+void settle() {
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
 }
 
 // A run of the application's providers over the catalogue file.

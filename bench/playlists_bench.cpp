@@ -8,11 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <random>
 
-#include "bench/support/event_loop.h"
 #include "bench/support/synthetic_tracks.h"
+#include "bench/support/ui_loop.h"
 #include "db/db.h"
 #include "db/db_provider.h"
 #include "db/playlists_store.h"
@@ -26,6 +29,19 @@ using platform::ProviderContainer;
 using namespace sorvella::bench;
 
 namespace {
+
+// Runs the event loop for `ms` milliseconds.
+void spin(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Waits until collections dropped earlier have been freed on the pool threads.
+void settle() {
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+}
 
 constexpr int kTracks = 100000;
 constexpr int kPlaylists = 100;
