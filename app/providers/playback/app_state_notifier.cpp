@@ -9,6 +9,7 @@
 #include "core/logger.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/lookups.h"
+#include "providers/playlists.h"
 #include "providers/playback/play_reporter.h"
 #include "providers/playback/play_state_persistence.h"
 #include "providers/playback/playback_failure.h"
@@ -471,6 +472,7 @@ QCoro::Task<void> AppState::restorePersistedState() {
 
 void AppState::invalidateForFileChange() {
   container_->invalidate(tracksProvider);
+  container_->invalidate(playlistsProvider);
 }
 
 }  // namespace sorvella::player
