@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QQuickWindow>
 
 #include "core/dot_env.h"
@@ -41,7 +42,13 @@ QCoro::Task<void> appMain(EntryPointOptions options) {
   co_await platform::crashReporter().start(crash, options.appRunner);
 }
 
-QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/Sorvella/features/root/Main.qml")); }
+void applyAppLocale() {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+QUrl mainWindowUrl() {
+  return QUrl(QStringLiteral("qrc:/Sorvella/features/root/Main.qml"));
+}
 
 void showApp(QQuickWindow* mainWindow) {
   if (!mainWindow) throw std::runtime_error("There is no main window to show the application in");
@@ -58,7 +65,8 @@ void showApp(QQuickWindow* mainWindow) {
 void sorvellaMain(QQuickWindow* mainWindow, std::function<void(std::exception_ptr)> onFailure) {
   EntryPointOptions options;
   options.appRunner = [mainWindow] { showApp(mainWindow); };
-  auto task = [](EntryPointOptions o, std::function<void(std::exception_ptr)> failed) -> QCoro::Task<void> {
+  auto task = [](EntryPointOptions o,
+                 std::function<void(std::exception_ptr)> failed) -> QCoro::Task<void> {
     try {
       co_await appMain(std::move(o));
     } catch (...) {

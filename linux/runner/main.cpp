@@ -21,14 +21,18 @@ int main(int argc, char** argv) {
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Sorvella"));
   QGuiApplication::setApplicationVersion(QString::fromUtf8(SORVELLA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("sorvella"));
-  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Sorvella/resources/icon/icon_transparent.png")));
+  QGuiApplication::setWindowIcon(
+      QIcon(QStringLiteral(":/Sorvella/resources/icon/icon_transparent.png")));
   QGuiApplication::setQuitOnLastWindowClosed(true);
-  QQuickStyle::setStyle(QStringLiteral("Material"));
+  QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
+  sorvella::applyAppLocale();
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
   engine.load(sorvella::mainWindowUrl());
-  auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  auto* window = engine.rootObjects().isEmpty()
+                     ? nullptr
+                     : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   if (!window) {
     std::fprintf(stderr, "sorvella: the main window could not be created\n");
     return 1;

@@ -49,12 +49,12 @@ Item {
 
         Repeater {
             id: buttons
-            model: header.table.columns
+            model: header.table.columnOrder
 
             Row {
                 id: slot
                 required property int index
-                required property var modelData
+                readonly property var modelData: header.table.columns[index] ?? {}
                 readonly property int column: modelData.column
                 readonly property alias button: button
                 height: header.page.rowHeight
@@ -96,6 +96,8 @@ Item {
 
                     MouseArea {
                         anchors.fill: parent
+                        // The list around the table must not take a column's drag as a flick.
+                        preventStealing: true
                         pressAndHoldInterval: 500
                         onClicked: header.table.clickHeader(slot.column)
                         onPressAndHold: mouse => {

@@ -3,10 +3,12 @@
 
 #include <QAbstractItemModel>
 #include <QQuickItem>
+#include <QTest>
 
 #include "features/albums/album_grid_model.h"
 #include "tests/app/providers/catalogue_fixture.h"
 #include "tests/harness/qml_loader.h"
+#include "tests/harness/wait.h"
 
 using namespace sorvella;
 using namespace sorvella::test;
@@ -17,15 +19,19 @@ class AlbumViewsTest : public CatalogueProvidersTest {
  protected:
   void SetUp() override {
     CatalogueProvidersTest::SetUp();
-    const auto genre = [](const char* g) { return [g](TracksCompanion& c) { c.genre = QString(g); }; };
-    insertTrack("Blue Train", "Coltrane", "One", {}, MediaLocation::external, [](TracksCompanion& c) {
-      c.genre = QString("Jazz");
-      c.year = 1958;
-    });
-    insertTrack("Giant Steps", "Coltrane", "Two", {}, MediaLocation::external, [](TracksCompanion& c) {
-      c.genre = QString("Jazz");
-      c.year = 1960;
-    });
+    const auto genre = [](const char* g) {
+      return [g](TracksCompanion& c) { c.genre = QString(g); };
+    };
+    insertTrack("Blue Train", "Coltrane", "One", {}, MediaLocation::external,
+                [](TracksCompanion& c) {
+                  c.genre = QString("Jazz");
+                  c.year = 1958;
+                });
+    insertTrack("Giant Steps", "Coltrane", "Two", {}, MediaLocation::external,
+                [](TracksCompanion& c) {
+                  c.genre = QString("Jazz");
+                  c.year = 1960;
+                });
     insertTrack("Untitled", "Nobody", "Three", {}, MediaLocation::external, genre("Rock"));
     catalogue();
     settingsRow();
@@ -91,7 +97,8 @@ TEST_F(AlbumViewsTest, ChosenSortIsStoredAndUsedByTheNextGrid) {
   // A grid without a sort menu, opened from an artist link.
   QmlLoader other;
   QObject* artistPage = other.create(
-      "import Sorvella\nAlbumGrid { title: \"Coltrane\"; artists: [\"coltrane\"]; showSortButton: false; "
+      "import Sorvella\nAlbumGrid { title: \"Coltrane\"; artists: [\"coltrane\"]; showSortButton: "
+      "false; "
       "groupByYear: false }");
   ASSERT_TRUE(artistPage) << other.errors().toStdString();
   auto* artistGrid = qobject_cast<AlbumGridModel*>(rowsOf(artistPage, "albumGridRows"));
@@ -122,5 +129,51 @@ TEST_F(AlbumViewsTest, WorksListShowsItsTextWhenNoTrackHasAWork) {
   QObject* text = findByName(page, "noWorksText");
   ASSERT_TRUE(text);
   waitUntil([&] { return text->property("visible").toBool(); });
-  EXPECT_EQ(text->property("text").toString(), "Tag your classical albums with works for works to appear here.");
+  EXPECT_EQ(text->property("text").toString(),
+            "Tag your classical albums with works for works to appear here.");
 }
+
+namespace {
+
+// A click on a row of a list in its section's navigator opens the album grid of that row.
+TEST_F(AlbumViewsTest, AClickOnAWorkOrAValueOpensItsAlbumGrid) {
+  insertTrack("Symphony 5/1", "Karajan", "Beethoven 5", {}, MediaLocation::external,
+              [](TracksCompanion& c) {
+                c.work = QString("Symphony No. 5");
+                c.composer = QString("Beethoven");
+                c.year = 1963;
+              });
+  container->invalidate(tracksProvider);
+  catalogue();
+  struct Case {
+    const char* page;
+    const char* rowName;
+    const char* title;
+  };
+  for (const Case& tc : {Case{"WorksList", "workRow", "Symphony No. 5"},
+                         Case{"GenresList", "aggregateRow", "Jazz"}}) {
+    SCOPED_TRACE(tc.page);
+    QmlLoader stackLoader;
+    QObject* root =
+        stackLoader.create(QByteArray("import QtQuick\nimport QtQuick.Controls\nimport Sorvella\n"
+                                      "StackView { initialItem: ") +
+                               tc.page + " {} }",
+                           {}, QSize(1024, 768));
+    ASSERT_TRUE(root) << stackLoader.errors().toStdString();
+    QQuickItem* row = nullptr;
+    waitUntil([&] {
+      return (row = qobject_cast<QQuickItem*>(findByName(root, tc.rowName))) && row->isVisible();
+    });
+    ASSERT_TRUE(row);
+    test::drainEvents();
+    QTest::mouseClick(stackLoader.window(), Qt::LeftButton, {},
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    waitUntil([&] { return root->property("depth").toInt() == 2; });
+    auto* grid = qvariant_cast<QObject*>(root->property("currentItem"));
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(QString(grid->metaObject()->className()).contains("AlbumGrid"));
+    EXPECT_EQ(grid->property("title").toString(), tc.title);
+  }
+}
+
+}  // namespace
