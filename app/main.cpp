@@ -12,6 +12,7 @@
 #include "platform/channels/updates.h"
 #include "platform/channels/window_service.h"
 #include "platform/reactive/reactive.h"
+#include "providers/tag_writing.h"
 #include "src/bridge/api/tag_bridge.h"
 
 namespace sorvella {
@@ -57,6 +58,8 @@ void showApp(QQuickWindow* mainWindow) {
     platform::ProviderContainer::setRoot(container);
   }
   registerShellProvidersForQml();
+  // Tag edits still waiting for their quiet period are written before the program ends.
+  installTagWriteFlushOnQuit(platform::ProviderContainer::root());
   // The media keys: replaces the runner's empty media session before start-up starts it.
   registerPlaybackMediaSession();
   mainWindow->setProperty("started", true);

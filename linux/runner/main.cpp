@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "features/root/app_registrations.h"
 #include "features/root/startup_probe.h"
 #include "linux/runner/services.h"
 #include "main.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
+  sorvella::prepareQmlEngine(engine);
   engine.load(sorvella::mainWindowUrl());
   auto* window = engine.rootObjects().isEmpty()
                      ? nullptr

@@ -1,15 +1,19 @@
 #include "features/root/app_registrations.h"
 
-#include "core/package_info.h"
-#include "platform/reactive/registry.h"
+#include "features/library/cover_image_provider.h"
 #include "features/root/root_navigation.h"
 #include "features/root/shell_wiring.h"
+#include "providers/qml_providers.h"
 
 namespace sorvella {
 
 void registerShellProvidersForQml() {
-  platform::registerForQml(packageInfoProvider);
+  registerQmlProviders();
   shell::installShellHooks();
+}
+
+void prepareQmlEngine(QQmlEngine& engine) {
+  CoverImageProvider::installOn(&engine);
 }
 
 }  // namespace sorvella
