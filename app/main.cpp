@@ -63,6 +63,10 @@ void showApp(QQuickWindow* mainWindow) {
   // The media keys: replaces the runner's empty media session before start-up starts it.
   registerPlaybackMediaSession();
   mainWindow->setProperty("started", true);
+  // Shown before the start-up shell runs its steps, so a step that fails is seen (the shell
+  // shows why) instead of leaving a process without a window; the window restore then gives
+  // it its stored geometry.
+  mainWindow->show();
 }
 
 void sorvellaMain(QQuickWindow* mainWindow, std::function<void(std::exception_ptr)> onFailure) {

@@ -14,6 +14,7 @@ struct FakeShell {
   int updates = 0;
   int playPauseToggles = 0;
   int queueRestores = 0;
+  bool readSettingsRowFails = false;
   QList<shell::SettingsListener*> listeners;
 
   void set(std::optional<AppStatePersistenceData> next) {
@@ -29,7 +30,8 @@ struct FakeShell {
       ++updates;
       set(change(row.value_or(AppStatePersistenceData{})));
     };
-    h.loadedSettings = [this](platform::ProviderContainer&) -> QCoro::Task<AppStatePersistenceData> {
+    h.loadedSettings =
+        [this](platform::ProviderContainer&) -> QCoro::Task<AppStatePersistenceData> {
       if (!row) throw std::runtime_error("settings failed");
       co_return *row;
     };
@@ -39,7 +41,10 @@ struct FakeShell {
       (*holder)(row);
       return platform::Subscription([this, holder] { listeners.removeAll(holder.get()); });
     };
-    h.readSettingsRow = [this](platform::ProviderContainer&) -> QCoro::Task<std::optional<AppStatePersistenceData>> {
+    h.readSettingsRow =
+        [this](
+            platform::ProviderContainer&) -> QCoro::Task<std::optional<AppStatePersistenceData>> {
+      if (readSettingsRowFails) throw std::runtime_error("settings row unreadable");
       co_return databaseRow;
     };
     h.loadCatalogue = [](platform::ProviderContainer&) -> QCoro::Task<void> { co_return; };
