@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Controls.Material as M
 import Sorvella
 
 // The header: a button per visible column with separators between them. A tap on a button
@@ -150,7 +150,7 @@ Item {
         visible: header.draggedColumn >= 0
         z: 10
         padding: 8
-        Material.elevation: 2
+        M.Material.elevation: 2
         background: Rectangle {
             color: Theme.surfaceContainerLow
             radius: 4

@@ -2,8 +2,11 @@
 // application theme's component values.
 #include <gtest/gtest.h>
 #include <QAccessible>
+#include <QDirIterator>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "core/theme/theme.h"
@@ -38,9 +41,9 @@ TEST_F(StyleTest, ButtonsFieldsAppBarsAndMenusCarryTheComponentValues) {
   QObject* root = loader.create(R"(
     import QtQuick
     import QtQuick.Controls
-    import QtQuick.Controls.Material
+    import QtQuick.Controls.Material as M
     Column {
-      property int barElevation: bar.Material.elevation
+      property int barElevation: bar.M.Material.elevation
       Button { objectName: "filled"; text: "Add folder" }
       Button { objectName: "text"; text: "Cancel"; flat: true }
       TextField { objectName: "field"; placeholderText: "Name" }
@@ -94,17 +97,37 @@ TEST_F(StyleTest, AModalDialogDimsADarkWindowWithADarkBackdrop) {
     import QtQuick
     import QtQuick.Controls
     Item {
-      Dialog { objectName: "dialog"; modal: true; title: "Remove"; visible: true }
+      Dialog { objectName: "dialog"; modal: true; title: "Remove" }
     })");
   ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  // Opened once it is in the window, as a screen opens its dialogs.
+  QMetaObject::invokeMethod(test::findByName(root, "dialog"), "open");
   QQuickItem* backdrop = nullptr;
-  test::waitUntil([&] {
-    return (backdrop = itemNamed(loader.window()->contentItem()->parentItem(), "modalBackdrop"));
-  });
+  test::waitUntil(
+      [&] { return (backdrop = itemNamed(loader.window()->contentItem(), "modalBackdrop")); });
   ASSERT_NE(backdrop, nullptr);
   const QColor colour = backdrop->property("color").value<QColor>();
   EXPECT_LT(colour.lightnessF(), 0.1) << colour.name(QColor::HexArgb).toStdString();
   EXPECT_GT(colour.alphaF(), 0.3);
+}
+
+// An unqualified import of the Material module brings its own controls, which would shadow the
+// program's style in that file whatever the import order: screens name it with a qualifier.
+TEST(StyleImports, NoScreenImportsTheMaterialControlsUnqualified) {
+  const QRegularExpression unqualified(
+      QStringLiteral(R"(^\s*import\s+QtQuick\.Controls\.Material\s*(;|$))"),
+      QRegularExpression::MultilineOption);
+  int files = 0;
+  QDirIterator it(QStringLiteral(":/Sorvella"), {QStringLiteral("*.qml")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    ++files;
+    EXPECT_FALSE(unqualified.match(QString::fromUtf8(file.readAll())).hasMatch())
+        << file.fileName().toStdString() << " imports QtQuick.Controls.Material unqualified";
+  }
+  EXPECT_GT(files, 0);
 }
 
 TEST_F(StyleTest, IconButtonsAreNamedByTheirTooltipAndTextButtonsByTheirText) {

@@ -40,11 +40,17 @@ class AlbumViewsTest : public CatalogueProvidersTest {
     insertTrack("Untitled", "Nobody", "Three", {}, MediaLocation::external, genre("Rock"));
     catalogue();
     settingsRow();
+    // Covers are cached in this test's own folder (the index service is global: each test
+    // sets its own, so none opens files in the folder of a test that is gone).
+    platform::registerCoverCacheIndexService(platform::desktopCoverCacheIndexService(
+        [support = dir.filePath("support")] { return support; }));
+    CoverImageCacheManger::resetForTesting();
     platform::ProviderContainer::setRoot(container.get());
     loader = std::make_unique<QmlLoader>();
   }
   void TearDown() override {
     loader.reset();
+    CoverImageCacheManger::resetForTesting();
     platform::ProviderContainer::setRoot(nullptr);
     CatalogueProvidersTest::TearDown();
   }
@@ -141,12 +147,6 @@ TEST_F(AlbumViewsTest, WorksListShowsItsTextWhenNoTrackHasAWork) {
 // The tile's cover comes from the picture beside the track, through the providers registered at
 // start-up (no other cover element has been created in this engine before the grid).
 TEST_F(AlbumViewsTest, AlbumTileShowsTheCoverBesideItsTrack) {
-  platform::registerCoverCacheIndexService(
-      platform::desktopCoverCacheIndexService([this] { return dir.filePath("support"); }));
-  CoverImageCacheManger::resetForTesting();
-  struct ResetCache {
-    ~ResetCache() { CoverImageCacheManger::resetForTesting(); }
-  } resetCache;
   const QString folder = dir.mkdir("music/Cover Album");
   QImage picture(32, 32, QImage::Format_RGB32);
   picture.fill(QColor(200, 30, 40));
@@ -192,10 +192,11 @@ TEST_F(AlbumViewsTest, AClickOnAWorkOrAValueOpensItsAlbumGrid) {
   struct Case {
     const char* page;
     const char* rowName;
+    const char* valueProperty;  // the row's value, which the grid takes as its title
     const char* title;
   };
-  for (const Case& tc : {Case{"WorksList", "workRow", "Symphony No. 5"},
-                         Case{"GenresList", "aggregateRow", "Jazz"}}) {
+  for (const Case& tc : {Case{"WorksList", "workRow", "work", "Symphony No. 5"},
+                         Case{"GenresList", "aggregateRow", "value", "Jazz"}}) {
     SCOPED_TRACE(tc.page);
     QmlLoader stackLoader;
     QObject* root =
@@ -204,10 +205,17 @@ TEST_F(AlbumViewsTest, AClickOnAWorkOrAValueOpensItsAlbumGrid) {
                                tc.page + " {} }",
                            {}, QSize(1024, 768));
     ASSERT_TRUE(root) << stackLoader.errors().toStdString();
+    // The row of that value (the list also has rows of other values, in an order of its own).
     QQuickItem* row = nullptr;
-    waitUntil([&] {
-      return (row = qobject_cast<QQuickItem*>(findByName(root, tc.rowName))) && row->isVisible();
-    });
+    const std::function<QQuickItem*(QQuickItem*)> rowOf = [&](QQuickItem* item) -> QQuickItem* {
+      if (item->objectName() == tc.rowName && item->isVisible() &&
+          item->property(tc.valueProperty).toString() == tc.title)
+        return item;
+      for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = rowOf(child)) return found;
+      return nullptr;
+    };
+    waitUntil([&] { return (row = rowOf(qobject_cast<QQuickItem*>(root))) != nullptr; });
     ASSERT_TRUE(row);
     test::drainEvents();
     QTest::mouseClick(stackLoader.window(), Qt::LeftButton, {},

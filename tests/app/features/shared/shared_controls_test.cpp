@@ -32,6 +32,14 @@ QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
   return out;
 }
 
+QList<QQuickItem*> itemsOfType(QQuickItem* root, const char* className) {
+  QList<QQuickItem*> out;
+  if (!root) return out;
+  if (root->inherits(className)) out << root;
+  for (QQuickItem* child : root->childItems()) out << itemsOfType(child, className);
+  return out;
+}
+
 QQuickItem* itemIn(QObject* root, const char* name) {
   return qobject_cast<QQuickItem*>(findByName(root, QString::fromLatin1(name)));
 }
@@ -122,11 +130,19 @@ TEST(SharedControls, ANumberedListMarksItsItemsInAColumnAsWideAsTheWidest) {
   EXPECT_EQ(markers[0]->property("text").toString(), "1.");
   EXPECT_EQ(markers[2]->property("text").toString(), "3.");
   EXPECT_EQ(markers[9]->property("text").toString(), "10.");
-  // Every item's text starts at the same x, right of the widest marker.
-  const qreal widest = markers[9]->width();
+  // Every item's text starts at the same x, right of the widest marker ("10.").
+  qreal markersEnd = 0;
   for (QQuickItem* m : markers)
-    EXPECT_EQ(m->parentItem()->width(), markers[0]->parentItem()->width());
-  EXPECT_GE(markers[0]->parentItem()->width(), widest);
+    markersEnd = std::max(markersEnd, m->mapToScene({m->width(), 0}).x());
+  QList<qreal> starts;
+  for (QQuickItem* line : itemsOfType(qobject_cast<QQuickItem*>(root), "QQuickText")) {
+    if (line->objectName() != "marker") starts << line->mapToScene({0, 0}).x();
+  }
+  ASSERT_EQ(starts.size(), 10);
+  for (qreal x : starts) {
+    EXPECT_EQ(x, starts.front());
+    EXPECT_GT(x, markersEnd);
+  }
 }
 
 TEST(SharedControls, APillSliderDrawsItsTrackAtEveryHeight) {
