@@ -20,13 +20,13 @@
 #include "core/paths.h"
 #include "db/db.h"
 #include "db/db_provider.h"
+#include "platform/channels/directories.h"
+#include "platform/reactive/reactive.h"
+#include "providers/library_locations.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/playback/play_reporting.h"
 #include "providers/playback/player.h"
-#include "providers/library_locations.h"
 #include "providers/scanning.h"
-#include "platform/channels/directories.h"
-#include "platform/reactive/reactive.h"
 #include "providers/tracks.h"
 #include "src/bridge/api/tag_bridge.h"
 #include "tests/harness/temp_dir.h"
@@ -85,14 +85,25 @@ class ScanTest : public ::testing::Test {
       if (level == LogLevel::Error) errorLines << line;
     });
     db = std::make_shared<Db>(dir.filePath("catalogue.sqlite"));
-    container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
-        platform::overrideWithValue(dbProvider, db),
-        overridePlayer([] {
-          return std::make_shared<platform::AudioPlayer>(std::make_unique<FakeAudioEngine>(), 7u);
-        }),
-        platform::overrideWithValue(playReportingProvider, std::make_shared<PlayReporting>()),
-    });
+    makeContainer();
     music = dir.mkdir("music");
+  }
+
+  // The container on the catalogue file, with the player on an engine of `makeEngine`, and the
+  // `extra` overrides of a test.
+  void makeContainer(
+      std::function<std::unique_ptr<platform::AudioEngine>()> makeEngine =
+          [] { return std::make_unique<FakeAudioEngine>(); },
+      std::vector<platform::Override> extra = {}) {
+    std::vector<platform::Override> overrides{
+        platform::overrideWithValue(dbProvider, db),
+        overridePlayer(
+            [makeEngine] { return std::make_shared<platform::AudioPlayer>(makeEngine(), 7u); }),
+        platform::overrideWithValue(playReportingProvider, std::make_shared<PlayReporting>()),
+    };
+    for (platform::Override& o : extra) overrides.push_back(std::move(o));
+    container.reset();
+    container = std::make_unique<platform::ProviderContainer>(std::move(overrides));
   }
 
   void TearDown() override {
