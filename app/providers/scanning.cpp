@@ -15,7 +15,7 @@
 #include "core/paths.h"
 #include "db/db_provider.h"
 #include "db/track_io.h"
-#include "providers/playback/app_state_notifier.h"
+#include "providers/library_locations.h"
 #include "providers/tracks.h"
 #include "services/file_listing_service.h"
 
@@ -73,7 +73,7 @@ void Scanning::update(const std::function<void(ScanState&)>& change) {
 }
 
 void Scanning::invalidateForFileChange() {
-  container_->notifier(appStateProvider).invalidateForFileChange();
+  container_->invalidate(tracksProvider);
 }
 
 void Scanning::cancelScan() {
@@ -140,9 +140,9 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
   setState(ScanState{true, false, QStringLiteral("Listing files..."), {}, 0, 0});
   try {
     const std::shared_ptr<Db> db = container->read(dbProvider);
-    FileListingService service(*container);
-    auto start = service.listFilesForLibraryLocations();
-    FileListing listing = co_await std::move(start);
+    auto locations = libraryLocationPaths(*container);
+    const QStringList libraryLocations = co_await std::move(locations);
+    FileListing listing = FileListingService::listFilesForLibraryLocations(libraryLocations);
     if (alive.expired()) co_return;
 
     QList<ListedFile> listed;

@@ -451,8 +451,4 @@ QCoro::Task<void> AppState::restorePersistedState() {
   }
 }
 
-void AppState::invalidateForFileChange() {
-  container_->invalidate(tracksProvider);
-}
-
 }  // namespace sorvella::player
