@@ -6,7 +6,7 @@
 #include <QSemaphore>
 
 #include "services/file_listing_service.h"
-#include "tests/app/features/scanning/scan_fixture.h"
+#include "tests/app/providers/scanning/scan_fixture.h"
 
 namespace sorvella::test {
 namespace {

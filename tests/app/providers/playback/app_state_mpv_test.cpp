@@ -2,7 +2,7 @@
 #include <QFile>
 
 #include "providers/playback/app_state_notifier.h"
-#include "tests/app/features/player/player_fixture.h"
+#include "tests/app/providers/playback/player_fixture.h"
 
 namespace sorvella::test {
 namespace {
