@@ -4,7 +4,7 @@
 
 #include "core/logger.h"
 #include "features/tracks_table/tracks_table_cells.h"
-#include "features/tracks_table/tracks_table_config.h"
+#include "features/tracks_table/tracks_table_config_provider.h"
 #include "platform/channels/crash_reports.h"
 
 namespace sorvella {

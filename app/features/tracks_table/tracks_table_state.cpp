@@ -9,7 +9,7 @@
 
 #include "providers/playback/app_state_notifier.h"
 #include "features/tracks_table/held_modifiers.h"
-#include "features/tracks_table/tracks_table_config.h"
+#include "features/tracks_table/tracks_table_config_provider.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/tracks.h"
 

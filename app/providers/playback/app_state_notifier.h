@@ -31,7 +31,7 @@
 #include "platform/audio/audio_player.h"
 #include "platform/reactive/reactive.h"
 #include "state/album.h"
-#include "state/app_state.h"
+#include "state/app_state_record.h"
 
 namespace sorvella {
 
