@@ -28,7 +28,7 @@
 #include "bench/support/synthetic_library.h"
 #include "db/db.h"
 #include "db/db_provider.h"
-#include "providers/playback/play_reporting.h"
+#include "providers/playback/play_reporter.h"
 #include "providers/playback/player.h"
 #include "providers/library_locations.h"
 #include "providers/scanning.h"

@@ -6,6 +6,7 @@
 #include "features/tracks_table/tracks_table_cells.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -43,7 +44,7 @@ TracksTableModel::~TracksTableModel() {
 }
 
 void TracksTableModel::attach() {
-  container_ = platform::ProviderContainer::root();
+  container_ = platform::containerForQml();
   if (!container_) {
     logger().e(QStringLiteral("TracksTableModel: no provider container"));
     return;
