@@ -7,7 +7,7 @@ import Sorvella
 // sorted by year, grouped and unfiltered. The root "Albums" section shows it with its defaults.
 //
 // The caller's criteria: an aggregate kind and value (`extractor`, `value`), a work
-// (`workComposer`, `workTitle`) or an artist set (`artists`); none lists every album.
+// (`workComposer`, `workTitle`), an artist set (`artists`) or a genre set (`genres`); none lists every album.
 Page {
     id: root
     objectName: "albumGrid"
@@ -16,6 +16,7 @@ Page {
     property string extractor
     property string value
     property var artists: undefined
+    property var genres: undefined
     property string workComposer
     property string workTitle
     property bool showSortButton: true
@@ -31,6 +32,7 @@ Page {
         extractor: root.extractor
         value: root.value
         artists: root.artists
+        genres: root.genres
         workComposer: root.workComposer
         workTitle: root.workTitle
         groupByYear: root.groupByYear

@@ -5,15 +5,16 @@
 #include <map>
 
 #include "core/logger.h"
-#include "providers/playback/app_state_notifier.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/aggregates.h"
 #include "providers/app_state_persistence.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/playback/app_state_notifier.h"
 
 namespace sorvella {
 
-QList<AlbumGridRow> albumGridRows(const QList<Album>& albums, bool grouped, SortMode order, int columns) {
+QList<AlbumGridRow> albumGridRows(const QList<Album>& albums, bool grouped, SortMode order,
+                                  int columns) {
   columns = std::max(1, columns);
   QList<AlbumGridRow> rows;
   const auto addTiles = [&](qsizetype first, qsizetype count) {
@@ -46,7 +47,8 @@ QList<AlbumGridRow> albumGridRows(const QList<Album>& albums, bool grouped, Sort
   return rows;
 }
 
-AlbumGridLayout albumGridLayout(double windowWidth, double available, std::optional<qint64> gridSize) {
+AlbumGridLayout albumGridLayout(double windowWidth, double available,
+                                std::optional<qint64> gridSize) {
   AlbumGridLayout l;
   if (windowWidth < 600) {
     l.columns = 2;
@@ -57,7 +59,8 @@ AlbumGridLayout albumGridLayout(double windowWidth, double available, std::optio
     const double maxWidth = 178 + double(gridSize.value_or(3)) * step;
     l.rowSpacing = 16;
     l.columnSpacing = 16;
-    l.columns = std::max(1, int(std::ceil((available + l.columnSpacing) / (maxWidth + l.columnSpacing))));
+    l.columns =
+        std::max(1, int(std::ceil((available + l.columnSpacing) / (maxWidth + l.columnSpacing))));
   }
   l.tileWidth = std::max(0.0, (available - (l.columns - 1) * l.columnSpacing) / l.columns);
   return l;
@@ -84,6 +87,8 @@ void AlbumGridModel::componentComplete() {
     search_.work = ClassicalWork{workComposer_, workTitle_};
   } else if (artists_.isValid()) {
     search_.artists = TextSet::of(artists_.toStringList());
+  } else if (genres_.isValid()) {
+    search_.genres = TextSet::of(genres_.toStringList());
   }
   // The sort last chosen in any grid, when the settings row is there and names one.
   const auto& settings = container_->read(appStatePersistenceProvider);
@@ -122,7 +127,8 @@ void AlbumGridModel::watchAlbums() {
 }
 
 bool AlbumGridModel::grouped() const {
-  return search_.sortField == MusicSortField::year && groupByYear_ && search_.match.value_or(QString()).isEmpty();
+  return search_.sortField == MusicSortField::year && groupByYear_ &&
+         search_.match.value_or(QString()).isEmpty();
 }
 
 void AlbumGridModel::rebuildRows() {
@@ -158,14 +164,19 @@ void AlbumGridModel::setViewWidth(double w) {
   relayout();
 }
 
-QString AlbumGridModel::sortField() const { return nameOf(search_.sortField); }
-QString AlbumGridModel::sortOrder() const { return nameOf(search_.sortOrder); }
+QString AlbumGridModel::sortField() const {
+  return nameOf(search_.sortField);
+}
+QString AlbumGridModel::sortOrder() const {
+  return nameOf(search_.sortOrder);
+}
 
 QStringList AlbumGridModel::sortFields() const {
   QStringList out;
-  for (MusicSortField f : {MusicSortField::album, MusicSortField::artist, MusicSortField::lastAdded,
-                           MusicSortField::lastModified, MusicSortField::lastPlayed, MusicSortField::mostPlayed,
-                           MusicSortField::rating, MusicSortField::year})
+  for (MusicSortField f :
+       {MusicSortField::album, MusicSortField::artist, MusicSortField::lastAdded,
+        MusicSortField::lastModified, MusicSortField::lastPlayed, MusicSortField::mostPlayed,
+        MusicSortField::rating, MusicSortField::year})
     out << nameOf(f);
   return out;
 }
@@ -199,27 +210,34 @@ void AlbumGridModel::setSort(const QString& name) {
 void AlbumGridModel::playRandomAlbum() {
   if (albums_.isEmpty() || !container_) return;
   const Album album = albums_[QRandomGenerator::global()->bounded(albums_.size())];
-  platform::runDetached(container_->notifier(appStateProvider).playAlbum(album), QStringLiteral("Playing an album"));
+  platform::runDetached(container_->notifier(appStateProvider).playAlbum(album),
+                        QStringLiteral("Playing an album"));
 }
 
 void AlbumGridModel::playAlbum(const QVariant& album) {
   if (!container_ || !album.canConvert<Album>()) return;
   const Album a = album.value<Album>();
   if (a.tracks.isEmpty()) return;
-  platform::runDetached(container_->notifier(appStateProvider).playAlbum(a), QStringLiteral("Playing an album"));
+  platform::runDetached(container_->notifier(appStateProvider).playAlbum(a),
+                        QStringLiteral("Playing an album"));
 }
 
-int AlbumGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int AlbumGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
 
 QVariant AlbumGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) return {};
   const AlbumGridRow& row = rows_[index.row()];
   switch (role) {
-    case HeaderRole: return row.header;
-    case YearRole: return row.year;
+    case HeaderRole:
+      return row.header;
+    case YearRole:
+      return row.year;
     case AlbumsRole: {
       QVariantList out;
-      for (qsizetype i = row.first; i < row.first + row.count; ++i) out.append(QVariant::fromValue(albums_[i]));
+      for (qsizetype i = row.first; i < row.first + row.count; ++i)
+        out.append(QVariant::fromValue(albums_[i]));
       return out;
     }
   }

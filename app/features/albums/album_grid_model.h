@@ -26,7 +26,8 @@ struct AlbumGridRow {
 
 // The rows for `albums` in their order: with grouping, a header per year (a missing year
 // counting as 0), groups ordered by year in `order`; `columns` at least 1.
-QList<AlbumGridRow> albumGridRows(const QList<Album>& albums, bool grouped, SortMode order, int columns);
+QList<AlbumGridRow> albumGridRows(const QList<Album>& albums, bool grouped, SortMode order,
+                                  int columns);
 // The column count and tile width of the grid for a window width and grid size (none: 3),
 // for a content width `available` (the window less the side padding).
 struct AlbumGridLayout {
@@ -35,7 +36,8 @@ struct AlbumGridLayout {
   double rowSpacing = 8;
   double columnSpacing = 16;
 };
-AlbumGridLayout albumGridLayout(double windowWidth, double available, std::optional<qint64> gridSize);
+AlbumGridLayout albumGridLayout(double windowWidth, double available,
+                                std::optional<qint64> gridSize);
 // The next sort after choosing `field`: the current field flips from descending to ascending,
 // everything else starts descending.
 SortMode nextSortOrder(MusicSortField current, SortMode currentOrder, MusicSortField chosen);
@@ -48,6 +50,8 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   Q_PROPERTY(QString extractor MEMBER extractor_)
   Q_PROPERTY(QString value MEMBER value_)
   Q_PROPERTY(QVariant artists MEMBER artists_)
+  // A genre set: the albums holding any of them.
+  Q_PROPERTY(QVariant genres MEMBER genres_)
   Q_PROPERTY(QString workComposer MEMBER workComposer_)
   Q_PROPERTY(QString workTitle MEMBER workTitle_)
   Q_PROPERTY(bool groupByYear READ groupByYear WRITE setGroupByYear NOTIFY groupingChanged)
@@ -113,6 +117,7 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   QString extractor_;
   QString value_;
   QVariant artists_;
+  QVariant genres_;
   QString workComposer_;
   QString workTitle_;
   bool groupByYear_ = false;

@@ -35,11 +35,11 @@ ColumnLayout {
                 maximumLineCount: 1
             }
         }
-        // The track actions menu for this one track, where the menu exists.
-        Loader {
-            active: bar.hasTrack && source.toString().length > 0
-            source: Shell.pageUrl("trackActionsMenuAnchor")
-            onLoaded: if (item.hasOwnProperty("trackIds")) item.trackIds = [bar.trackId]
+        // The track actions menu for this one track.
+        TrackActionsMenuAnchor {
+            objectName: "nowPlayingTrackActions"
+            visible: bar.hasTrack
+            trackIds: bar.hasTrack ? [Number(bar.trackId)] : []
         }
     }
 

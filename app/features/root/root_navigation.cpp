@@ -1,5 +1,7 @@
 #include "features/root/root_navigation.h"
 
+#include <QDirIterator>
+
 #include "features/root/shell_wiring.h"
 
 namespace sorvella {
@@ -17,7 +19,9 @@ QObject* NavigatorRegistry::sectionNavigator(NavigationKey key) const {
   return sections_.value(static_cast<int>(key)).data();
 }
 
-void NavigatorRegistry::setGlobalNavigator(QObject* navigator) { global_ = navigator; }
+void NavigatorRegistry::setGlobalNavigator(QObject* navigator) {
+  global_ = navigator;
+}
 
 void NavigatorRegistry::clear() {
   sections_.clear();
@@ -48,7 +52,8 @@ void RootNavigation::selectKey(NavigationKey key) {
 
 void RootNavigation::pushView(const QVariant& page, const QVariantMap& properties) {
   if (QObject* nav = NavigatorRegistry::instance().sectionNavigator(state())) {
-    QMetaObject::invokeMethod(nav, "pushPage", Q_ARG(QVariant, page), Q_ARG(QVariant, QVariant(properties)));
+    QMetaObject::invokeMethod(nav, "pushPage", Q_ARG(QVariant, page),
+                              Q_ARG(QVariant, QVariant(properties)));
   }
 }
 
@@ -58,6 +63,32 @@ std::optional<bool> RootNavigation::maybePop() {
   QVariant popped;
   QMetaObject::invokeMethod(nav, "maybePop", Q_RETURN_ARG(QVariant, popped));
   return popped.toBool();
+}
+
+QString pageUrlOf(const QString& key) {
+  static const QHash<QString, QString> elements{
+      {"albums", "AlbumGrid"},          {"albumGrid", "AlbumGrid"},
+      {"collections", "PlaylistsList"}, {"equalizer", "EqualizerControls"},
+      {"files", "FileBrowserRootView"}, {"home", "HomeScreen"},
+      {"interface", "InterfaceEditor"}, {"library", "LibraryScreen"},
+      {"more", "MobileOverflowMenu"},   {"search", "GlobalSearchView"},
+      {"settings", "SettingsRoot"},     {"sync", "LibrarySyncScreen"},
+      {"tracks", "TracksTable"},        {"works", "WorksList"},
+      {"playerView", "PlayerView"},     {"albumView", "AlbumView"},
+      {"artists", "ArtistsList"},       {"composers", "ComposersList"},
+      {"genres", "GenresList"},         {"labels", "LabelsList"},
+      {"years", "YearsList"},
+  };
+  static QHash<QString, QString> found;
+  const QString element = elements.value(key);
+  if (element.isEmpty()) return {};
+  if (const auto it = found.constFind(element); it != found.constEnd()) return *it;
+  QString url;
+  QDirIterator files(QStringLiteral(":/Sorvella/features"), {element + ".qml"}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  if (files.hasNext()) url = QStringLiteral("qrc") + files.next();
+  if (!url.isEmpty()) found.insert(element, url);
+  return url;
 }
 
 }  // namespace sorvella

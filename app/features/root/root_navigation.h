@@ -42,6 +42,11 @@ class RootNavigation : public platform::Notifier<NavigationKey> {
   std::optional<bool> maybePop();
 };
 
+// The QML file of a section's first page (or of "playerView", "albumGrid", "albumView"), once
+// the module has it; an empty text until then. A text, not a QUrl: Qt 6.4's StackView silently
+// ignores url-typed items.
+QString pageUrlOf(const QString& key);
+
 inline const auto rootNavigationProvider =
     platform::NotifierProvider<RootNavigation>::keepAlive("rootNavigationProvider");
 

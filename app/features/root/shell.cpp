@@ -10,6 +10,7 @@
 #include "features/root/shell_wiring.h"
 #include "providers/app_state_persistence.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/global_search.h"
 
 namespace sorvella {
 
@@ -36,12 +37,13 @@ void Shell::attach(platform::ProviderContainer* c) {
         emit currentChanged();
       },
       true);
-  settingsSubscription_ = shell::watchSettings(*c, [this](const std::optional<AppStatePersistenceData>& row) {
-    const auto before = settings_;
-    settings_ = row;
-    emit settingsChanged();
-    if (!before || !row || before->rootSections != row->rootSections) emit sectionsChanged();
-  });
+  settingsSubscription_ =
+      shell::watchSettings(*c, [this](const std::optional<AppStatePersistenceData>& row) {
+        const auto before = settings_;
+        settings_ = row;
+        emit settingsChanged();
+        if (!before || !row || before->rootSections != row->rootSections) emit sectionsChanged();
+      });
 }
 
 platform::ProviderContainer* Shell::container() {
@@ -53,7 +55,9 @@ QString Shell::current() const {
   return currentKey_ < 0 ? QStringLiteral("home") : nameOf(static_cast<NavigationKey>(currentKey_));
 }
 
-int Shell::currentIndex() const { return currentKey_ < 0 ? static_cast<int>(NavigationKey::home) : currentKey_; }
+int Shell::currentIndex() const {
+  return currentKey_ < 0 ? static_cast<int>(NavigationKey::home) : currentKey_;
+}
 
 void Shell::setWindowWidth(double width) {
   if (width == windowWidth_) return;
@@ -78,10 +82,13 @@ QStringList Shell::overflowKeys() const {
   return namesOf(overflowKeysOf(*settings_, windowWidth_));
 }
 
-QStringList Shell::allKeys() const { return namesOf(allNavigationKeys()); }
+QStringList Shell::allKeys() const {
+  return namesOf(allNavigationKeys());
+}
 
 QString Shell::themeMode() const {
-  const QString theme = settings_ && settings_->theme ? *settings_->theme : QStringLiteral("system");
+  const QString theme =
+      settings_ && settings_->theme ? *settings_->theme : QStringLiteral("system");
   return theme == u"dark" || theme == u"light" ? theme : QStringLiteral("system");
 }
 
@@ -124,49 +131,38 @@ void Shell::selectNavigationItem(int index) {
   const QStringList keys = primaryKeys();
   const QString key = index >= 0 && index < keys.size() ? keys[index] : QStringLiteral("home");
   if (key == u"search") {
-    selectKey(key);
-    emit searchActivated();
+    activateSearch();
   } else {
     selectKey(key);
   }
 }
 
 void Shell::activateSearch() {
+  // A fresh query before the section shows, so a search page built by this very selection
+  // starts from all types and an empty text too.
+  if (container()) {
+    container_->invalidate(globalSearchQueryProvider);
+    container_->invalidate(globalSearchProvider);
+  }
+  if (QObject* nav = NavigatorRegistry::instance().sectionNavigator(NavigationKey::search)) {
+    QMetaObject::invokeMethod(nav, "popToFirst");
+  }
   selectKey(QStringLiteral("search"));
   emit searchActivated();
 }
 
 QString Shell::pageUrl(const QString& key) const {
-  static const QHash<QString, QString> elements{
-      {"albums", "AlbumGrid"},           {"albumGrid", "AlbumGrid"},
-      {"collections", "PlaylistsList"},  {"equalizer", "EqualizerControls"},
-      {"files", "FileBrowserRootView"},  {"home", "HomeScreen"},
-      {"interface", "InterfaceEditor"},  {"library", "LibraryScreen"},
-      {"more", "MobileOverflowMenu"},    {"search", "GlobalSearchView"},
-      {"settings", "SettingsRoot"},      {"sync", "LibrarySyncScreen"},
-      {"tracks", "TracksTable"},         {"works", "WorksList"},
-      {"playerView", "PlayerView"},
-      {"artists", "ArtistsList"},       {"composers", "ComposersList"},
-      {"genres", "GenresList"},         {"labels", "LabelsList"},
-      {"years", "YearsList"},
-  };
-  static QHash<QString, QString> found;
-  const QString element = elements.value(key);
-  if (element.isEmpty()) return {};
-  if (const auto it = found.constFind(element); it != found.constEnd()) return *it;
-  QString url;
-  QDirIterator files(QStringLiteral(":/Sorvella/features"), {element + ".qml"}, QDir::Files,
-                     QDirIterator::Subdirectories);
-  if (files.hasNext()) url = QStringLiteral("qrc") + files.next();
-  if (!url.isEmpty()) found.insert(element, url);
-  return url;
+  return pageUrlOf(key);
 }
 
 void Shell::registerNavigator(const QString& key, QObject* navigator) {
-  if (const auto k = navigationKeyFromName(key)) NavigatorRegistry::instance().setSectionNavigator(*k, navigator);
+  if (const auto k = navigationKeyFromName(key))
+    NavigatorRegistry::instance().setSectionNavigator(*k, navigator);
 }
 
-void Shell::registerGlobalNavigator(QObject* navigator) { NavigatorRegistry::instance().setGlobalNavigator(navigator); }
+void Shell::registerGlobalNavigator(QObject* navigator) {
+  NavigatorRegistry::instance().setGlobalNavigator(navigator);
+}
 
 QVariantList Shell::menus() const {
   QList<NavigationKey> sections;
@@ -177,7 +173,9 @@ QVariantList Shell::menus() const {
   for (const RootMenu& menu : rootMenus(collapsed(), sections)) {
     QVariantList items;
     for (const RootMenuItem& item : menu.items) {
-      items.append(QVariantMap{{"label", item.label}, {"shortcut", item.shortcut}, {"action", item.action},
+      items.append(QVariantMap{{"label", item.label},
+                               {"shortcut", item.shortcut},
+                               {"action", item.action},
                                {"key", item.key}});
     }
     out.append(QVariantMap{{"title", menu.title}, {"items", items}});

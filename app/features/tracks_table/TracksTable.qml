@@ -6,8 +6,8 @@ import Sorvella
 // The tracks-table page: the controls bar, the header and the rows of every catalogue track
 // that the search lets through, in the configured order.
 //
-// The row menu and the tag editor belong to other screens: this page asks for them through
-// `rowMenuRequested` and `editTagsRequested`, and whoever places the page opens them.
+// A secondary press on a row opens the track action menu at the pointer (`rowMenuRequested`);
+// the tag editor belongs to another screen, which this page asks for through `editTagsRequested`.
 Page {
     id: root
     objectName: "tracksTable"
@@ -46,6 +46,18 @@ Page {
     TracksTableModel {
         id: table
         viewWidth: root.width
+    }
+
+    onRowMenuRequested: (trackIds, x, y) => {
+        if (trackIds.length === 0)
+            return
+        rowMenu.trackIds = trackIds
+        rowMenu.openAt(x, y)
+    }
+
+    TrackActionsMenu {
+        id: rowMenu
+        objectName: "tracksTableRowMenu"
     }
 
     // Press series per row: presses within the double-click time and distance count up.

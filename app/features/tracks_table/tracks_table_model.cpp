@@ -223,18 +223,14 @@ void TracksTableModel::deleteSelected() {
 
 QVariantList TracksTableModel::selectedTrackIds() const {
   QVariantList out;
-  for (qint64 id : state_.selectedIds) out << id;
+  if (!container_) return out;
+  for (qint64 id : container_->notifier(tracksTableProvider(key_)).visibleSelectedIds()) out << id;
   return out;
 }
 
 QVariantList TracksTableModel::menuTrackIds(int row) const {
-  if (!container_) return {};
-  QVariantList out;
-  if (!state_.selectedIds.isEmpty()) {
-    for (const Track& t : container_->read(tracksTableSelectedTracksProvider(key_))) out << t.id;
-  } else if (rows_.contains(row)) {
-    out << rows_.at(row).id;
-  }
+  QVariantList out = selectedTrackIds();
+  if (out.isEmpty() && rows_.contains(row)) out << rows_.at(row).id;
   return out;
 }
 

@@ -59,10 +59,10 @@ class TracksTableModel : public QAbstractListModel {
   Q_INVOKABLE void deselectAll();
   Q_INVOKABLE void playRandom();
   Q_INVOKABLE void deleteSelected();
-  // The selected ids in ascending order (for "Edit tags").
+  // The selected ids among the current rows, ascending (for "Edit tags").
   Q_INVOKABLE QVariantList selectedTrackIds() const;
-  // The tracks a row's menu acts on: the selection, or the row's own track when none is
-  // selected. Their ids, ascending.
+  // The tracks a row's menu acts on: the selected ones among the current rows, or the row's
+  // own track when none of those is selected. Their ids, ascending.
   Q_INVOKABLE QVariantList menuTrackIds(int row) const;
 
  signals:

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <random>
 
-#include "providers/playback/app_state_notifier.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
 #include "platform/channels/crash_reports.h"
+#include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
 
 namespace sorvella {
@@ -115,6 +115,19 @@ TrackRows TracksTable::currentRows() {
   return value.value() ? *value.value() : TrackRows();
 }
 
+QList<qint64> TracksTable::visibleSelectedIds() {
+  const TracksTableState& at = state();
+  QList<qint64> ids;
+  if (at.selectedIds.isEmpty()) return ids;
+  const TrackRows rows = currentRows();
+  for (int row = 0, n = rows.size(); row < n; ++row) {
+    const qint64 id = rows.at(row).id;
+    if (at.isSelected(id)) ids.append(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 void TracksTable::onClickTrack(int index) {
   const TrackRows rows = currentRows();
   if (!rows.contains(index)) return;
@@ -170,17 +183,10 @@ void TracksTable::playRandomTracks() {
 QCoro::Task<void> TracksTable::performDelete() {
   // Only what the user can see: a selected track that a search or a reload has taken out of
   // the rows is not deleted.
-  const TrackRows rows = currentRows();
-  const TracksTableState at = state();
-  QList<qint64> ids;
-  for (int row = 0, n = rows.size(); row < n; ++row) {
-    const qint64 id = rows.at(row).id;
-    if (at.isSelected(id)) ids.append(id);
-  }
+  QList<qint64> ids = visibleSelectedIds();
   auto alive = std::make_shared<bool>(true);
   ref().onDispose([alive] { *alive = false; });
   if (!ids.isEmpty()) {
-    std::sort(ids.begin(), ids.end());
     // A named task: see the note on GCC 12 and temporaries in co_await expressions above.
     QCoro::Task<void> deleting = ref().notifier(tracksProvider).deleteTracks(std::move(ids));
     co_await std::move(deleting);

@@ -76,6 +76,10 @@ class TracksTable : public platform::Notifier<TracksTableState> {
 
   // The latest rows of the current filter; empty when the list holds no data.
   TrackRows currentRows();
+  // The ids of the selected tracks that are among the current rows, ascending: what the
+  // user sees selected. A track that a reload has taken out of the rows stays in the
+  // selection but is never acted on.
+  QList<qint64> visibleSelectedIds();
 
  private:
   TracksTableKey key_;

@@ -169,6 +169,7 @@ TEST_F(TracksTableStateTest, DeleteRemovesTheSelectedTracksAndClearsTheSelection
   waitUntil([&] { return rowIds() == QList<qint64>{ids[0]}; });
 }
 
+// The delete, the row menu and "Edit tags" act only on the selected tracks the user sees.
 TEST_F(TracksTableStateTest, DeleteLeavesSelectedTracksThatTheRowsNoLongerShow) {
   const QList<qint64> ids = insert({{"A", "keep me"}, {"B", "keep this"}});
   table().setSearch("keep");
@@ -185,6 +186,7 @@ TEST_F(TracksTableStateTest, DeleteLeavesSelectedTracksThatTheRowsNoLongerShow) 
   reload();
   waitUntil([&] { return rowIds() == QList<qint64>{ids[0]}; });
   ASSERT_EQ(state().selectedIds, ids);
+  EXPECT_EQ(table().visibleSelectedIds(), QList<qint64>{ids[0]});
   const QString fileB = container->read(tracksProvider).value()->tracksById.find(ids[1])->path;
   await(table().performDelete());
   EXPECT_TRUE(QFile::exists(fileB));

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import Sorvella
+
+// The "more" button of a track row with the track action menu for `trackIds`. A press opens
+// the menu, or closes it when it is open; `menuOpen` follows it.
+CompactIconButton {
+    id: anchor
+    objectName: "trackActionsMenuAnchor"
+
+    property var trackIds: []
+    readonly property bool menuOpen: menu.visible
+
+    code: 0xE5D4
+    margin: 4
+    iconColor: Theme.onSurface
+    Accessible.name: "More"
+    onClicked: menu.toggle()
+
+    TrackActionsMenu {
+        id: menu
+        y: anchor.height
+        trackIds: anchor.trackIds
+        // A press on the button itself toggles; a press anywhere else closes.
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+    }
+}

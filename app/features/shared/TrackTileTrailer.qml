@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvella
+
+// The end of a track tile: the duration over the track's stars, then its action menu.
+RowLayout {
+    id: trailer
+
+    // A catalogue track as TrackRowState.track gives it.
+    property var track: ({})
+
+    spacing: 4
+
+    ColumnLayout {
+        Layout.leftMargin: 16
+        Layout.alignment: Qt.AlignVCenter
+        spacing: 2
+        Text {
+            Layout.alignment: Qt.AlignRight
+            text: trailer.track.duration ?? ""
+            font: Theme.font("bodySmall")
+            font.features: { "tnum": 1 }
+            color: Theme.onSurface
+            opacity: 0.6
+        }
+        CompactTrackRating {
+            Layout.alignment: Qt.AlignRight
+            visible: trailer.track.stars !== undefined && trailer.track.stars !== null
+            stars: trailer.track.stars ?? 0
+        }
+    }
+    TrackActionsMenuAnchor {
+        trackIds: trailer.track.id !== undefined ? [trailer.track.id] : []
+    }
+}
