@@ -6,6 +6,12 @@
 //   BM_FullScan             a full scan into an empty catalogue (a new file each iteration)
 //   BM_QuickScanUnchanged   a quick scan of the same library, nothing changed since
 //   BM_BareTagLib           TagLib alone reading the same files on libquillon's thread count
+//   BM_BareWrites           the rows a full scan stores, written straight into a new catalogue
+//                           file (the tracks table with its indexes, WAL, synchronous = normal)
+//                           with one prepared statement and one transaction per 100 rows
+//
+// The floor of a first scan is the slower of the two bare runs; the run ends with the full
+// scan's share of it, measured in the same run (the aim is at least 0.8).
 //
 // Each scan also measures the longest time the UI thread's event loop went without turning
 // (a 1 ms timer's largest gap, less its interval), through the scan and the reload after it.
@@ -17,6 +23,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,12 +35,12 @@
 #include "bench/support/synthetic_library.h"
 #include "db/db.h"
 #include "db/db_provider.h"
-#include "providers/playback/play_reporter.h"
-#include "providers/playback/player.h"
-#include "providers/library_locations.h"
-#include "providers/scanning.h"
 #include "native/quillon/worker_count.h"
 #include "platform/reactive/reactive.h"
+#include "providers/library_locations.h"
+#include "providers/playback/play_reporter.h"
+#include "providers/playback/player.h"
+#include "providers/scanning.h"
 #include "providers/tracks.h"
 #include "src/bridge/api/tag_bridge.h"
 #include "tests/platform/audio/fake_audio_engine.h"
@@ -194,6 +201,13 @@ struct Program {
   }
 };
 
+// Mean seconds of each run, for the share of the floor told at the end.
+struct Means {
+  double fullScan = 0;
+  double bareRead = 0;
+  double bareWrite = 0;
+} means;
+
 void report(benchmark::State& state, double seconds, double longestGap) {
   state.counters["files_per_s"] = benchmark::Counter(double(kFiles) / seconds);
   state.counters["longest_ui_stall_ms"] = longestGap;
@@ -219,6 +233,7 @@ void BM_FullScan(benchmark::State& state) {
   }
   report(state, total / runs, worstGap);
   state.counters["threads"] = sorvella::quillon::workerCount();
+  means.fullScan = total / runs;
 }
 
 void BM_QuickScanUnchanged(benchmark::State& state) {
@@ -248,6 +263,8 @@ using bench::bareRead;
 void BM_BareTagLib(benchmark::State& state) {
   auto& lib = library();
   const unsigned threads = sorvella::quillon::workerCount();
+  double total = 0;
+  int runs = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
@@ -262,16 +279,88 @@ void BM_BareTagLib(benchmark::State& state) {
       });
     }
     for (auto& w : workers) w.join();
-    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(seconds);
+    total += seconds;
+    ++runs;
     if (read != kFiles) state.SkipWithError("a file was not read");
   }
   state.SetItemsProcessed(state.iterations() * kFiles);
   state.counters["threads"] = threads;
+  means.bareRead = total / runs;
+}
+
+// Every row a full scan of the library stores, as the columns of an insert (the id left out).
+const std::vector<platform::ColumnValues>& scannedRows() {
+  static const std::vector<platform::ColumnValues> rows = [] {
+    QTemporaryDir catalogueDir;
+    Program program(catalogueDir.filePath("catalogue.sqlite"));
+    program.addLocation(library().root);
+    program.scan(true);
+    const std::vector<Track> tracks = await(program.db->run([](platform::Connection& c) {
+      return db::Tracks::select(c, QStringLiteral("SELECT * FROM tracks"));
+    }));
+    std::vector<platform::ColumnValues> out;
+    for (const Track& track : tracks) {
+      platform::ColumnValues columns = track.toColumns(false);
+      std::erase_if(columns,
+                    [](const auto& column) { return column.first == QLatin1String("id"); });
+      out.push_back(std::move(columns));
+    }
+    return out;
+  }();
+  return rows;
+}
+
+void BM_BareWrites(benchmark::State& state) {
+  const std::vector<platform::ColumnValues>& rows = scannedRows();
+  if (rows.size() != size_t(kFiles)) state.SkipWithError("the scan stored too few rows");
+  QStringList names;
+  for (const auto& column : rows.front()) names << '"' + column.first + '"';
+  const QString sql =
+      QStringLiteral("INSERT INTO \"tracks\" (%1) VALUES (%2)")
+          .arg(names.join(", "), QStringList(names.size(), QStringLiteral("?")).join(", "));
+  double total = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    QTemporaryDir catalogueDir;
+    const QString file = catalogueDir.filePath("catalogue.sqlite");
+    {
+      // A new catalogue with every table and index, made the program's way.
+      Db made(file);
+      await(made.run([](platform::Connection&) {}));
+    }
+    platform::Connection c(file);
+    c.executeScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = normal;"));
+    std::vector<platform::SqlValue> args;
+    QElapsedTimer timer;
+    timer.start();
+    platform::Statement& insert = c.prepare(sql);
+    for (size_t at = 0; at < rows.size(); at += Scanning::kChunk) {
+      c.transaction([&] {
+        for (size_t i = at; i < std::min(rows.size(), at + Scanning::kChunk); ++i) {
+          args.clear();
+          for (const auto& column : rows[i]) args.push_back(column.second);
+          insert.bindAll(args);
+          while (insert.step()) {
+          }
+          insert.reset();
+        }
+      });
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(seconds);
+    total += seconds;
+    ++runs;
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+  means.bareWrite = total / runs;
 }
 
 BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_QuickScanUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_BareTagLib)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_BareWrites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
@@ -282,5 +371,13 @@ int main(int argc, char** argv) {
   library();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (means.fullScan > 0 && means.bareRead > 0 && means.bareWrite > 0) {
+    const double floor = std::max(means.bareRead, means.bareWrite);
+    std::printf(
+        "first scan %.0f ms; floor %.0f ms (bare reads %.0f ms, bare writes %.0f ms); "
+        "share of the floor %.2f\n",
+        means.fullScan * 1e3, floor * 1e3, means.bareRead * 1e3, means.bareWrite * 1e3,
+        floor / means.fullScan);
+  }
   return 0;
 }

@@ -83,13 +83,15 @@ void Scanning::cancelScan() {
 // ------------------------------------------------------------------------ whole-library scan
 
 QCoro::Task<void> Scanning::scanAllFiles(bool full) {
-  if (wholeScan_) {
-    // One state, one scan: a second start waits for the one already running.
-    const platform::SharedFuture<void> running = *wholeScan_;
-    co_await running;
-    co_return;
-  }
   const std::weak_ptr<bool> alive = alive_;
+  while (wholeScan_) {
+    // One state, one scan: a second start waits for the one already running. A start after a
+    // cancel waits for the cancelled scan to end, then scans (or joins a scan started meanwhile).
+    const platform::SharedFuture<void> running = *wholeScan_;
+    const bool cancelled = state().scanCanceled;
+    co_await running;
+    if (alive.expired() || !cancelled) co_return;
+  }
   platform::Completer<void> done;
   wholeScan_ = done.future();
   auto run = runWholeScan(full);
@@ -99,7 +101,7 @@ QCoro::Task<void> Scanning::scanAllFiles(bool full) {
 }
 
 Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
-                              const QStringList& unlisted) {
+                              QStringList unlisted, const QStringList& roots) {
   QHash<QString, qint64> stored;  // stored path -> modification time in whole seconds
   stored.reserve(tracks.size());
   for (const Track& track : tracks)
@@ -121,6 +123,18 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
       out.toScan.append(file);
     }
   }
+  // A library folder that lists nothing while tracks are stored below it is most likely the
+  // mount point of an unplugged disk: its tracks are unknown, not gone.
+  for (const QString& root : roots) {
+    const auto isBelowRoot = [&](const QString& path) { return isAtOrBelow(path, root); };
+    if (unlisted.contains(root)) continue;  // missing: a failure already
+    if (std::any_of(listedKeys.begin(), listedKeys.end(), isBelowRoot)) continue;
+    if (std::none_of(tracks.begin(), tracks.end(),
+                     [&](const Track& t) { return isBelowRoot(t.path); }))
+      continue;
+    out.emptyRoots.append(root);
+    unlisted.append(root);
+  }
   for (const Track& track : tracks) {
     if (listedKeys.contains(track.path)) continue;
     // Below a folder the listing could not see, a file is unknown, not gone.
@@ -140,10 +154,15 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
   setState(ScanState{true, false, QStringLiteral("Listing files..."), {}, 0, 0});
   try {
     const std::shared_ptr<Db> db = container->read(dbProvider);
-    auto locations = libraryLocationPaths(*container);
-    const QStringList libraryLocations = co_await std::move(locations);
-    FileListing listing = FileListingService::listFilesForLibraryLocations(libraryLocations);
+    // The catalogue as it stands before the listing: a file that a watched change adds while
+    // the listing runs is not in it, so it cannot be taken for stale.
+    auto loaded = container->readFuture(tracksProvider);
+    const TracksState catalogue = co_await std::move(loaded);
     if (alive.expired()) co_return;
+    auto locations = libraryLocationPaths(*container);
+    const QStringList roots = co_await std::move(locations);
+    if (alive.expired()) co_return;
+    FileListing listing = FileListingService::listFilesForLibraryLocations(roots);
 
     QList<ListedFile> listed;
     QList<ListedFile> group;
@@ -190,17 +209,19 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
       s.errors = unreadable;
     });
 
-    auto loaded = container->readFuture(tracksProvider);
-    const TracksState catalogue = co_await std::move(loaded);
-    if (alive.expired()) co_return;
     // Comparing a big listing with a big catalogue is pure work on immutable values: off the
     // UI thread.
     QFuture<Plan> planned =
-        QtConcurrent::run([listed, tracks = catalogue.tracksById, full, unlisted] {
-          return plan(listed, tracks, full, unlisted);
+        QtConcurrent::run([listed, tracks = catalogue.tracksById, full, unlisted, roots] {
+          return plan(listed, tracks, full, unlisted, roots);
         });
     const Plan work = co_await planned;
     if (alive.expired()) co_return;
+    for (const QString& root : work.emptyRoots) {
+      logger().d("scan: " + root + QStringLiteral(" is empty; its tracks are kept"));
+      unreadable.append(ErrorTrackScanResult{root});
+    }
+    if (!work.emptyRoots.isEmpty()) update([&](ScanState& s) { s.errors = unreadable; });
 
     // Chunk after chunk, each read together and written in one batch. The next chunk's reads
     // start while a chunk is being written, so libquillon's workers do not wait for the

@@ -14,10 +14,13 @@
 // A folder whose content the listing could not see, a library folder that is missing (an
 // unplugged drive, an unmounted share) or a subfolder that could not be opened, is a failure of
 // the scan, listed in `errors` under the folder's path, and nothing stored below it is deleted:
-// its files are unknown, not gone. Everything else is scanned as usual.
+// its files are unknown, not gone. So is a library folder that exists but lists no audio file
+// while tracks are stored below it (the empty mount point of an unplugged disk): removing the
+// library folder is how its tracks are dropped. Everything else is scanned as usual.
 //
 // Only one whole-library scan runs at a time: starting one while one runs waits for the running
-// one instead of starting another.
+// one instead of starting another; starting one while a cancelled one winds down starts a new
+// one once it has ended.
 //
 // Everything runs on the UI thread; file walks, tag reads and database work run elsewhere and
 // are awaited.
@@ -32,10 +35,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "db/track_scan_result.h"
-#include "state/listed_file.h"
 #include "platform/async/completer.h"
 #include "platform/reactive/reactive.h"
 #include "platform/watch/file_system_event.h"
+#include "state/listed_file.h"
 #include "state/located_media.h"
 #include "state/scan_state.h"
 #include "state/tracks_state.h"
@@ -79,13 +82,15 @@ class Scanning : public platform::Notifier<ScanState> {
 
   // What a whole-library scan does with a listing: the files to read (every listed file for a
   // full scan; else those the catalogue lacks or holds with another modification time) and the
-  // stored paths no listed file has, leaving out those at or below a folder in `unlisted`.
+  // stored paths no listed file has, leaving out those at or below a folder in `unlisted` and
+  // those below a library folder of `roots` that listed no file at all (`emptyRoots`).
   struct Plan {
     QList<ListedFile> toScan;
     QStringList stale;
+    QStringList emptyRoots;
   };
   static Plan plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
-                   const QStringList& unlisted);
+                   QStringList unlisted, const QStringList& roots = {});
 
  private:
   // The reads of one set of files, all started at once.

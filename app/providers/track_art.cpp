@@ -36,7 +36,8 @@ qint64 modifiedMs(const QString& path) {
 
 QByteArray readAll(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(("Cannot read " + path + ": " + file.errorString()).toStdString());
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error(("Cannot read " + path + ": " + file.errorString()).toStdString());
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     throw std::runtime_error(("Cannot read " + path + ": " + file.errorString()).toStdString());
@@ -72,15 +73,16 @@ QCoro::Task<QString> storeInCache(QString key, QByteArray bytes) {
 
 // The provider behind "albumArtProvider" for QML: the first track's art, or a fixed none.
 inline const auto noAlbumArtProvider = platform::FutureProvider<std::optional<QString>>::keepAlive(
-    "albumArtProvider", [](platform::Ref&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    "albumArtProvider",
+    [](platform::Ref&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
 
 }  // namespace
 
 platform::FileCache& CoverImageCacheManger::instance() {
   auto& cache = cacheSlot();
   if (!cache) {
-    cache = platform::FileCache::open({storeKey, stalePeriod, maxNrOfCacheObjects,
-                                       QDir(Paths::supportDir()).filePath(storeKey)});
+    cache = platform::FileCache::open(
+        {storeKey, stalePeriod, maxNrOfCacheObjects, QDir(Paths::supportDir()).filePath(storeKey)});
   }
   return *cache;
 }
@@ -108,7 +110,9 @@ void CoverImageCacheManger::addEvictionListener(std::function<bool(const QString
   l.listeners.push_back(std::move(listener));
 }
 
-void CoverImageCacheManger::resetForTesting() { cacheSlot().reset(); }
+void CoverImageCacheManger::resetForTesting() {
+  cacheSlot().reset();
+}
 
 QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
   const QString audioPath = Paths::resolvedPath(media);
@@ -129,7 +133,8 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
   const QDir folder = QFileInfo(audioPath).absoluteDir();
   for (const char* name : {"cover.jpg", "folder.jpg"}) {
     const QString beside = folder.filePath(QString::fromLatin1(name));
-    if (!QFileInfo::exists(beside)) continue;
+    // A folder of that name is no picture; the next name may still be one.
+    if (!QFileInfo(beside).isFile()) continue;
     try {
       auto stored = storeInCache(key, readAll(beside));
       co_return co_await std::move(stored);
@@ -153,11 +158,13 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
 }
 
 platform::AsyncValue<std::optional<QString>> albumArt(AlbumArtRef& ref, const Album& album) {
-  if (album.tracks.size() == 0) return platform::AsyncValue<std::optional<QString>>::data(std::nullopt);
+  if (album.tracks.size() == 0)
+    return platform::AsyncValue<std::optional<QString>>::data(std::nullopt);
   return ref.watch(trackArtProvider(TrackIO::media(*album.tracks.begin())));
 }
 
-QCoro::Task<std::optional<QString>> lookUpTrackArt(platform::ProviderContainer& container, LocatedMedia media) {
+QCoro::Task<std::optional<QString>> lookUpTrackArt(platform::ProviderContainer& container,
+                                                   LocatedMedia media) {
   const auto member = trackArtProvider(media);
   try {
     auto keepAlive = container.listen(member, [](const auto&, const auto&) {});
@@ -172,25 +179,28 @@ QCoro::Task<std::optional<QString>> lookUpTrackArt(platform::ProviderContainer& 
 void registerTrackArtForQml() {
   static const bool registered = [] {
     auto& registry = platform::ProviderRegistry::instance();
-    registry.add(QStringLiteral("trackArtProvider"),
-                 [](const QVariant& argument) -> std::shared_ptr<const platform::ProviderBase> {
-                   // From QML the map may arrive as a script object.
-                   const QVariantMap map = argument.canConvert<QJSValue>() && !argument.canConvert<QVariantMap>()
-                                               ? argument.value<QJSValue>().toVariant().toMap()
-                                               : argument.toMap();
-                   const QString path = map.value(QStringLiteral("path")).toString();
-                   if (path.isEmpty()) return nullptr;
-                   const int location = map.value(QStringLiteral("location")).toInt();
-                   if (location != int(MediaLocation::internal) && location != int(MediaLocation::external)) return nullptr;
-                   return trackArtProvider(LocatedMedia{MediaLocation(location), path});
-                 });
+    registry.add(
+        QStringLiteral("trackArtProvider"),
+        [](const QVariant& argument) -> std::shared_ptr<const platform::ProviderBase> {
+          // From QML the map may arrive as a script object.
+          const QVariantMap map =
+              argument.canConvert<QJSValue>() && !argument.canConvert<QVariantMap>()
+                  ? argument.value<QJSValue>().toVariant().toMap()
+                  : argument.toMap();
+          const QString path = map.value(QStringLiteral("path")).toString();
+          if (path.isEmpty()) return nullptr;
+          const int location = map.value(QStringLiteral("location")).toInt();
+          if (location != int(MediaLocation::internal) && location != int(MediaLocation::external))
+            return nullptr;
+          return trackArtProvider(LocatedMedia{MediaLocation(location), path});
+        });
     registry.add(QStringLiteral("albumArtProvider"),
                  [](const QVariant& argument) -> std::shared_ptr<const platform::ProviderBase> {
                    if (!argument.canConvert<Album>()) return nullptr;
                    const Album album = argument.value<Album>();
                    if (album.tracks.size() == 0) {
-                     return std::shared_ptr<const platform::ProviderBase>(std::shared_ptr<const platform::ProviderBase>{},
-                                                                          &noAlbumArtProvider);
+                     return std::shared_ptr<const platform::ProviderBase>(
+                         std::shared_ptr<const platform::ProviderBase>{}, &noAlbumArtProvider);
                    }
                    return trackArtProvider(TrackIO::media(*album.tracks.begin()));
                  });

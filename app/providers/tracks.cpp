@@ -14,6 +14,7 @@
 #include "providers/app_state_persistence.h"
 #include "providers/catalogue_loader.h"
 #include "providers/select_data.h"
+#include "src/bridge/api/tag_bridge_codec.h"
 #include "src/bridge/api/tagging.h"
 
 namespace sorvella {
@@ -203,6 +204,10 @@ QCoro::Task<void> Tracks::setRating(QList<qint64> trackIds, std::optional<int> s
 
 QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
                                       std::optional<QString> value) {
+  // A value the files would refuse is refused here, before any row is written, so the rows,
+  // the files and the catalogue in memory never disagree.
+  const std::optional<Field> native = updateFieldForValue(field, value.value_or(QString()));
+  if (native) checkField(*native);
   std::shared_ptr<Db> db = ref().read(dbProvider);
   const QList<qint64> ids(trackIds.begin(), trackIds.end());
   auto read = db->run([ids](Connection& c) { return rowsWithIds(c, ids); });
@@ -218,7 +223,7 @@ QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
   }
   QStringList paths;
   for (const Track& row : rows) paths << Paths::resolvedPath(row.location, row.path);
-  if (std::optional<Field> native = updateFieldForValue(field, value.value_or(QString()))) {
+  if (native) {
     // The files' answer is not looked at: the catalogue keeps the new value either way.
     auto written = writeTags(paths, *native);
     co_await std::move(written);

@@ -11,8 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "db/db_provider.h"
-#include "state/tag_field.h"
 #include "platform/reactive/reactive.h"
+#include "state/tag_field.h"
 #include "state/tracks_state.h"
 
 namespace sorvella {
@@ -45,7 +45,8 @@ class Tracks : public platform::AsyncNotifier<TracksState> {
   QCoro::Task<void> setRating(QList<qint64> trackIds, std::optional<int> stars);
 
   // Writes one edited tag field to the rows of those ids, then to their audio files, then
-  // reloads the catalogue without waiting for it.
+  // reloads the catalogue without waiting for it. A value the files cannot take (a number
+  // outside its field's range) fails with TagBridgeArgumentError before anything is written.
   QCoro::Task<void> applyUpdate(TagField field, QSet<qint64> trackIds,
                                 std::optional<QString> value);
 

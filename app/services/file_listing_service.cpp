@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QThreadPool>
 #include <atomic>
 #include <cerrno>
@@ -48,6 +49,14 @@ void runBeforeOpenHook(const QString& folder) {
 QString withoutTrailingSeparators(QString path) {
   while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
   return path;
+}
+
+// The name as text; none when its bytes are not valid UTF-8.
+std::optional<QString> decodedName(const char* name) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder(QByteArrayView(name, qsizetype(std::strlen(name))));
+  if (decoder.hasError()) return std::nullopt;
+  return text;
 }
 
 QString errnoText(int error) {
@@ -116,6 +125,21 @@ class Walker {
     pending_.failures.append(ListingFailure{folder, errnoText(error)});
   }
 
+  // A file that vanished since its folder was read is simply gone. Any other failure (a folder
+  // that may be listed but not entered, say) leaves the folder's files unknown: the folder is
+  // told as a failure, once, so nothing stored below it is taken for deleted.
+  void statusFailed(const QString& folder, int error, bool& told) {
+    if (error == ENOENT || told) return;
+    told = true;
+    fail(folder, error);
+  }
+
+  // A name that is not valid UTF-8 cannot be stored or opened again by its path: it is told
+  // as a failure under its path, with replacement characters where the bytes were.
+  void badName(const QString& path) {
+    pending_.failures.append(ListingFailure{path, QStringLiteral("The name is not valid UTF-8")});
+  }
+
   // Depth first: a folder's files in the order the folder lists them, then its subfolders.
   void walk() {
     std::vector<QString> folders{root_.directory};
@@ -143,6 +167,7 @@ class Walker {
         continue;
       }
       std::vector<QString> subfolders;
+      bool folderFailed = false;
       const QString prefix = folder == u"/" ? folder : folder + u'/';
       for (;;) {
         errno = 0;
@@ -157,23 +182,37 @@ class Walker {
         struct stat status {};
         bool haveStatus = false;
         if (type == DT_UNKNOWN) {
-          if (::fstatat(::dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+          if (::fstatat(::dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            statusFailed(folder, errno, folderFailed);
+            continue;
+          }
           haveStatus = true;
           type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_LNK;
         }
+        const std::optional<QString> decoded = decodedName(name);
         if (type == DT_DIR) {
-          const QString path = prefix + QFile::decodeName(name);
+          const QString path = prefix + (decoded ? *decoded : QFile::decodeName(name));
+          if (!decoded) {
+            badName(path);
+            continue;
+          }
           // Nothing below a ".Trash" folder is ever listed: no need to walk it.
           if (!path.contains(QLatin1String(".Trash"))) subfolders.push_back(path);
           continue;
         }
         if (type != DT_REG) continue;
-        const QString fileName = QFile::decodeName(name);
+        const QString fileName = (decoded ? *decoded : QFile::decodeName(name));
         if (!FileListingService::acceptsName(fileName, includeImages_)) continue;
         const QString path = prefix + fileName;
         if (path.contains(QLatin1String(".Trash"))) continue;
-        if (!haveStatus && ::fstatat(::dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!decoded) {
+          badName(path);
           continue;
+        }
+        if (!haveStatus && ::fstatat(::dirfd(dir), name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+          statusFailed(folder, errno, folderFailed);
+          continue;
+        }
         if (!S_ISREG(status.st_mode)) continue;
         ListedFile listed;
         listed.file = path;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include "db/track_scan_result.h"
@@ -9,6 +10,14 @@
 namespace sorvella {
 
 struct ScanState {
+  Q_GADGET
+  // What the scan progress bar reads from QML.
+  Q_PROPERTY(bool isScanning MEMBER isScanning)
+  Q_PROPERTY(bool scanCanceled MEMBER scanCanceled)
+  Q_PROPERTY(qint64 scanRemaining MEMBER scanRemaining)
+  Q_PROPERTY(qint64 scanTotal MEMBER scanTotal)
+
+ public:
   bool isScanning = false;
   bool scanCanceled = false;
   QString scanMessage;

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "features/root/app_registrations.h"
 #include "features/root/startup_probe.h"
 #include "linux/runner/services.h"
 #include "main.h"
@@ -21,14 +22,18 @@ int main(int argc, char** argv) {
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Sorvella"));
   QGuiApplication::setApplicationVersion(QString::fromUtf8(SORVELLA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("sorvella"));
-  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Sorvella/resources/icon/icon_transparent.png")));
+  QGuiApplication::setWindowIcon(
+      QIcon(QStringLiteral(":/Sorvella/resources/icon/icon_transparent.png")));
   QGuiApplication::setQuitOnLastWindowClosed(true);
   QQuickStyle::setStyle(QStringLiteral("Material"));
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
+  sorvella::prepareQmlEngine(engine);
   engine.load(sorvella::mainWindowUrl());
-  auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  auto* window = engine.rootObjects().isEmpty()
+                     ? nullptr
+                     : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   if (!window) {
     std::fprintf(stderr, "sorvella: the main window could not be created\n");
     return 1;

@@ -47,7 +47,7 @@ Format formatOfContent(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<AudioFile> openAudioFile(const std::string& path) {
+std::unique_ptr<AudioFile> openAudioFile(const std::string& path, Access access) {
   // Opening anything but a plain file (a named pipe, a device) could block a worker for good.
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
@@ -55,11 +55,11 @@ std::unique_ptr<AudioFile> openAudioFile(const std::string& path) {
   if (format == Format::none) format = formatOfContent(path);
   switch (format) {
     case Format::flac:
-      return openFlacFile(path);
+      return openFlacFile(path, access);
     case Format::mpeg:
-      return openMpegFile(path);
+      return openMpegFile(path, access);
     case Format::mp4:
-      return openMp4File(path);
+      return openMp4File(path, access);
     case Format::none:
       break;
   }

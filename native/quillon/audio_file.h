@@ -36,13 +36,17 @@ class AudioFile {
   virtual bool save() = 0;
 };
 
+// What a file is opened for. A read opens it read-only: read-only media and files of another
+// owner are read too, and a file watcher sees no write.
+enum class Access { read, write };
+
 // Opens the file by its extension (FLAC, MP3, M4A, in any letter case), or by its first bytes
 // when the name has none of these; null when TagLib cannot read it as audio of that format.
-std::unique_ptr<AudioFile> openAudioFile(const std::string& path);
+std::unique_ptr<AudioFile> openAudioFile(const std::string& path, Access access);
 
-std::unique_ptr<AudioFile> openFlacFile(const std::string& path);
-std::unique_ptr<AudioFile> openMpegFile(const std::string& path);
-std::unique_ptr<AudioFile> openMp4File(const std::string& path);
+std::unique_ptr<AudioFile> openFlacFile(const std::string& path, Access access);
+std::unique_ptr<AudioFile> openMpegFile(const std::string& path, Access access);
+std::unique_ptr<AudioFile> openMp4File(const std::string& path, Access access);
 
 // The MIME type of encoded image bytes, from their signature; empty when they are not an
 // image format that tags carry.

@@ -2,6 +2,8 @@
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/flacproperties.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/tfilestream.h>
 #include <taglib/xiphcomment.h>
 
 #include "native/quillon/audio_file.h"
@@ -84,8 +86,10 @@ const FormatKeys& xiphKeys() {
 
 class FlacAudioFile : public AudioFile {
  public:
-  explicit FlacAudioFile(const std::string& path)
-      : file_(path.c_str()), items_(file_.xiphComment(false)) {}
+  FlacAudioFile(const std::string& path, Access access)
+      : stream_(path.c_str(), access == Access::read),
+        file_(&stream_, TagLib::ID3v2::FrameFactory::instance()),
+        items_(file_.xiphComment(false)) {}
 
   bool valid() { return file_.isValid() && hasAudio(file_.audioProperties()); }
 
@@ -121,14 +125,15 @@ class FlacAudioFile : public AudioFile {
   bool save() override { return file_.save(); }
 
  private:
+  TagLib::FileStream stream_;
   TagLib::FLAC::File file_;
   XiphItems items_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioFile> openFlacFile(const std::string& path) {
-  return openValid<FlacAudioFile>(path);
+std::unique_ptr<AudioFile> openFlacFile(const std::string& path, Access access) {
+  return openValid<FlacAudioFile>(path, access);
 }
 
 }  // namespace sorvella::quillon

@@ -39,7 +39,7 @@ std::vector<uint8_t> readTag(WireReader& in) {
   // Again under the lock: a write that ended meanwhile changed the time and size.
   exists = exists && ::stat(path.c_str(), &status) == 0;
   std::unique_ptr<AudioFile> file;
-  if (exists) file = openAudioFile(path);
+  if (exists) file = openAudioFile(path, Access::read);
   if (!file) {
     out.writeBool(false);
     return out.take();
@@ -61,7 +61,7 @@ std::vector<uint8_t> writeTags(WireReader& in) {
   bool allSaved = true;
   for (const auto& path : paths) {
     auto guard = locks().writing(path);
-    auto file = openAudioFile(path);
+    auto file = openAudioFile(path, Access::write);
     const bool saved =
         file && writeFieldValue(file->items(true), file->keys(), field) && file->save();
     allSaved = allSaved && saved;
@@ -74,7 +74,7 @@ std::vector<uint8_t> getPictureFromPath(WireReader& in) {
   std::optional<std::vector<uint8_t>> picture;
   {
     auto guard = locks().reading(path);
-    if (auto file = openAudioFile(path)) picture = file->picture();
+    if (auto file = openAudioFile(path, Access::read)) picture = file->picture();
   }
   auto out = successReply();
   out.writeBool(picture.has_value());
@@ -89,14 +89,14 @@ std::vector<uint8_t> writePictureToPath(WireReader& in) {
   picture.mimeType = imageMimeType(picture.data);
   if (picture.mimeType.empty()) return boolReply(false);  // not an image: nothing is written
   auto guard = locks().writing(path);
-  auto file = openAudioFile(path);
+  auto file = openAudioFile(path, Access::write);
   return boolReply(file && file->setPicture(picture) && file->save());
 }
 
 std::vector<uint8_t> removePictureAtPath(WireReader& in) {
   const std::string path = in.readText();
   auto guard = locks().writing(path);
-  auto file = openAudioFile(path);
+  auto file = openAudioFile(path, Access::write);
   if (!file) return boolReply(false);
   file->removePictures();
   return boolReply(file->save());

@@ -2,12 +2,14 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/id3v1genres.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/mpegproperties.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/tfilestream.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 
 #include <algorithm>
@@ -202,7 +204,8 @@ const FormatKeys& id3v2Keys() {
     set(TagMember::labelFallback1, {"TPUB"});
     set(TagMember::rating, {"POPM"});
     set(TagMember::title, {"TIT2"});
-    set(TagMember::work, {"TXXX:WORK"});
+    // Taggers without a work frame keep the work in the content group.
+    set(TagMember::work, {"TXXX:WORK", "TIT1"});
     set(TagMember::year, {"TDRC"});
     k.pairs = {
         {TagMember::trackNumber,
@@ -231,8 +234,10 @@ const FormatKeys& id3v2Keys() {
 
 class MpegAudioFile : public AudioFile {
  public:
-  explicit MpegAudioFile(const std::string& path)
-      : file_(path.c_str()), items_(file_.ID3v2Tag(false)) {}
+  MpegAudioFile(const std::string& path, Access access)
+      : stream_(path.c_str(), access == Access::read),
+        file_(&stream_, TagLib::ID3v2::FrameFactory::instance()),
+        items_(file_.ID3v2Tag(false)) {}
 
   bool valid() { return file_.isValid() && hasAudio(file_.audioProperties()); }
 
@@ -282,14 +287,15 @@ class MpegAudioFile : public AudioFile {
   }
 
  private:
+  TagLib::FileStream stream_;
   TagLib::MPEG::File file_;
   Id3v2Items items_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioFile> openMpegFile(const std::string& path) {
-  return openValid<MpegAudioFile>(path);
+std::unique_ptr<AudioFile> openMpegFile(const std::string& path, Access access) {
+  return openValid<MpegAudioFile>(path, access);
 }
 
 }  // namespace sorvella::quillon

@@ -63,8 +63,8 @@ inline bool hasAudio(const TagLib::AudioProperties* p) {
 
 // The file, or null when TagLib does not take it for audio of its format.
 template <typename File>
-std::unique_ptr<AudioFile> openValid(const std::string& path) {
-  auto file = std::make_unique<File>(path);
+std::unique_ptr<AudioFile> openValid(const std::string& path, Access access) {
+  auto file = std::make_unique<File>(path, access);
   if (!file->valid()) return nullptr;
   return file;
 }

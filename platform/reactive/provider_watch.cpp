@@ -7,7 +7,9 @@ namespace sorvella::platform {
 
 ProviderWatch::ProviderWatch(QObject* parent) : QObject(parent) {}
 
-ProviderWatch::~ProviderWatch() { detach(); }
+ProviderWatch::~ProviderWatch() {
+  detach();
+}
 
 void ProviderWatch::setProviderName(const QString& name) {
   if (name == name_) return;
@@ -36,9 +38,15 @@ void ProviderWatch::attach() {
     emit changed();
     return;
   }
-  provider_ = ProviderRegistry::instance().resolve(name_, argument_);
+  const ProviderRegistry& registry = ProviderRegistry::instance();
+  if (!registry.contains(name_)) {
+    registry.reportUnknownName(name_);
+    emit changed();
+    return;
+  }
+  // An argument that names no member (often one not bound yet) watches nothing until it changes.
+  provider_ = registry.resolve(name_, argument_);
   if (!provider_) {
-    qWarning("Watch: no provider named %s for this argument", qPrintable(name_));
     emit changed();
     return;
   }

@@ -14,4 +14,12 @@ std::shared_ptr<const ProviderBase> ProviderRegistry::resolve(const QString& nam
   return (*it)(argument);
 }
 
+void ProviderRegistry::reportUnknownName(const QString& name) const {
+  if (unknownName_) {
+    unknownName_(name);
+  } else {
+    qCritical("Watch: no provider named %s is registered", qPrintable(name));
+  }
+}
+
 }  // namespace sorvella::platform

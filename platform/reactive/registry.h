@@ -22,8 +22,15 @@ class ProviderRegistry {
   std::shared_ptr<const ProviderBase> resolve(const QString& name, const QVariant& argument) const;
   bool contains(const QString& name) const { return resolvers_.contains(name); }
 
+  // Called when a watcher names a provider nobody registered: a fault of the program, never
+  // of its data. Logs at critical level by default; test mains make it fail the test.
+  using UnknownNameHandler = std::function<void(const QString& name)>;
+  void setUnknownNameHandler(UnknownNameHandler handler) { unknownName_ = std::move(handler); }
+  void reportUnknownName(const QString& name) const;
+
  private:
   QHash<QString, Resolver> resolvers_;
+  UnknownNameHandler unknownName_;
 };
 
 // Registers a single provider under its own name.
@@ -38,10 +45,11 @@ inline void registerForQml(const ProviderBase& provider) {
 template <typename Kind, typename Arg>
 void registerForQml(const Family<Kind, Arg>& family) {
   const auto* f = &family;
-  ProviderRegistry::instance().add(family.name(), [f](const QVariant& argument) -> std::shared_ptr<const ProviderBase> {
-    if (!argument.canConvert<Arg>()) return nullptr;
-    return (*f)(argument.value<Arg>());
-  });
+  ProviderRegistry::instance().add(
+      family.name(), [f](const QVariant& argument) -> std::shared_ptr<const ProviderBase> {
+        if (!argument.canConvert<Arg>()) return nullptr;
+        return (*f)(argument.value<Arg>());
+      });
 }
 
 }  // namespace sorvella::platform

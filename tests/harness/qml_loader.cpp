@@ -3,11 +3,15 @@
 #include <QQmlContext>
 #include <QUrl>
 
+#include "features/root/app_registrations.h"
+
 namespace sorvella::test {
 
 QmlLoader::QmlLoader() : engine_(std::make_unique<QQmlEngine>()) {
   engine_->addImportPath(QStringLiteral(SORVELLA_QML_IMPORT_DIR));
   engine_->addImportPath(QStringLiteral("qrc:/"));
+  // As the program prepares its engine.
+  prepareQmlEngine(*engine_);
 }
 
 QmlLoader::~QmlLoader() {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/reactive/registry.h"
+#include "providers/qml_providers.h"
+
 // Generated with the QML module of the App library; calling it also keeps the library linked.
 void qml_register_types_Sorvella();
 
@@ -18,5 +21,12 @@ int main(int argc, char** argv) {
   // libmpv refuses to start unless numbers are formatted the C way.
   std::setlocale(LC_NUMERIC, "C");
   qml_register_types_Sorvella();
+  // As the program does before it builds a view; a view that watches a name nobody registered
+  // fails the test that built it.
+  sorvella::registerQmlProviders();
+  sorvella::platform::ProviderRegistry::instance().setUnknownNameHandler([](const QString& name) {
+    ADD_FAILURE() << "A view watches " << name.toStdString()
+                  << ", which no provider is registered as";
+  });
   return RUN_ALL_TESTS();
 }

@@ -3,13 +3,12 @@
 #include <QQmlEngine>
 
 #include "features/library/cover_image_provider.h"
-#include "providers/track_art.h"
+#include "providers/track_art.h"  // CoverImageCacheManger
 
 namespace sorvella {
 
 CoverArt* CoverArt::create(QQmlEngine* engine, QJSEngine*) {
   CoverImageProvider::installOn(engine);
-  registerTrackArtForQml();
   return new CoverArt;
 }
 
@@ -17,8 +16,12 @@ QVariantMap CoverArt::media(int location, const QString& path) const {
   return {{QStringLiteral("location"), location}, {QStringLiteral("path"), path}};
 }
 
-QUrl CoverArt::sizedImage(const QString& file) const { return CoverImageCacheManger::sizedImage(file); }
+QUrl CoverArt::sizedImage(const QString& file) const {
+  return CoverImageCacheManger::sizedImage(file);
+}
 
-QUrl CoverArt::fullImage(const QString& file) const { return file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file); }
+QUrl CoverArt::fullImage(const QString& file) const {
+  return file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file);
+}
 
 }  // namespace sorvella

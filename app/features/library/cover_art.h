@@ -1,15 +1,15 @@
 // `CoverArt`: the QML side of covers. Its first use in an engine installs the "cover" image
-// provider there and lets Watch elements reach "trackArtProvider" and "albumArtProvider".
+// provider there; "trackArtProvider" and "albumArtProvider" are registered at start-up.
 //
 //   TrackCoverArt { media: CoverArt.media(location, storedPath); rounded: true }
 //   AlbumCoverArt { album: someAlbum }
 //   Image { source: CoverArt.sizedImage(file) }   // any cover file, at most 1024 x 1024
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QUrl>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;
@@ -20,7 +20,8 @@ class CoverArt : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
-  // The provider names, read by the cover elements so this singleton exists before they watch.
+  // The provider names, read by the cover elements so this singleton (and with it the image
+  // provider) exists before they load a cover.
   Q_PROPERTY(QString trackArtProvider READ trackArtProviderName CONSTANT)
   Q_PROPERTY(QString albumArtProvider READ albumArtProviderName CONSTANT)
 

@@ -1,13 +1,17 @@
 #include "features/root/app_registrations.h"
 
-#include "core/package_info.h"
-#include "platform/reactive/registry.h"
+#include "features/library/cover_image_provider.h"
 #include "features/root/root_navigation.h"
+#include "providers/qml_providers.h"
 
 namespace sorvella {
 
 void registerShellProvidersForQml() {
-  platform::registerForQml(packageInfoProvider);
+  registerQmlProviders();
+}
+
+void prepareQmlEngine(QQmlEngine& engine) {
+  CoverImageProvider::installOn(&engine);
 }
 
 }  // namespace sorvella

@@ -1,10 +1,10 @@
 #include "providers/track_art.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "core/logger.h"
@@ -52,7 +52,8 @@ class TrackArtTest : public ::testing::Test {
     const QString docs = dir.filePath("docs");
     platform::setDirectoriesService({[support]() -> QCoro::Task<QString> { co_return support; },
                                      [docs]() -> QCoro::Task<QString> { co_return docs; }});
-    platform::registerCoverCacheIndexService(platform::desktopCoverCacheIndexService([support] { return support; }));
+    platform::registerCoverCacheIndexService(
+        platform::desktopCoverCacheIndexService([support] { return support; }));
     await(Paths::setupPaths());
     logger().setSink([this](LogLevel level, const QString& line) {
       if (level == LogLevel::Error) errors << line;
@@ -68,7 +69,9 @@ class TrackArtTest : public ::testing::Test {
     Paths::resetForTesting();
   }
 
-  std::optional<QString> lookUp(const LocatedMedia& media) { return await(lookUpTrackArt(*container, media)); }
+  std::optional<QString> lookUp(const LocatedMedia& media) {
+    return await(lookUpTrackArt(*container, media));
+  }
 
   test::TempDir dir;
   std::unique_ptr<platform::ProviderContainer> container;
@@ -86,8 +89,8 @@ struct LookupCase {
   Cached cached;
   // "cover", "folder", "cached", "embedded", or "" for none.
   const char* expected;
-  // "cover.jpg" is a folder, so reading it fails.
-  bool coverUnreadable = false;
+  // "cover.jpg" is a folder: no picture, and no reason to stop looking.
+  bool coverIsFolder = false;
 };
 
 class TrackArtLookupTest : public TrackArtTest, public ::testing::WithParamInterface<LookupCase> {};
@@ -97,21 +100,24 @@ TEST_P(TrackArtLookupTest, TakesTheFirstCoverInOrder) {
   const QString album = dir.mkdir("music/album");
   const QString audio = album + "/track.flac";
   if (c.audio != Audio::missing) {
-    ASSERT_TRUE(QFile::copy(test::fixturePath(c.audio == Audio::tagged ? "audio/tagged.flac" : "audio/bare.flac"), audio));
+    ASSERT_TRUE(QFile::copy(
+        test::fixturePath(c.audio == Audio::tagged ? "audio/tagged.flac" : "audio/bare.flac"),
+        audio));
     QFile::setPermissions(audio, QFile::ReadOwner | QFile::WriteOwner);
     setModified(audio, audioTime);
   }
   if (c.cover) dir.writeFile("music/album/cover.jpg", "COVER");
-  if (c.coverUnreadable) QDir(album).mkpath("cover.jpg");
+  if (c.coverIsFolder) QDir(album).mkpath("cover.jpg");
   if (c.folder) dir.writeFile("music/album/folder.jpg", "FOLDER");
   if (c.cached != Cached::none) {
     const QString file = await(CoverImageCacheManger::instance().putFile(audio, "CACHED"));
     const int offset = c.cached == Cached::newer ? 10 : c.cached == Cached::same ? 0 : -10;
     setModified(file, audioTime.addSecs(offset));
   }
-  const QByteArray embedded = c.audio == Audio::tagged
-                                  ? await(getPictureFromPath(test::fixturePath("audio/tagged.flac"))).value_or("")
-                                  : QByteArray();
+  const QByteArray embedded =
+      c.audio == Audio::tagged
+          ? await(getPictureFromPath(test::fixturePath("audio/tagged.flac"))).value_or("")
+          : QByteArray();
   if (c.audio == Audio::tagged) {
     ASSERT_FALSE(embedded.isEmpty());
   }
@@ -131,7 +137,8 @@ TEST_P(TrackArtLookupTest, TakesTheFirstCoverInOrder) {
   }
   ASSERT_TRUE(art);
   // The result is always a file of the cache, never the picture beside the audio file.
-  EXPECT_TRUE(art->startsWith(QDir(Paths::supportDir()).filePath("coverImages"))) << art->toStdString();
+  EXPECT_TRUE(art->startsWith(QDir(Paths::supportDir()).filePath("coverImages")))
+      << art->toStdString();
   const QByteArray bytes = contentOf(*art);
   if (expected == "cover") {
     EXPECT_EQ(bytes, "COVER");
@@ -145,27 +152,36 @@ TEST_P(TrackArtLookupTest, TakesTheFirstCoverInOrder) {
   if (expected == "embedded") {
     EXPECT_EQ(bytes, embedded);
   }
-  if (c.coverUnreadable) {
-    EXPECT_FALSE(errors.isEmpty());
+  if (c.coverIsFolder) {
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrackArtLookupTest,
     ::testing::Values(
-        LookupCase{"embeddedWhenNothingBeside", Audio::tagged, false, false, Cached::none, "embedded"},
-        LookupCase{"coverBeforeFolderBeforeEmbedded", Audio::tagged, true, true, Cached::none, "cover"},
+        LookupCase{"embeddedWhenNothingBeside", Audio::tagged, false, false, Cached::none,
+                   "embedded"},
+        LookupCase{"coverBeforeFolderBeforeEmbedded", Audio::tagged, true, true, Cached::none,
+                   "cover"},
         LookupCase{"folderWithoutCover", Audio::tagged, false, true, Cached::none, "folder"},
         LookupCase{"besideBeatsEmbedded", Audio::tagged, true, false, Cached::none, "cover"},
         LookupCase{"nothingAnywhere", Audio::bare, false, false, Cached::none, ""},
         LookupCase{"newerCacheBeatsCover", Audio::tagged, true, false, Cached::newer, "cached"},
         LookupCase{"sameTimeCacheIsNotUsed", Audio::tagged, true, false, Cached::same, "cover"},
-        LookupCase{"olderCacheGivesEmbedded", Audio::tagged, false, false, Cached::older, "embedded"},
-        LookupCase{"olderCacheAndNothingElseKeepsEntry", Audio::bare, false, false, Cached::older, ""},
+        LookupCase{"olderCacheGivesEmbedded", Audio::tagged, false, false, Cached::older,
+                   "embedded"},
+        LookupCase{"olderCacheAndNothingElseKeepsEntry", Audio::bare, false, false, Cached::older,
+                   ""},
         LookupCase{"missingAudioTakesCache", Audio::missing, true, false, Cached::older, "cached"},
-        LookupCase{"missingAudioWithoutCacheTakesCover", Audio::missing, true, true, Cached::none, "cover"},
-        LookupCase{"unreadableCoverSkipsFolder", Audio::tagged, false, true, Cached::none, "embedded", true},
-        LookupCase{"unreadableCoverWithoutPicture", Audio::bare, false, true, Cached::none, "", true}),
+        LookupCase{"missingAudioWithoutCacheTakesCover", Audio::missing, true, true, Cached::none,
+                   "cover"},
+        LookupCase{"folderNamedCoverGoesOnToFolderJpg", Audio::tagged, false, true, Cached::none,
+                   "folder", true},
+        LookupCase{"folderNamedCoverGoesOnToEmbedded", Audio::tagged, false, false, Cached::none,
+                   "embedded", true},
+        LookupCase{"folderNamedCoverAndNothingElse", Audio::bare, false, false, Cached::none, "",
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrackArtTest, EveryTrackGetsItsOwnEntryAndTheNextLookupEndsInTheCache) {

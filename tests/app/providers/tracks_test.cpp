@@ -214,6 +214,39 @@ TEST_F(CatalogueTagWriteTest, EditsGoToTheRowsThenToTheFiles) {
   EXPECT_EQ(storedTrack(a)->year, 1990);
 }
 
+// A value the files cannot take (a negative movement number, a track number beyond 32 bits)
+// is refused before anything is written: the row, the file and the catalogue in memory agree.
+TEST_F(CatalogueTagWriteTest, ARefusedValueChangesNeitherTheRowNorTheFile) {
+  const QString mp3 = dir.copyFixture("audio/tagged_v24.mp3", "ext/b.mp3");
+  const qint64 b = insertTrack("Album", "Artist", "Two", mp3, MediaLocation::external, [](auto& c) {
+    c.movementNumber = 2;
+    c.trackNumber = 7;
+  });
+  const QByteArray fileBefore = [&] {
+    QFile f(mp3);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  const TracksState before = catalogue();
+  const std::optional<Track> rowBefore = storedTrack(b);
+
+  for (const auto& [field, text] : {std::pair{TagField::movementNumber, "-1"},
+                                    std::pair{TagField::trackNumber, "4294967296"}}) {
+    SCOPED_TRACE(text);
+    try {
+      await(tracks().applyUpdate(field, {b}, QString(text)));
+      ADD_FAILURE() << "the value was taken";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_TRUE(QString(error.what()).contains(text)) << error.what();
+    }
+    EXPECT_EQ(storedTrack(b), rowBefore);
+    QFile f(mp3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == fileBefore);
+    EXPECT_EQ(catalogue().tracksById.find(b)->movementNumber, 2);
+  }
+  EXPECT_EQ(catalogue().tracksById.block(), before.tracksById.block());
+}
+
 TEST_F(CatalogueTagWriteTest, IdListsLongerThanSQLitesVariableLimitAreSplit) {
   QList<qint64> ids;
   for (int i = 0; i < 11; ++i) ids << insertTrack("Album", "Artist", QString("T%1").arg(i));

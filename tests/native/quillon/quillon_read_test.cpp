@@ -1,4 +1,6 @@
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -162,6 +164,79 @@ TEST_F(ReadEdgeTest, ANamedPipeIsNeverOpened) {
     EXPECT_EQ(await(getPictureFromPath(path)), std::nullopt);
     EXPECT_FALSE(await(writeTags({path}, Field::title(QString("x")))));
     EXPECT_FALSE(await(removePictureAtPath(path)));
+  }
+}
+
+// An ID3v2.4 tag of the given frames (id, body) in front of bare.mp3's audio, as other
+// taggers write them.
+QByteArray mp3WithFrames(const std::vector<std::pair<QByteArray, QByteArray>>& frames) {
+  const auto syncsafe = [](qsizetype n) {
+    QByteArray b(4, 0);
+    for (int i = 3; i >= 0; --i, n >>= 7) b[i] = char(n & 0x7F);
+    return b;
+  };
+  QByteArray body;
+  for (const auto& [id, content] : frames)
+    body += id + syncsafe(content.size()) + QByteArray(2, 0) + content;
+  const QByteArray bare = fileBytes(fixturePath("audio/bare.mp3"));
+  // bare.mp3 starts with a small tag of its own; its size is syncsafe in bytes 6 to 9.
+  qsizetype oldSize = 0;
+  for (int i = 6; i < 10; ++i) oldSize = (oldSize << 7) | (uchar(bare[i]) & 0x7F);
+  return QByteArray("ID3\x04\x00\x00", 6) + syncsafe(body.size()) + body + bare.mid(10 + oldSize);
+}
+QByteArray textFrame(const char* text) {
+  return QByteArray(1, 3) + text;
+}  // UTF-8
+QByteArray userTextFrame(const char* description, const char* text) {
+  return QByteArray(1, 3) + description + QByteArray(1, 0) + text;
+}
+
+// Taggers that know no work frame keep the work in the content group (TIT1).
+TEST_F(ReadEdgeTest, AnMp3sWorkComesFromItsUserTextThenFromTheContentGroup) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<QByteArray, QByteArray>> frames;
+    std::optional<QString> work;
+  };
+  const std::vector<Case> cases = {
+      {"contentGroupOnly", {{"TIT1", textFrame("Grouped Work")}}, QString("Grouped Work")},
+      {"userTextFirst",
+       {{"TIT1", textFrame("Grouped Work")}, {"TXXX", userTextFrame("WORK", "Named Work")}},
+       QString("Named Work")},
+      {"neither", {{"TIT2", textFrame("Title")}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.writeFile(QString(c.name) + ".mp3", mp3WithFrames(c.frames));
+    EXPECT_EQ(read(path).tag.work, c.work);
+  }
+}
+
+// Reading a tag or a picture opens the file for reading only: no read-write open, which the
+// file watcher would see as a change, and which read-only media refuse.
+TEST_F(ReadEdgeTest, ReadsOpenFilesReadOnly) {
+  for (const char* fixture : {"tagged.flac", "tagged_v24.mp3", "tagged.m4a"}) {
+    SCOPED_TRACE(fixture);
+    const QString path = copy(fixture);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(path).constData(),
+                                  IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
+              0);
+    EXPECT_TRUE(read(path).tag.title.has_value());
+    (void)await(getPictureFromPath(path));
+    uint32_t seen = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        seen |= event->mask;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    ::close(watch);
+    EXPECT_TRUE(seen & IN_CLOSE_NOWRITE);
+    EXPECT_FALSE(seen & IN_CLOSE_WRITE);
   }
 }
 

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QImage>
 #include <QQuickItem>
+#include <functional>
 
 #include "features/albums/album_grid_model.h"
+#include "features/library/cover_image_provider.h"
+#include "platform/channels/services.h"
+#include "providers/track_art.h"
 #include "tests/app/providers/catalogue_fixture.h"
 #include "tests/harness/qml_loader.h"
 
@@ -17,15 +22,19 @@ class AlbumViewsTest : public CatalogueProvidersTest {
  protected:
   void SetUp() override {
     CatalogueProvidersTest::SetUp();
-    const auto genre = [](const char* g) { return [g](TracksCompanion& c) { c.genre = QString(g); }; };
-    insertTrack("Blue Train", "Coltrane", "One", {}, MediaLocation::external, [](TracksCompanion& c) {
-      c.genre = QString("Jazz");
-      c.year = 1958;
-    });
-    insertTrack("Giant Steps", "Coltrane", "Two", {}, MediaLocation::external, [](TracksCompanion& c) {
-      c.genre = QString("Jazz");
-      c.year = 1960;
-    });
+    const auto genre = [](const char* g) {
+      return [g](TracksCompanion& c) { c.genre = QString(g); };
+    };
+    insertTrack("Blue Train", "Coltrane", "One", {}, MediaLocation::external,
+                [](TracksCompanion& c) {
+                  c.genre = QString("Jazz");
+                  c.year = 1958;
+                });
+    insertTrack("Giant Steps", "Coltrane", "Two", {}, MediaLocation::external,
+                [](TracksCompanion& c) {
+                  c.genre = QString("Jazz");
+                  c.year = 1960;
+                });
     insertTrack("Untitled", "Nobody", "Three", {}, MediaLocation::external, genre("Rock"));
     catalogue();
     settingsRow();
@@ -91,7 +100,8 @@ TEST_F(AlbumViewsTest, ChosenSortIsStoredAndUsedByTheNextGrid) {
   // A grid without a sort menu, opened from an artist link.
   QmlLoader other;
   QObject* artistPage = other.create(
-      "import Sorvella\nAlbumGrid { title: \"Coltrane\"; artists: [\"coltrane\"]; showSortButton: false; "
+      "import Sorvella\nAlbumGrid { title: \"Coltrane\"; artists: [\"coltrane\"]; showSortButton: "
+      "false; "
       "groupByYear: false }");
   ASSERT_TRUE(artistPage) << other.errors().toStdString();
   auto* artistGrid = qobject_cast<AlbumGridModel*>(rowsOf(artistPage, "albumGridRows"));
@@ -122,5 +132,45 @@ TEST_F(AlbumViewsTest, WorksListShowsItsTextWhenNoTrackHasAWork) {
   QObject* text = findByName(page, "noWorksText");
   ASSERT_TRUE(text);
   waitUntil([&] { return text->property("visible").toBool(); });
-  EXPECT_EQ(text->property("text").toString(), "Tag your classical albums with works for works to appear here.");
+  EXPECT_EQ(text->property("text").toString(),
+            "Tag your classical albums with works for works to appear here.");
+}
+
+// The tile's cover comes from the picture beside the track, through the providers registered at
+// start-up (no other cover element has been created in this engine before the grid).
+TEST_F(AlbumViewsTest, AlbumTileShowsTheCoverBesideItsTrack) {
+  platform::registerCoverCacheIndexService(
+      platform::desktopCoverCacheIndexService([this] { return dir.filePath("support"); }));
+  CoverImageCacheManger::resetForTesting();
+  struct ResetCache {
+    ~ResetCache() { CoverImageCacheManger::resetForTesting(); }
+  } resetCache;
+  const QString folder = dir.mkdir("music/Cover Album");
+  QImage picture(32, 32, QImage::Format_RGB32);
+  picture.fill(QColor(200, 30, 40));
+  ASSERT_TRUE(picture.save(folder + "/cover.jpg", "JPG"));
+  insertTrack("Cover Album", "Painter", "Only", folder + "/only.mp3", MediaLocation::external,
+              [](TracksCompanion& c) { c.year = 2001; });
+  restart();
+  catalogue();
+  platform::ProviderContainer::setRoot(container.get());
+
+  QObject* page = loader->create("import Sorvella\nAlbumGrid {}", {}, {800, 600});
+  ASSERT_TRUE(page) << loader->errors().toStdString();
+  // Delegates hang in the item tree, not below the page as objects.
+  QObject* shown = nullptr;
+  const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+    if (item->objectName() == "coverImage" && item->property("status").toInt() == 1) shown = item;
+    for (QQuickItem* child : item->childItems()) look(child);
+  };
+  waitUntil([&] {
+    look(qobject_cast<QQuickItem*>(page));
+    return shown != nullptr;
+  });
+  ASSERT_TRUE(shown) << "no tile shows a cover";
+  const QString file = CoverImageProvider::fileOf(shown->property("source").toUrl().toString());
+  QImage cached(file);
+  ASSERT_FALSE(cached.isNull()) << file.toStdString();
+  EXPECT_NEAR(qRed(cached.pixel(16, 16)), 200, 12);
+  EXPECT_NEAR(qGreen(cached.pixel(16, 16)), 30, 12);
 }

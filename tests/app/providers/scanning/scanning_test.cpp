@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,8 @@
 
 #include "services/file_listing_service.h"
 #include "tests/app/providers/scanning/scan_fixture.h"
+#include "tests/harness/qml_loader.h"
+#include "tests/harness/unprivileged.h"
 
 namespace sorvella::test {
 namespace {
@@ -384,19 +388,206 @@ TEST_F(ScanTest, AnUnreadableSubfolderIsSkippedAndItsTracksStay) {
   EXPECT_EQ(state().scanMessage, "2 files scanned.");
 }
 
-TEST_F(ScanTest, AFolderWithoutPermissionIsSkippedAndItsTracksStay) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+// A folder that cannot be opened at all (mode 0000), or one whose names can be read but whose
+// files cannot be examined (mode 0644: every status read is refused): its files are unknown,
+// so its tracks stay with their play counts and the folder is named as a failure.
+struct PermissionCase {
+  const char* name;
+  QFileDevice::Permissions folderMode;
+};
+class ScanPermissionTest : public ScanTest, public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(ScanPermissionTest, AFolderThatCannotBeExaminedKeepsItsTracks) {
+  if (rerunUnprivileged()) return;
   const QString b = copy("tagged.m4a", "music/B/b.m4a");
-  copy("tagged.flac", "music/A/a.flac");
+  const QString b2 = copy("tagged.flac", "music/B/b2.flac");
+  const QString a = copy("tagged.flac", "music/A/a.flac");
   addLocation(music);
   scanAll();
-  QFile::setPermissions(music + "/B", QFileDevice::Permissions());
-  scanAll();
-  QFile::setPermissions(music + "/B",
+  ASSERT_EQ(rows().size(), 3u);
+  execute("UPDATE tracks SET play_count = 5 WHERE path = ?", {platform::SqlValue(b)});
+  const QString folderB = music + "/B";
+  ASSERT_TRUE(QFile::setPermissions(folderB, GetParam().folderMode));
+
+  scanAll(true);
+  QFile::setPermissions(folderB,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  EXPECT_TRUE(row(b).has_value());
-  ASSERT_EQ(state().errors.size(), 1);
-  EXPECT_EQ(state().errors[0].path, music + "/B");
+
+  EXPECT_EQ(storedPaths(), (QStringList{a, b, b2}));
+  EXPECT_EQ(row(b)->playCount, 5);
+  EXPECT_EQ(state().errors, (QList<ErrorTrackScanResult>{{folderB}}));
+  EXPECT_EQ(state().scanMessage, "1 files scanned.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ScanPermissionTest,
+    ::testing::Values(PermissionCase{"noAccess", QFileDevice::Permissions()},
+                      PermissionCase{"listableOnly",
+                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ReadOther}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The mount point of an unplugged disk: the library folder is there but lists no audio file.
+// Its tracks stay and it is named as a failure; a library folder that never had tracks is
+// simply empty.
+TEST_F(ScanTest, AnEmptyLibraryFolderKeepsItsTracksAndIsAFailure) {
+  const QString mount = dir.mkdir("mnt/disk");
+  const QString onDisk = copy("tagged.flac", "mnt/disk/Album/a.flac");
+  const QString local = copy("tagged.m4a", "music/b.m4a");
+  const QString neverUsed = dir.mkdir("spare");
+  addLocation(mount);
+  addLocation(music);
+  addLocation(neverUsed);
+  scanAll();
+  execute("UPDATE tracks SET play_count = 4, rating = 2 WHERE path = ?",
+          {platform::SqlValue(onDisk)});
+  ASSERT_TRUE(QDir(mount + "/Album").removeRecursively());
+  dir.writeFile("mnt/disk/.hidden-notes.txt", "not music");
+
+  scanAll();
+
+  EXPECT_EQ(storedPaths(), (QStringList{onDisk, local}));
+  EXPECT_EQ(row(onDisk)->playCount, 4);
+  EXPECT_EQ(row(onDisk)->rating, 2);
+  EXPECT_EQ(state().errors, (QList<ErrorTrackScanResult>{{mount}}));
+  EXPECT_EQ(state().scanMessage, "1 files scanned.");
+}
+
+// A file that a watched change adds while a whole-library scan is still listing is not taken
+// for stale by that scan, though the listing did not see it.
+TEST_F(ScanTest, AFileAddedByAWatchedChangeDuringTheListingStays) {
+  copy("tagged.flac", "music/A/a.flac");
+  copy("tagged.m4a", "music/B/b.m4a");
+  addLocation(music);
+  scanAll();
+  const QString added = music + "/added.mp3";
+  QSemaphore handled;
+  bool once = false;
+  listing_testing::setBeforeOpenFolder([&](const QString& folder) {
+    if (folder == music || once) return;
+    once = true;
+    // The library folder's own files are listed already: the new file comes too late for the
+    // listing, and the watcher's create is handled before the walk goes on.
+    copy("bare.mp3", "music/added.mp3");
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+          [](Scanning& s, QString path, QSemaphore* done) -> QCoro::Task<void> {
+            QList<platform::FileSystemEvent> events{
+                {platform::FileSystemEvent::Type::Create, path}};
+            auto processing = s.processFileSystemEvents(std::move(events));
+            co_await std::move(processing);
+            done->release();
+          }(scanning(), added, &handled);
+        },
+        Qt::QueuedConnection);
+    handled.acquire();
+  });
+
+  scanAll();
+  listing_testing::setBeforeOpenFolder({});
+
+  EXPECT_TRUE(row(added).has_value());
+  EXPECT_EQ(rows().size(), 3u);
+}
+
+// "Scan" pressed after "Cancel Scan" while the cancelled scan still winds down: a new scan
+// starts once the cancelled one has ended, and reads everything.
+TEST_F(ScanTest, AStartAfterACancelScansOnceTheCancelledScanHasEnded) {
+  for (int i = 0; i < 250; ++i) quickCopy("bare.flac", QStringLiteral("music/%1.flac").arg(i));
+  addLocation(music);
+  const auto states = recordStates();
+  bool restarted = false;
+  bool done = false;
+  const auto run = [](Scanning& s, bool* finished) -> QCoro::Task<void> {
+    co_await s.scanAllFiles();
+    *finished = true;
+  };
+  std::optional<QCoro::Task<void>> second;
+  subscriptions.push_back(container->listen(scanningProvider, [&](const auto&, const ScanState& s) {
+    if (!restarted && s.scanMessage == "Scanning 150 files") {
+      restarted = true;
+      scanning().cancelScan();
+      second.emplace(run(scanning(), &done));
+    }
+  }));
+
+  scanAll();
+  waitUntil([&] { return done; }, std::chrono::seconds(60));
+
+  ASSERT_TRUE(restarted);
+  EXPECT_EQ(messagesOf(*states).count("Listing files..."), 2);
+  EXPECT_EQ(rows().size(), 250u);
+  const ScanState end = state();
+  EXPECT_FALSE(end.isScanning);
+  EXPECT_FALSE(end.scanCanceled);
+  EXPECT_EQ(end.scanMessage, "250 files scanned.");
+}
+
+// The bar in the navigation rail follows the scanning state on its own: indeterminate while
+// the files are listed, the share read after each chunk, hidden once the scan has ended.
+TEST_F(ScanTest, TheScanningProgressBarFollowsTheScan) {
+  for (int i = 0; i < 250; ++i) quickCopy("bare.flac", QStringLiteral("music/%1.flac").arg(i));
+  addLocation(music);
+  platform::ProviderContainer::setRoot(container.get());
+  struct ResetRoot {
+    ~ResetRoot() { platform::ProviderContainer::setRoot(nullptr); }
+  } resetRoot;
+  QmlLoader loader;
+  QObject* bar = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    ScanningProgress {
+      property var seen: []
+      property bool wasIndeterminate: false
+      onValueChanged: seen.push(Math.round(value * 100))
+      onIndeterminateChanged: if (indeterminate) wasIndeterminate = true
+    })");
+  ASSERT_TRUE(bar) << loader.errors().toStdString();
+  EXPECT_FALSE(bar->property("shown").toBool());
+
+  scanAll();
+
+  EXPECT_TRUE(bar->property("wasIndeterminate").toBool());
+  QList<int> seen;
+  for (const QVariant& v : bar->property("seen").toList()) seen << v.toInt();
+  EXPECT_TRUE(seen.contains(40)) << seen.size();
+  EXPECT_TRUE(seen.contains(80)) << seen.size();
+  EXPECT_FALSE(bar->property("shown").toBool());
+  EXPECT_EQ(bar->property("value").toDouble(), 0.0);
+}
+
+// Names in an older 8-bit encoding cannot be stored or opened again by their path: each such
+// audio file and folder is a failure under its path (replacement characters where the bytes
+// were); other files with such names are not music and are left alone.
+TEST_F(ScanTest, NamesThatAreNotUtf8AreFailuresNamingTheirPaths) {
+  const QString good = copy("tagged.flac", "music/good.flac");
+  const QByteArray root = QFile::encodeName(music);
+  const auto writeRaw = [](const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    const QByteArray content = [] {
+      QFile source(fixturePath("audio/bare.mp3"));
+      return source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    }();
+    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+    ::close(fd);
+  };
+  writeRaw(root + "/caf\xe9.mp3");
+  writeRaw(root + "/notes-\xe9t\xe9.txt");
+  ASSERT_EQ(::mkdir((root + "/d\xe9j\xe0").constData(), 0755), 0);
+  writeRaw(root + "/d\xe9j\xe0/inside.mp3");
+  addLocation(music);
+
+  scanAll();
+
+  EXPECT_EQ(storedPaths(), QStringList{good});
+  QStringList failed;
+  for (const ErrorTrackScanResult& e : state().errors) failed << e.path;
+  failed.sort();
+  const QString replacement(QChar(0xFFFD));
+  EXPECT_EQ(failed, (QStringList{music + "/caf" + replacement + ".mp3",
+                                 music + "/d" + replacement + "j" + replacement}));
 }
 
 // Two starts together: one listing, one set of messages, both complete when it ends.
