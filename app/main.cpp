@@ -11,6 +11,7 @@
 #include "platform/channels/updates.h"
 #include "platform/channels/window_service.h"
 #include "platform/reactive/reactive.h"
+#include "providers/tag_writing.h"
 #include "src/bridge/api/tag_bridge.h"
 
 namespace sorvella {
@@ -41,7 +42,9 @@ QCoro::Task<void> appMain(EntryPointOptions options) {
   co_await platform::crashReporter().start(crash, options.appRunner);
 }
 
-QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/Sorvella/features/root/Main.qml")); }
+QUrl mainWindowUrl() {
+  return QUrl(QStringLiteral("qrc:/Sorvella/features/root/Main.qml"));
+}
 
 void showApp(QQuickWindow* mainWindow) {
   if (!mainWindow) throw std::runtime_error("There is no main window to show the application in");
@@ -50,15 +53,22 @@ void showApp(QQuickWindow* mainWindow) {
     platform::ProviderContainer::setRoot(container);
   }
   registerShellProvidersForQml();
+  // Tag edits still waiting for their quiet period are written before the program ends.
+  installTagWriteFlushOnQuit(platform::ProviderContainer::root());
   // The media keys: replaces the runner's empty media session before start-up starts it.
   registerPlaybackMediaSession();
   mainWindow->setProperty("started", true);
+  // Shown before the start-up shell runs its steps, so a step that fails is seen (the shell
+  // shows why) instead of leaving a process without a window; the window restore then gives
+  // it its stored geometry.
+  mainWindow->show();
 }
 
 void sorvellaMain(QQuickWindow* mainWindow, std::function<void(std::exception_ptr)> onFailure) {
   EntryPointOptions options;
   options.appRunner = [mainWindow] { showApp(mainWindow); };
-  auto task = [](EntryPointOptions o, std::function<void(std::exception_ptr)> failed) -> QCoro::Task<void> {
+  auto task = [](EntryPointOptions o,
+                 std::function<void(std::exception_ptr)> failed) -> QCoro::Task<void> {
     try {
       co_await appMain(std::move(o));
     } catch (...) {

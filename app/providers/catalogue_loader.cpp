@@ -1,5 +1,7 @@
 #include "providers/catalogue_loader.h"
 
+#include "core/logger.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QThread>
@@ -339,12 +341,25 @@ std::vector<Track> readTrackRows(platform::Connection& c) {
   rows.reserve(size_t(expected));
   RowReader reader;
   DateFiller dates(rows, size_t(expected));
+  // A row that cannot be read (a location index naming no MediaLocation) is left out, so that
+  // one bad row does not keep the whole library from loading; its stored row stays as it is.
+  std::vector<size_t> unreadable;
   db::Tracks::readAll(c, [&](const Statement& s) {
     if (rows.size() == rows.capacity()) dates.beforeGrowth();
-    reader.read(s, rows.emplace_back(), dates);
+    rows.emplace_back();
+    try {
+      reader.read(s, rows.back(), dates);
+    } catch (const platform::MappingError& e) {
+      unreadable.push_back(rows.size() - 1);
+      logger().e(QStringLiteral("Track %1 is left out of the catalogue: %2")
+                     .arg(s.intAt(0))
+                     .arg(QString::fromUtf8(e.what())));
+    }
     dates.rowDone();
   });
   dates.finish();
+  for (auto it = unreadable.rbegin(); it != unreadable.rend(); ++it)
+    rows.erase(rows.begin() + qsizetype(*it));
   // The pages the whole-table read pulled into SQLite's cache are of no use to later queries.
   sqlite3_db_release_memory(c.handle());
   return rows;

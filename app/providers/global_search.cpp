@@ -1,6 +1,9 @@
 #include "providers/global_search.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+
+#include <qcoro/qcorofuture.h>
 
 #include "core/logger.h"
 #include "core/sort_key.h"

@@ -14,6 +14,7 @@
 #include "db/db_provider.h"
 #include "db/track_io.h"
 #include "providers/library_locations.h"
+#include "providers/playlists.h"
 #include "providers/tracks.h"
 #include "services/file_listing_service.h"
 
@@ -53,6 +54,7 @@ void Scanning::update(const std::function<void(ScanState&)>& change) {
 
 void Scanning::invalidateForFileChange() {
   container_->invalidate(tracksProvider);
+  container_->invalidate(playlistsProvider);
 }
 
 void Scanning::cancelScan() {

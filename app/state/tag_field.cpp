@@ -108,15 +108,22 @@ std::optional<qint64> parseTagFieldNumber(const QString& text) {
   return value;
 }
 
+// For a number field the column takes the number, NULL when the value is null or blank, and
+// stays absent when the text gives no number.
 std::optional<TracksCompanion> trackCompanionForValue(TagField field, const QString& storedPath,
                                                       const std::optional<QString>& value) {
   const FieldRow& r = row(field);
   if (!r.variant) return std::nullopt;
   TracksCompanion companion;
   companion.path = storedPath;
-  if (!value) return companion;
   if (r.kind == TagFieldKind::text) {
-    companion.*r.textColumn = *value;
+    if (value) companion.*r.textColumn = *value;
+    return companion;
+  }
+  // A cleared number clears the file's tag, so it clears the column too: otherwise an album
+  // whose "compilation" was unticked stays a compilation until a full rescan.
+  if (!value || value->trimmed().isEmpty()) {
+    companion.*r.numberColumn = platform::ColumnValue<qint64>::null();
   } else if (auto number = parseTagFieldNumber(*value)) {
     companion.*r.numberColumn = *number;
   }

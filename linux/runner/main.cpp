@@ -41,6 +41,11 @@ int main(int argc, char** argv) {
 
   sorvella::runner::registerPlatformServices(window);
   sorvella::StartupProbe::listen();
-  sorvella::sorvellaMain(window, [](std::exception_ptr) { QCoreApplication::exit(1); });
+  sorvella::sorvellaMain(window, [](std::exception_ptr) {
+    // A step can fail before the event loop runs, and exit() before exec() is ignored: queued,
+    // it ends the loop as soon as that starts.
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+  });
   return app.exec();
 }

@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 
+#include "core/logger.h"
 #include "platform/channels/channels.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/directories.h"
@@ -15,8 +16,21 @@
 namespace sorvella::runner {
 
 namespace {
-QString supportDirectory() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
+QString supportDirectory() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
 }  // namespace
+
+bool registerGuarded(const QString& service, const std::function<void()>& registration) {
+  try {
+    registration();
+    return true;
+  } catch (...) {
+    logger().e(QStringLiteral("Registering the %1 service failed; it is left out").arg(service),
+               std::current_exception());
+    return false;
+  }
+}
 
 void registerPlatformServices(QQuickWindow* mainWindow) {
   using namespace platform;
@@ -24,31 +38,49 @@ void registerPlatformServices(QQuickWindow* mainWindow) {
 
   // 1-2. Background audio with the desktop's media controls, and the audio session. The
   // playback side replaces the media session's start with the MPRIS service.
-  registerMediaSessionService({[](MediaSessionOptions) -> QCoro::Task<void> { co_return; }});
-  registerAudioSessionService(desktopAudioSessionService());
+  registerGuarded(QStringLiteral("media session"), [&] {
+    registerMediaSessionService({[](MediaSessionOptions) -> QCoro::Task<void> { co_return; }});
+    registerAudioSessionService(desktopAudioSessionService());
+  });
   // 3. Updates from the appcast feed.
-  registerUpdateService(std::make_shared<UpdateService>(QCoreApplication::applicationVersion()));
+  registerGuarded(QStringLiteral("update"), [&] {
+    registerUpdateService(std::make_shared<UpdateService>(QCoreApplication::applicationVersion()));
+  });
   // 4. The audio player (libmpv, created by the App when first used).
-  channels.add(QString::fromLatin1(channel::audio));
+  registerGuarded(QStringLiteral("audio"),
+                  [&] { channels.add(QString::fromLatin1(channel::audio)); });
   // 5. Package version information.
-  registerPackageInfoService(desktopPackageInfoService(
-      {QCoreApplication::applicationName(), QString::fromUtf8(SORVELLA_BUNDLE_ID), QCoreApplication::applicationVersion(),
-       QString::fromUtf8(SORVELLA_BUILD_NUMBER)}));
+  registerGuarded(QStringLiteral("package information"), [&] {
+    registerPackageInfoService(desktopPackageInfoService(
+        {QCoreApplication::applicationName(), QString::fromUtf8(SORVELLA_BUNDLE_ID),
+         QCoreApplication::applicationVersion(), QString::fromUtf8(SORVELLA_BUILD_NUMBER)}));
+  });
   // 6. The support and documents directories.
-  channels.add(QString::fromLatin1(channel::directories));
+  registerGuarded(QStringLiteral("directories"),
+                  [&] { channels.add(QString::fromLatin1(channel::directories)); });
   // 7. Screen information (the window service reads it from the window's screen).
-  channels.add(QString::fromLatin1(channel::screen));
+  registerGuarded(QStringLiteral("screen"),
+                  [&] { channels.add(QString::fromLatin1(channel::screen)); });
   // 8. Crash and error reports, written under the support directory.
-  registerCrashReporter(std::make_shared<CrashReporter>(QDir(supportDirectory()).filePath("crash_reports")));
+  registerGuarded(QStringLiteral("crash report"), [&] {
+    registerCrashReporter(
+        std::make_shared<CrashReporter>(QDir(supportDirectory()).filePath("crash_reports")));
+  });
   // 9. The cover cache's own index database.
-  registerCoverCacheIndexService(desktopCoverCacheIndexService(supportDirectory));
+  registerGuarded(QStringLiteral("cover cache index"), [&] {
+    registerCoverCacheIndexService(desktopCoverCacheIndexService(supportDirectory));
+  });
   // 10. SQLite for the catalogue's database worker (linked in; nothing to set up).
-  channels.add(QString::fromLatin1(channel::sqlite));
+  registerGuarded(QStringLiteral("SQLite"),
+                  [&] { channels.add(QString::fromLatin1(channel::sqlite)); });
   // 11. Links, and the clipboard.
-  registerLinksService(desktopLinksService());
-  registerClipboardService(desktopClipboardService());
+  registerGuarded(QStringLiteral("links and clipboard"), [&] {
+    registerLinksService(desktopLinksService());
+    registerClipboardService(desktopClipboardService());
+  });
   // 12. The window.
-  registerWindowService(std::make_shared<WindowService>(mainWindow));
+  registerGuarded(QStringLiteral("window"),
+                  [&] { registerWindowService(std::make_shared<WindowService>(mainWindow)); });
 }
 
 }  // namespace sorvella::runner

@@ -59,7 +59,10 @@ MpvAudioEngine::MpvAudioEngine(const MpvEngineOptions& options, QObject* parent)
     setOption(mpv_, "prefetch-playlist", "yes");
     // Exact seeks and positions, not the nearest key frame.
     setOption(mpv_, "hr-seek", "yes");
-    setOption(mpv_, "ao", options.audioOutput.toUtf8());
+    // "auto" (and nothing) leaves the choice to libmpv, which probes the system's drivers in
+    // turn; it knows no driver of that name.
+    if (!options.audioOutput.isEmpty() && options.audioOutput != u"auto")
+      setOption(mpv_, "ao", options.audioOutput.toUtf8());
     if (!options.clientName.isEmpty())
       setOption(mpv_, "audio-client-name", options.clientName.toUtf8());
     if (const int rc = mpv_initialize(mpv_); rc < 0)

@@ -12,9 +12,9 @@ namespace {
 
 Connection::Connection(const QString& path) {
   const QByteArray utf8 = path.toUtf8();
-  const int rc = sqlite3_open_v2(utf8.constData(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(utf8.constData(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const QString message = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     sqlite3_close(db_);
@@ -90,7 +90,9 @@ void Connection::query(const QString& sql, std::span<const SqlValue> args,
   st.reset();
 }
 
-qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+qint64 Connection::lastInsertRowId() const {
+  return sqlite3_last_insert_rowid(db_);
+}
 
 int Connection::userVersion() {
   int version = 0;
@@ -114,12 +116,15 @@ void Connection::begin() {
 }
 
 void Connection::commit() {
-  --depth_;
-  if (depth_ == 0) {
+  // The depth drops only once COMMIT or RELEASE has worked: when it fails, the transaction is
+  // still ours, and rollback() undoes it at this same depth.
+  const int level = depth_ - 1;
+  if (level == 0) {
     executeScript("COMMIT;");
   } else {
-    executeScript(QStringLiteral("RELEASE sp%1;").arg(depth_));
+    executeScript(QStringLiteral("RELEASE sp%1;").arg(level));
   }
+  depth_ = level;
   TableUpdates done = std::move(savepointUpdates_.back());
   savepointUpdates_.pop_back();
   if (savepointUpdates_.empty()) {

@@ -2,7 +2,10 @@
 
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include "core/logger.h"
+#include "db/migrations/damaged_catalogue_error.h"
 #include "db/schema.h"
 
 namespace sorvella::db {
@@ -53,10 +56,93 @@ MigrationStrategy buildMigrationStrategy(StepDispatcher dispatcher) {
   return strategy;
 }
 
+namespace {
+
+// Leaves the file as it is on closing, too: a refused file may have a write-ahead log beside
+// it, and the checkpoint that closing runs would write the log's pages into the file.
+class NoCheckpointOnClose {
+ public:
+  explicit NoCheckpointOnClose(Connection& c) : c_(c) { set(1); }
+  ~NoCheckpointOnClose() {
+    if (!refused_) set(0);
+  }
+  void refuse() { refused_ = true; }
+
+ private:
+  void set(int on) {
+    sqlite3_db_config(c_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on, nullptr);
+  }
+  Connection& c_;
+  bool refused_ = false;
+};
+
+QString fileOf(Connection& c) {
+  const char* name = sqlite3_db_filename(c.handle(), "main");
+  return name ? QString::fromUtf8(name) : QString();
+}
+
+[[noreturn]] void refuseDamaged(Connection& c, const QString& problem) {
+  throw DamagedCatalogueError(
+      QStringLiteral("The catalogue database %1 is damaged (%2): it is left unchanged. Restore "
+                     "it from a backup, or move it away to start with an empty library.")
+          .arg(fileOf(c), problem)
+          .toStdString());
+}
+
+qint64 singleInteger(Connection& c, const QString& sql) {
+  qint64 value = 0;
+  c.query(sql, {}, [&](const platform::Statement& s) { value = s.intAt(0); });
+  return value;
+}
+
+// A file that SQLite cannot read whole, or that holds pages but no version (a new file holds
+// at most the page the journal mode wrote), is not a catalogue this program may build on:
+// creating the schema inside it would bury what is left of the library.
+void checkIntact(Connection& c, int stored) {
+  try {
+    const qint64 pages = singleInteger(c, QStringLiteral("PRAGMA page_count"));
+    const qint64 entities = singleInteger(c, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (stored == 0 && (pages > 1 || entities > 0))
+      refuseDamaged(c, QStringLiteral("it holds %1 pages but no catalogue version").arg(pages));
+    if (pages == 0) return;
+    QStringList problems;
+    c.query(QStringLiteral("PRAGMA quick_check"), {},
+            [&](const platform::Statement& s) { problems << s.textAt(0); });
+    if (problems != QStringList{QStringLiteral("ok")})
+      refuseDamaged(c, problems.mid(0, 3).join(QStringLiteral("; ")));
+  } catch (const platform::SqlError& e) {
+    refuseDamaged(c, QString::fromUtf8(e.what()));
+  }
+}
+
+void openChecked(Connection& c, const MigrationStrategy& strategy);
+
+}  // namespace
+
 void openCatalogue(Connection& c, const MigrationStrategy& strategy) {
+  NoCheckpointOnClose guard(c);
+  try {
+    openChecked(c, strategy);
+  } catch (const SchemaVersionError&) {
+    guard.refuse();
+    throw;
+  } catch (const DamagedCatalogueError&) {
+    guard.refuse();
+    throw;
+  }
+}
+
+namespace {
+
+void openChecked(Connection& c, const MigrationStrategy& strategy) {
   // Read before the set-up statements: a file this program cannot handle must stay as it is,
   // and switching it to write-ahead journalling would already change it.
-  const int stored = c.userVersion();
+  int stored = 0;
+  try {
+    stored = c.userVersion();
+  } catch (const platform::SqlError& e) {
+    refuseDamaged(c, QString::fromUtf8(e.what()));
+  }
   if (stored > kSchemaVersion) {
     throw SchemaVersionError(
         QStringLiteral("The catalogue database has schema version %1, but this "
@@ -69,6 +155,7 @@ void openCatalogue(Connection& c, const MigrationStrategy& strategy) {
   if (stored < 0) {
     strategy.onUpgrade(c, stored, kSchemaVersion);  // fails at once: no step leads from there
   }
+  checkIntact(c, stored);
   c.executeScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
   c.executeScript(QStringLiteral("PRAGMA journal_mode = WAL;"));
   c.executeScript(QStringLiteral("PRAGMA synchronous = normal;"));
@@ -82,5 +169,7 @@ void openCatalogue(Connection& c, const MigrationStrategy& strategy) {
   }
   strategy.beforeOpen(c);
 }
+
+}  // namespace
 
 }  // namespace sorvella::db

@@ -15,7 +15,7 @@ Page {
     readonly property alias searchState: search
 
     GlobalSearchState { id: search }
-    GlobalSearchStyles { id: styles }
+    GlobalSearchStyles { id: searchStyles }
 
     function takeFocusFromField() {
         header.field.focus = false
@@ -91,7 +91,7 @@ Page {
                         required property var modelData
                         width: list.width
                         album: modelData
-                        styles: styles
+                        styles: searchStyles
                         onOpened: page.pushPage(Shell.pageUrl("albumView"), { album: modelData })
                         onPlayed: {
                             page.takeFocusFromField()
@@ -108,7 +108,7 @@ Page {
                         required property var modelData
                         width: list.width
                         track: modelData
-                        styles: styles
+                        styles: searchStyles
                         onPlayed: {
                             page.takeFocusFromField()
                             search.playTrack(modelData.id)

@@ -3,14 +3,17 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Sorvella
 
-// The main window. The runner's engine creates it hidden; the app runner sets `started`,
-// and the start-up shell with the application comes in.
+// The main window. The runner's engine creates it hidden; the app runner sets `started` and
+// shows it, and the start-up shell with the application comes in. The size is the window
+// restore's default, until that has run.
 ApplicationWindow {
     id: window
 
     property bool started: false
 
     visible: false
+    width: 1024
+    height: 768
     title: "Sorvella"
     minimumWidth: 360
     minimumHeight: 320

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Sorvella
 
 // The application: restores the window, follows the theme, and hosts the top-level navigator
-// whose home is the root view, inside the file-watch shell, once the window is restored (the busy
-// indicator before).
+// whose home is the file-watch shell holding the root view once the window is restored (the
+// busy indicator before).
 FocusScope {
     id: app
 
@@ -51,9 +51,12 @@ FocusScope {
         Component.onCompleted: Shell.registerGlobalNavigator(globalNavigator)
     }
 
+    // The file-watch shell (and its once-per-start scan) starts with the home, not only once
+    // the window is restored: a restore that fails must not leave the library unwatched.
     Component {
         id: home
-        Item {
+        FileWatchShell {
+            focus: true
             Loader {
                 anchors.fill: parent
                 focus: true
@@ -64,10 +67,7 @@ FocusScope {
 
     Component {
         id: rootView
-        FileWatchShell {
-            focus: true
-            RootView { anchors.fill: parent; title: "Music"; focus: true }
-        }
+        RootView { title: "Music"; focus: true }
     }
 
     Component {

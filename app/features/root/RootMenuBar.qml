@@ -90,20 +90,51 @@ FocusScope {
         }
     }
 
-    // The key equivalents work whether or not a menu is open.
-    Instantiator {
-        model: {
-            const all = []
-            for (const m of menuRoot.menus)
-                for (const i of m.items)
-                    if (i.shortcut.length > 0)
-                        all.push(i)
-            return all
-        }
-        delegate: Shortcut {
-            sequence: modelData.shortcut
-            context: Qt.ApplicationShortcut
-            onActivated: menuRoot.run(modelData)
+    // The key equivalents work whether or not a menu is open, whatever has the focus. The
+    // Shortcut objects are made once, each for one key, and run the item that has that key
+    // when it is pressed: Shortcut objects remade with every change of the menus (which comes
+    // with every section change) stopped answering after the first change.
+    readonly property var keyedItems: {
+        const all = []
+        for (const m of menuRoot.menus)
+            for (const i of m.items)
+                if (i.shortcut.length > 0)
+                    all.push(i)
+        return all
+    }
+    readonly property string quitKey: {
+        for (const i of keyedItems)
+            if (i.action === "quit")
+                return i.shortcut
+        return ""
+    }
+
+    function runKey(sequence) {
+        for (const i of keyedItems) {
+            if (i.shortcut === sequence) {
+                run(i)
+                return
+            }
         }
     }
+
+    component MenuShortcut: Shortcut {
+        context: Qt.ApplicationShortcut
+        enabled: sequence.length > 0
+        onActivated: menuRoot.runKey(sequence)
+    }
+    MenuShortcut { sequence: "Ctrl+1" }
+    MenuShortcut { sequence: "Ctrl+2" }
+    MenuShortcut { sequence: "Ctrl+3" }
+    MenuShortcut { sequence: "Ctrl+4" }
+    MenuShortcut { sequence: "Ctrl+5" }
+    MenuShortcut { sequence: "Ctrl+6" }
+    MenuShortcut { sequence: "Ctrl+7" }
+    MenuShortcut { sequence: "Ctrl+8" }
+    MenuShortcut { sequence: "Ctrl+9" }
+    MenuShortcut { sequence: "Ctrl+[" }
+    MenuShortcut { sequence: "Ctrl+\\" }
+    MenuShortcut { sequence: "Ctrl+," }
+    MenuShortcut { sequence: "Ctrl+F" }
+    MenuShortcut { sequence: menuRoot.quitKey }
 }

@@ -41,6 +41,13 @@ FocusScope {
         }
     }
 
+    PlaybackFailureBar {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        z: 10
+    }
+
     Component.onCompleted: {
         forceActiveFocus()
         StartupProbe.rootViewShown()

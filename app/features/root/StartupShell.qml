@@ -1,8 +1,9 @@
 import QtQuick
+import QtQuick.Controls
 import Sorvella
 
 // Runs the start-up sequence behind a full-screen busy indicator, then shows its child. A
-// failed sequence keeps the indicator for good.
+// failed sequence shows what failed in place of the indicator, until the window is closed.
 FocusScope {
     id: shell
 
@@ -13,7 +14,21 @@ FocusScope {
     FullScreenBusyIndicator {
         objectName: "startupBusyIndicator"
         anchors.fill: parent
-        visible: !sequence.done
+        visible: !sequence.done && !sequence.failed
+    }
+
+    Label {
+        objectName: "startupFailureMessage"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 640)
+        visible: sequence.failed
+        text: sequence.errorMessage
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Theme.error
+        font: Theme.font("bodyLarge")
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
     }
 
     Loader {

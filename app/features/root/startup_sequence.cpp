@@ -23,7 +23,9 @@ StartupSteps StartupSteps::standard() {
   StartupSteps s;
   s.setupPaths = [] { return Paths::setupPaths(); };
   s.loadCatalogue = [](platform::ProviderContainer& c) { return shell::loadCatalogue(c); };
-  s.restoreLastRootSection = [](platform::ProviderContainer& c) { return sorvella::restoreLastRootSection(c); };
+  s.restoreLastRootSection = [](platform::ProviderContainer& c) {
+    return sorvella::restoreLastRootSection(c);
+  };
   s.startAudio = [] { return sorvella::startAudio(); };
   s.setOrientation = []() -> QCoro::Task<void> { co_return; };
   return s;
@@ -59,26 +61,32 @@ QCoro::Task<void> startAudio() {
 
 StartupSequence::StartupSequence(QObject* parent) : QObject(parent) {}
 
-void StartupSequence::setStepsForTesting(std::optional<StartupSteps> steps) { testSteps() = std::move(steps); }
+void StartupSequence::setStepsForTesting(std::optional<StartupSteps> steps) {
+  testSteps() = std::move(steps);
+}
 
 void StartupSequence::componentComplete() {
   if (started_) return;
   started_ = true;
   auto* container = platform::containerForQml();
   QPointer<StartupSequence> self(this);
-  auto task = [](QPointer<StartupSequence> self, platform::ProviderContainer* c, StartupSteps steps) -> QCoro::Task<void> {
+  auto task = [](QPointer<StartupSequence> self, platform::ProviderContainer* c,
+                 StartupSteps steps) -> QCoro::Task<void> {
     bool ok = false;
+    QString message;
     try {
       if (!c) throw std::runtime_error("There is no root provider container");
       ok = co_await runStartup(*c, std::move(steps));
     } catch (...) {
       logger().e(QStringLiteral("Start-up failed"), std::current_exception());
+      message = describeError(std::current_exception());
     }
     if (!self) co_return;
     if (ok) {
       self->done_ = true;
       emit self->doneChanged();
     } else {
+      self->errorMessage_ = message.isEmpty() ? QStringLiteral("Start-up failed") : message;
       self->failed_ = true;
       emit self->failedChanged();
     }

@@ -1,11 +1,11 @@
 // The start-up shell's sequence: paths, the catalogue, the last root section, the audio
 // services; each step awaited before the next. A failing step leaves the sequence failed for
-// good, and the shell keeps its busy indicator.
+// good, and the shell shows the failure's message in place of its busy indicator.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QQmlParserStatus>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 
 #include <qcoro/qcorotask.h>
@@ -41,11 +41,14 @@ class StartupSequence : public QObject, public QQmlParserStatus {
   QML_ELEMENT
   Q_PROPERTY(bool done READ done NOTIFY doneChanged)
   Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
+  // What failed, for the user: the failing step's error (empty until a step fails).
+  Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY failedChanged)
 
  public:
   explicit StartupSequence(QObject* parent = nullptr);
   bool done() const { return done_; }
   bool failed() const { return failed_; }
+  QString errorMessage() const { return errorMessage_; }
   void classBegin() override {}
   void componentComplete() override;
 
@@ -60,6 +63,7 @@ class StartupSequence : public QObject, public QQmlParserStatus {
   bool done_ = false;
   bool failed_ = false;
   bool started_ = false;
+  QString errorMessage_;
 };
 
 }  // namespace sorvella

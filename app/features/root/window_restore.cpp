@@ -1,6 +1,10 @@
 #include "features/root/window_restore.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+#include <algorithm>
+#include <limits>
 
 #include "core/logger.h"
 #include "features/root/shell_wiring.h"
@@ -9,15 +13,60 @@
 
 namespace sorvella {
 
-QCoro::Task<void> restoreWindow(platform::WindowService& window, const std::optional<AppStatePersistenceData>& row) {
-  const double width = row && row->windowWidth ? static_cast<double>(*row->windowWidth) : 1024.0;
-  const double height = row && row->windowHeight ? static_cast<double>(*row->windowHeight) : 768.0;
-  co_await window.setTitleBarStyle(platform::TitleBarStyle::hidden, true);
-  co_await window.setSize(QSizeF(width, height));
-  if (row && row->windowX) {
-    co_await window.setPosition(QPointF(static_cast<double>(*row->windowX),
-                                        row->windowY ? static_cast<double>(*row->windowY) : 0.0));
+RestoredGeometry fitGeometry(const std::optional<AppStatePersistenceData>& row,
+                             const QList<QRectF>& screens) {
+  RestoredGeometry out;
+  // The widest and the tallest room any screen offers; without screens, no bound but the type's.
+  double roomWidth = std::numeric_limits<int>::max();
+  double roomHeight = std::numeric_limits<int>::max();
+  if (!screens.isEmpty()) {
+    roomWidth = roomHeight = 0;
+    for (const QRectF& area : screens) {
+      roomWidth = std::max(roomWidth, area.width());
+      roomHeight = std::max(roomHeight, area.height());
+    }
   }
+  const auto usable = [](const std::optional<qint64>& v, double room) {
+    return v && *v > 0 && *v <= std::numeric_limits<int>::max() && double(*v) <= room;
+  };
+  if (row && usable(row->windowWidth, roomWidth)) out.size.setWidth(int(*row->windowWidth));
+  if (row && usable(row->windowHeight, roomHeight)) out.size.setHeight(int(*row->windowHeight));
+  if (!row || !row->windowX) return out;
+  const auto inRange = [](qint64 v) {
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+  };
+  const qint64 x = *row->windowX;
+  const qint64 y = row->windowY.value_or(0);
+  if (!inRange(x) || !inRange(y)) return out;
+  const QPoint position{int(x), int(y)};
+  const QRectF placed(QPointF(position), QSizeF(out.size));
+  const bool onAScreen =
+      screens.isEmpty() || std::any_of(screens.begin(), screens.end(),
+                                       [&](const QRectF& area) { return area.intersects(placed); });
+  if (onAScreen) out.position = position;
+  return out;
+}
+
+QList<QRectF> screenAreas() {
+  QList<QRectF> areas;
+  for (const QScreen* screen : QGuiApplication::screens())
+    areas << QRectF(screen->availableGeometry());
+  return areas;
+}
+
+QCoro::Task<void> restoreWindow(platform::WindowService& window,
+                                const std::optional<AppStatePersistenceData>& row) {
+  auto restore = restoreWindow(window, row, screenAreas());
+  co_await std::move(restore);
+}
+
+QCoro::Task<void> restoreWindow(platform::WindowService& window,
+                                const std::optional<AppStatePersistenceData>& row,
+                                QList<QRectF> screens) {
+  const RestoredGeometry geometry = fitGeometry(row, screens);
+  co_await window.setTitleBarStyle(platform::TitleBarStyle::hidden, true);
+  co_await window.setSize(QSizeF(geometry.size));
+  if (geometry.position) co_await window.setPosition(QPointF(*geometry.position));
   co_await window.show();
   co_await window.focus();
 }

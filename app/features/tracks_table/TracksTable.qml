@@ -19,6 +19,14 @@ Page {
     // The selected track ids, ascending, for the tag editor.
     signal editTagsRequested(var trackIds)
 
+    // The tag editor opens on this page's navigator.
+    onEditTagsRequested: trackIds => {
+        if (StackView.view)
+            StackView.view.push(TagEditorPages.pageUrl(), { trackIds: trackIds })
+        else
+            TagEditorPages.open(trackIds)
+    }
+
     readonly property alias tableModel: table
     readonly property int rowHeight: 26
     readonly property int sidePadding: 16

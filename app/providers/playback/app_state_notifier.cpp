@@ -7,12 +7,13 @@
 #include <limits>
 
 #include "core/logger.h"
-#include "providers/playback/play_state_persistence.h"
-#include "providers/playback/player.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/lookups.h"
-#include "providers/tracks.h"
 #include "providers/playback/play_reporter.h"
+#include "providers/playback/play_state_persistence.h"
+#include "providers/playback/playback_failure.h"
+#include "providers/playback/player.h"
+#include "providers/tracks.h"
 
 // GCC 12 may destroy a temporary of a full-expression that holds a co_await twice: the tasks
 // below are made in statements of their own, and awaited as named values.
@@ -60,14 +61,22 @@ void AppState::subscribe() {
   // sequence-state and player-state handlers, after their own work).
   connections_.push_back(QObject::connect(p, &AudioPlayer::sequenceChanged, p,
                                           [this](const QList<AudioEntry>& s) { onSequence(s); }));
-  connections_.push_back(QObject::connect(p, &AudioPlayer::sequenceStateChanged, p,
-                                          [this](const platform::SequenceState& s) { onSequenceState(s); }));
-  connections_.push_back(QObject::connect(p, &AudioPlayer::stateChanged, p,
-                                          [this](const platform::PlayerState& s) { onPlayerState(s); }));
+  connections_.push_back(
+      QObject::connect(p, &AudioPlayer::sequenceStateChanged, p,
+                       [this](const platform::SequenceState& s) { onSequenceState(s); }));
+  connections_.push_back(
+      QObject::connect(p, &AudioPlayer::stateChanged, p,
+                       [this](const platform::PlayerState& s) { onPlayerState(s); }));
   connections_.push_back(
       QObject::connect(p, &AudioPlayer::positionChanged, p, [this](qint64 ms) { onPosition(ms); }));
   connections_.push_back(QObject::connect(p, &AudioPlayer::currentEntryRepeated, p,
                                           [this](const AudioEntry& e) { onRepeated(e); }));
+  // A track that the player advanced to, or that stopped while playing, and could not be
+  // played: the user is told, not left with silence.
+  connections_.push_back(
+      QObject::connect(p, &AudioPlayer::errorOccurred, p, [this](const QString& message) {
+        container_->notifier(playbackFailureProvider).report(message);
+      }));
 }
 
 void AppState::onSequence(const QList<AudioEntry>& sequence) {
@@ -148,7 +157,8 @@ void AppState::updateNowPlayingFromLatest() {
   if (!entry) return;
   const auto id = parseTrackId(entry->tag);
   if (!id) return;
-  platform::runDetached(reporting_->updateNowPlaying(*this, *id), QStringLiteral("Reporting now playing"));
+  platform::runDetached(reporting_->updateNowPlaying(*this, *id),
+                        QStringLiteral("Reporting now playing"));
 }
 
 QCoro::Task<void> AppState::updateCurrentTrack() {
@@ -185,7 +195,9 @@ QCoro::Task<void> AppState::writeQueueTrackIds(QList<qint64> ids) {
   co_await std::move(write);
 }
 
-PlayStatePersistence& AppState::persistence() { return container_->notifier(playStatePersistenceProvider); }
+PlayStatePersistence& AppState::persistence() {
+  return container_->notifier(playStatePersistenceProvider);
+}
 
 QCoro::Task<std::optional<Track>> AppState::currentPlayingTrack() {
   const auto sequenceState = player_->sequenceState();
@@ -246,8 +258,8 @@ struct PendingEntries {
 };
 }  // namespace
 
-QCoro::Task<void> AppState::setTracks(std::vector<Track> tracks, int initialIndex, std::optional<int> seekPosition,
-                                      bool startPlayback) {
+QCoro::Task<void> AppState::setTracks(std::vector<Track> tracks, int initialIndex,
+                                      std::optional<int> seekPosition, bool startPlayback) {
   const std::weak_ptr<bool> alive = alive_;
   const quint64 generation = ++setTracksGeneration_;
   std::vector<QueueEntry> built = co_await buildEntries(std::move(tracks));
@@ -267,8 +279,8 @@ QCoro::Task<void> AppState::setTracks(std::vector<Track> tracks, int initialInde
 
   const auto player = player_;
   try {
-    auto load = player->setAudioSource(entries, initialIndex,
-                                       seekPosition ? qint64(std::max(0, *seekPosition)) * 1000 : 0);
+    auto load = player->setAudioSource(
+        entries, initialIndex, seekPosition ? qint64(std::max(0, *seekPosition)) * 1000 : 0);
     co_await std::move(load);
   } catch (const platform::AudioLoadInterrupted&) {
     if (alive.expired()) throw;
@@ -277,7 +289,10 @@ QCoro::Task<void> AppState::setTracks(std::vector<Track> tracks, int initialInde
     syncPlaylistWithPlayer();
     throw;
   } catch (...) {
-    if (!alive.expired()) syncPlaylistWithPlayer();
+    if (!alive.expired()) {
+      syncPlaylistWithPlayer();
+      container_->notifier(playbackFailureProvider).report(describeError(std::current_exception()));
+    }
     throw;
   }
   if (alive.expired() || generation != setTracksGeneration_) co_return;
@@ -423,7 +438,8 @@ QCoro::Task<void> AppState::seekToPosition(double fraction) {
 QCoro::Task<void> AppState::restorePersistedState() {
   const std::weak_ptr<bool> alive = alive_;
   const quint64 generation = setTracksGeneration_;
-  const PlayStatePersistenceData row = co_await container_->readFuture(playStatePersistenceProvider);
+  const PlayStatePersistenceData row =
+      co_await container_->readFuture(playStatePersistenceProvider);
   const QList<qint64> ids = decodeQueueTrackIds(row.queueTrackIds);
   if (ids.isEmpty() || alive.expired()) co_return;
   const auto member = tracksByIdProvider(TrackIdList{ids});
@@ -440,7 +456,9 @@ QCoro::Task<void> AppState::restorePersistedState() {
     if (it != tracks.end()) initialIndex = int(it - tracks.begin());
   }
   std::optional<int> position;
-  if (row.currentTrackPosition) position = int(std::clamp<qint64>(*row.currentTrackPosition, 0, std::numeric_limits<int>::max()));
+  if (row.currentTrackPosition)
+    position =
+        int(std::clamp<qint64>(*row.currentTrackPosition, 0, std::numeric_limits<int>::max()));
   const Track restored = tracks[size_t(initialIndex)];
   co_await setTracks(std::move(tracks), initialIndex, position, false);
   // A queue restored inside or past the scrobble window was scrobbled by the run that played

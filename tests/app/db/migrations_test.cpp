@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "db/db.h"
+#include "db/migrations/damaged_catalogue_error.h"
 #include "db/tables/app_state_persistence_table.h"
 #include "db/tables/playlists_table.h"
 #include "tests/app/db/catalogue_fixture.h"
@@ -222,18 +223,83 @@ TEST_F(Migrations, AFailedCreationLeavesANewFile) {
   const QString path = dir.filePath("new.sqlite");
   {
     Connection c(path);
-    c.executeScript("CREATE TABLE other (x INTEGER); CREATE INDEX idx_tracks_year ON other (x);");
-  }
-  EXPECT_THROW(open(path), platform::SqlError);
-  {
-    Connection c(path);
+    db::MigrationStrategy strategy = db::buildMigrationStrategy();
+    strategy.onCreate = [](Connection& conn) {
+      conn.executeScript(Db::allSchemaEntities().front().createStatement());
+      throw platform::SqlError("disk full", 13);
+    };
+    EXPECT_THROW(db::openCatalogue(c, strategy), platform::SqlError);
     EXPECT_EQ(c.userVersion(), 0);
-    QStringList names;
-    c.query("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'", {},
-            [&](const platform::Statement& s) { names << s.textAt(0); });
-    EXPECT_EQ(names, (QStringList{"other", "idx_tracks_year"}));
-    c.executeScript("DROP INDEX idx_tracks_year;");
+    qint64 entities = -1;
+    c.query("SELECT count(*) FROM sqlite_master", {},
+            [&](const platform::Statement& s) { entities = s.intAt(0); });
+    EXPECT_EQ(entities, 0);
   }
   open(path);
   EXPECT_EQ(test::userVersionOf(path), 19);
+}
+
+// A file that is not whole, or holds pages without a catalogue version (what a stale
+// write-ahead log replayed into a restored copy leaves), is refused with its path named and
+// left byte for byte as it was: no schema is created inside it.
+TEST_F(Migrations, DamagedFilesAreRefusedAndLeftUnchanged) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> damage;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"tables without a version",
+       [](const QString& path) {
+         Connection c(path);
+         c.executeScript(
+             "CREATE TABLE tracks (id INTEGER PRIMARY KEY, title TEXT);"
+             "INSERT INTO tracks (title) VALUES ('kept');");
+       },
+       "no catalogue version"},
+      {"a damaged page",
+       [](const QString& path) {
+         {
+           Db db(path);
+           await(db.transaction([](Connection& c) {
+             for (int i = 0; i < 300; ++i)
+               c.execute(
+                   "INSERT INTO tracks (album, artist, title, format, last_modified, location, "
+                   "path) VALUES ('a', 'b', ?, 'mp3', 0, 1, ?)",
+                   {SqlValue(QString("t%1").arg(i)), SqlValue(QString("/m/%1.mp3").arg(i))});
+           }));
+         }
+         // Scribbles over every page after the first few, as a bad replay would.
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         const qint64 size = f.size();
+         ASSERT_GT(size, 4096 * 8);
+         for (qint64 at = 4096 * 3 + 8; at + 64 < size; at += 4096) {
+           f.seek(at);
+           f.write(QByteArray(64, '\x5a'));
+         }
+       },
+       "damaged"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const QString path = dir.filePath(QString("damaged-%1/db.sqlite").arg(&k - cases.data()));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    k.damage(path);
+    const QByteArray before = test::fileBytes(path);
+    QStringList errors;
+    logger().setSink([&](LogLevel level, const QString& line) {
+      if (level == LogLevel::Error) errors << line;
+    });
+    try {
+      open(path);
+      ADD_FAILURE() << "a damaged file was opened";
+    } catch (const db::DamagedCatalogueError& e) {
+      EXPECT_NE(std::string(e.what()).find(k.problem), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
+    }
+    logger().setSink({});
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(test::fileBytes(path), before);
+  }
 }

@@ -58,11 +58,36 @@ TEST_F(CatalogueReadTest, ReadsWhatTheRowMappingReads) {
   EXPECT_EQ(ours[1].genre->constData(), ours[1001].genre->constData());
 }
 
-TEST_F(CatalogueReadTest, AnUnknownLocationFailsTheRead) {
-  insertRows(3);
-  execute("UPDATE tracks SET location = 7 WHERE id = 2");
-  EXPECT_THROW(await(db->run([](platform::Connection& c) { return catalogue::readTrackRows(c); })),
-               platform::MappingError);
-  EXPECT_ANY_THROW(catalogue());
-  EXPECT_TRUE(container->read(tracksProvider).hasError());
+// A row that names no MediaLocation is logged once and left out of what is read; the other
+// rows load (also while the helper thread makes the date-times), and the stored row stays.
+TEST_F(CatalogueReadTest, ARowWithAnUnknownLocationIsLeftOut) {
+  for (const int count : {3, 4100}) {
+    SCOPED_TRACE(count);
+    execute("DELETE FROM tracks");
+    insertRows(count);
+    const qint64 first = this->count("SELECT min(id) FROM tracks");
+    const qint64 bad1 = first + 1;
+    const qint64 bad2 = first + count - 1;
+    execute("UPDATE tracks SET location = 999 WHERE id = ?", {bad1});
+    execute("UPDATE tracks SET location = -1 WHERE id = ?", {bad2});
+    errors.clear();
+    const auto rows =
+        await(db->run([](platform::Connection& c) { return catalogue::readTrackRows(c); }));
+    ASSERT_EQ(rows.size(), size_t(count - 2));
+    for (const Track& t : rows) {
+      EXPECT_NE(t.id, bad1);
+      EXPECT_NE(t.id, bad2);
+    }
+    const auto reference = await(db->run([](platform::Connection& c) {
+      return db::Tracks::select(c, "SELECT * FROM tracks WHERE location IN (0, 1)");
+    }));
+    EXPECT_EQ(rows, reference);
+    ASSERT_EQ(errors.size(), 2) << errors.join("\n").toStdString();
+    EXPECT_TRUE(errors[0].contains(QString::number(bad1)) && errors[0].contains("999"))
+        << errors[0].toStdString();
+    EXPECT_EQ(this->count(QStringLiteral("SELECT location FROM tracks WHERE id = %1").arg(bad1)),
+              999);
+  }
+  container->invalidate(tracksProvider);
+  EXPECT_EQ(catalogue().tracksById.size(), 4098);
 }

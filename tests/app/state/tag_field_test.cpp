@@ -59,7 +59,19 @@ TEST(TagFieldTest, TheCompanionHoldsThePathAndAtMostTheFieldsColumn) {
          return c;
        }()},
       {TagField::title, std::nullopt, {}},
-      {TagField::year, QString(""), {}},
+      // A cleared number clears the column as it clears the file.
+      {TagField::year, QString(""),
+       [] {
+         TracksCompanion c;
+         c.year = platform::ColumnValue<qint64>::null();
+         return c;
+       }()},
+      {TagField::flagCompilation, std::nullopt,
+       [] {
+         TracksCompanion c;
+         c.flagCompilation = platform::ColumnValue<qint64>::null();
+         return c;
+       }()},
       {TagField::movementNumber, QString("IV"), {}},
       {TagField::year, QString(" 1987"), {}},
       {TagField::year, QString("99999999999999999999"), {}},

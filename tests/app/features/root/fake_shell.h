@@ -15,6 +15,7 @@ struct FakeShell : shell::ShellNeighbours {
   int updates = 0;
   int playPauseToggles = 0;
   int queueRestores = 0;
+  bool readSettingsRowFails = false;
   QList<shell::SettingsListener*> listeners;
 
   void set(std::optional<AppStatePersistenceData> next) {
@@ -46,6 +47,7 @@ struct FakeShell : shell::ShellNeighbours {
   }
   QCoro::Task<std::optional<AppStatePersistenceData>> readSettingsRow(
       platform::ProviderContainer&) override {
+    if (readSettingsRowFails) throw std::runtime_error("settings row unreadable");
     co_return databaseRow;
   }
   QCoro::Task<void> loadCatalogue(platform::ProviderContainer&) override { co_return; }

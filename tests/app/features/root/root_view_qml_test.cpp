@@ -1,9 +1,12 @@
+#include <gtest/gtest.h>
 #include <QQuickItem>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "core/theme/theme.h"
+#include "features/root/file_watch_shell.h"
 #include "features/root/root_navigation.h"
+#include "features/root/startup_sequence.h"
+#include "features/root/window_restore.h"
 #include "tests/app/features/root/fake_shell.h"
 #include "tests/harness/qml_loader.h"
 #include "tests/harness/wait.h"
@@ -26,7 +29,9 @@ void activate(QQuickWindow* window) {
   test::waitUntil([&] { return window->isActive(); });
 }
 
-QPoint centreOf(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+QPoint centreOf(QQuickItem* item) {
+  return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
 
 TEST_F(RootQmlTest, SpaceTogglesPlaybackUnlessModifiedOrTypedIntoAField) {
   test::QmlLoader loader;
@@ -38,7 +43,8 @@ TEST_F(RootQmlTest, SpaceTogglesPlaybackUnlessModifiedOrTypedIntoAField) {
       RootView { id: view; anchors.fill: parent; title: "Music" }
       TextField { objectName: "field"; parent: view; x: 400; y: 300; width: 200 }
       Button { objectName: "button"; parent: view; x: 400; y: 400; text: "b"; focusPolicy: Qt.NoFocus }
-    })", {}, QSize(1024, 768));
+    })",
+                                {}, QSize(1024, 768));
   ASSERT_NE(root, nullptr) << loader.errors().toStdString();
   auto* window = loader.window();
   activate(window);
@@ -81,8 +87,9 @@ TEST_F(RootQmlTest, TheRailIsCompactBelow600AndShowsTheBigLogoFrom840) {
     double logoSize;
     int buttons;
   } cases[] = {
-      {599, false, true, false, 48, 5},  {600, false, false, true, 48, 14}, {839, false, false, true, 48, 14},
-      {840, false, false, true, 68, 14}, {840, true, true, false, 68, 14},  {599, true, true, false, 48, 5},
+      {599, false, true, false, 48, 5},  {600, false, false, true, 48, 14},
+      {839, false, false, true, 48, 14}, {840, false, false, true, 68, 14},
+      {840, true, true, false, 68, 14},  {599, true, true, false, 48, 5},
   };
   for (const auto& c : cases) {
     fake.row->collapseSidebar = c.collapsed ? 1 : 0;
@@ -94,7 +101,8 @@ TEST_F(RootQmlTest, TheRailIsCompactBelow600AndShowsTheBigLogoFrom840) {
         property alias rail: rail
         Binding { target: Shell; property: "windowWidth"; value: rail.Window.width }
         RootNavigationRail { id: rail; height: parent.height }
-      })", {}, QSize(c.width, 800));
+      })",
+                                  {}, QSize(c.width, 800));
     ASSERT_NE(root, nullptr) << loader.errors().toStdString();
     test::drainEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -105,9 +113,11 @@ TEST_F(RootQmlTest, TheRailIsCompactBelow600AndShowsTheBigLogoFrom840) {
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->property("logoSize").toDouble(), c.logoSize) << c.width;
     int buttons = 0;
-    for (const char* key : {"home", "collections", "albums", "search", "more", "artists", "composers", "genres",
-                               "interface", "labels", "library", "settings", "tracks", "works", "years"}) {
-      auto* b = qobject_cast<QQuickItem*>(test::findByName(root, QStringLiteral("railButton_") + key));
+    for (const char* key :
+         {"home", "collections", "albums", "search", "more", "artists", "composers", "genres",
+          "interface", "labels", "library", "settings", "tracks", "works", "years"}) {
+      auto* b =
+          qobject_cast<QQuickItem*>(test::findByName(root, QStringLiteral("railButton_") + key));
       if (b && b->isVisible()) ++buttons;
     }
     EXPECT_EQ(buttons, c.buttons) << c.width;
@@ -144,7 +154,8 @@ TEST_F(RootQmlTest, SelectingTheCurrentSectionPopsItsPages) {
   QObject* root = loader.create(R"(
     import QtQuick
     import Sorvella
-    Item { RootContentView { anchors.fill: parent } })", {}, QSize(900, 700));
+    Item { RootContentView { anchors.fill: parent } })",
+                                {}, QSize(900, 700));
   ASSERT_NE(root, nullptr) << loader.errors().toStdString();
   test::drainEvents();
   QObject* home = NavigatorRegistry::instance().sectionNavigator(NavigationKey::home);
@@ -163,7 +174,8 @@ TEST_F(RootQmlTest, SelectingTheCurrentSectionPopsItsPages) {
   EXPECT_EQ(fake.updates, updates);
   nav.selectKey(NavigationKey::tracks);
   test::drainEvents();
-  EXPECT_EQ(root->findChild<QObject*>()->property("currentIndex").toInt(), int(NavigationKey::tracks));
+  EXPECT_EQ(root->findChild<QObject*>()->property("currentIndex").toInt(),
+            int(NavigationKey::tracks));
   EXPECT_NE(NavigatorRegistry::instance().sectionNavigator(NavigationKey::tracks), nullptr);
 }
 
@@ -191,7 +203,68 @@ TEST_F(RootQmlTest, ASectionNavigatorShowsItsSectionsScreen) {
   auto* works = qvariant_cast<QObject*>(root->property("works"));
   ASSERT_NE(works, nullptr) << "the works section shows nothing";
   EXPECT_TRUE(QString(works->metaObject()->className()).contains("WorksList"));
-  EXPECT_NE(qvariant_cast<QObject*>(root->property("home")), nullptr) << "a section without a screen shows its placeholder";
+  EXPECT_NE(qvariant_cast<QObject*>(root->property("home")), nullptr)
+      << "a section without a screen shows its placeholder";
+}
+
+}  // namespace
+}  // namespace sorvella
+
+namespace sorvella {
+namespace {
+
+// A failing start-up step is shown in the shell in place of its busy indicator, with the
+// step's own message (a refused catalogue names its version); the child never comes.
+TEST_F(RootQmlTest, AFailedStartupShowsItsMessageInsteadOfTheBusyIndicator) {
+  StartupSteps steps;
+  steps.setupPaths = []() -> QCoro::Task<void> { co_return; };
+  steps.loadCatalogue = [](platform::ProviderContainer&) -> QCoro::Task<void> {
+    throw std::runtime_error(
+        "The catalogue database has schema version 20, but this Sorvella knows versions up to 19 "
+        "only");
+    co_return;
+  };
+  steps.restoreLastRootSection = [](platform::ProviderContainer&) -> QCoro::Task<void> {
+    co_return;
+  };
+  steps.startAudio = []() -> QCoro::Task<void> { co_return; };
+  steps.setOrientation = []() -> QCoro::Task<void> { co_return; };
+  StartupSequence::setStepsForTesting(steps);
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    StartupShell { child: Component { Item { objectName: "child" } } })");
+  StartupSequence::setStepsForTesting(std::nullopt);
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  QObject* message = test::findByName(root, "startupFailureMessage");
+  ASSERT_NE(message, nullptr);
+  test::waitUntil([&] { return message->property("visible").toBool(); });
+  EXPECT_TRUE(message->property("text").toString().contains("schema version 20"));
+  EXPECT_FALSE(test::findByName(root, "startupBusyIndicator")->property("visible").toBool());
+  EXPECT_EQ(test::findByName(root, "child"), nullptr);
+}
+
+}  // namespace
+}  // namespace sorvella
+
+namespace sorvella {
+namespace {
+
+// The library is watched (and scanned once) from the start of the application, even while the
+// window restore has not finished or failed.
+TEST_F(RootQmlTest, TheFileWatchShellStartsBeforeTheWindowIsRestored) {
+  fake.readSettingsRowFails = true;
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    MusicApp { anchors.fill: parent })",
+                                {}, QSize(1024, 768));
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents();
+  EXPECT_FALSE(root->findChild<WindowRestore*>()->restored());
+  EXPECT_NE(root->findChild<FileWatchShellState*>(), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include <QWindow>
 #include <gtest/gtest.h>
+#include <QWindow>
 
 #include "features/root/root_view_state.h"
 #include "features/root/window_restore.h"
@@ -10,8 +10,8 @@
 namespace sorvella {
 namespace {
 
-AppStatePersistenceData rowWith(std::optional<qint64> x, std::optional<qint64> y, std::optional<qint64> w,
-                                std::optional<qint64> h) {
+AppStatePersistenceData rowWith(std::optional<qint64> x, std::optional<qint64> y,
+                                std::optional<qint64> w, std::optional<qint64> h) {
   AppStatePersistenceData row;
   row.windowX = x;
   row.windowY = y;
@@ -32,7 +32,26 @@ TEST(WindowRestore, Cases) {
       {"everything", rowWith(120, 80, 900, 700), {900, 700}, QPoint(120, 80)},
       {"x without y", rowWith(150, std::nullopt, 800, 600), {800, 600}, QPoint(150, 0)},
       {"y without x", rowWith(std::nullopt, 90, 800, 600), {800, 600}, std::nullopt},
-      {"width only", rowWith(std::nullopt, std::nullopt, 700, std::nullopt), {700, 768}, std::nullopt},
+      {"width only",
+       rowWith(std::nullopt, std::nullopt, 700, std::nullopt),
+       {700, 768},
+       std::nullopt},
+      // Two screens side by side, 1920 × 1080 and 1280 × 1024: what does not fit is not used.
+      {"on the second screen", rowWith(2000, 100, 800, 600), {800, 600}, QPoint(2000, 100)},
+      {"partly off a screen", rowWith(-300, -20, 800, 600), {800, 600}, QPoint(-300, -20)},
+      {"wider than every screen", rowWith(10, 10, 1921, 700), {1024, 700}, QPoint(10, 10)},
+      {"taller than every screen", rowWith(10, 10, 800, 5000), {800, 768}, QPoint(10, 10)},
+      {"no size", rowWith(10, 10, 0, -4), {1024, 768}, QPoint(10, 10)},
+      {"off every screen", rowWith(3300, 40, 800, 600), {800, 600}, std::nullopt},
+      {"below every screen", rowWith(100, 1100, 800, 600), {800, 600}, std::nullopt},
+      {"beyond the integer range",
+       rowWith(qint64(1) << 33, 10, qint64(1) << 40, 600),
+       {1024, 600},
+       std::nullopt},
+      {"y beyond the integer range",
+       rowWith(10, -(qint64(1) << 33), 800, 600),
+       {800, 600},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     struct Recording : platform::WindowService {
@@ -58,10 +77,12 @@ TEST(WindowRestore, Cases) {
     QWindow window;
     window.setGeometry(33, 44, 300, 200);
     Recording service(&window);
-    test::await(restoreWindow(service, c.row));
+    test::await(
+        restoreWindow(service, c.row, {QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1280, 1024)}));
     QStringList expected{QString("size %1x%2").arg(c.size.width()).arg(c.size.height())};
     if (c.position) expected << QString("position %1,%2").arg(c.position->x()).arg(c.position->y());
-    expected << "show" << "focus";
+    expected << "show"
+             << "focus";
     EXPECT_EQ(service.calls, expected) << c.name;
     EXPECT_TRUE(window.isVisible()) << c.name;
     EXPECT_EQ(window.size(), c.size) << c.name;
@@ -116,16 +137,14 @@ TEST(RootViewState, SpaceWithoutModifiersIsPlayPause) {
     Qt::KeyboardModifiers modifiers;
     bool toggles;
   } cases[] = {
-      {Qt::Key_Space, Qt::NoModifier, true},
-      {Qt::Key_Space, Qt::KeypadModifier, true},
-      {Qt::Key_Space, Qt::ShiftModifier, false},
-      {Qt::Key_Space, Qt::ControlModifier, false},
-      {Qt::Key_Space, Qt::AltModifier, false},
-      {Qt::Key_Space, Qt::MetaModifier, false},
+      {Qt::Key_Space, Qt::NoModifier, true},     {Qt::Key_Space, Qt::KeypadModifier, true},
+      {Qt::Key_Space, Qt::ShiftModifier, false}, {Qt::Key_Space, Qt::ControlModifier, false},
+      {Qt::Key_Space, Qt::AltModifier, false},   {Qt::Key_Space, Qt::MetaModifier, false},
       {Qt::Key_Return, Qt::NoModifier, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RootViewState::isPlayPauseKey(c.key, c.modifiers), c.toggles) << c.key << " " << c.modifiers;
+    EXPECT_EQ(RootViewState::isPlayPauseKey(c.key, c.modifiers), c.toggles)
+        << c.key << " " << c.modifiers;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <QFile>
 
 #include "providers/playback/app_state_notifier.h"
+#include "providers/playback/playback_failure.h"
 #include "tests/app/providers/playback/player_fixture.h"
 
 namespace sorvella::test {
@@ -58,6 +59,34 @@ TEST_F(MpvAppStateTest, AMissingFileFailsTheCommandAndTheRestore) {
   EXPECT_THROW(await(app->restorePersistedState(), 5s), platform::AudioError);
   EXPECT_FALSE(state().playlist);
   EXPECT_EQ(settledRow(), (Row{4, 0, "4,1"})) << "a failed restore leaves the stored row";
+}
+
+// What cannot be played is told to the user, naming the file and the reason: a missing file,
+// and a track that opens but finds no audio output (a sound server that is not there).
+TEST_F(MpvAppStateTest, FailuresToPlayReachThePlaybackFailureWithTheFileAndTheReason) {
+  EXPECT_THROW(await(app->setTracks(tracks({4})), 5s), platform::AudioError);
+  PlaybackFailure failure = container->read(playbackFailureProvider);
+  EXPECT_EQ(failure.serial, 1u);
+  EXPECT_TRUE(failure.message.contains(dir.filePath("music/4.flac")))
+      << failure.message.toStdString();
+
+  container.reset();
+  const QByteArray saved = qgetenv("PULSE_SERVER");
+  qputenv("PULSE_SERVER", "unix:" + dir.filePath("no-sound-server").toUtf8());
+  playerFactory = [] { return platform::AudioPlayer::createWithMpv({QStringLiteral("pulse")}); };
+  start();
+  await(app->setTracks(tracks({1})), 10s);
+  waitUntil([&] { return container->read(playbackFailureProvider).serial > 0; }, 10s);
+  failure = container->read(playbackFailureProvider);
+  EXPECT_TRUE(failure.message.contains(dir.filePath("music/1.flac")))
+      << failure.message.toStdString();
+  EXPECT_TRUE(failure.message.contains("audio output")) << failure.message.toStdString();
+  EXPECT_FALSE(player->playing());
+  container.reset();
+  if (saved.isNull())
+    qunsetenv("PULSE_SERVER");
+  else
+    qputenv("PULSE_SERVER", saved);
 }
 
 }  // namespace

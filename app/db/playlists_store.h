@@ -1,0 +1,47 @@
+// The statements behind the collections: the load of every collection with its tracks, and the
+// writes of the collections notifier. Each runs on the database worker's connection; callers
+// group them into transactions.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "db/tables/playlists_table.h"
+#include "db/tables/tracks_table.h"
+
+namespace sorvella::db {
+
+// One select of `playlists` left-joined with its memberships and their tracks, ordered by
+// title (NOCASE) and then by sort order. `row` gets each result row's collection and its
+// track, or none when the collection has no membership; `stop` is asked now and then and ends
+// the read early when it answers true.
+void readPlaylistsWithTracks(Connection& c,
+                             const std::function<void(Playlist&&, std::optional<Track>&&)>& row,
+                             const std::function<bool()>& stop = {});
+
+// Whether a collection has this id.
+bool playlistExists(Connection& c, qint64 playlistId);
+// The collection's mode and the ids of its tracks in order (a track standing twice listed
+// twice), or none when no collection has this id.
+struct PlaylistMembers {
+  PlaylistMode mode = PlaylistMode::trackList;
+  std::vector<qint64> trackIds;
+};
+std::optional<PlaylistMembers> playlistMembers(Connection& c, qint64 playlistId);
+
+// A new collection with only its title given; returns its id.
+qint64 insertPlaylist(Connection& c, const QString& title);
+// Replaces the collection's memberships by these tracks, in this order.
+void replacePlaylistTracks(Connection& c, qint64 playlistId, const std::vector<qint64>& trackIds);
+// Each writes one column of the collection with this id; an unknown id changes nothing.
+void updatePlaylistTitle(Connection& c, qint64 playlistId, const QString& title);
+void updatePlaylistImage(Connection& c, qint64 playlistId, const std::optional<QByteArray>& image);
+// Switches the stored mode between track list and albums, whatever was loaded last.
+void togglePlaylistMode(Connection& c, qint64 playlistId);
+// Deletes the collection; its memberships go with it through the foreign key.
+void deletePlaylist(Connection& c, qint64 playlistId);
+
+}  // namespace sorvella::db

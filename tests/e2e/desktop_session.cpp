@@ -1,0 +1,611 @@
+#include "tests/e2e/desktop_session.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+
+#include <sqlite3.h>
+
+#include "db/db.h"
+#include "db/tables/library_locations_table.h"
+#include "db/tables/play_state_persistence_table.h"
+#include "db/tables/tracks_table.h"
+#include "tests/harness/wait.h"
+
+namespace sorvella::e2e {
+
+namespace {
+
+const QString kMprisName = QStringLiteral("org.mpris.MediaPlayer2.sorvella");
+const QString kMprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kMprisPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+[[noreturn]] void fail(const QString& message) {
+  throw std::runtime_error(message.toStdString());
+}
+
+std::string text(const QByteArray& bytes) {
+  return bytes.toStdString();
+}
+
+QString screenshotDir() {
+  return QStringLiteral(SORVELLA_BIN_DIR) + "/../e2e-screenshots";
+}
+
+// Each session's bus connection needs a name of its own.
+QString nextConnectionName() {
+  static std::atomic<int> counter{0};
+  return QStringLiteral("e2e-session-%1").arg(++counter);
+}
+
+}  // namespace
+
+bool DesktopSession::poll(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                          std::chrono::milliseconds every) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > limit.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, int(every.count()));
+    QThread::msleep(quint64(every.count()));
+  }
+  return true;
+}
+
+DesktopSession::DesktopSession() {
+  if (!root_.path().size()) fail(QStringLiteral("no temporary folder"));
+  for (const char* folder : {"home/Music", "home/.local/share", "home/.config", "home/.cache",
+                             "runtime/pulse", "home/Documents"})
+    root_.mkdir(QString::fromLatin1(folder));
+  QFile::setPermissions(root_.filePath("runtime"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // Stops what did start when a later service fails, then reports the failure.
+  try {
+    startX();
+    startBus();
+    startSound();
+  } catch (...) {
+    stop(sound_);
+    stop(bus_);
+    stop(x_);
+    throw;
+  }
+}
+
+DesktopSession::~DesktopSession() {
+  stop(program_);
+  QDBusConnection::disconnectFromBus(busConnection_);
+  stop(sound_);
+  stop(bus_);
+  stop(x_);
+}
+
+void DesktopSession::stop(std::unique_ptr<QProcess>& process) {
+  if (!process) return;
+  if (process->state() != QProcess::NotRunning) {
+    process->terminate();
+    if (!process->waitForFinished(5000)) {
+      process->kill();
+      process->waitForFinished(5000);
+    }
+  }
+  process.reset();
+}
+
+QString DesktopSession::dataDir() const {
+  return home() + "/.local/share/sorvella";
+}
+QString DesktopSession::cataloguePath() const {
+  return dataDir() + "/db/db.sqlite";
+}
+
+QProcessEnvironment DesktopSession::environment() const {
+  QProcessEnvironment env;
+  const auto system = QProcessEnvironment::systemEnvironment();
+  env.insert("PATH", system.value("PATH", "/usr/local/bin:/usr/bin:/bin"));
+  env.insert("LC_ALL", "C.UTF-8");
+  env.insert("HOME", home());
+  env.insert("XDG_DATA_HOME", home() + "/.local/share");
+  env.insert("XDG_CONFIG_HOME", home() + "/.config");
+  env.insert("XDG_CACHE_HOME", home() + "/.cache");
+  env.insert("XDG_RUNTIME_DIR", root_.filePath("runtime"));
+  env.insert("PULSE_RUNTIME_PATH", root_.filePath("runtime/pulse"));
+  if (!display_.isEmpty()) env.insert("DISPLAY", display_);
+  if (!busAddress_.isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+  if (!pulseServer_.isEmpty()) env.insert("PULSE_SERVER", pulseServer_);
+  return env;
+}
+
+ToolResult DesktopSession::runTool(const QString& program, const QStringList& arguments,
+                                   std::chrono::milliseconds limit) {
+  QProcess process;
+  process.setProcessEnvironment(environment());
+  process.start(program, arguments);
+  ToolResult result;
+  if (!process.waitForStarted(int(limit.count()))) {
+    result.err = process.errorString().toUtf8();
+    return result;
+  }
+  if (!process.waitForFinished(int(limit.count()))) {
+    process.kill();
+    process.waitForFinished(5000);
+    result.err = "timed out";
+    return result;
+  }
+  result.out = process.readAllStandardOutput();
+  result.err = process.readAllStandardError();
+  result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  return result;
+}
+
+// --- services --------------------------------------------------------------------------------
+
+void DesktopSession::startX() {
+  x_ = std::make_unique<QProcess>();
+  x_->setProcessEnvironment(environment());
+  x_->setStandardErrorFile(root_.filePath("runtime/xvfb.log"));
+  // -displayfd 1: Xvfb picks a free display and writes its number to standard output once it
+  // accepts clients. No TCP listener: only the unix socket.
+  x_->start("Xvfb",
+            {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+  if (!x_->waitForStarted(10000)) fail("Xvfb did not start: " + x_->errorString());
+  QByteArray out;
+  poll([&] {
+    out += x_->readAllStandardOutput();
+    return out.contains('\n') || x_->state() == QProcess::NotRunning;
+  });
+  bool ok = false;
+  const int number = out.trimmed().toInt(&ok);
+  if (!ok) fail("Xvfb gave no display (see " + root_.filePath("runtime/xvfb.log") + ")");
+  display_ = QStringLiteral(":%1").arg(number);
+}
+
+void DesktopSession::startBus() {
+  bus_ = std::make_unique<QProcess>();
+  bus_->setProcessEnvironment(environment());
+  bus_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const QString socket = root_.filePath("runtime/bus");
+  bus_->start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1",
+                              "--address=unix:path=" + socket});
+  if (!bus_->waitForStarted(10000)) fail("dbus-daemon did not start: " + bus_->errorString());
+  QByteArray out;
+  poll([&] {
+    out += bus_->readAllStandardOutput();
+    return out.contains('\n') || bus_->state() == QProcess::NotRunning;
+  });
+  busAddress_ = QString::fromUtf8(out.trimmed());
+  busConnection_ = nextConnectionName();
+  if (busAddress_.isEmpty()) fail("dbus-daemon gave no address");
+}
+
+void DesktopSession::startSound() {
+  const QString socket = root_.filePath("runtime/pulse/native");
+  pulseServer_ = "unix:" + socket;
+  sound_ = std::make_unique<QProcess>();
+  QProcessEnvironment env = environment();
+  env.remove("PULSE_SERVER");
+  sound_->setProcessEnvironment(env);
+  sound_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // -n: no default configuration; only the null sink and the local socket are loaded.
+  sound_->start(
+      "pulseaudio",
+      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
+       "--log-level=error", "--load=module-null-sink sink_name=test_sink",
+       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket});
+  if (!sound_->waitForStarted(10000)) fail("pulseaudio did not start: " + sound_->errorString());
+  ToolResult info;
+  const bool up = poll(
+      [&] {
+        if (sound_->state() == QProcess::NotRunning) return true;
+        info = runTool("pactl", {"info"}, 10s);
+        return info.ok();
+      },
+      kLongWait, 100ms);
+  if (!up || !info.ok()) fail("pulseaudio did not come up: " + QString::fromUtf8(info.err));
+}
+
+// --- seeding ---------------------------------------------------------------------------------
+
+std::vector<qint64> DesktopSession::seedLibrary(const QStringList& fixtures) {
+  struct Seed {
+    QString path;
+    QString format;
+    QDateTime modified;
+    qint64 size;
+  };
+  std::vector<Seed> seeds;
+  int n = 0;
+  for (const QString& fixture : fixtures) {
+    const QFileInfo source(test::fixturePath("audio/" + fixture));
+    const QString target = QStringLiteral("%1/%2 %3")
+                               .arg(libraryDir())
+                               .arg(++n, 2, 10, QChar('0'))
+                               .arg(source.fileName());
+    QFile::remove(target);
+    if (!QFile::copy(source.filePath(), target)) fail("cannot copy " + source.filePath());
+    const QFileInfo copied(target);
+    seeds.push_back({target, copied.suffix().toLower(), copied.lastModified(), copied.size()});
+  }
+  QDir().mkpath(QFileInfo(cataloguePath()).absolutePath());
+  Db db(cataloguePath());
+  const QString library = libraryDir();
+  auto write = db.transaction([seeds, library](platform::Connection& c) {
+    std::vector<qint64> ids;
+    if (db::LibraryLocations::all(c).empty()) {
+      LibraryLocationsCompanion location;
+      location.path = library;
+      db::LibraryLocations::insert(c, location);
+    }
+    for (const Seed& seed : seeds) {
+      TracksCompanion t;
+      const QString name = QFileInfo(seed.path).completeBaseName();
+      t.album = QStringLiteral("Seeded Album");
+      t.artist = QStringLiteral("Seeded Artist");
+      t.title = name;
+      t.format = seed.format;
+      t.lastModified = seed.modified;
+      t.location = MediaLocation::external;
+      t.path = seed.path;
+      t.size = seed.size;
+      t.duration = 1.0;
+      ids.push_back(db::Tracks::insert(c, t));
+    }
+    return ids;
+  });
+  return test::await(std::move(write), 30s);
+}
+
+void DesktopSession::seedQueue(const std::vector<qint64>& ids, std::optional<qint64> currentId,
+                               std::optional<qint64> positionSeconds) {
+  QDir().mkpath(QFileInfo(cataloguePath()).absolutePath());
+  Db db(cataloguePath());
+  const QString queue = encodeQueueTrackIds(QList<qint64>(ids.begin(), ids.end()));
+  auto write = db.transaction([=](platform::Connection& c) {
+    auto row = db::PlayStatePersistence::readRow(c);
+    const qint64 id = row ? row->id : db::PlayStatePersistence::insertDefaultRow(c);
+    PlayStatePersistenceCompanion change;
+    change.queueTrackIds = queue;
+    change.currentTrackId = platform::ColumnValue<qint64>::of(currentId);
+    change.currentTrackPosition = platform::ColumnValue<qint64>::of(positionSeconds);
+    db::PlayStatePersistence::updateRow(c, id, change);
+  });
+  test::await(std::move(write), 30s);
+}
+
+void DesktopSession::writeCatalogue(const std::function<void(platform::Connection&)>& write) {
+  QDir().mkpath(QFileInfo(cataloguePath()).absolutePath());
+  Db db(cataloguePath());
+  auto run = db.transaction([write](platform::Connection& c) { write(c); });
+  test::await(std::move(run), 30s);
+}
+
+void DesktopSession::setProgramEnvironment(const QString& name, const QString& value) {
+  extra_.insert(name, value);
+}
+
+// --- the program -----------------------------------------------------------------------------
+
+void DesktopSession::start(bool waitForRootView, const QStringList& arguments) {
+  if (program_) fail("the program was already started");
+  program_ = std::make_unique<QProcess>();
+  QProcessEnvironment env = environment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("SORVELLA_STARTUP_PROBE", "1");
+  env.insert("XDG_DOCUMENTS_DIR", home() + "/Documents");
+  for (const QString& name : extra_.keys()) env.insert(name, extra_.value(name));
+  program_->setProcessEnvironment(env);
+  program_->setWorkingDirectory(home());
+  program_->start(QStringLiteral(SORVELLA_BIN_DIR) + "/sorvella", arguments);
+  if (!program_->waitForStarted(30000)) fail("sorvella did not start: " + program_->errorString());
+  if (waitForRootView && !waitForOutput("sorvella: root view shown"))
+    fail("sorvella showed no root view; it wrote:\n" + QString::fromUtf8(err_));
+}
+
+bool DesktopSession::running() const {
+  return program_ && program_->state() != QProcess::NotRunning;
+}
+
+void DesktopSession::readProgram() {
+  if (!program_) return;
+  out_ += program_->readAllStandardOutput();
+  err_ += program_->readAllStandardError();
+}
+
+bool DesktopSession::waitForOutput(const QByteArray& text, std::chrono::milliseconds limit) {
+  const auto seen = [&] {
+    readProgram();
+    return out_.contains(text) || err_.contains(text);
+  };
+  poll([&] { return seen() || !running(); }, limit);
+  return seen();
+}
+
+QByteArray DesktopSession::programOutput() {
+  readProgram();
+  return out_;
+}
+
+QByteArray DesktopSession::programErrors() {
+  readProgram();
+  return err_;
+}
+
+std::optional<int> DesktopSession::waitForExit(std::chrono::milliseconds limit) {
+  if (!program_) return std::nullopt;
+  if (!poll(
+          [&] {
+            readProgram();
+            return !running();
+          },
+          limit))
+    return std::nullopt;
+  readProgram();
+  if (program_->exitStatus() != QProcess::NormalExit) return -1;
+  return program_->exitCode();
+}
+
+int DesktopSession::quit(std::chrono::milliseconds limit) {
+  if (!running())
+    return program_ && program_->exitStatus() == QProcess::NormalExit ? program_->exitCode() : -1;
+  program_->write("close\n");
+  if (auto code = waitForExit(limit)) return *code;
+  stop(program_);
+  return -1;
+}
+
+// --- the X display ---------------------------------------------------------------------------
+
+QString DesktopSession::waitForWindow(std::chrono::milliseconds limit) {
+  if (!program_) fail("the program was not started");
+  const QString pid = QString::number(program_->processId());
+  QString found;
+  poll(
+      [&] {
+        readProgram();
+        const ToolResult r = runTool("xdotool", {"search", "--onlyvisible", "--pid", pid}, 10s);
+        const QList<QByteArray> lines = r.out.trimmed().split('\n');
+        if (r.ok() && !lines.isEmpty() && !lines.front().isEmpty())
+          found = QString::fromUtf8(lines.front());
+        return !found.isEmpty() || !running();
+      },
+      limit, 200ms);
+  if (found.isEmpty()) fail("sorvella showed no window; it wrote:\n" + QString::fromUtf8(err_));
+  window_ = found;
+  return found;
+}
+
+QRect DesktopSession::windowGeometry() {
+  if (window_.isEmpty()) waitForWindow();
+  const ToolResult r = runTool("xdotool", {"getwindowgeometry", "--shell", window_});
+  if (!r.ok()) fail("xdotool getwindowgeometry failed: " + QString::fromUtf8(r.err));
+  QHash<QByteArray, int> values;
+  for (const QByteArray& line : r.out.split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1).toInt());
+  }
+  return {values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")};
+}
+
+void DesktopSession::key(const QString& keys) {
+  if (window_.isEmpty()) waitForWindow();
+  // No window manager runs: the focus is set on the window itself, then the keys go through
+  // XTEST to whatever holds the focus, exactly as a keyboard's would.
+  const ToolResult focus = runTool("xdotool", {"windowfocus", "--sync", window_});
+  if (!focus.ok()) fail("xdotool windowfocus failed: " + QString::fromUtf8(focus.err));
+  const ToolResult r = runTool("xdotool", {"key", keys});
+  if (!r.ok()) fail("xdotool key failed: " + QString::fromUtf8(r.err));
+}
+
+void DesktopSession::type(const QString& text) {
+  if (window_.isEmpty()) waitForWindow();
+  runTool("xdotool", {"windowfocus", "--sync", window_});
+  const ToolResult r = runTool("xdotool", {"type", "--delay", "60", text});
+  if (!r.ok()) fail("xdotool type failed: " + QString::fromUtf8(r.err));
+}
+
+void DesktopSession::click(int x, int y, int button) {
+  if (window_.isEmpty()) waitForWindow();
+  const ToolResult r =
+      runTool("xdotool", {"mousemove", "--sync", "--window", window_, QString::number(x),
+                          QString::number(y), "click", QString::number(button)});
+  if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
+}
+
+QString DesktopSession::screenshot(const QString& name) {
+  QDir().mkpath(screenshotDir());
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  QString test =
+      info ? QStringLiteral("%1-%2-").arg(info->test_suite_name(), info->name()) : QString();
+  test.replace(u'/', u'_');
+  const QString path = QDir(screenshotDir()).absoluteFilePath(test + name + ".png");
+  const ToolResult r = runTool("import", {"-window", "root", path});
+  if (!r.ok()) ADD_FAILURE() << "screenshot failed: " << text(r.err);
+  return path;
+}
+
+QImage DesktopSession::screenImage() {
+  const QString path = root_.filePath("screen.png");
+  QFile::remove(path);
+  const ToolResult r = runTool("import", {"-window", "root", path});
+  if (!r.ok()) fail("screen capture failed: " + QString::fromUtf8(r.err));
+  QImage image(path);
+  if (image.isNull()) fail("screen capture unreadable");
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage DesktopSession::settledScreenImage(std::chrono::milliseconds limit) {
+  QImage last = screenImage();
+  poll(
+      [&] {
+        QImage next = screenImage();
+        const bool same = next == last;
+        last = std::move(next);
+        return same;
+      },
+      limit, 200ms);
+  return last;
+}
+
+double DesktopSession::difference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return 1.0;
+  const QImage x = a.convertToFormat(QImage::Format_RGB32);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32);
+  qint64 differing = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col) differing += p[col] != q[col];
+  }
+  return double(differing) / double(qint64(x.width()) * x.height());
+}
+
+// --- the session bus -------------------------------------------------------------------------
+
+QDBusConnection DesktopSession::bus() const {
+  return QDBusConnection::connectToBus(busAddress_, busConnection_);
+}
+
+void DesktopSession::waitForMpris(std::chrono::milliseconds limit) {
+  const bool up = poll(
+      [&] {
+        readProgram();
+        auto* iface = bus().interface();
+        return (iface && iface->isServiceRegistered(kMprisName).value()) || !running();
+      },
+      limit, 100ms);
+  if (!up || !running())
+    fail("sorvella never owned " + kMprisName + "; it wrote:\n" + QString::fromUtf8(err_));
+}
+
+QVariant DesktopSession::mprisProperty(const QString& name) {
+  QDBusMessage call = QDBusMessage::createMethodCall(kMprisName, kMprisPath,
+                                                     "org.freedesktop.DBus.Properties", "Get");
+  call << kMprisPlayer << name;
+  const QDBusMessage reply = bus().call(call, QDBus::Block, 10000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+  const QVariant value = reply.arguments().front().value<QDBusVariant>().variant();
+  // Maps (the track metadata) arrive still marshalled.
+  if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentType() == QDBusArgument::MapType) return qdbus_cast<QVariantMap>(argument);
+  }
+  return value;
+}
+
+void DesktopSession::mprisCall(const QString& method, const QVariantList& arguments) {
+  QDBusMessage call = QDBusMessage::createMethodCall(kMprisName, kMprisPath, kMprisPlayer, method);
+  call.setArguments(arguments);
+  const QDBusMessage reply = bus().call(call, QDBus::Block, 10000);
+  if (reply.type() == QDBusMessage::ErrorMessage)
+    fail("MPRIS " + method + " failed: " + reply.errorMessage());
+}
+
+// --- the sound server ------------------------------------------------------------------------
+
+QString DesktopSession::sinkInputs() {
+  return QString::fromUtf8(runTool("pactl", {"list", "sink-inputs"}).out);
+}
+
+bool DesktopSession::soundReachesSink(std::chrono::milliseconds limit) {
+  QProcess record;
+  record.setProcessEnvironment(environment());
+  record.start("parec", {"--device=test_sink.monitor", "--raw", "--format=s16le", "--channels=1",
+                         "--rate=8000", "--latency-msec=50"});
+  if (!record.waitForStarted(10000)) return false;
+  bool heard = false;
+  poll(
+      [&] {
+        record.waitForReadyRead(50);
+        const QByteArray bytes = record.readAllStandardOutput();
+        const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
+        for (qsizetype i = 0; i < bytes.size() / 2 && !heard; ++i)
+          heard = samples[i] > 64 || samples[i] < -64;
+        return heard || record.state() == QProcess::NotRunning;
+      },
+      limit, 10ms);
+  record.terminate();
+  if (!record.waitForFinished(5000)) record.kill();
+  record.waitForFinished(5000);
+  return heard;
+}
+
+// --- the catalogue ---------------------------------------------------------------------------
+
+QList<QVariantList> DesktopSession::queryCatalogue(const QString& sql,
+                                                   const QVariantList& arguments) {
+  sqlite3* db = nullptr;
+  const QByteArray file = cataloguePath().toUtf8();
+  if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    fail("cannot open the catalogue: " + message);
+  }
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* statement = nullptr;
+  const QByteArray query = sql.toUtf8();
+  if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    fail("cannot prepare " + sql + ": " + message);
+  }
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QVariant& value = arguments[i];
+    if (value.isNull()) {
+      sqlite3_bind_null(statement, i + 1);
+    } else if (value.typeId() == QMetaType::QString) {
+      const QByteArray bytes = value.toString().toUtf8();
+      sqlite3_bind_text(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    } else if (value.typeId() == QMetaType::Double) {
+      sqlite3_bind_double(statement, i + 1, value.toDouble());
+    } else {
+      sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+    }
+  }
+  QList<QVariantList> rows;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    QVariantList row;
+    for (int col = 0; col < sqlite3_column_count(statement); ++col) {
+      switch (sqlite3_column_type(statement, col)) {
+        case SQLITE_INTEGER:
+          row << QVariant::fromValue<qint64>(sqlite3_column_int64(statement, col));
+          break;
+        case SQLITE_FLOAT:
+          row << sqlite3_column_double(statement, col);
+          break;
+        case SQLITE_NULL:
+          row << QVariant();
+          break;
+        default:
+          row << QString::fromUtf8(
+              reinterpret_cast<const char*>(sqlite3_column_text(statement, col)));
+      }
+    }
+    rows << row;
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+// --- the fixture -----------------------------------------------------------------------------
+
+void DesktopTest::TearDown() {
+  if (session_ && HasFailure()) {
+    session_->screenshot(QStringLiteral("failure"));
+    std::fprintf(stderr, "sorvella wrote:\n%s\n", session_->programErrors().constData());
+  }
+  session_.reset();
+}
+
+}  // namespace sorvella::e2e

@@ -1,0 +1,185 @@
+// End-to-end tests of the real `sorvella` binary on real desktop services.
+//
+// A DesktopSession starts, in a private temporary folder, an X server (Xvfb on a free display),
+// a session bus (dbus-daemon) and a sound server (PulseAudio with one null sink, "test_sink"),
+// and gives the program a home of its own (HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME,
+// XDG_RUNTIME_DIR), so nothing of the machine's desktop or of another test is touched. All of
+// it is stopped and removed when the session is destroyed, also when a test fails. Nothing
+// listens on or reaches a network address: X, the bus and PulseAudio use unix sockets only.
+//
+// Writing a test (one file per user path, tests/e2e/<path>_test.cpp):
+//
+//   TEST_F(DesktopTest, RestoredQueuePlaysOnTheSoundServer) {
+//     auto ids = session().seedLibrary({"tagged.flac", "bare.flac"});   // before start()
+//     session().seedQueue(ids, ids.front());
+//     session().start();                       // the program, waits for its root view
+//     session().waitForWindow();               // its visible X window
+//     session().key("ctrl+2");                 // real key events through XTEST
+//     session().mprisCall("Play");             // MPRIS over the private bus
+//     EXPECT_TRUE(session().soundReachesSink());
+//     session().screenshot("after-play");      // build/e2e-screenshots/<test>-after-play.png
+//     session().quit();                        // closes the window, waits for the exit
+//   }
+//
+// Every wait is bounded (tens of seconds, so loaded machines pass) and polls a condition; a
+// wait that runs out fails the test with what the program wrote to standard error.
+// `programErrors()` holds that output for checks of logged messages.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tests/harness/temp_dir.h"
+
+namespace sorvella::platform {
+class Connection;
+}
+
+namespace sorvella::e2e {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::chrono::milliseconds kLongWait = 60s;
+
+// The output of a helper tool run to its end.
+struct ToolResult {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+  bool ok() const { return exitCode == 0; }
+};
+
+class DesktopSession {
+ public:
+  // Starts the X server, the session bus and the sound server; throws when one cannot start.
+  DesktopSession();
+  ~DesktopSession();
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+  // --- the program's folders --------------------------------------------------------------------
+  QString home() const { return root_.filePath("home"); }
+  // Where the fixtures of seedLibrary go; the library location of the seeded catalogue.
+  QString libraryDir() const { return root_.filePath("home/Music"); }
+  QString dataDir() const;        // XDG_DATA_HOME/sorvella: the support directory
+  QString cataloguePath() const;  // the catalogue file the program opens
+
+  // --- before start(): what the program finds ---------------------------------------------------
+  // Copies each fixture (a name under tests/fixtures/audio, may repeat) into libraryDir() under
+  // a file name of its own, and stores the library location and one track row per file, as a
+  // scan would; returns the track ids in the order given.
+  std::vector<qint64> seedLibrary(const QStringList& fixtures);
+  // Stores the play-state row: the queue, its current track and the position in seconds.
+  void seedQueue(const std::vector<qint64>& ids, std::optional<qint64> currentId = std::nullopt,
+                 std::optional<qint64> positionSeconds = std::nullopt);
+  // Runs `write` in one transaction on the catalogue file (created with the full schema when
+  // missing), for rows the other seeds do not cover.
+  void writeCatalogue(const std::function<void(platform::Connection&)>& write);
+  // Extra environment of the program (QT_LOGGING_RULES, ...), set before start().
+  void setProgramEnvironment(const QString& name, const QString& value);
+
+  // --- the program -----------------------------------------------------------------------------
+  // Starts the program. With `waitForRootView`, waits until it has shown its root view (it
+  // prints "sorvella: root view shown" then) and fails the test when it does not.
+  void start(bool waitForRootView = true, const QStringList& arguments = {});
+  bool running() const;
+  // Waits for a line of standard output or error containing `text`; false when it never comes.
+  bool waitForOutput(const QByteArray& text, std::chrono::milliseconds limit = kLongWait);
+  QByteArray programOutput();
+  QByteArray programErrors();
+  // Closes every window of the program (as a user closing the last window) and waits for the
+  // exit; returns the exit code (-1 when it did not end in time, after killing it).
+  int quit(std::chrono::milliseconds limit = kLongWait);
+  // Waits for the program to end by itself; the exit code, or nullopt when it did not end.
+  std::optional<int> waitForExit(std::chrono::milliseconds limit = kLongWait);
+
+  // --- the X display ---------------------------------------------------------------------------
+  QString display() const { return display_; }
+  // Waits until the program has a visible window and returns its X window id.
+  QString waitForWindow(std::chrono::milliseconds limit = kLongWait);
+  // The window's geometry as the X server has it (the client area).
+  QRect windowGeometry();
+  // Gives the window the keyboard focus, then types `keys` (xdotool key syntax: "ctrl+2",
+  // "ctrl+bracketleft") as real key presses through XTEST, as a keyboard would.
+  void key(const QString& keys);
+  void type(const QString& text);
+  // Clicks at (x, y) in the window.
+  void click(int x, int y, int button = 1);
+  // Saves the whole screen to build/e2e-screenshots/<suite>-<test>-<name>.png; returns the path.
+  QString screenshot(const QString& name);
+  // The whole screen as it is now.
+  QImage screenImage();
+  // The whole screen once it has stopped changing (animations over): two captures in a row alike.
+  QImage settledScreenImage(std::chrono::milliseconds limit = kLongWait);
+  // The share of pixels (0..1) that differ between two images of the same size (1 otherwise).
+  static double difference(const QImage& a, const QImage& b);
+
+  // --- the session bus -------------------------------------------------------------------------
+  QString busAddress() const { return busAddress_; }
+  QDBusConnection bus() const;
+  // Waits until the program owns its MPRIS name on the bus.
+  void waitForMpris(std::chrono::milliseconds limit = kLongWait);
+  // A property of org.mpris.MediaPlayer2.Player ("Position", "PlaybackStatus", ...).
+  QVariant mprisProperty(const QString& name);
+  // Calls a method of org.mpris.MediaPlayer2.Player ("Play", "Pause", "Next", ...).
+  void mprisCall(const QString& method, const QVariantList& arguments = {});
+
+  // --- the sound server ------------------------------------------------------------------------
+  QString pulseServer() const { return pulseServer_; }
+  // `pactl list sink-inputs`: the streams playing on the sound server.
+  QString sinkInputs();
+  // Records the null sink's monitor for up to `limit`; true as soon as a sample is not silent.
+  bool soundReachesSink(std::chrono::milliseconds limit = 30s);
+
+  // --- the catalogue ---------------------------------------------------------------------------
+  // Runs a query on the catalogue file opened read-only; each row as its column values.
+  QList<QVariantList> queryCatalogue(const QString& sql, const QVariantList& arguments = {});
+
+  // --- helpers ---------------------------------------------------------------------------------
+  // The environment the helper tools and the program share (display, bus, sound server).
+  QProcessEnvironment environment() const;
+  ToolResult runTool(const QString& program, const QStringList& arguments,
+                     std::chrono::milliseconds limit = 30s);
+  // Polls `done` (with the event loop running) until it holds; false after `limit`.
+  static bool poll(const std::function<bool()>& done, std::chrono::milliseconds limit = kLongWait,
+                   std::chrono::milliseconds every = 50ms);
+
+ private:
+  void startX();
+  void startBus();
+  void startSound();
+  void stop(std::unique_ptr<QProcess>& process);
+  void readProgram();
+
+  test::TempDir root_;
+  std::unique_ptr<QProcess> x_, bus_, sound_, program_;
+  QString display_, busAddress_, busConnection_, pulseServer_, window_;
+  QByteArray out_, err_;
+  QProcessEnvironment extra_;
+};
+
+// A test with its own desktop session, started before the test body and stopped after it.
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { session_ = std::make_unique<DesktopSession>(); }
+  void TearDown() override;
+  DesktopSession& session() { return *session_; }
+
+ private:
+  std::unique_ptr<DesktopSession> session_;
+};
+
+}  // namespace sorvella::e2e

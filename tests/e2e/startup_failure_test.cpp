@@ -1,0 +1,91 @@
+// Start-up failures on a desktop: the window comes up and says why, and the process ends when
+// the user closes it; a failure before the event loop ends the process with status 1.
+#include <gtest/gtest.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include "platform/persistence/connection.h"
+#include "tests/e2e/desktop_session.h"
+#include "tests/harness/temp_dir.h"
+
+namespace sorvella::e2e {
+namespace {
+
+QByteArray digestOf(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+struct RefusedCatalogue {
+  const char* name;
+  std::function<void(platform::Connection&)> write;
+  QByteArray logged;  // part of the message; the file's path is named as well where `withPath`
+  bool withPath;
+};
+
+class RefusedCatalogueTest : public DesktopTest,
+                             public ::testing::WithParamInterface<RefusedCatalogue> {};
+
+TEST_P(RefusedCatalogueTest, IsShownInTheWindowAndLeftUnchangedUntilTheUserCloses) {
+  QDir().mkpath(QFileInfo(session().cataloguePath()).absolutePath());
+  {
+    platform::Connection c(session().cataloguePath());
+    GetParam().write(c);
+  }
+  const QByteArray before = digestOf(session().cataloguePath());
+
+  session().start(false);
+  session().waitForWindow();
+  ASSERT_TRUE(session().waitForOutput(GetParam().logged))
+      << session().programErrors().toStdString();
+  if (GetParam().withPath) {
+    EXPECT_TRUE(session().programErrors().contains(session().cataloguePath().toUtf8()));
+  }
+  session().screenshot("refused");
+  // The process waits for the user: the window is still there, the program still running.
+  EXPECT_FALSE(session().waitForExit(std::chrono::seconds(2)).has_value());
+  EXPECT_FALSE(session().waitForWindow().isEmpty());
+  EXPECT_EQ(session().quit(), 0);
+  EXPECT_EQ(digestOf(session().cataloguePath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, RefusedCatalogueTest,
+    ::testing::Values(RefusedCatalogue{"NewerVersion",
+                                       [](platform::Connection& c) {
+                                         c.executeScript(
+                                             "CREATE TABLE tracks (id INTEGER PRIMARY KEY);");
+                                         c.setUserVersion(99);
+                                       },
+                                       "schema version 99", false},
+                      RefusedCatalogue{
+                          "Damaged",
+                          [](platform::Connection& c) {
+                            c.executeScript(
+                                "CREATE TABLE tracks (id INTEGER PRIMARY KEY, title TEXT);"
+                                "INSERT INTO tracks (title) VALUES ('kept');");
+                          },
+                          "is damaged", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The tagging library cannot be opened: the very first step fails, before the event loop runs,
+// and the process ends with status 1 instead of staying on without a window.
+TEST_F(DesktopTest, AMissingTaggingLibraryEndsTheProgramWithStatusOne) {
+  test::TempDir libs;
+  const QString built = QStringLiteral(SORVELLA_LIB_DIR);
+  for (const char* name : {"libsorvella_app.so", "libsorvella_platform.so"})
+    ASSERT_TRUE(QFile::copy(built + "/" + name, libs.filePath(QString::fromLatin1(name))));
+  // The App library looks for libquillon beside itself, where there is none now.
+  session().setProgramEnvironment("LD_LIBRARY_PATH", libs.path());
+  session().start(false);
+  const auto code = session().waitForExit();
+  ASSERT_TRUE(code.has_value()) << "the program did not end";
+  EXPECT_EQ(*code, 1);
+  EXPECT_TRUE(session().programErrors().contains("libquillon"))
+      << session().programErrors().toStdString();
+}
+
+}  // namespace
+}  // namespace sorvella::e2e
