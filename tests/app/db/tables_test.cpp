@@ -220,7 +220,6 @@ TEST(TrackValidation, NamesEveryMissingAndNullRequiredColumn) {
 TEST(TrackStatements, ListsBeyondTheVariableLimitReachEveryRowAndNoOther) {
   Connection c(":memory:");
   c.executeScript(db::Tracks::createStatement());
-  sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 3);
   QList<qint64> ids;
   QStringList paths;
   for (int i = 1; i <= 8; ++i) {
@@ -232,6 +231,8 @@ TEST(TrackStatements, ListsBeyondTheVariableLimitReachEveryRowAndNoOther) {
     ids << i;
     paths << t.path;
   }
+  // Lowered once the rows are in: an insert binds every column.
+  sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 3);
   const auto idsOf = [](const std::vector<Track>& rows) {
     QList<qint64> out;
     for (const Track& t : rows) out << t.id;
@@ -242,7 +243,8 @@ TEST(TrackStatements, ListsBeyondTheVariableLimitReachEveryRowAndNoOther) {
 
   db::Tracks::setRating(c, ids.mid(0, 7), 204);
   for (const Track& t : db::Tracks::selectByIds(c, ids)) {
-    EXPECT_EQ(t.rating, t.id <= 7 ? std::optional<qint64>(204) : std::optional<qint64>(102)) << t.id;
+    EXPECT_EQ(t.rating, t.id <= 7 ? std::optional<qint64>(204) : std::optional<qint64>(102))
+        << t.id;
   }
   db::Tracks::setRating(c, ids.mid(0, 5), std::nullopt);
   EXPECT_EQ(db::Tracks::selectByIds(c, {5})[0].rating, std::nullopt);
@@ -259,7 +261,7 @@ TEST(TrackStatements, ListsBeyondTheVariableLimitReachEveryRowAndNoOther) {
 TEST(TrackStatements, DeletingAFolderTakesExactlyTheRowsBelowIt) {
   Connection c(":memory:");
   c.executeScript(db::Tracks::createStatement());
-  const QStringList all{"/m/a",     "/m/a/x.flac", "/m/a/b/y.flac", "/m/ab/z.flac",
+  const QStringList all{"/m/a",       "/m/a/x.flac", "/m/a/b/y.flac", "/m/ab/z.flac",
                         "/m/a0.flac", "/m/A/x.flac", "/m/a%/w.flac"};
   qint64 id = 0;
   for (const QString& path : all) {
