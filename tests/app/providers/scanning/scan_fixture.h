@@ -24,7 +24,7 @@
 #include "platform/reactive/reactive.h"
 #include "providers/library_locations.h"
 #include "providers/playback/app_state_notifier.h"
-#include "providers/playback/play_reporting.h"
+#include "providers/playback/play_reporter.h"
 #include "providers/playback/player.h"
 #include "providers/scanning.h"
 #include "providers/tracks.h"
