@@ -4,6 +4,7 @@
 
 #include "core/file_extension.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -12,7 +13,7 @@ namespace sorvella {
 FileBrowserRootsState::FileBrowserRootsState(QObject* parent,
                                              platform::ProviderContainer* container)
     : QObject(parent) {
-  platform::ProviderContainer* c = container ? container : platform::ProviderContainer::root();
+  platform::ProviderContainer* c = platform::containerForQml(container);
   if (!c) return;
   subscription_ = c->listen(
       fileBrowserRootsProvider,
@@ -62,7 +63,7 @@ QHash<int, QByteArray> FileBrowserEntriesModel::roleNames() const {
 
 FileBrowserFolderState::FileBrowserFolderState(QObject* parent,
                                                platform::ProviderContainer* container)
-    : QObject(parent), container_(container ? container : platform::ProviderContainer::root()) {}
+    : QObject(parent), container_(platform::containerForQml(container)) {}
 
 void FileBrowserFolderState::setPath(const QString& path) {
   if (path == path_ || !container_) return;

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "features/file_browser/file_browser_views.h"
-#include "tests/app/features/scanning/scan_fixture.h"
+#include "tests/app/providers/scanning/scan_fixture.h"
 #include "tests/harness/qml_loader.h"
 #include "tests/harness/unprivileged.h"
 
