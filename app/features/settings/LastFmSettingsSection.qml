@@ -12,23 +12,10 @@ SettingsSection {
     Column {
         width: parent.width
 
-        // The error box: nothing while there is no message.
-        Rectangle {
+        ErrorMessageBox {
             objectName: "lastFmError"
-            visible: lastFm.errorMessage.trim().length > 0
             width: parent.width
-            height: visible ? errorText.implicitHeight + 16 : 0
-            radius: 4
-            color: Theme.error
-            Label {
-                id: errorText
-                anchors.centerIn: parent
-                width: parent.width - 16
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: lastFm.errorMessage
-                color: Theme.onError
-            }
+            message: lastFm.errorMessage
         }
         Label {
             objectName: "lastFmStatus"
