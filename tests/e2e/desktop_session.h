@@ -1,11 +1,12 @@
 // End-to-end tests of the real `sorvella` binary on real desktop services.
 //
 // A DesktopSession starts, in a private temporary folder, an X server (Xvfb on a free display),
-// a session bus (dbus-daemon) and a sound server (PulseAudio with one null sink, "test_sink"),
-// and gives the program a home of its own (HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME,
-// XDG_RUNTIME_DIR), so nothing of the machine's desktop or of another test is touched. All of
-// it is stopped and removed when the session is destroyed, also when a test fails. Nothing
-// listens on or reaches a network address: X, the bus and PulseAudio use unix sockets only.
+// a session bus (dbus-daemon) with its accessibility bus (at-spi) and a sound server (PulseAudio
+// with one null sink, "test_sink"), and gives the program a home of its own (HOME, XDG_DATA_HOME,
+// XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR), so nothing of the machine's desktop or of
+// another test is touched. All of it is stopped and removed when the session is destroyed, also
+// when a test fails. Nothing listens on or reaches a network address: X, the bus and PulseAudio use
+// unix sockets only.
 //
 // Writing a test (one file per user path, tests/e2e/<path>_test.cpp):
 //
@@ -15,6 +16,7 @@
 //     session().start();                       // the program, waits for its root view
 //     session().waitForWindow();               // its visible X window
 //     session().key("ctrl+2");                 // real key events through XTEST
+//     session().clickControl("Play");          // the control of that accessible name, clicked
 //     session().mprisCall("Play");             // MPRIS over the private bus
 //     EXPECT_TRUE(session().soundReachesSink());
 //     session().screenshot("after-play");      // build/e2e-screenshots/<test>-after-play.png
@@ -42,6 +44,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/e2e/accessibility.h"
 #include "tests/harness/temp_dir.h"
 
 namespace sorvella::platform {
@@ -127,6 +130,21 @@ class DesktopSession {
   // The share of pixels (0..1) that differ between two images of the same size (1 otherwise).
   static double difference(const QImage& a, const QImage& b);
 
+  // --- the program's controls, as the accessibility bus shows them ----------------------------
+  // Waits until a control whose accessible name is `name` shows and returns where it is on the
+  // screen (the first such control in tree order); fails the test when none shows in time.
+  QRect waitForControl(const QString& name, std::chrono::milliseconds limit = kLongWait);
+  // The same for the first control whose name contains `text` (a table row: its cells).
+  QRect waitForControlContaining(const QString& text, std::chrono::milliseconds limit = kLongWait);
+  // Whether such a control shows now.
+  bool controlShows(const QString& name);
+  // Moves the real pointer to the middle of that control and clicks `button` there.
+  void clickControl(const QString& name, int button = 1);
+  // Moves the real pointer to the middle of that control without clicking.
+  void hoverControl(const QString& name);
+  // Clicks the middle of `where` (screen coordinates) with the real pointer.
+  void clickAt(const QRect& where, int button = 1);
+
   // --- the session bus -------------------------------------------------------------------------
   QString busAddress() const { return busAddress_; }
   QDBusConnection bus() const;
@@ -161,11 +179,16 @@ class DesktopSession {
   void startX();
   void startBus();
   void startSound();
+  void startAccessibility();
+  AccessibilityTree& accessibility();
+  QRect waitForMatch(const std::function<bool(const QString&)>& matches, const QString& what,
+                     std::chrono::milliseconds limit);
   void stop(std::unique_ptr<QProcess>& process);
   void readProgram();
 
   test::TempDir root_;
-  std::unique_ptr<QProcess> x_, bus_, sound_, program_;
+  std::unique_ptr<QProcess> x_, bus_, a11y_, sound_, program_;
+  std::unique_ptr<AccessibilityTree> tree_;
   QString display_, busAddress_, busConnection_, pulseServer_, window_;
   QByteArray out_, err_;
   QProcessEnvironment extra_;

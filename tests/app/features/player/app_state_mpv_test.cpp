@@ -81,7 +81,8 @@ TEST_F(MpvAppStateTest, FailuresToPlayReachThePlaybackFailureWithTheFileAndTheRe
   EXPECT_TRUE(failure.message.contains(dir.filePath("music/1.flac")))
       << failure.message.toStdString();
   EXPECT_TRUE(failure.message.contains("audio output")) << failure.message.toStdString();
-  EXPECT_FALSE(player->playing());
+  // The player reports the stop after the failure, on a later turn of its event thread.
+  waitUntil([&] { return !player->playing(); }, 10s);
   container.reset();
   if (saved.isNull())
     qunsetenv("PULSE_SERVER");
