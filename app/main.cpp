@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QQuickWindow>
 
 #include "core/dot_env.h"
@@ -40,6 +41,10 @@ QCoro::Task<void> appMain(EntryPointOptions options) {
   crash.tracesSampleRate = 1.0;
   crash.release = QCoreApplication::applicationName() + "@" + QString::fromUtf8(SORVELLA_VERSION);
   co_await platform::crashReporter().start(crash, options.appRunner);
+}
+
+void applyAppLocale() {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 QUrl mainWindowUrl() {

@@ -30,6 +30,10 @@ struct EntryPointOptions {
 // `main`: any failing step ends it with that error before the app runner is called.
 QCoro::Task<void> appMain(EntryPointOptions options);
 
+// English (United States), the application's only locale, as the default of every number and
+// date the screens format, whatever the desktop's language. The C library's numbers stay "C".
+void applyAppLocale();
+
 // The main window's QML, which the runner's engine creates hidden: it shows nothing until the
 // app runner starts it.
 QUrl mainWindowUrl();

@@ -43,22 +43,27 @@ if(_symbols_dir AND _font_python)
   set(_script ${CMAKE_SOURCE_DIR}/cmake/make_symbol_fonts.py)
   set(_outlined0 ${_fonts_out}/MaterialSymbolsOutlined-Fill0.ttf)
   set(_outlined1 ${_fonts_out}/MaterialSymbolsOutlined-Fill1.ttf)
+  # The other weights that icons ask for (light and bold outlines, the heaviest filled glyphs).
+  set(_outlined0w200 ${_fonts_out}/MaterialSymbolsOutlined-Fill0-W200.ttf)
+  set(_outlined0w700 ${_fonts_out}/MaterialSymbolsOutlined-Fill0-W700.ttf)
+  set(_outlined1w900 ${_fonts_out}/MaterialSymbolsOutlined-Fill1-W900.ttf)
   set(_sharp ${_fonts_out}/MaterialSymbolsSharp-Fill0-W600.ttf)
-  add_custom_command(OUTPUT ${_outlined0} ${_outlined1}
+  add_custom_command(OUTPUT ${_outlined0} ${_outlined1} ${_outlined0w200} ${_outlined0w700} ${_outlined1w900}
     COMMAND ${_font_python} ${_script} ${_symbols_dir}/material-symbols-outlined.woff2
-      ${_outlined0} 0 400 ${_outlined1} 1 400
+      ${_outlined0} 0 400 ${_outlined1} 1 400 ${_outlined0w200} 0 200 ${_outlined0w700} 0 700
+      ${_outlined1w900} 1 900
     DEPENDS ${_script} ${_symbols_dir}/material-symbols-outlined.woff2
     COMMENT "Making static Material Symbols Outlined fonts" VERBATIM)
   add_custom_command(OUTPUT ${_sharp}
     COMMAND ${_font_python} ${_script} ${_symbols_dir}/material-symbols-sharp.woff2 ${_sharp} 0 600
     DEPENDS ${_script} ${_symbols_dir}/material-symbols-sharp.woff2
     COMMENT "Making a static Material Symbols Sharp font" VERBATIM)
-  foreach(f ${_outlined0} ${_outlined1} ${_sharp})
+  foreach(f ${_outlined0} ${_outlined1} ${_outlined0w200} ${_outlined0w700} ${_outlined1w900} ${_sharp})
     get_filename_component(_name ${f} NAME)
     set_source_files_properties(${f} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS ${_name})
   endforeach()
   qt_add_resources(sorvella_app "sorvella_symbols" PREFIX "/fonts" BIG_RESOURCES
-    FILES ${_outlined0} ${_outlined1} ${_sharp})
+    FILES ${_outlined0} ${_outlined1} ${_outlined0w200} ${_outlined0w700} ${_outlined1w900} ${_sharp})
   target_compile_definitions(sorvella_app PRIVATE SORVELLA_HAVE_SYMBOL_FONTS=1)
 else()
   message(WARNING "Material Symbols fonts or fontTools not found (run scripts/setup): building without icons")

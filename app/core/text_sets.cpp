@@ -54,7 +54,8 @@ bool CaseInsensitiveSet::containsLowered(const QString& lowered) const {
 }
 
 bool CaseInsensitiveSet::operator==(const CaseInsensitiveSet& o) const {
-  return d_ == o.d_ || sameMembers(values(), o.values());
+  // Members compare by their lower-cased forms: sets spelt differently are equal.
+  return d_ == o.d_ || sameMembers(lowered(), o.lowered());
 }
 
 QString CaseInsensitiveSet::toString() const {
@@ -108,7 +109,7 @@ QString TextSet::toString() const {
 }
 
 size_t CaseInsensitiveSet::hash(size_t seed) const {
-  return unorderedHash(values(), seed);
+  return unorderedHash(lowered(), seed);
 }
 size_t TextSet::hash(size_t seed) const {
   return unorderedHash(values_, seed);

@@ -13,6 +13,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <algorithm>
 #include <cstdio>
@@ -58,8 +59,8 @@ void report(const char* pass, std::vector<double> ms) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-  qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
   QGuiApplication app(argc, argv);
+  QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
   const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 600;
   qml_register_types_Sorvella();
 

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setWindowIcon(
       QIcon(QStringLiteral(":/Sorvella/resources/icon/icon_transparent.png")));
   QGuiApplication::setQuitOnLastWindowClosed(true);
-  QQuickStyle::setStyle(QStringLiteral("Material"));
+  QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
+  sorvella::applyAppLocale();
 
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));

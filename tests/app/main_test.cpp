@@ -1,5 +1,6 @@
-#include <QWindow>
 #include <gtest/gtest.h>
+#include <QLocale>
+#include <QWindow>
 
 #include "core/dot_env.h"
 #include "main.h"
@@ -19,7 +20,8 @@ struct EntryPointTest : ::testing::Test {
   QStringList ran;
 
   struct RecordingWindow : platform::WindowService {
-    RecordingWindow(QWindow* w, QStringList* ran, bool fail) : WindowService(w), ran_(ran), fail_(fail) {}
+    RecordingWindow(QWindow* w, QStringList* ran, bool fail)
+        : WindowService(w), ran_(ran), fail_(fail) {}
     QCoro::Task<void> ensureInitialized() override {
       *ran_ << "window";
       if (fail_) throw std::runtime_error("window service failed");
@@ -44,7 +46,8 @@ struct EntryPointTest : ::testing::Test {
   void install(bool windowFails = false) {
     platform::registerWindowService(std::make_shared<RecordingWindow>(&window, &ran, windowFails));
     platform::registerUpdateService(std::make_shared<RecordingUpdates>(&ran));
-    platform::registerCrashReporter(std::make_shared<platform::CrashReporter>(dir.filePath("reports")));
+    platform::registerCrashReporter(
+        std::make_shared<platform::CrashReporter>(dir.filePath("reports")));
   }
   EntryPointOptions options(const QString& env) {
     EntryPointOptions o;
@@ -69,7 +72,8 @@ struct EntryPointTest : ::testing::Test {
 
 TEST_F(EntryPointTest, RunsTheStepsInOrderThenTheApp) {
   install();
-  const QString env = dir.writeFile(".env", "LAST_FM_API_KEY=key\n# a comment\nLAST_FM_SHARED_SECRET = \"secret\"\n");
+  const QString env = dir.writeFile(
+      ".env", "LAST_FM_API_KEY=key\n# a comment\nLAST_FM_SHARED_SECRET = \"secret\"\n");
   test::await(appMain(options(env)));
   EXPECT_EQ(ran, QStringList({"tagging", "ui", "window", "feed ", "check", "app"}));
   EXPECT_EQ(DotEnv::value("LAST_FM_API_KEY"), "key");
@@ -105,7 +109,10 @@ TEST_F(EntryPointTest, AFailingStepStopsBeforeTheApp) {
     ran.clear();
     install();
     auto o = options(env);
-    o.initTagBridge = []() -> QCoro::Task<void> { throw std::runtime_error("no libquillon"); co_return; };
+    o.initTagBridge = []() -> QCoro::Task<void> {
+      throw std::runtime_error("no libquillon");
+      co_return;
+    };
     EXPECT_THROW(test::await(appMain(o)), std::runtime_error);
     EXPECT_TRUE(ran.isEmpty());
   }
@@ -129,7 +136,8 @@ TEST_F(EntryPointTest, AFailingStepStopsBeforeTheApp) {
 }
 
 TEST(DotEnvTest, ParsesKeyValueLines) {
-  const auto values = parseDotEnv("A=1\r\nexport B = two words \n'C'=x\nD='quoted'\nnot a pair\n=nokey\nE=a=b\n");
+  const auto values =
+      parseDotEnv("A=1\r\nexport B = two words \n'C'=x\nD='quoted'\nnot a pair\n=nokey\nE=a=b\n");
   EXPECT_EQ(values.value("A"), "1");
   EXPECT_EQ(values.value("B"), "two words");
   EXPECT_EQ(values.value("D"), "quoted");
@@ -141,6 +149,22 @@ TEST(DotEnvTest, ParsesKeyValueLines) {
 TEST(DotEnvTest, ReadingBeforeLoadingFails) {
   DotEnv::reset();
   EXPECT_THROW(DotEnv::value("LAST_FM_API_KEY"), std::logic_error);
+}
+
+}  // namespace
+}  // namespace sorvella
+
+namespace sorvella {
+namespace {
+
+TEST(AppLocale, NumbersAndDatesAreFormattedInUnitedStatesEnglish) {
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  applyAppLocale();
+  const QLocale locale;
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(locale.name(), "en_US");
+  EXPECT_EQ(locale.toString(1234567.5, 'f', 1), "1,234,567.5");
+  EXPECT_EQ(locale.toString(QDate(2024, 3, 4), "MMM d, yyyy"), "Mar 4, 2024");
 }
 
 }  // namespace

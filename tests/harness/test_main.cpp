@@ -1,6 +1,7 @@
 // GoogleTest main with a Qt application, so tests can run event loops, QML and coroutines.
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QQuickStyle>
 #include <clocale>
 
 #include <gtest/gtest.h>
@@ -13,9 +14,11 @@ void qml_register_types_Sorvella();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+  qputenv("QT_QUICK_CONTROLS_STYLE", "SorvellaStyle");
   ::testing::InitGoogleTest(&argc, argv);
   QGuiApplication app(argc, argv);
+  // The program's own controls style, as the runner sets it.
+  QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
   QGuiApplication::setOrganizationName("SorvellaTests");
   QGuiApplication::setApplicationName("SorvellaTests");
   // libmpv refuses to start unless numbers are formatted the C way.

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QQmlEngine>
+#include <cstdlib>
+#include <limits>
 
 #include "core/hex_color.h"
 #include "core/logger.h"
@@ -63,6 +65,25 @@ void Theme::loadIconFonts() {
   symbolsOutlined_ = loadFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill0.ttf"), QStringLiteral("sans"));
   symbolsFilled_ = loadFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill1.ttf"), symbolsOutlined_);
   symbolsSharp_ = loadFont(QStringLiteral(":/fonts/MaterialSymbolsSharp-Fill0-W600.ttf"), symbolsOutlined_);
+  symbolWeights_[{0, 400}] = symbolsOutlined_;
+  symbolWeights_[{1, 400}] = symbolsFilled_;
+  for (const auto& [fill, weight] : {std::pair{0, 200}, std::pair{0, 700}, std::pair{1, 900}}) {
+    const QString path = QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill%1-W%2.ttf").arg(fill).arg(weight);
+    const QString family = loadFont(path, QString());
+    if (!family.isEmpty()) symbolWeights_[{fill, weight}] = family;
+  }
+}
+
+QString Theme::symbols(bool filled, int weight) const {
+  const int fill = filled ? 1 : 0;
+  QString best = filled ? symbolsFilled_ : symbolsOutlined_;
+  int distance = std::numeric_limits<int>::max();
+  for (const auto& [key, family] : symbolWeights_) {
+    if (key.first != fill || std::abs(key.second - weight) >= distance) continue;
+    distance = std::abs(key.second - weight);
+    best = family;
+  }
+  return best;
 }
 
 void Theme::setScheme(const platform::color::ColorScheme& scheme, QColor seed) {

@@ -159,6 +159,10 @@ class Theme : public QObject {
   Q_INVOKABLE QFont font(const QString& style, int weight = -1, qreal pixelSize = -1) const;
   Q_INVOKABLE QColor withAlpha(const QColor& color, qreal alpha) const;
 
+  // The outlined symbol font's family for a fill and weight: the loaded weight nearest to
+  // `weight` (100..900) for that fill.
+  Q_INVOKABLE QString symbols(bool filled, int weight = 400) const;
+
   // Loads the icon fonts from the resources (once).
   void loadIconFonts();
 
@@ -170,6 +174,8 @@ class Theme : public QObject {
   platform::color::ColorScheme scheme_;
   QColor seed_;
   QString symbolsOutlined_, symbolsFilled_, symbolsSharp_;
+  // Loaded outlined families by fill (0, 1) and weight.
+  std::map<std::pair<int, int>, QString> symbolWeights_;
 };
 
 // The scheme of the application theme: the fidelity scheme of the seed for the brightness.

@@ -25,7 +25,7 @@ Page {
 
     function open(value) {
         if (navigator)
-            navigator.push(Qt.resolvedUrl("AlbumGrid.qml"), {
+            navigator.push(String(Qt.resolvedUrl("AlbumGrid.qml")), {
                 title: value, extractor: root.extractor, value: value, showSortButton: true, groupByYear: false
             })
     }
@@ -70,6 +70,7 @@ Page {
             width: ListView.view.width
             height: 40
             focusPolicy: Qt.NoFocus
+            Accessible.name: row.hasValue ? row.value : "~ No " + root.kind + " ~"
             contentItem: RowLayout {
                 spacing: 16
                 Text {

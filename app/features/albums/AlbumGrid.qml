@@ -43,7 +43,7 @@ Page {
     // Opens the albums of an artist set in the nearest navigator.
     function openArtists(title, names) {
         if (navigator)
-            navigator.push(Qt.resolvedUrl("AlbumGrid.qml"), {
+            navigator.push(String(Qt.resolvedUrl("AlbumGrid.qml")), {
                 title: title, artists: names, showSortButton: false, groupByYear: false
             })
     }

@@ -75,6 +75,7 @@ Item {
                         id: play
                         objectName: "albumTilePlay"
                         anchors.centerIn: parent
+                        Accessible.name: "Play"
                         focusPolicy: Qt.NoFocus
                         background: Item {}
                         contentItem: SymbolIcon { code: 0xE037; filled: true; size: 24; color: "white" }

@@ -18,7 +18,7 @@ Page {
 
     function open(work, composer) {
         if (navigator)
-            navigator.push(Qt.resolvedUrl("AlbumGrid.qml"), {
+            navigator.push(String(Qt.resolvedUrl("AlbumGrid.qml")), {
                 title: work, workTitle: work, workComposer: composer, showSortButton: false, groupByYear: false
             })
     }
@@ -78,6 +78,7 @@ Page {
             width: ListView.view.width
             height: 48
             focusPolicy: Qt.NoFocus
+            Accessible.name: row.work
             contentItem: ColumnLayout {
                 spacing: 0
                 Text {

@@ -30,6 +30,7 @@ Column {
             AbstractButton {
                 objectName: "deleteLocationButton"
                 focusPolicy: Qt.NoFocus
+                Accessible.name: "Remove " + modelData.path
                 padding: 4
                 contentItem: SymbolIcon {
                     code: 0xE92E

@@ -24,11 +24,12 @@ Rectangle {
 
         CompactIconButton {
             objectName: "closeButton"
+            Accessible.name: "Close"
             x: 16
             y: 24
             code: 0xE5CF
             iconColor: Theme.onSurface
-            contentItem: SymbolIcon { code: 0xE5CF; font.weight: Font.Bold; color: Theme.onSurface; size: 20 }
+            iconWeight: 700
             onClicked: page.closeRequested()
         }
         Text {
@@ -41,6 +42,7 @@ Rectangle {
         }
         Button {
             objectName: "clearQueueButton"
+            Accessible.name: "Clear Queue"
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
@@ -49,7 +51,7 @@ Rectangle {
             focusPolicy: Qt.NoFocus
             contentItem: RowLayout {
                 spacing: 8
-                SymbolIcon { code: 0xEB80; font.weight: Font.ExtraLight; color: Theme.primary; size: 20 }
+                SymbolIcon { code: 0xEB80; weight: 200; color: Theme.primary; size: 20 }
                 Text { text: "Clear Queue"; font: Theme.font("labelLarge"); color: Theme.primary }
             }
             onClicked: queue.clear()

@@ -10,7 +10,8 @@ FocusScope {
     id: queue
     objectName: "playQueue"
 
-    readonly property real rowHeight: 56
+    // Two-line list rows at the compact density: 72 less 8 pixels, 12 between the parts.
+    readonly property real rowHeight: 64
     property alias model: queueModel
     // The page's keys: the list gives its current row the focus, and a row would take Space
     // as a tap of its own.
@@ -45,6 +46,7 @@ FocusScope {
             height: queue.rowHeight
             padding: 0
             focusPolicy: Qt.NoFocus
+            Accessible.name: row.title
             z: handleArea.drag.active ? 2 : 1
 
             onClicked: queueModel.play(entryId)
@@ -82,7 +84,7 @@ FocusScope {
                     anchors.fill: parent
                     anchors.leftMargin: 16
                     anchors.rightMargin: 8
-                    spacing: 16
+                    spacing: 12
 
                     PlayerCoverImage {
                         Layout.preferredWidth: 40

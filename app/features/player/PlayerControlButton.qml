@@ -20,7 +20,7 @@ AbstractButton {
         code: button.code
         filled: true
         size: button.medium ? 20 : 28
-        font.weight: Font.Black
+        weight: 900
         color: Theme.onSurface
     }
     background: Rectangle {

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Sorvella
 
 // The seek bar: elapsed time, a slider without thumb, and the duration. Dragging moves only the
-// shown time; the player seeks once, when the drag (or tap) ends.
+// shown time; the player seeks once, when the drag (or tap) ends. The times keep the width of
+// their digits' widest form (tabular figures), so the slider does not shift as they count.
 RowLayout {
     id: progress
     objectName: "playerTrackProgress"
@@ -15,6 +16,12 @@ RowLayout {
     Text {
         objectName: "positionText"
         text: model.positionText
+        Layout.minimumWidth: positionTextFigures.advanceWidth
+        TextMetrics {
+            id: positionTextFigures
+            font: Theme.font("labelSmall", 400)
+            text: model.positionText.replace(/[0-9]/g, "0")
+        }
         horizontalAlignment: Text.AlignRight
         font: Theme.font("labelSmall", 400)
         color: Theme.onSurface
@@ -22,6 +29,7 @@ RowLayout {
     MinimalSlider {
         id: slider
         objectName: "progressSlider"
+        Accessible.name: "Seek"
         Layout.fillWidth: true
         from: 0
         to: 1
@@ -32,6 +40,12 @@ RowLayout {
     Text {
         objectName: "durationText"
         text: model.durationText
+        Layout.minimumWidth: durationTextFigures.advanceWidth
+        TextMetrics {
+            id: durationTextFigures
+            font: Theme.font("labelSmall", 400)
+            text: model.durationText.replace(/[0-9]/g, "0")
+        }
         horizontalAlignment: Text.AlignLeft
         font: Theme.font("labelSmall", 400)
         color: Theme.onSurface

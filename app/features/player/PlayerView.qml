@@ -87,7 +87,7 @@ Item {
     function openNowPlaying() {
         const navigator = topNavigator()
         if (navigator)
-            navigator.push(Qt.resolvedUrl("../now_playing/NowPlaying.qml"), {}, StackView.Immediate)
+            navigator.push(String(Qt.resolvedUrl("../now_playing/NowPlaying.qml")), {}, StackView.Immediate)
     }
 
     // The album page of the track, once its album is known.

@@ -25,18 +25,21 @@ RowLayout {
         visible: controls.full
         medium: controls.medium
         code: 0xE020
+        Accessible.name: "Previous"
         onTriggered: bar.previous()
     }
     PlayerControlButton {
         objectName: "playPauseButton"
         medium: controls.medium
         code: bar.playIcon
+        Accessible.name: bar.playIcon === 0xE037 ? "Play" : "Pause"
         onTriggered: bar.playPause()
     }
     PlayerControlButton {
         objectName: "nextButton"
         medium: controls.medium
         code: 0xE01F
+        Accessible.name: "Next"
         onTriggered: bar.next()
     }
     PlayerControlButton {
@@ -44,6 +47,7 @@ RowLayout {
         visible: controls.full
         medium: controls.medium
         code: bar.loopIcon
+        Accessible.name: "Repeat"
         onTriggered: bar.cycleLoopMode()
     }
     PlayerControlButton {
@@ -51,6 +55,7 @@ RowLayout {
         visible: controls.full
         medium: controls.medium
         code: bar.shuffleIcon
+        Accessible.name: "Shuffle"
         onTriggered: bar.toggleShuffle()
     }
     PlayerVolumeControl {
@@ -62,6 +67,7 @@ RowLayout {
         visible: !controls.hideVolumeButton && controls.full
         medium: controls.medium
         code: 0xE050
+        Accessible.name: "Volume"
         onTriggered: controls.showVolumeSlider = !controls.showVolumeSlider
     }
 }

@@ -6,6 +6,7 @@ import Sorvella
 MinimalSlider {
     id: slider
     objectName: "playerVolumeControl"
+    Accessible.name: "Volume"
 
     from: 0
     to: 1

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Controls.Material as M
 import Sorvella
 
 // The main window. The runner's engine creates it hidden; the app runner sets `started` and
@@ -19,11 +19,11 @@ ApplicationWindow {
     minimumHeight: 320
     color: Theme.surface
 
-    Material.theme: Theme.dark ? Material.Dark : Material.Light
-    Material.primary: Theme.primary
-    Material.accent: Theme.primary
-    Material.background: Theme.surface
-    Material.foreground: Theme.onSurface
+    M.Material.theme: Theme.dark ? M.Material.Dark : M.Material.Light
+    M.Material.primary: Theme.primary
+    M.Material.accent: Theme.primary
+    M.Material.background: Theme.surface
+    M.Material.foreground: Theme.onSurface
 
     Behavior on color {
         ColorAnimation { duration: Theme.animationDuration }

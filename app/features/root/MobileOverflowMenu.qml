@@ -34,6 +34,7 @@ Page {
             width: ListView.view.width
             height: 48
             focusPolicy: Qt.NoFocus
+            Accessible.name: modelData === "about" ? "About" : Shell.label(modelData)
             contentItem: RowLayout {
                 spacing: 16
                 SymbolIcon {

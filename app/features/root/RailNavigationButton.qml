@@ -16,6 +16,7 @@ Button {
     flat: true
     focusPolicy: Qt.NoFocus
     hoverEnabled: true
+    Accessible.name: Shell.label(key)
     leftPadding: compact ? 10 : 16
     rightPadding: compact ? 0 : 16
     topPadding: compact ? 0 : 4

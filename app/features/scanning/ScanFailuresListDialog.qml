@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 import Sorvella
 
@@ -23,7 +23,7 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     background: Rectangle { radius: 6; color: Theme.surfaceContainerHigh }
     // The title bar takes the same colour.
-    Material.background: Theme.surfaceContainerHigh
+    M.Material.background: Theme.surfaceContainerHigh
 
     contentItem: ListView {
         objectName: "scanFailuresList"

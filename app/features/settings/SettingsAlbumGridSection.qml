@@ -19,6 +19,7 @@ SettingsSection {
         Item { width: 1; height: 12 }
         MinimalSlider {
             objectName: "gridSize"
+            Accessible.name: "Grid Size"
             width: parent.width
             trackHeight: 12
             from: 0

@@ -25,6 +25,7 @@ SettingsSection {
                     objectName: "theme_" + choice.modelData.value
                     anchors.verticalCenter: parent.verticalCenter
                     focusPolicy: Qt.NoFocus
+                    Accessible.name: choice.modelData.text
                     autoExclusive: false
                     checked: settings.theme === choice.modelData.value
                     onClicked: {

@@ -22,7 +22,7 @@ SettingsSection {
         Item { width: 1; height: 8 }
         LabeledCheckbox {
             objectName: "splitTags"
-            anchors.left: parent.left
+            width: parent.width
             label: "Treat artist, genre, composer, and performer as multi-valued split by special characters."
             value: settings.splitTags
             onToggled: (value) => settings.setSplitTags(value)
@@ -39,6 +39,7 @@ SettingsSection {
             objectName: "splitCharacters"
             width: parent.width
             placeholderText: settings.splitCharactersHint
+            Accessible.name: "tag split characters"
             // The field keeps its own text while the page lives; the stored value only seeds it.
             text: settings.initialSplitCharacters
             onTextEdited: settings.editSplitCharacters(text)

@@ -10,6 +10,7 @@ ToolButton {
 
     visible: navigator !== null && navigator.depth > 1
     focusPolicy: Qt.NoFocus
+    Accessible.name: "Back"
     padding: 8
     background: Item {}
     contentItem: SymbolIcon {

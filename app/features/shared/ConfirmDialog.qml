@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.Material
+import QtQuick.Controls.Material as M
 import Sorvella
 
 // "Delete Collection?": `finished` gives "ok" or "cancel", or nothing when the dialog is
@@ -51,7 +51,7 @@ Dialog {
             objectName: "confirmDelete"
             text: "Delete"
             highlighted: true
-            Material.accent: Theme.error
+            M.Material.accent: Theme.error
             onClicked: { dialog.answered = true; dialog.finished("ok"); dialog.close() }
         }
     }

@@ -26,6 +26,7 @@ ToolButton {
         size: button.iconSize
         color: Theme.primary
     }
+    Accessible.name: tooltip
     ToolTip.visible: hovered && tooltip.length > 0
     ToolTip.text: tooltip
     ToolTip.delay: 500

@@ -31,6 +31,9 @@ Page {
     readonly property int rowHeight: 26
     readonly property int sidePadding: 16
     readonly property int separatorWidth: 21
+    // End-aligned cells (times, formats, bit rates) may run into the gap of the separator before
+    // them, up to 4 pixels from its line: at the default widths a duration then fits its column.
+    readonly property int endCellReach: 6
     readonly property color borderColor: Theme.dark ? "#424242" : "#E0E0E0"
     readonly property color selectedColor: Theme.surfaceContainerHighest
     readonly property color hoverColor: Theme.surfaceContainerLow

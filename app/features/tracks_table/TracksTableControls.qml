@@ -45,6 +45,7 @@ Item {
             ToolButton {
                 objectName: "tracksTableSearchClear"
                 focusPolicy: Qt.NoFocus
+                Accessible.name: "Clear search"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 contentItem: SymbolIcon {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Controls.Material as M
 import Sorvella
 
 // The header: a button per visible column with separators between them. A tap on a button
@@ -49,12 +49,12 @@ Item {
 
         Repeater {
             id: buttons
-            model: header.table.columns
+            model: header.table.columnOrder
 
             Row {
                 id: slot
                 required property int index
-                required property var modelData
+                readonly property var modelData: header.table.columns[index] ?? {}
                 readonly property int column: modelData.column
                 readonly property alias button: button
                 height: header.page.rowHeight
@@ -96,6 +96,8 @@ Item {
 
                     MouseArea {
                         anchors.fill: parent
+                        // The list around the table must not take a column's drag as a flick.
+                        preventStealing: true
                         pressAndHoldInterval: 500
                         onClicked: header.table.clickHeader(slot.column)
                         onPressAndHold: mouse => {
@@ -148,7 +150,7 @@ Item {
         visible: header.draggedColumn >= 0
         z: 10
         padding: 8
-        Material.elevation: 2
+        M.Material.elevation: 2
         background: Rectangle {
             color: Theme.surfaceContainerLow
             radius: 4

@@ -44,12 +44,12 @@ Item {
         height: parent.height
 
         Repeater {
-            model: row.page.tableModel.columns
+            model: row.page.tableModel.columnOrder
 
             Row {
                 id: cellSlot
                 required property int index
-                required property var modelData
+                readonly property var modelData: row.page.tableModel.columns[index] ?? {}
                 height: row.height
 
                 TracksTableColumnSeparator {
@@ -58,19 +58,28 @@ Item {
                     columnIndex: cellSlot.index - 1
                 }
 
-                Text {
-                    readonly property string value: row.cells[cellSlot.index] ?? ""
-                    readonly property bool blank: value.trim() === ""
+                Item {
                     width: row.page.columnWidths[cellSlot.index] ?? 0
                     height: row.height
-                    verticalAlignment: Text.AlignVCenter
-                    horizontalAlignment: cellSlot.modelData.alignEnd ? Text.AlignRight : Text.AlignLeft
-                    text: blank ? "-" : value
-                    font: blank ? row.page.blankFont : row.page.cellFont
-                    color: row.page.textColor
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    textFormat: Text.PlainText
+
+                    Text {
+                        objectName: "cell" + cellSlot.modelData.column
+                        readonly property string value: row.cells[cellSlot.index] ?? ""
+                        readonly property bool blank: value.trim() === ""
+                        readonly property real reach: cellSlot.modelData.alignEnd && cellSlot.index > 0
+                                                      ? row.page.endCellReach : 0
+                        x: -reach
+                        width: parent.width + reach
+                        height: row.height
+                        verticalAlignment: Text.AlignVCenter
+                        horizontalAlignment: cellSlot.modelData.alignEnd ? Text.AlignRight : Text.AlignLeft
+                        text: blank ? "-" : value
+                        font: blank ? row.page.blankFont : row.page.cellFont
+                        color: row.page.textColor
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        textFormat: Text.PlainText
+                    }
                 }
             }
         }

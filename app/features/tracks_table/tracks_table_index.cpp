@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 #include "core/sort_key.h"
 
@@ -105,6 +106,25 @@ const std::vector<int>& TracksTableIndex::ranks(TrackTableColumn column) const {
   return ranks_[c];
 }
 
+const std::vector<int>& TracksTableIndex::tieRanks() const {
+  std::call_once(tieOnce_, [&] {
+    const std::vector<int>& album = ranks(TrackTableColumn::album);
+    const std::vector<int>& disc = ranks(TrackTableColumn::discNumber);
+    const std::vector<int>& number = ranks(TrackTableColumn::trackNumber);
+    std::vector<int> order(tracks_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+      const auto ka = std::tie(album[size_t(a)], disc[size_t(a)], number[size_t(a)]);
+      const auto kb = std::tie(album[size_t(b)], disc[size_t(b)], number[size_t(b)]);
+      if (ka != kb) return ka < kb;
+      return tracks_[size_t(a)]->path < tracks_[size_t(b)]->path;
+    });
+    tieRanks_.assign(order.size(), 0);
+    for (size_t i = 0; i < order.size(); ++i) tieRanks_[size_t(order[i])] = int(i);
+  });
+  return tieRanks_;
+}
+
 std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
   const size_t n = tracks_.size();
   auto byText = [&](auto value) {
@@ -185,9 +205,10 @@ std::vector<int> TracksTableIndex::rows(const QString& search,
   std::vector<Key> keys;
   keys.reserve(size_t(sort.size()));
   for (const auto& s : sort) keys.push_back({&ranks(s.column), s.mode == SortMode::desc});
+  keys.push_back({&tieRanks(), false});
 
   // Ranks and the catalogue position are below n, so when all of them fit in 64 bits one
-  // integer per row carries the whole comparison, ties broken by catalogue order.
+  // integer per row carries the whole comparison, the catalogue position last.
   const int bits = std::bit_width(unsigned(n));
   if ((keys.size() + 1) * size_t(bits) <= 64) {
     std::vector<quint64> packed;

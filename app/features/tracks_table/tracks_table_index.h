@@ -40,8 +40,12 @@ class TracksTableIndex {
   // values share a rank. Computed on first use.
   const std::vector<int>& ranks(TrackTableColumn column) const;
 
+  // rank[i] orders track i by album, disc number, track number and path, ascending: the
+  // order of rows equal on every sort key, so an artist's tracks read album by album.
+  const std::vector<int>& tieRanks() const;
+
   // Catalogue positions of the rows for a search text (as typed) and sort keys: filtered,
-  // then ordered by the keys in turn; rows equal on every key keep catalogue order.
+  // then ordered by the keys in turn; rows equal on every key in tie-rank order.
   std::vector<int> rows(const QString& search, const QList<TrackTableColumnSort>& sort) const;
 
   // The sort values of the table's columns, as the ranks order them.
@@ -62,6 +66,8 @@ class TracksTableIndex {
   std::vector<QString> artistKeys_;
   mutable std::array<std::once_flag, kTrackTableColumnCount> rankOnce_;
   mutable std::array<std::vector<int>, kTrackTableColumnCount> ranks_;
+  mutable std::once_flag tieOnce_;
+  mutable std::vector<int> tieRanks_;
 };
 
 }  // namespace sorvella

@@ -52,9 +52,11 @@ void TracksTableModel::attach() {
   configSub_ = container_->listen(
       tracksTableConfigProvider,
       [this](const std::optional<TracksTableConfiguration>&, const TracksTableConfiguration& next) {
-        const bool cellsChanged = next.columns() != config_.columns();
+        const QVariantList order = columnOrder();
         config_ = next;
+        const bool cellsChanged = columnOrder() != order;
         emit columnsChanged();
+        if (cellsChanged) emit columnOrderChanged();
         if (cellsChanged && !rows_.isEmpty())
           emit dataChanged(index(0), index(rows_.size() - 1), {CellsRole});
       },
@@ -145,6 +147,12 @@ void TracksTableModel::setViewWidth(double width) {
   if (width == viewWidth_) return;
   viewWidth_ = width;
   emit viewWidthChanged();
+}
+
+QVariantList TracksTableModel::columnOrder() const {
+  QVariantList out;
+  for (const auto& c : config_.columns()) out << static_cast<int>(c.column);
+  return out;
 }
 
 QVariantList TracksTableModel::columns() const {

@@ -20,6 +20,7 @@ class TracksTableModel : public QAbstractListModel {
   Q_PROPERTY(TracksTableKey tableKey READ tableKey CONSTANT)
   Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY viewWidthChanged)
   Q_PROPERTY(QVariantList columns READ columns NOTIFY columnsChanged)
+  Q_PROPERTY(QVariantList columnOrder READ columnOrder NOTIFY columnOrderChanged)
   Q_PROPERTY(QVariantList chooserColumns READ chooserColumns NOTIFY columnsChanged)
   Q_PROPERTY(int count READ count NOTIFY countChanged)
   Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
@@ -41,6 +42,10 @@ class TracksTableModel : public QAbstractListModel {
   // Per visible column, left to right: column (its number), label, flex, alignEnd, and
   // sortArrow: "" when it is no sort key, "up" for descending, "down" for ascending.
   QVariantList columns() const;
+  // The visible columns' numbers, left to right. It changes only when columns are shown,
+  // hidden or moved, not when they are resized, so views built per column outlive a resize
+  // drag (and the drag's pointer grab with them).
+  QVariantList columnOrder() const;
   // All 17 columns in order: column, label, shown.
   QVariantList chooserColumns() const;
   int count() const { return rows_.size(); }
@@ -68,6 +73,7 @@ class TracksTableModel : public QAbstractListModel {
  signals:
   void viewWidthChanged();
   void columnsChanged();
+  void columnOrderChanged();
   void countChanged();
   void selectionChanged();
   void searchChanged();

@@ -77,3 +77,35 @@ TEST(TaggedProperties, MissingDiscAndTrackNumbersCountAsZero) {
       kDefaultSplitCharacters);
   EXPECT_EQ(p.artists.values(), (QStringList{"No disc", "No number", "Disc one", "Disc two"}));
 }
+
+// Case-insensitive sets are equal, and hash alike, when their members differ only in letter
+// case or order; exact sets are not.
+TEST(TaggedProperties, CaseInsensitiveSetsCompareByTheirLowerCasedMembers) {
+  struct Case {
+    QStringList a, b;
+    bool equal;
+  };
+  const std::vector<Case> cases = {
+      {{"The Beatles", "Rock"}, {"the beatles", "ROCK"}, true},
+      {{"Rock", "Pop"}, {"pop", "rock"}, true},
+      {{"Rock"}, {"Rock", "Pop"}, false},
+      {{"Beatles"}, {"The Beatles"}, false},
+      {{}, {}, true},
+  };
+  for (const auto& tc : cases) {
+    const auto a = CaseInsensitiveSet::of(tc.a), b = CaseInsensitiveSet::of(tc.b);
+    EXPECT_EQ(a == b, tc.equal) << a.toString().toStdString() << " " << b.toString().toStdString();
+    if (tc.equal) {
+      EXPECT_EQ(qHash(a), qHash(b)) << a.toString().toStdString();
+    }
+  }
+  EXPECT_FALSE(TextSet::of({"Rock"}) == TextSet::of({"rock"}));
+
+  // Albums of the same tracks whose tags differ only in letter case carry equal sets.
+  Track upper = track(1, "Alice; Bob");
+  Track lower = track(1, "alice; BOB");
+  const auto p = TaggedProperties::fromTracks(std::vector<Track>{upper}, kDefaultSplitCharacters);
+  const auto q = TaggedProperties::fromTracks(std::vector<Track>{lower}, kDefaultSplitCharacters);
+  EXPECT_EQ(p.allArtists, q.allArtists);
+  EXPECT_NE(p.allArtists.values(), q.allArtists.values());
+}

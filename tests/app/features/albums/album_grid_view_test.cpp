@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QImage>
 #include <QQuickItem>
+#include <QTest>
 #include <functional>
 
 #include "features/albums/album_grid_model.h"
@@ -12,6 +13,7 @@
 #include "providers/track_art.h"
 #include "tests/app/providers/catalogue_fixture.h"
 #include "tests/harness/qml_loader.h"
+#include "tests/harness/wait.h"
 
 using namespace sorvella;
 using namespace sorvella::test;
@@ -38,11 +40,17 @@ class AlbumViewsTest : public CatalogueProvidersTest {
     insertTrack("Untitled", "Nobody", "Three", {}, MediaLocation::external, genre("Rock"));
     catalogue();
     settingsRow();
+    // Covers are cached in this test's own folder (the index service is global: each test
+    // sets its own, so none opens files in the folder of a test that is gone).
+    platform::registerCoverCacheIndexService(platform::desktopCoverCacheIndexService(
+        [support = dir.filePath("support")] { return support; }));
+    CoverImageCacheManger::resetForTesting();
     platform::ProviderContainer::setRoot(container.get());
     loader = std::make_unique<QmlLoader>();
   }
   void TearDown() override {
     loader.reset();
+    CoverImageCacheManger::resetForTesting();
     platform::ProviderContainer::setRoot(nullptr);
     CatalogueProvidersTest::TearDown();
   }
@@ -139,12 +147,6 @@ TEST_F(AlbumViewsTest, WorksListShowsItsTextWhenNoTrackHasAWork) {
 // The tile's cover comes from the picture beside the track, through the providers registered at
 // start-up (no other cover element has been created in this engine before the grid).
 TEST_F(AlbumViewsTest, AlbumTileShowsTheCoverBesideItsTrack) {
-  platform::registerCoverCacheIndexService(
-      platform::desktopCoverCacheIndexService([this] { return dir.filePath("support"); }));
-  CoverImageCacheManger::resetForTesting();
-  struct ResetCache {
-    ~ResetCache() { CoverImageCacheManger::resetForTesting(); }
-  } resetCache;
   const QString folder = dir.mkdir("music/Cover Album");
   QImage picture(32, 32, QImage::Format_RGB32);
   picture.fill(QColor(200, 30, 40));
@@ -174,3 +176,56 @@ TEST_F(AlbumViewsTest, AlbumTileShowsTheCoverBesideItsTrack) {
   EXPECT_NEAR(qRed(cached.pixel(16, 16)), 200, 12);
   EXPECT_NEAR(qGreen(cached.pixel(16, 16)), 30, 12);
 }
+
+namespace {
+
+// A click on a row of a list in its section's navigator opens the album grid of that row.
+TEST_F(AlbumViewsTest, AClickOnAWorkOrAValueOpensItsAlbumGrid) {
+  insertTrack("Symphony 5/1", "Karajan", "Beethoven 5", {}, MediaLocation::external,
+              [](TracksCompanion& c) {
+                c.work = QString("Symphony No. 5");
+                c.composer = QString("Beethoven");
+                c.year = 1963;
+              });
+  container->invalidate(tracksProvider);
+  catalogue();
+  struct Case {
+    const char* page;
+    const char* rowName;
+    const char* valueProperty;  // the row's value, which the grid takes as its title
+    const char* title;
+  };
+  for (const Case& tc : {Case{"WorksList", "workRow", "work", "Symphony No. 5"},
+                         Case{"GenresList", "aggregateRow", "value", "Jazz"}}) {
+    SCOPED_TRACE(tc.page);
+    QmlLoader stackLoader;
+    QObject* root =
+        stackLoader.create(QByteArray("import QtQuick\nimport QtQuick.Controls\nimport Sorvella\n"
+                                      "StackView { initialItem: ") +
+                               tc.page + " {} }",
+                           {}, QSize(1024, 768));
+    ASSERT_TRUE(root) << stackLoader.errors().toStdString();
+    // The row of that value (the list also has rows of other values, in an order of its own).
+    QQuickItem* row = nullptr;
+    const std::function<QQuickItem*(QQuickItem*)> rowOf = [&](QQuickItem* item) -> QQuickItem* {
+      if (item->objectName() == tc.rowName && item->isVisible() &&
+          item->property(tc.valueProperty).toString() == tc.title)
+        return item;
+      for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = rowOf(child)) return found;
+      return nullptr;
+    };
+    waitUntil([&] { return (row = rowOf(qobject_cast<QQuickItem*>(root))) != nullptr; });
+    ASSERT_TRUE(row);
+    test::drainEvents();
+    QTest::mouseClick(stackLoader.window(), Qt::LeftButton, {},
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    waitUntil([&] { return root->property("depth").toInt() == 2; });
+    auto* grid = qvariant_cast<QObject*>(root->property("currentItem"));
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(QString(grid->metaObject()->className()).contains("AlbumGrid"));
+    EXPECT_EQ(grid->property("title").toString(), tc.title);
+  }
+}
+
+}  // namespace

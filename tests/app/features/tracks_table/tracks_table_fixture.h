@@ -27,6 +27,7 @@ struct Spec {
   QString title;
   QString album = QStringLiteral("Album");
   std::optional<qint64> year;
+  std::optional<double> duration;
 };
 
 class TracksTableFixture : public CatalogueTest {
@@ -74,6 +75,7 @@ class TracksTableFixture : public CatalogueTest {
       c.location = MediaLocation::external;
       c.path = path;
       if (s.year) c.year = *s.year;
+      if (s.duration) c.duration = *s.duration;
       rows.push_back(c);
     }
     return await(db()->run([rows](Connection& c) {

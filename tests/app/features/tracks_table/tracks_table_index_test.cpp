@@ -38,11 +38,18 @@ TEST(TracksTableIndex, Search) {
     QList<qint64> expected;
   };
   const std::vector<Case> cases = {
-      {"", {1, 2, 3, 4, 5}}, {"beat", {1}}, {"BEAT", {1}}, {"nico", {3}},  // the artist of a track
-                                                                           // that has an album
-                                                                           // artist is not searched
+      {"", {1, 2, 3, 4, 5}},
+      {"beat", {1}},
+      {"BEAT", {1}},
+      {"nico", {3}},     // the artist of a track
+                         // that has an album
+                         // artist is not searched
       {" ", {1, 3, 5}},  // not trimmed: a blank must match a blank
-      {"help!", {1}},        {"FAIR", {3}}, {"john", {}},  {"nospace", {4}}, {"zzz", {}},
+      {"help!", {1}},
+      {"FAIR", {3}},
+      {"john", {}},
+      {"nospace", {4}},
+      {"zzz", {}},
   };
   for (const auto& tc : cases) {
     EXPECT_EQ(rowIds(index, QString::fromUtf8(tc.search), {}), tc.expected) << tc.search;
@@ -72,8 +79,10 @@ TEST(TracksTableIndex, Sort) {
       {"artist asc, year desc",
        {{C::artist, SortMode::asc}, {C::year, SortMode::desc}},
        {4, 3, 1, 6, 2, 5}},
-      {"disc asc: absent first", {{C::discNumber, SortMode::asc}}, {3, 5, 6, 2, 4, 1}},
-      {"album asc is case-insensitive", {{C::album, SortMode::asc}}, {2, 5, 1, 4, 3, 6}},
+      // ties by album: A, C, D
+      {"disc asc: absent first", {{C::discNumber, SortMode::asc}}, {5, 3, 6, 2, 4, 1}},
+      // "a" and "A" tie, as do "B" and "b": then the disc number decides, absent first
+      {"album asc is case-insensitive", {{C::album, SortMode::asc}}, {5, 2, 4, 1, 3, 6}},
       {"three keys",
        {{C::discNumber, SortMode::desc}, {C::artist, SortMode::asc}, {C::year, SortMode::asc}},
        {1, 4, 2, 6, 3, 5}},
@@ -83,6 +92,41 @@ TEST(TracksTableIndex, Sort) {
   }
   // a filter and a sort together
   EXPECT_EQ(rowIds(index, "DIT", {{C::year, SortMode::desc}}), (QList<qint64>{3, 1, 6}));
+}
+
+// Rows equal on every sort key read album by album, by disc and track number, then by path,
+// not in the order the scan happened to store them.
+TEST(TracksTableIndex, RowsEqualOnEveryKeyFollowAlbumDiscTrackAndPath) {
+  struct Spec {
+    qint64 id;
+    const char* album;
+    std::optional<qint64> disc, number;
+    const char* path;
+  };
+  const std::vector<Spec> specs = {
+      {1, "Zebra", 1, 2, "z/2.flac"},
+      {2, "Alpha", 2, 1, "a/3.flac"},
+      {3, "Alpha", 1, 2, "a/2.flac"},
+      {4, "Zebra", 1, 1, "z/1.flac"},
+      {5, "Alpha", 1, 1, "a/1.flac"},
+      {6, "Alpha", 1, 1, "a/0.flac"},
+      {7, "Alpha", std::nullopt, std::nullopt, "a/x.flac"},
+  };
+  QList<Track> tracks;
+  for (const auto& sp : specs) {
+    Track t = makeTrack({.id = sp.id, .artist = "Same", .album = sp.album, .discNumber = sp.disc});
+    t.trackNumber = sp.number;
+    t.path = sp.path;
+    tracks << t;
+  }
+  // One other artist first, so the ties sit among other rows.
+  tracks.prepend(makeTrack({.id = 8, .artist = "Other", .album = "Beta"}));
+  TracksTableIndex index(tracks);
+  EXPECT_EQ(rowIds(index, "", {{C::artist, SortMode::asc}}),
+            (QList<qint64>{8, 7, 6, 5, 3, 2, 4, 1}));
+  // The tie order stays ascending under a descending key.
+  EXPECT_EQ(rowIds(index, "", {{C::artist, SortMode::desc}}),
+            (QList<qint64>{7, 6, 5, 3, 2, 4, 1, 8}));
 }
 
 TEST(TracksTableIndex, TextSortValuesCompareByCodeUnitsCaseKept) {

@@ -3,6 +3,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <cmath>
 
 #include "features/tracks_table/tracks_table_model.h"
 #include "tests/app/features/tracks_table/tracks_table_fixture.h"
@@ -31,8 +32,10 @@ class TracksTableViewTest : public test::TracksTableFixture {
   }
 
   // The page inside a window-wide Space shortcut, as the root view has one for play/pause.
-  QQuickItem* load(int tracks) {
+  // `inserted` rows are already in the catalogue.
+  QQuickItem* load(int tracks, int inserted = 0) {
     insertNumbered(tracks);
+    tracks += inserted;
     loader = std::make_unique<test::QmlLoader>();
     root = qobject_cast<QQuickItem*>(loader->create(R"(
       import QtQuick
@@ -256,3 +259,79 @@ TEST_F(TracksTableViewTest, TheDeleteDialogSaysFilesGoAndCancelKeepsEverything) 
   EXPECT_FALSE(QFile::exists(file));
   EXPECT_FALSE(model->hasSelection());
 }
+
+namespace {
+
+// Each drag update moves the separator: a 100-pixel drag in small steps moves it by the
+// share of the table's width that the columns get (the side space and separators take the
+// rest), not by a few pixels of a first update only.
+TEST_F(TracksTableViewTest, ASeparatorFollowsThePointerThroughEveryUpdate) {
+  load(3);
+  QQuickItem* albumButton = item("tracksTableHeaderButton" + QString::number(int(C::album)));
+  QQuickItem* artistButton = item("tracksTableHeaderButton" + QString::number(int(C::artist)));
+  ASSERT_TRUE(albumButton && artistButton);
+  const double widthBefore = artistButton->width();
+  const QPoint start = albumButton->mapToScene(QPointF(-10.5, 13)).toPoint();
+  QTest::mousePress(loader->window(), Qt::LeftButton, {}, start);
+  for (int step = 1; step <= 20; ++step)
+    QTest::mouseMove(loader->window(), start + QPoint(5 * step, 0));
+  QTest::mouseRelease(loader->window(), Qt::LeftButton, {}, start + QPoint(100, 0));
+  drainEvents();
+  const double share = (page->width() - 32 - 5 * 21) / page->width();
+  EXPECT_NEAR(artistButton->width() - widthBefore, 100 * share, 2.0);
+  // The separator, rebuilt with the new widths or not, sits where the pointer left it.
+  EXPECT_NO_THROW(waitUntil([&] {
+    return std::abs(albumButton->mapToScene(QPointF(-10.5, 13)).x() - start.x() - 100 * share) <
+           2.0;
+  })) << albumButton->mapToScene(QPointF(-10.5, 13)).x() - start.x();
+}
+
+// At the default column widths of a 1024-pixel window a duration shows whole.
+TEST_F(TracksTableViewTest, ADurationFitsItsDefaultColumn) {
+  insert({{.artist = "A", .title = "Short", .duration = 225.0},
+          {.artist = "B", .title = "Long", .duration = 3599.0}});
+  load(0, 2);
+  page->setWidth(1024 - 168);  // the window less the full rail
+  drainEvents();
+  for (const auto& [rowName, text] :
+       {std::pair{"tracksTableRow0", "03:45"}, std::pair{"tracksTableRow1", "59:59"}}) {
+    QQuickItem* row = item(rowName);
+    ASSERT_NE(row, nullptr) << rowName;
+    auto* cell =
+        qobject_cast<QQuickItem*>(findByName(row, "cell" + QString::number(int(C::duration))));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->property("text").toString(), text);
+    EXPECT_FALSE(cell->property("truncated").toBool()) << text;
+  }
+}
+
+// The column chooser opens where the pointer pressed and keeps inside the window, its list
+// scrolling when the window is lower than the 17 columns.
+TEST_F(TracksTableViewTest, TheChooserOpensAtThePointerInsideTheWindow) {
+  load(1);
+  QObject* chooser = findByName(page, "tracksTableColumnChooser");
+  ASSERT_NE(chooser, nullptr);
+  const QRectF windowRect(QPointF(0, 0), QSizeF(loader->window()->size()));
+  QQuickItem* header = item("tracksTableHeader");
+  ASSERT_NE(header, nullptr);
+  for (const QPoint at : {header->mapToScene(QPointF(200, 13)).toPoint(),
+                          header->mapToScene(QPointF(960, 13)).toPoint()}) {
+    QTest::mouseClick(loader->window(), Qt::RightButton, {}, at);
+    waitUntil([&] { return chooser->property("opened").toBool(); });
+    auto* back = qvariant_cast<QQuickItem*>(chooser->property("background"));
+    ASSERT_NE(back, nullptr);
+    const QRectF shown = back->mapRectToScene(QRectF(0, 0, back->width(), back->height()));
+    EXPECT_TRUE(windowRect.contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    if (at.x() + shown.width() <= windowRect.width()) {
+      EXPECT_NEAR(shown.x(), at.x(), 1.0);
+    }
+    auto* list = qvariant_cast<QQuickItem*>(chooser->property("contentItem"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->property("interactive").toBool()) << "17 columns are taller than the window";
+    QMetaObject::invokeMethod(chooser, "close");
+    waitUntil([&] { return !chooser->property("visible").toBool(); });
+  }
+}
+
+}  // namespace

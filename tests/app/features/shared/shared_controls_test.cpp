@@ -1,0 +1,224 @@
+// The shared controls and dialogs offscreen: the about dialog before the package information
+// arrives, Escape on the confirmation dialog, the numbered list, the pill slider, the
+// labelled checkbox and the compact icon button's weight.
+#include <gtest/gtest.h>
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+
+#include <qcoro/qcorosignal.h>
+
+#include "core/package_info.h"
+#include "core/theme/theme.h"
+#include "features/root/app_registrations.h"
+#include "platform/reactive/reactive.h"
+#include "tests/harness/qml_loader.h"
+#include "tests/harness/wait.h"
+
+namespace sorvella {
+namespace {
+
+using test::findByName;
+
+// Items made by repeaters and loaders are children of their parent item only.
+QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
+  QList<QQuickItem*> out;
+  if (!root) return out;
+  if (root->objectName() == name) out << root;
+  for (QQuickItem* child : root->childItems()) out << itemsNamed(child, name);
+  return out;
+}
+
+QList<QQuickItem*> itemsOfType(QQuickItem* root, const char* className) {
+  QList<QQuickItem*> out;
+  if (!root) return out;
+  if (root->inherits(className)) out << root;
+  for (QQuickItem* child : root->childItems()) out << itemsOfType(child, className);
+  return out;
+}
+
+QQuickItem* itemIn(QObject* root, const char* name) {
+  return qobject_cast<QQuickItem*>(findByName(root, QString::fromLatin1(name)));
+}
+
+TEST(SharedDialogs, TheAboutDialogShowsADashForTheBuildUntilThePackageInformationArrives) {
+  QTimer gate;
+  gate.setSingleShot(true);
+  platform::ProviderContainer container({platform::overrideWith(
+      packageInfoProvider,
+      std::make_shared<const platform::FutureProvider<PackageInfoData>>(
+          "packageInfoProvider", true, [&gate](platform::Ref&) -> QCoro::Task<PackageInfoData> {
+            co_await qCoro(&gate, &QTimer::timeout);
+            co_return PackageInfoData{.appName = "sorvella app",
+                                      .packageName = "sorvella",
+                                      .version = "1.2.0",
+                                      .buildNumber = "7"};
+          }))});
+  platform::ProviderContainer::setRoot(&container);
+  registerShellProvidersForQml();
+  {
+    test::QmlLoader loader;
+    QObject* root = loader.create(R"(
+      import QtQuick
+      import Sorvella
+      Item { AppAboutDialog { objectName: "about"; visible: true } })");
+    ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+    QObject* dialog = findByName(root, "about");
+    ASSERT_NE(dialog, nullptr);
+    test::waitUntil([&] { return dialog->property("opened").toBool(); });
+    auto text = [&](const char* name) {
+      QObject* contentItem = qvariant_cast<QObject*>(dialog->property("contentItem"));
+      QObject* t = findByName(contentItem, QString::fromLatin1(name));
+      return t ? t->property("text").toString() : QStringLiteral("<missing>");
+    };
+    EXPECT_EQ(text("aboutName"), "");
+    EXPECT_EQ(text("aboutVersion"), "");
+    EXPECT_EQ(text("aboutBuild"), "-");
+    gate.start(0);
+    test::waitUntil([&] { return text("aboutBuild") == "7"; });
+    EXPECT_EQ(text("aboutName"), "Sorvella App");
+    EXPECT_EQ(text("aboutVersion"), "1.2.0");
+  }
+  platform::ProviderContainer::setRoot(nullptr);
+}
+
+TEST(SharedDialogs, EscapeClosesTheConfirmationDialogWithoutAnAnswer) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Item {
+      property var results: []
+      ConfirmDialog {
+        objectName: "confirm"
+        lines: ["First line.", "Second line."]
+        onFinished: result => parent.results = parent.results.concat([result === undefined ? "none" : result])
+      }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  QObject* dialog = findByName(root, "confirm");
+  QMetaObject::invokeMethod(dialog, "open");
+  test::waitUntil([&] { return dialog->property("opened").toBool(); });
+  QObject* contentItem = qvariant_cast<QObject*>(dialog->property("contentItem"));
+  QStringList lines;
+  for (auto* line : itemsNamed(qobject_cast<QQuickItem*>(contentItem), "confirmLine"))
+    lines << line->property("text").toString();
+  EXPECT_EQ(lines, (QStringList{"First line.", "Second line."}));
+  loader.window()->requestActivate();
+  QTest::keyClick(loader.window(), Qt::Key_Escape);
+  test::waitUntil([&] { return !dialog->property("visible").toBool(); });
+  test::waitUntil([&] { return root->property("results").toStringList().size() == 1; });
+  EXPECT_EQ(root->property("results").toStringList(), QStringList{"none"});
+}
+
+TEST(SharedControls, ANumberedListMarksItsItemsInAColumnAsWideAsTheWidest) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    NumberedList { items: ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"] })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents();
+  QList<QQuickItem*> markers = itemsNamed(qobject_cast<QQuickItem*>(root), "marker");
+  ASSERT_EQ(markers.size(), 10);
+  std::sort(markers.begin(), markers.end(), [](QQuickItem* a, QQuickItem* b) {
+    return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+  });
+  EXPECT_EQ(markers[0]->property("text").toString(), "1.");
+  EXPECT_EQ(markers[2]->property("text").toString(), "3.");
+  EXPECT_EQ(markers[9]->property("text").toString(), "10.");
+  // Every item's text starts at the same x, right of the widest marker ("10.").
+  qreal markersEnd = 0;
+  for (QQuickItem* m : markers)
+    markersEnd = std::max(markersEnd, m->mapToScene({m->width(), 0}).x());
+  QList<qreal> starts;
+  for (QQuickItem* line : itemsOfType(qobject_cast<QQuickItem*>(root), "QQuickText")) {
+    if (line->objectName() != "marker") starts << line->mapToScene({0, 0}).x();
+  }
+  ASSERT_EQ(starts.size(), 10);
+  for (qreal x : starts) {
+    EXPECT_EQ(x, starts.front());
+    EXPECT_GT(x, markersEnd);
+  }
+}
+
+TEST(SharedControls, APillSliderDrawsItsTrackAtEveryHeight) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Column {
+      width: 300
+      MinimalSlider { objectName: "thin"; width: 300; trackHeight: 12; from: 0; to: 6; value: 0 }
+      MinimalSlider { objectName: "default"; width: 300; from: 0; to: 1; value: 1 }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents();
+  QQuickItem* thinInactive = itemIn(findByName(root, "thin"), "inactivePill");
+  QQuickItem* thinActive = itemIn(findByName(root, "thin"), "activePill");
+  ASSERT_TRUE(thinInactive && thinActive);
+  EXPECT_GT(thinInactive->height(), 0) << "a 12-pixel track shows a pill";
+  EXPECT_EQ(thinActive->width(), 0) << "at its minimum only the inactive pill shows";
+  QQuickItem* defaultInactive = itemIn(findByName(root, "default"), "inactivePill");
+  QQuickItem* defaultActive = itemIn(findByName(root, "default"), "activePill");
+  EXPECT_EQ(defaultInactive->height(), 8);
+  EXPECT_EQ(defaultActive->width(), defaultInactive->width())
+      << "at its maximum only the active pill shows";
+}
+
+TEST(SharedControls, ALabeledCheckboxWrapsItsLabelWhenNarrowAndNamesItsBox) {
+  QAccessible::setActive(true);
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Item {
+      width: 300
+      LabeledCheckbox {
+        objectName: "box"
+        width: 300
+        label: "Treat artist, genre, composer, and performer as multi-valued split by special characters."
+      }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents();
+  QQuickItem* label = itemIn(root, "checkboxLabel");
+  QQuickItem* box = itemIn(root, "box");
+  ASSERT_TRUE(label && box);
+  EXPECT_LE(label->mapToItem(box, QPointF(label->width(), 0)).x(), 300.5);
+  EXPECT_GT(label->property("lineCount").toInt(), 1);
+  EXPECT_FALSE(label->property("truncated").toBool());
+  EXPECT_GE(box->height(), label->height());
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(itemIn(root, "checkbox"));
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->text(QAccessible::Name).left(12), "Treat artist");
+}
+
+TEST(SharedControls, ACompactIconButtonDrawsItsIconAtTheGivenWeight) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Row {
+      CompactIconButton { objectName: "regular"; code: 0xE5CF }
+      CompactIconButton { objectName: "bold"; code: 0xE5CF; iconWeight: 700 }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  auto family = [&](const char* name) {
+    auto* icon = qvariant_cast<QObject*>(
+        findByName(root, QString::fromLatin1(name))->property("contentItem"));
+    return icon->property("font").value<QFont>().family();
+  };
+  Theme* theme = Theme::instance();
+  EXPECT_EQ(family("regular"), theme->symbolsOutlined());
+  EXPECT_EQ(family("bold"), theme->symbols(false, 700));
+  if (!theme->symbolsOutlined().isEmpty() && theme->symbolsOutlined() != "sans") {
+    EXPECT_NE(family("bold"), family("regular")) << "the bold outline is a font of its own";
+  }
+}
+
+}  // namespace
+}  // namespace sorvella

@@ -1,0 +1,154 @@
+// The controls style: plain Qt Quick Controls, as every screen writes them, carry the
+// application theme's component values.
+#include <gtest/gtest.h>
+#include <QAccessible>
+#include <QDirIterator>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "core/theme/theme.h"
+#include "tests/harness/qml_loader.h"
+#include "tests/harness/wait.h"
+
+namespace sorvella {
+namespace {
+
+QQuickItem* itemNamed(QObject* root, const char* name) {
+  return qobject_cast<QQuickItem*>(test::findByName(root, QString::fromLatin1(name)));
+}
+
+QQuickItem* background(QObject* control) {
+  return qvariant_cast<QQuickItem*>(control->property("background"));
+}
+
+QString accessibleName(QObject* object) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+  return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// Keeps the light theme of the default seed for the other tests.
+struct StyleTest : ::testing::Test {
+  void TearDown() override {
+    Theme::instance()->setScheme(buildAppScheme(QColor(0x2196F3), false), QColor(0x2196F3));
+  }
+};
+
+TEST_F(StyleTest, ButtonsFieldsAppBarsAndMenusCarryTheComponentValues) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import QtQuick.Controls
+    import QtQuick.Controls.Material as M
+    Column {
+      property int barElevation: bar.M.Material.elevation
+      Button { objectName: "filled"; text: "Add folder" }
+      Button { objectName: "text"; text: "Cancel"; flat: true }
+      TextField { objectName: "field"; placeholderText: "Name" }
+      ToolBar { id: bar; objectName: "bar"; width: 200 }
+      MenuItem { objectName: "entry"; text: "Play next" }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents();
+  Theme* theme = Theme::instance();
+
+  for (const char* name : {"filled", "text"}) {
+    QObject* button = test::findByName(root, name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_EQ(background(button)->property("radius").toReal(), 6.0) << name;
+  }
+  const QFont filled = test::findByName(root, "filled")->property("font").value<QFont>();
+  EXPECT_EQ(filled.pixelSize(), 15);
+  EXPECT_EQ(filled.weight(), QFont::Normal);
+  EXPECT_EQ(test::findByName(root, "text")->property("font").value<QFont>().pixelSize(),
+            theme->font("labelLarge").pixelSize());
+
+  QObject* field = test::findByName(root, "field");
+  QQuickItem* fieldBack = background(field);
+  EXPECT_EQ(fieldBack->property("radius").toReal(), 6.0);
+  EXPECT_EQ(fieldBack->property("color").value<QColor>(), theme->surfaceContainer());
+  auto* border = qvariant_cast<QObject*>(fieldBack->property("border"));
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(border->property("color").value<QColor>().alpha(), 0);
+  EXPECT_EQ(field->property("placeholderTextColor").value<QColor>(),
+            theme->withAlpha(theme->onSurface(), 0.5));
+  EXPECT_EQ(field->property("font").value<QFont>().pixelSize(), 14);
+  EXPECT_EQ(field->property("leftPadding").toReal(), 12.0);
+  EXPECT_EQ(field->property("rightPadding").toReal(), 12.0);
+  // Focused, the border is the primary colour at half opacity, two pixels wide.
+  auto* fieldItem = qobject_cast<QQuickItem*>(field);
+  fieldItem->forceActiveFocus();
+  test::waitUntil([&] { return fieldItem->hasActiveFocus(); });
+  EXPECT_EQ(border->property("width").toReal(), 2.0);
+  EXPECT_EQ(border->property("color").value<QColor>(), theme->withAlpha(theme->primary(), 0.5));
+
+  EXPECT_EQ(background(test::findByName(root, "bar"))->property("color").value<QColor>(),
+            theme->surface());
+  EXPECT_EQ(root->property("barElevation").toInt(), 0);
+  EXPECT_EQ(test::findByName(root, "entry")->property("font").value<QFont>().pixelSize(), 13);
+}
+
+TEST_F(StyleTest, AModalDialogDimsADarkWindowWithADarkBackdrop) {
+  Theme::instance()->setScheme(buildAppScheme(QColor(0x2196F3), true), QColor(0x2196F3));
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import QtQuick.Controls
+    Item {
+      Dialog { objectName: "dialog"; modal: true; title: "Remove" }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  // Opened once it is in the window, as a screen opens its dialogs.
+  QMetaObject::invokeMethod(test::findByName(root, "dialog"), "open");
+  QQuickItem* backdrop = nullptr;
+  test::waitUntil(
+      [&] { return (backdrop = itemNamed(loader.window()->contentItem(), "modalBackdrop")); });
+  ASSERT_NE(backdrop, nullptr);
+  const QColor colour = backdrop->property("color").value<QColor>();
+  EXPECT_LT(colour.lightnessF(), 0.1) << colour.name(QColor::HexArgb).toStdString();
+  EXPECT_GT(colour.alphaF(), 0.3);
+}
+
+// An unqualified import of the Material module brings its own controls, which would shadow the
+// program's style in that file whatever the import order: screens name it with a qualifier.
+TEST(StyleImports, NoScreenImportsTheMaterialControlsUnqualified) {
+  const QRegularExpression unqualified(
+      QStringLiteral(R"(^\s*import\s+QtQuick\.Controls\.Material\s*(;|$))"),
+      QRegularExpression::MultilineOption);
+  int files = 0;
+  QDirIterator it(QStringLiteral(":/Sorvella"), {QStringLiteral("*.qml")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    ++files;
+    EXPECT_FALSE(unqualified.match(QString::fromUtf8(file.readAll())).hasMatch())
+        << file.fileName().toStdString() << " imports QtQuick.Controls.Material unqualified";
+  }
+  EXPECT_GT(files, 0);
+}
+
+TEST_F(StyleTest, IconButtonsAreNamedByTheirTooltipAndTextButtonsByTheirText) {
+  QAccessible::setActive(true);
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import QtQuick.Controls
+    Row {
+      ToolButton { objectName: "icon"; icon.name: "media-shuffle"; ToolTip.text: "Shuffle" }
+      RoundButton { objectName: "round"; ToolTip.text: "Play" }
+      Button { objectName: "button"; text: "Rescan" }
+      Button { objectName: "iconButton"; ToolTip.text: "Sort" }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents();
+  EXPECT_EQ(accessibleName(test::findByName(root, "icon")), "Shuffle");
+  EXPECT_EQ(accessibleName(test::findByName(root, "round")), "Play");
+  EXPECT_EQ(accessibleName(test::findByName(root, "button")), "Rescan");
+  EXPECT_EQ(accessibleName(test::findByName(root, "iconButton")), "Sort");
+}
+
+}  // namespace
+}  // namespace sorvella
