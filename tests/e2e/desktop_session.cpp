@@ -223,11 +223,13 @@ bool DesktopSession::controlShows(const QString& name) {
 }
 
 QRect DesktopSession::waitForMatch(const std::function<bool(const QString&)>& matches,
-                                   const QString& what, std::chrono::milliseconds limit) {
+                                   const QString& what, std::chrono::milliseconds limit,
+                                   const QString& role) {
   QRect found;
   poll(
       [&] {
         for (const AccessibleControl& c : accessibility().find(matches)) {
+          if (!role.isEmpty() && c.role != role) continue;
           if (c.extents.width() > 0 && c.extents.height() > 0) {
             found = c.extents;
             return true;
@@ -243,8 +245,16 @@ QRect DesktopSession::waitForMatch(const std::function<bool(const QString&)>& ma
   return found;
 }
 
-QRect DesktopSession::waitForControl(const QString& name, std::chrono::milliseconds limit) {
-  return waitForMatch([&](const QString& n) { return n == name; }, "named \"" + name + "\"", limit);
+QRect DesktopSession::waitForControl(const QString& name, std::chrono::milliseconds limit,
+                                     const QString& role) {
+  return waitForMatch([&](const QString& n) { return n == name; },
+                      "named \"" + name + "\"" + (role.isEmpty() ? "" : " (" + role + ")"), limit,
+                      role);
+}
+
+void DesktopSession::waitForControlGone(const QString& name, std::chrono::milliseconds limit) {
+  if (!poll([&] { return !controlShows(name) || !running(); }, limit, 200ms))
+    fail("the control named \"" + name + "\" still shows");
 }
 
 QRect DesktopSession::waitForControlContaining(const QString& text,
@@ -261,15 +271,15 @@ void DesktopSession::clickAt(const QRect& where, int button) {
   if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
 }
 
-void DesktopSession::hoverControl(const QString& name) {
-  const QPoint middle = waitForControl(name).center();
+void DesktopSession::hoverControl(const QString& name, const QString& role) {
+  const QPoint middle = waitForControl(name, kLongWait, role).center();
   const ToolResult r = runTool(
       "xdotool", {"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y())});
   if (!r.ok()) fail("xdotool mousemove failed: " + QString::fromUtf8(r.err));
 }
 
-void DesktopSession::clickControl(const QString& name, int button) {
-  hoverControl(name);
+void DesktopSession::clickControl(const QString& name, int button, const QString& role) {
+  hoverControl(name, role);
   const ToolResult r = runTool("xdotool", {"click", QString::number(button)});
   if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
 }
@@ -484,21 +494,46 @@ QRect DesktopSession::windowGeometry() {
   return {values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")};
 }
 
-void DesktopSession::key(const QString& keys) {
-  if (window_.isEmpty()) waitForWindow();
+QString DesktopSession::waitForWindowOfClass(const QString& className,
+                                             std::chrono::milliseconds limit) {
+  QString found;
+  poll(
+      [&] {
+        const ToolResult r =
+            runTool("xdotool", {"search", "--onlyvisible", "--class", className}, 10s);
+        const QList<QByteArray> lines = r.out.trimmed().split('\n');
+        if (r.ok() && !lines.isEmpty() && !lines.back().isEmpty())
+          found = QString::fromUtf8(lines.back());
+        return !found.isEmpty();
+      },
+      limit, 200ms);
+  if (found.isEmpty()) fail("no window of class " + className + " showed");
+  return found;
+}
+
+void DesktopSession::keyIn(const QString& window, const QString& keys) {
   // No window manager runs: the focus is set on the window itself, then the keys go through
   // XTEST to whatever holds the focus, exactly as a keyboard's would.
-  const ToolResult focus = runTool("xdotool", {"windowfocus", "--sync", window_});
+  const ToolResult focus = runTool("xdotool", {"windowfocus", "--sync", window});
   if (!focus.ok()) fail("xdotool windowfocus failed: " + QString::fromUtf8(focus.err));
   const ToolResult r = runTool("xdotool", {"key", keys});
   if (!r.ok()) fail("xdotool key failed: " + QString::fromUtf8(r.err));
 }
 
-void DesktopSession::type(const QString& text) {
-  if (window_.isEmpty()) waitForWindow();
-  runTool("xdotool", {"windowfocus", "--sync", window_});
+void DesktopSession::typeIn(const QString& window, const QString& text) {
+  runTool("xdotool", {"windowfocus", "--sync", window});
   const ToolResult r = runTool("xdotool", {"type", "--delay", "60", text});
   if (!r.ok()) fail("xdotool type failed: " + QString::fromUtf8(r.err));
+}
+
+void DesktopSession::key(const QString& keys) {
+  if (window_.isEmpty()) waitForWindow();
+  keyIn(window_, keys);
+}
+
+void DesktopSession::type(const QString& text) {
+  if (window_.isEmpty()) waitForWindow();
+  typeIn(window_, text);
 }
 
 void DesktopSession::click(int x, int y, int button) {

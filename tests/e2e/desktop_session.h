@@ -119,6 +119,13 @@ class DesktopSession {
   // "ctrl+bracketleft") as real key presses through XTEST, as a keyboard would.
   void key(const QString& keys);
   void type(const QString& text);
+  // Waits until another program (a chooser) shows a window whose class matches `className` and
+  // returns its X window id.
+  QString waitForWindowOfClass(const QString& className,
+                               std::chrono::milliseconds limit = kLongWait);
+  // The same as key() and type(), into the window `window`.
+  void keyIn(const QString& window, const QString& keys);
+  void typeIn(const QString& window, const QString& text);
   // Clicks at (x, y) in the window.
   void click(int x, int y, int button = 1);
   // Saves the whole screen to build/e2e-screenshots/<suite>-<test>-<name>.png; returns the path.
@@ -133,15 +140,20 @@ class DesktopSession {
   // --- the program's controls, as the accessibility bus shows them ----------------------------
   // Waits until a control whose accessible name is `name` shows and returns where it is on the
   // screen (the first such control in tree order); fails the test when none shows in time.
-  QRect waitForControl(const QString& name, std::chrono::milliseconds limit = kLongWait);
+  // With `role` ("menu item", "push button", ...), only a control of that role counts.
+  QRect waitForControl(const QString& name, std::chrono::milliseconds limit = kLongWait,
+                       const QString& role = {});
+  // Waits until no control named `name` shows any more (a menu closed); fails the test if one
+  // still shows after `limit`.
+  void waitForControlGone(const QString& name, std::chrono::milliseconds limit = kLongWait);
   // The same for the first control whose name contains `text` (a table row: its cells).
   QRect waitForControlContaining(const QString& text, std::chrono::milliseconds limit = kLongWait);
   // Whether such a control shows now.
   bool controlShows(const QString& name);
   // Moves the real pointer to the middle of that control and clicks `button` there.
-  void clickControl(const QString& name, int button = 1);
+  void clickControl(const QString& name, int button = 1, const QString& role = {});
   // Moves the real pointer to the middle of that control without clicking.
-  void hoverControl(const QString& name);
+  void hoverControl(const QString& name, const QString& role = {});
   // Clicks the middle of `where` (screen coordinates) with the real pointer.
   void clickAt(const QRect& where, int button = 1);
 
@@ -182,7 +194,7 @@ class DesktopSession {
   void startAccessibility();
   AccessibilityTree& accessibility();
   QRect waitForMatch(const std::function<bool(const QString&)>& matches, const QString& what,
-                     std::chrono::milliseconds limit);
+                     std::chrono::milliseconds limit, const QString& role = {});
   void stop(std::unique_ptr<QProcess>& process);
   void readProgram();
 

@@ -34,6 +34,7 @@ TEST_F(DesktopTest, TheRowMenuQueuesTracksAndPutsThemInANewCollection) {
   // "Play next" puts the row's track after the current one.
   session().clickAt(session().waitForControlContaining(second), 3);
   session().clickControl("Play next");
+  session().waitForControlGone("Play next");
   const QString queued = encodeQueueTrackIds({ids[0], ids[1]});
   EXPECT_TRUE(DesktopSession::poll([&] {
     const auto rows =
@@ -43,7 +44,7 @@ TEST_F(DesktopTest, TheRowMenuQueuesTracksAndPutsThemInANewCollection) {
 
   // "Collections" → "Create new collection": a collection of the track, whose page opens.
   session().clickAt(session().waitForControlContaining(second), 3);
-  session().hoverControl("Collections");
+  session().hoverControl("Collections", "menu item");
   session().clickControl("Create new collection");
   EXPECT_TRUE(DesktopSession::poll([&] {
     const auto rows = session().queryCatalogue(
