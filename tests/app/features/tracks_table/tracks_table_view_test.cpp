@@ -1,8 +1,10 @@
 // The tracks-table page offscreen over a real catalogue: presses, the header and the chooser.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "features/tracks_table/tracks_table_model.h"
@@ -329,7 +331,15 @@ TEST_F(TracksTableViewTest, TheChooserOpensAtThePointerInsideTheWindow) {
     auto* list = qvariant_cast<QQuickItem*>(chooser->property("contentItem"));
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->property("interactive").toBool()) << "17 columns are taller than the window";
-    QMetaObject::invokeMethod(chooser, "close");
+    // The wheel over the list scrolls it; Escape closes the chooser.
+    const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    for (int i = 0; i < 4; ++i) {
+      QWheelEvent wheel(over, loader->window()->mapToGlobal(over), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QGuiApplication::sendEvent(loader->window(), &wheel);
+    }
+    waitUntil([&] { return list->property("contentY").toReal() > 0; });
+    QTest::keyClick(loader->window(), Qt::Key_Escape);
     waitUntil([&] { return !chooser->property("visible").toBool(); });
   }
 }
