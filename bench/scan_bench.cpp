@@ -38,7 +38,7 @@
 #include "native/quillon/worker_count.h"
 #include "platform/reactive/reactive.h"
 #include "providers/library_locations.h"
-#include "providers/playback/play_reporting.h"
+#include "providers/playback/play_reporter.h"
 #include "providers/playback/player.h"
 #include "providers/scanning.h"
 #include "providers/tracks.h"

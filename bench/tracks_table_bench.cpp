@@ -15,7 +15,7 @@
 
 #include "bench/support/synthetic_tracks.h"
 #include "features/tracks_table/held_modifiers.h"
-#include "features/tracks_table/tracks_table_config.h"
+#include "features/tracks_table/tracks_table_config_provider.h"
 #include "features/tracks_table/tracks_table_index.h"
 #include "features/tracks_table/tracks_table_state.h"
 #include "providers/app_state_persistence.h"

@@ -10,17 +10,6 @@ Logger& logger() {
   return instance;
 }
 
-QString describeError(std::exception_ptr error) {
-  if (!error) return {};
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 void Logger::d(const QString& message) {
   if (debugEnabled_) write(LogLevel::Debug, message);
 }

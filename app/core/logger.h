@@ -8,6 +8,8 @@
 #include <exception>
 #include <functional>
 
+#include "platform/core/describe_error.h"
+
 namespace sorvella {
 
 enum class LogLevel { Debug, Error };
@@ -37,7 +39,6 @@ class Logger {
 
 Logger& logger();
 
-// The text of an exception, for messages.
-QString describeError(std::exception_ptr error);
+using platform::describeError;
 
 }  // namespace sorvella

@@ -336,19 +336,15 @@ std::vector<size_t> splitByTracks(const std::vector<QList<qint32>>& groups, size
 
 std::vector<Track> readTrackRows(platform::Connection& c) {
   // The count is only a size hint, so that the rows take no more room than they need.
-  qint64 expected = 0;
-  c.query(QStringLiteral("SELECT COUNT(*) FROM \"tracks\""), {},
-          [&](const Statement& s) { expected = s.intAt(0); });
+  const qint64 expected = db::Tracks::count(c);
   std::vector<Track> rows;
   rows.reserve(size_t(expected));
   RowReader reader;
   DateFiller dates(rows, size_t(expected));
-  const QString sql = QStringLiteral("SELECT ") + db::Tracks::info().selectColumns() +
-                      QStringLiteral(" FROM \"tracks\"");
   // A row that cannot be read (a location index naming no MediaLocation) is left out, so that
   // one bad row does not keep the whole library from loading; its stored row stays as it is.
   std::vector<size_t> unreadable;
-  c.query(sql, {}, [&](const Statement& s) {
+  db::Tracks::readAll(c, [&](const Statement& s) {
     if (rows.size() == rows.capacity()) dates.beforeGrowth();
     rows.emplace_back();
     try {

@@ -65,4 +65,12 @@ QCoro::Task<int> LibraryLocations::deleteLocation(qint64 id) {
   co_return co_await std::move(remove);
 }
 
+QCoro::Task<QStringList> libraryLocationPaths(platform::ProviderContainer& container) {
+  const QList<LibraryLocation> rows = co_await container.readFuture(libraryLocationsProvider);
+  QStringList paths;
+  paths.reserve(rows.size());
+  for (const LibraryLocation& row : rows) paths.append(row.path);
+  co_return paths;
+}
+
 }  // namespace sorvella

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -34,5 +35,9 @@ class LibraryLocations : public platform::AsyncNotifier<QList<LibraryLocation>> 
 
 inline const auto libraryLocationsProvider =
     platform::AsyncNotifierProvider<LibraryLocations>::autoDispose("libraryLocationsProvider");
+
+// `_libraryLocations`: once they are known, the paths of the current library folders, in row
+// order. Fails when the locations cannot be read.
+QCoro::Task<QStringList> libraryLocationPaths(platform::ProviderContainer& container);
 
 }  // namespace sorvella

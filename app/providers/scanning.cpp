@@ -1,7 +1,5 @@
 #include "providers/scanning.h"
 
-#include <sqlite3.h>
-
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -15,7 +13,8 @@
 #include "core/paths.h"
 #include "db/db_provider.h"
 #include "db/track_io.h"
-#include "providers/playback/app_state_notifier.h"
+#include "providers/library_locations.h"
+#include "providers/playlists.h"
 #include "providers/tracks.h"
 #include "services/file_listing_service.h"
 
@@ -37,25 +36,6 @@ bool isAtOrBelow(const QString& path, const QString& folder) {
   return folder.endsWith(u'/') || path[folder.size()] == u'/';
 }
 
-// Deletes the rows of `paths`, one statement; a build of SQLite that takes fewer bound values
-// than that gets several.
-void deletePaths(Connection& c, const QStringList& paths) {
-  const qsizetype limit = std::max(1, sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
-  for (qsizetype start = 0; start < paths.size(); start += limit) {
-    const qsizetype n = std::min(limit, paths.size() - start);
-    QString sql = QStringLiteral("DELETE FROM \"tracks\" WHERE \"path\" IN (");
-    sql.reserve(sql.size() + n * 3 + 1);
-    std::vector<SqlValue> args;
-    args.reserve(size_t(n));
-    for (qsizetype i = 0; i < n; ++i) {
-      sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-      args.emplace_back(paths[start + i]);
-    }
-    sql += u')';
-    c.execute(sql, args);
-  }
-}
-
 }  // namespace
 
 Scanning::Scanning() = default;
@@ -73,7 +53,8 @@ void Scanning::update(const std::function<void(ScanState&)>& change) {
 }
 
 void Scanning::invalidateForFileChange() {
-  container_->notifier(appStateProvider).invalidateForFileChange();
+  container_->invalidate(tracksProvider);
+  container_->invalidate(playlistsProvider);
 }
 
 void Scanning::cancelScan() {
@@ -159,14 +140,10 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     auto loaded = container->readFuture(tracksProvider);
     const TracksState catalogue = co_await std::move(loaded);
     if (alive.expired()) co_return;
-    FileListingService service(*container);
-    auto locations = service.libraryLocations();
+    auto locations = libraryLocationPaths(*container);
     const QStringList roots = co_await std::move(locations);
     if (alive.expired()) co_return;
-    QList<ListingRoot> listingRoots;
-    for (const QString& root : roots)
-      listingRoots.append(ListingRoot{root, MediaLocation::external});
-    FileListing listing = FileListingService::listFiles(std::move(listingRoots));
+    FileListing listing = FileListingService::listFilesForLibraryLocations(roots);
 
     QList<ListedFile> listed;
     QList<ListedFile> group;
@@ -263,7 +240,7 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     if (!work.stale.isEmpty() && !state().scanCanceled) {
       for (qsizetype at = 0; at < work.stale.size(); at += kDeleteBatch) {
         const QStringList batch = work.stale.mid(at, kDeleteBatch);
-        auto remove = db->run([batch](Connection& c) { deletePaths(c, batch); });
+        auto remove = db->run([batch](Connection& c) { db::Tracks::deleteByPaths(c, batch); });
         co_await std::move(remove);
         if (alive.expired()) co_return;
       }
@@ -280,7 +257,7 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
                    .arg(work.stale.size()));
     if (!work.toScan.isEmpty() || !work.stale.isEmpty()) invalidateForFileChange();
   } catch (...) {
-    const QString why = platform::describeException(std::current_exception());
+    const QString why = platform::describeError(std::current_exception());
     if (alive.expired()) co_return;
     logger().e("scan: failed: " + why);
     update([&](ScanState& s) {
@@ -419,14 +396,8 @@ QCoro::Task<void> Scanning::processFileSystemEvents(QList<platform::FileSystemEv
 QCoro::Task<void> Scanning::_handleDelete(LocatedMedia media) {
   const std::shared_ptr<Db> db = container_->read(dbProvider);
   const QString path = Paths::relativePath(media);
-  // The path itself, and every path that begins with it and a "/": in byte order exactly the
-  // range from "<path>/" up to "<path>0" ("0" follows "/"), so the comparison is exact (no
-  // wildcards, letter case counting) and served by the index on `path`.
-  auto remove = db->run([path](Connection& c) {
-    c.execute(QStringLiteral(
-                  "DELETE FROM \"tracks\" WHERE \"path\" = ? OR (\"path\" >= ? AND \"path\" < ?)"),
-              {SqlValue(path), SqlValue(path + u'/'), SqlValue(path + u'0')});
-  });
+  // The path itself, and every path below it as a folder.
+  auto remove = db->run([path](Connection& c) { db::Tracks::deleteAtOrBelow(c, path); });
   co_await std::move(remove);
 }
 

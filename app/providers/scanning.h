@@ -107,6 +107,7 @@ class Scanning : public platform::Notifier<ScanState> {
 
   QCoro::Task<void> runWholeScan(bool full);
   void update(const std::function<void(ScanState&)>& change);
+  // After files changed on disk: the catalogue and the collections reload from the database.
   void invalidateForFileChange();
 
   platform::ProviderContainer* container_ = nullptr;

@@ -5,14 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJSValue>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QVariantMap>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "core/logger.h"
 #include "core/paths.h"
 #include "db/track_io.h"
-#include "features/library/cover_image_provider.h"
 #include "platform/reactive/registry.h"
 #include "src/bridge/api/pictures.h"
 
@@ -43,10 +45,29 @@ QByteArray readAll(const QString& path) {
   return bytes;
 }
 
+// Listeners are added from whichever thread first makes an image provider.
+struct EvictionListeners {
+  QMutex mutex;
+  std::vector<std::function<bool(const QString&)>> listeners;
+};
+
+EvictionListeners& evictionListeners() {
+  static EvictionListeners l;
+  return l;
+}
+
+bool evictDecoded(const QString& file) {
+  EvictionListeners& l = evictionListeners();
+  QMutexLocker lock(&l.mutex);
+  bool dropped = false;
+  for (const auto& listener : l.listeners) dropped = listener(file) || dropped;
+  return dropped;
+}
+
 QCoro::Task<QString> storeInCache(QString key, QByteArray bytes) {
   auto stored = CoverImageCacheManger::instance().putFile(std::move(key), std::move(bytes));
   const QString file = co_await std::move(stored);
-  CoverImageProvider::evict(file);
+  evictDecoded(file);
   co_return file;
 }
 
@@ -66,12 +87,27 @@ platform::FileCache& CoverImageCacheManger::instance() {
   return *cache;
 }
 
+// The modification time in the source makes a rewritten file a new image for Qt's own pixmap
+// cache too.
 QUrl CoverImageCacheManger::sizedImage(const QString& file) {
-  return CoverImageProvider::urlOf(file);
+  if (file.isEmpty()) return {};
+  const QByteArray encoded =
+      file.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  const QFileInfo info(file);
+  const QString version =
+      info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) : QString();
+  return QUrl(QStringLiteral("image://") + imageProviderId + u'/' + QString::fromLatin1(encoded) +
+              QStringLiteral("?v=") + version);
 }
 
 QCoro::Task<bool> CoverImageCacheManger::evictFile(QString file) {
-  co_return CoverImageProvider::evict(file);
+  co_return evictDecoded(file);
+}
+
+void CoverImageCacheManger::addEvictionListener(std::function<bool(const QString& file)> listener) {
+  EvictionListeners& l = evictionListeners();
+  QMutexLocker lock(&l.mutex);
+  l.listeners.push_back(std::move(listener));
 }
 
 void CoverImageCacheManger::resetForTesting() {
@@ -88,7 +124,7 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
     const std::optional<QString> cached = co_await std::move(lookup);
     if (cached) {
       if (modifiedMs(*cached) > audioModified) co_return cached;
-      CoverImageProvider::evict(*cached);
+      evictDecoded(*cached);
     }
   } catch (...) {
     logger().e("Cover cache lookup failed for " + audioPath, std::current_exception());

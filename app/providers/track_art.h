@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -27,6 +28,8 @@ class CoverImageCacheManger {
   CoverImageCacheManger() = delete;
 
   static inline const QString storeKey = QStringLiteral("coverImages");
+  // The image provider that sizedImage's sources name.
+  static inline const QString imageProviderId = QStringLiteral("cover");
   static constexpr std::chrono::seconds stalePeriod{3153600000LL};
   static constexpr qint64 maxNrOfCacheObjects = 100000000;
 
@@ -39,6 +42,10 @@ class CoverImageCacheManger {
   static QUrl sizedImage(const QString& file);
   // Drops what sizedImage decoded of `file`; true when something was dropped.
   static QCoro::Task<bool> evictFile(QString file);
+  // `listener` hears of every file whose decoded image is out of date (rewritten in the cache,
+  // stale, or evicted) and answers whether it dropped something. It stays for the process's
+  // life.
+  static void addEvictionListener(std::function<bool(const QString& file)> listener);
 
   // Tests only: forget the instance so the next use opens it again.
   static void resetForTesting();

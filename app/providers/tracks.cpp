@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include <qcoro/qcorofuture.h>
-#include <sqlite3.h>
 
 #include "core/paths.h"
 #include "core/tagged_properties.h"
@@ -29,13 +28,6 @@ std::optional<qint64> storedRating(std::optional<int> stars) {
   return qint64(51.0 * std::clamp(*stars, 0, 5));
 }
 
-QList<QList<qint64>> idChunks(const QList<qint64>& ids, int variableLimit, int reserved) {
-  const qsizetype size = std::max(1, variableLimit - reserved);
-  QList<QList<qint64>> chunks;
-  for (qsizetype i = 0; i < ids.size(); i += size) chunks << ids.mid(i, size);
-  return chunks;
-}
-
 }  // namespace catalogue
 
 // GCC 12 destroys a temporary with a destructor inside a co_await expression twice, so every
@@ -49,39 +41,6 @@ struct CatalogueSettings {
   QString splitCharacters;
   bool operator==(const CatalogueSettings&) const = default;
 };
-
-int variableLimit(Connection& c) {
-  return sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-}
-
-// "?, ?, ?" for n values.
-QString placeholders(qsizetype n) {
-  QString s;
-  s.reserve(n * 3);
-  for (qsizetype i = 0; i < n; ++i) s += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-  return s;
-}
-
-std::vector<SqlValue> values(const QList<qint64>& ids) {
-  std::vector<SqlValue> out;
-  out.reserve(size_t(ids.size()));
-  for (qint64 id : ids) out.emplace_back(id);
-  return out;
-}
-
-// The stored rows of those ids, in the order SQLite returns them.
-std::vector<Track> rowsWithIds(Connection& c, const QList<qint64>& ids) {
-  std::vector<Track> rows;
-  for (const QList<qint64>& chunk : catalogue::idChunks(ids, variableLimit(c))) {
-    std::vector<Track> part =
-        db::Tracks::select(c,
-                           QStringLiteral("SELECT * FROM \"tracks\" WHERE \"id\" IN (%1)")
-                               .arg(placeholders(chunk.size())),
-                           values(chunk));
-    std::move(part.begin(), part.end(), std::back_inserter(rows));
-  }
-  return rows;
-}
 
 struct Deletion {
   QList<qint64> deletedIds;
@@ -153,10 +112,7 @@ QCoro::Task<void> Tracks::incrementPlayCount(qint64 trackId) {
   const QDateTime playedAt = QDateTime::currentDateTime();
   const qint64 playedAtSeconds = db::StoredForm<QDateTime>::seconds(playedAt);
   auto write = db->run([trackId, playedAtSeconds](Connection& c) {
-    c.execute(QStringLiteral(
-                  "UPDATE \"tracks\" SET \"play_count\" = \"play_count\" + 1, \"last_played\" = ? "
-                  "WHERE \"id\" = ?"),
-              {playedAtSeconds, trackId});
+    db::Tracks::incrementPlayCount(c, trackId, playedAtSeconds);
   });
   co_await std::move(write);
 
@@ -188,16 +144,8 @@ QCoro::Task<void> Tracks::setRating(QList<qint64> trackIds, std::optional<int> s
   std::shared_ptr<Db> db = ref().read(dbProvider);
   const std::optional<qint64> rating = catalogue::storedRating(stars);
   // Only the rating is written, so nothing else of a row that changed since the load reverts.
-  auto write = db->run([trackIds, rating](Connection& c) {
-    const SqlValue value = rating ? SqlValue(*rating) : SqlValue();
-    for (const QList<qint64>& chunk : catalogue::idChunks(trackIds, variableLimit(c), 1)) {
-      std::vector<SqlValue> args{value};
-      for (qint64 id : chunk) args.emplace_back(id);
-      c.execute(QStringLiteral("UPDATE \"tracks\" SET \"rating\" = ? WHERE \"id\" IN (%1)")
-                    .arg(placeholders(chunk.size())),
-                args);
-    }
-  });
+  auto write =
+      db->run([trackIds, rating](Connection& c) { db::Tracks::setRating(c, trackIds, rating); });
   co_await std::move(write);
   ref().invalidateSelf();
 }
@@ -210,7 +158,7 @@ QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
   if (native) checkField(*native);
   std::shared_ptr<Db> db = ref().read(dbProvider);
   const QList<qint64> ids(trackIds.begin(), trackIds.end());
-  auto read = db->run([ids](Connection& c) { return rowsWithIds(c, ids); });
+  auto read = db->run([ids](Connection& c) { return db::Tracks::selectByIds(c, ids); });
   const std::vector<Track> rows = co_await std::move(read);
   for (const Track& row : rows) {
     std::optional<TracksCompanion> companion = trackCompanionForValue(field, row.path, value);
@@ -233,7 +181,7 @@ QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
 
 QCoro::Task<void> Tracks::deleteTracks(QList<qint64> trackIds) {
   std::shared_ptr<Db> db = ref().read(dbProvider);
-  auto read = db->run([trackIds](Connection& c) { return rowsWithIds(c, trackIds); });
+  auto read = db->run([trackIds](Connection& c) { return db::Tracks::selectByIds(c, trackIds); });
   const std::vector<Track> rows = co_await std::move(read);
   std::vector<std::pair<qint64, QString>> files;
   files.reserve(rows.size());
@@ -245,12 +193,8 @@ QCoro::Task<void> Tracks::deleteTracks(QList<qint64> trackIds) {
   const Deletion deletion = co_await removed;
   if (!deletion.deletedIds.isEmpty()) {
     const QList<qint64> deleted = deletion.deletedIds;
-    auto deleteRows = db->transaction([deleted](Connection& c) {
-      for (const QList<qint64>& chunk : catalogue::idChunks(deleted, variableLimit(c))) {
-        db::Tracks::deleteWhere(c, QStringLiteral("\"id\" IN (%1)").arg(placeholders(chunk.size())),
-                                values(chunk));
-      }
-    });
+    auto deleteRows =
+        db->transaction([deleted](Connection& c) { db::Tracks::deleteByIds(c, deleted); });
     co_await std::move(deleteRows);
   }
   // A failure before any file was deleted changed nothing, so there is nothing to reload.

@@ -65,9 +65,5 @@ namespace catalogue {
 // The stored rating for a number of stars: none stays none, stars are clamped to 0..5.
 std::optional<qint64> storedRating(std::optional<int> stars);
 
-// The ids split into runs small enough for SQLite's limit on bound variables, `reserved`
-// variables of each statement being taken by other values.
-QList<QList<qint64>> idChunks(const QList<qint64>& ids, int variableLimit, int reserved = 0);
-
 }  // namespace catalogue
 }  // namespace sorvella

@@ -20,8 +20,6 @@
 
 #include "core/audio_codec.h"
 #include "platform/async/completer.h"
-#include "platform/reactive/reactive.h"
-#include "providers/library_locations.h"
 
 namespace sorvella {
 
@@ -323,20 +321,14 @@ FileListing FileListingService::listFiles(QList<ListingRoot> roots, bool include
   return listing;
 }
 
-QCoro::Task<QStringList> FileListingService::libraryLocations() {
-  const QList<LibraryLocation> rows = co_await container_->readFuture(libraryLocationsProvider);
-  QStringList paths;
-  paths.reserve(rows.size());
-  for (const LibraryLocation& row : rows) paths.append(row.path);
-  co_return paths;
-}
-
-QCoro::Task<FileListing> FileListingService::listFilesForLibraryLocations(bool includeImages) {
-  const QStringList paths = co_await libraryLocations();
+FileListing FileListingService::listFilesForLibraryLocations(const QStringList& libraryLocations,
+                                                             bool includeImages) {
   QList<ListingRoot> roots;
-  roots.reserve(paths.size());
-  for (const QString& path : paths) roots.append(ListingRoot{path, MediaLocation::external});
-  co_return listFiles(std::move(roots), includeImages);
+  roots.reserve(libraryLocations.size());
+  for (const QString& path : libraryLocations) {
+    roots.append(ListingRoot{path, MediaLocation::external});
+  }
+  return listFiles(std::move(roots), includeImages);
 }
 
 namespace listing_testing {

@@ -32,10 +32,6 @@
 
 namespace sorvella {
 
-namespace platform {
-class ProviderContainer;
-}
-
 // A folder to list and the location every file found under it gets.
 struct ListingRoot {
   QString directory;
@@ -81,25 +77,19 @@ class FileListing {
 
 class FileListingService {
  public:
-  // `container` holds the library locations; it must outlive the listings made here.
-  explicit FileListingService(platform::ProviderContainer& container) : container_(&container) {}
+  FileListingService() = delete;
 
-  // Once the library locations are known: the listing of every library folder, in row order,
-  // each as an `external` root. Fails when the locations cannot be read.
-  QCoro::Task<FileListing> listFilesForLibraryLocations(bool includeImages = false);
+  // The listing of the library folders `libraryLocations`, in their order, each as an
+  // `external` root.
+  static FileListing listFilesForLibraryLocations(const QStringList& libraryLocations,
+                                                  bool includeImages = false);
   // The listing of `roots`. Roots whose folder does not exist now are not walked; each is told
   // as a failure.
   static FileListing listFiles(QList<ListingRoot> roots, bool includeImages = false);
 
-  // `_libraryLocations`: the paths of the current library folders.
-  QCoro::Task<QStringList> libraryLocations();
-
   // Whether a file name is accepted: its extension (from the last ".", dot included) is one of
   // the accepted ones, compared exactly.
   static bool acceptsName(const QString& name, bool includeImages);
-
- private:
-  platform::ProviderContainer* container_;
 };
 
 namespace listing_testing {

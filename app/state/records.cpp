@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "state/app_state.h"
+#include "state/app_state_record.h"
 #include "state/last_fm_session_key_response.h"
 #include "state/library_sync_state.h"
 #include "state/scan_state.h"

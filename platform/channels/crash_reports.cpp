@@ -105,8 +105,8 @@ QString CrashReporter::record(std::exception_ptr error, const QString& context) 
   text += QStringLiteral("time: %1\n").arg(now.toString(Qt::ISODateWithMs));
   text += QStringLiteral("release: %1\n").arg(options_.release);
   text += QStringLiteral("context: %1\n").arg(context);
-  text += QStringLiteral("error: %1\n").arg(error ? describeException(error) : QStringLiteral("(none)"));
-  qCritical().noquote() << "Unhandled error (" + context + "):" << (error ? describeException(error) : QString());
+  text += QStringLiteral("error: %1\n").arg(error ? describeError(error) : QStringLiteral("(none)"));
+  qCritical().noquote() << "Unhandled error (" + context + "):" << (error ? describeError(error) : QString());
 
   if (!QDir().mkpath(directory_)) return {};
   const QString name = now.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + "-" +
@@ -142,7 +142,7 @@ void reportUnhandledError(std::exception_ptr error, const QString& context) {
     }
   } catch (...) {
   }
-  qCritical().noquote() << "Unhandled error (" + context + "):" << describeException(error);
+  qCritical().noquote() << "Unhandled error (" + context + "):" << describeError(error);
 }
 
 void runDetached(QCoro::Task<void> task, QString context) {

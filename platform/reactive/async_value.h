@@ -7,9 +7,9 @@
 #include <optional>
 #include <utility>
 
-namespace sorvella::platform {
+#include "platform/core/describe_error.h"
 
-QString describeException(std::exception_ptr error);
+namespace sorvella::platform {
 
 template <typename T>
 class AsyncValue {
@@ -41,7 +41,7 @@ class AsyncValue {
     throw std::logic_error("AsyncValue is loading");
   }
   std::exception_ptr errorValue() const { return error_; }
-  QString errorText() const { return describeException(error_); }
+  QString errorText() const { return describeError(error_); }
 
   // This value marked as loading again, keeping its data and error.
   AsyncValue asLoading() const {

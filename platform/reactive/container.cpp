@@ -7,17 +7,6 @@
 
 namespace sorvella::platform {
 
-QString describeException(std::exception_ptr error) {
-  if (!error) return {};
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 // ---------------------------------------------------------------- ElementBase
 
 ElementBase::ElementBase(ProviderContainer& container, const ProviderBase& key)

@@ -1,5 +1,9 @@
 #include "db/tables/tracks_table.h"
 
+#include <iterator>
+
+#include "db/in_list.h"
+
 namespace sorvella {
 
 Track Track::copyWith(const TracksCompanion& changes) const {
@@ -68,6 +72,64 @@ const QString& Tracks::scanConflictClause() {
 
 void Tracks::insertOrUpdateScanned(Connection& c, std::span<const TracksCompanion> rows) {
   insertAll(c, rows, scanConflictClause());
+}
+
+std::vector<Track> Tracks::selectByIds(Connection& c, const QList<qint64>& ids) {
+  std::vector<Track> rows;
+  forEachInList(c, ids, 0, [&](const QString& list, std::vector<SqlValue> args) {
+    std::vector<Track> part =
+        select(c, QStringLiteral("SELECT * FROM \"tracks\" WHERE \"id\" IN (%1)").arg(list), args);
+    std::move(part.begin(), part.end(), std::back_inserter(rows));
+  });
+  return rows;
+}
+
+void Tracks::deleteByIds(Connection& c, const QList<qint64>& ids) {
+  forEachInList(c, ids, 0, [&](const QString& list, std::vector<SqlValue> args) {
+    deleteWhere(c, QStringLiteral("\"id\" IN (%1)").arg(list), args);
+  });
+}
+
+void Tracks::deleteByPaths(Connection& c, const QStringList& paths) {
+  forEachInList(c, paths, 0, [&](const QString& list, std::vector<SqlValue> args) {
+    c.execute(QStringLiteral("DELETE FROM \"tracks\" WHERE \"path\" IN (%1)").arg(list), args);
+  });
+}
+
+void Tracks::deleteAtOrBelow(Connection& c, const QString& path) {
+  // In byte order the paths below are exactly the range from "<path>/" up to "<path>0" ("0"
+  // follows "/"), which the index on `path` serves.
+  c.execute(
+      QStringLiteral("DELETE FROM \"tracks\" WHERE \"path\" = ? OR (\"path\" >= ? AND \"path\" < ?)"),
+      {SqlValue(path), SqlValue(path + u'/'), SqlValue(path + u'0')});
+}
+
+void Tracks::setRating(Connection& c, const QList<qint64>& ids, std::optional<qint64> rating) {
+  const SqlValue value = rating ? SqlValue(*rating) : SqlValue();
+  forEachInList(c, ids, 1, [&](const QString& list, std::vector<SqlValue> args) {
+    args.insert(args.begin(), value);
+    c.execute(QStringLiteral("UPDATE \"tracks\" SET \"rating\" = ? WHERE \"id\" IN (%1)").arg(list),
+              args);
+  });
+}
+
+void Tracks::incrementPlayCount(Connection& c, qint64 id, qint64 playedAtSeconds) {
+  c.execute(QStringLiteral("UPDATE \"tracks\" SET \"play_count\" = \"play_count\" + 1, "
+                           "\"last_played\" = ? WHERE \"id\" = ?"),
+            {playedAtSeconds, id});
+}
+
+qint64 Tracks::count(Connection& c) {
+  qint64 n = 0;
+  c.query(QStringLiteral("SELECT COUNT(*) FROM \"tracks\""), {},
+          [&](const Statement& s) { n = s.intAt(0); });
+  return n;
+}
+
+void Tracks::readAll(Connection& c, const std::function<void(const Statement&)>& onRow) {
+  const QString sql =
+      QStringLiteral("SELECT ") + info().selectColumns() + QStringLiteral(" FROM \"tracks\"");
+  c.query(sql, {}, onRow);
 }
 
 }  // namespace db

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -169,6 +172,23 @@ class Tracks : public Table<Tracks, Track, TracksCompanion> {
   static void insertOrUpdateScanned(Connection& c, std::span<const TracksCompanion> rows);
   // The conflict clause of that write (fixed SQL).
   static const QString& scanConflictClause();
+
+  // The stored rows of those ids, in the order SQLite returns them.
+  static std::vector<Track> selectByIds(Connection& c, const QList<qint64>& ids);
+  static void deleteByIds(Connection& c, const QList<qint64>& ids);
+  static void deleteByPaths(Connection& c, const QStringList& paths);
+  // Deletes the row of `path` and every row below the folder `path`: exactly the paths that
+  // begin with it and a "/" (no wildcards, letter case counting).
+  static void deleteAtOrBelow(Connection& c, const QString& path);
+  // Writes only the rating of those rows (none clears it).
+  static void setRating(Connection& c, const QList<qint64>& ids, std::optional<qint64> rating);
+  // Writes only the two counted columns of the row: one play more, last played at that time.
+  static void incrementPlayCount(Connection& c, qint64 id, qint64 playedAtSeconds);
+
+  // The number of rows.
+  static qint64 count(Connection& c);
+  // Calls `onRow` with each row, its columns in table order (Tracks::info().selectColumns()).
+  static void readAll(Connection& c, const std::function<void(const Statement&)>& onRow);
 };
 
 }  // namespace db

@@ -7,6 +7,7 @@
 #include "providers/playback/app_state_notifier.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/tracks.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -56,7 +57,7 @@ std::vector<Track> performanceOf(const TrackMap& tracks, const ClassicalWork& wo
 }
 
 void AggregateListModel::componentComplete() {
-  container_ = platform::ProviderContainer::root();
+  container_ = platform::containerForQml();
   if (!container_) {
     logger().e(QStringLiteral("AggregateListModel: no provider container"));
     return;
@@ -103,7 +104,7 @@ QHash<int, QByteArray> AggregateListModel::roleNames() const {
 }
 
 void WorksListModel::componentComplete() {
-  container_ = platform::ProviderContainer::root();
+  container_ = platform::containerForQml();
   if (!container_) {
     logger().e(QStringLiteral("WorksListModel: no provider container"));
     return;

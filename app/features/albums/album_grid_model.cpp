@@ -8,6 +8,7 @@
 #include "platform/channels/crash_reports.h"
 #include "providers/aggregates.h"
 #include "providers/app_state_persistence.h"
+#include "platform/reactive/qml_container.h"
 #include "providers/playback/app_state_notifier.h"
 
 namespace sorvella {
@@ -74,7 +75,7 @@ AlbumGridModel::AlbumGridModel(QObject* parent) : QAbstractListModel(parent) {}
 AlbumGridModel::~AlbumGridModel() = default;
 
 void AlbumGridModel::componentComplete() {
-  container_ = platform::ProviderContainer::root();
+  container_ = platform::containerForQml();
   if (!container_) {
     logger().e(QStringLiteral("AlbumGridModel: no provider container"));
     return;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
 #include "state/library_sync_state.h"
 
 namespace sorvella {
@@ -93,7 +94,7 @@ QString frequencyToKilohertz(double hertz) {
 
 EqualizerControlsState::EqualizerControlsState(QObject* parent,
                                                platform::ProviderContainer* container)
-    : QObject(parent), container_(container ? container : platform::ProviderContainer::root()) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) return;
   effect_ = container_->read(equalizerProvider);
   platform::runDetached(showParameters(), QStringLiteral("Equalizer"));

@@ -6,19 +6,14 @@
 #include "platform/channels/crash_reports.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
-
-namespace {
-platform::ProviderContainer* orRoot(platform::ProviderContainer* c) {
-  return c ? c : platform::ProviderContainer::root();
-}
-}  // namespace
 
 GlobalSearchState::GlobalSearchState(QObject* parent) : GlobalSearchState(nullptr, parent) {}
 
 GlobalSearchState::GlobalSearchState(platform::ProviderContainer* container, QObject* parent)
-    : QObject(parent), container_(orRoot(container)) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) {
     logger().e(QStringLiteral("GlobalSearchState: no provider container"));
     return;

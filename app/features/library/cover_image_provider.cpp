@@ -35,13 +35,16 @@ QString versionOf(const QString& file) {
 
 }  // namespace
 
-CoverImageProvider::CoverImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+CoverImageProvider::CoverImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {
+  static const bool listening = [] {
+    CoverImageCacheManger::addEvictionListener(&CoverImageProvider::evict);
+    return true;
+  }();
+  (void)listening;
+}
 
 QUrl CoverImageProvider::urlOf(const QString& file) {
-  if (file.isEmpty()) return {};
-  const QByteArray encoded = file.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-  return QUrl(QStringLiteral("image://") + providerId + u'/' + QString::fromLatin1(encoded) +
-              QStringLiteral("?v=") + versionOf(file));
+  return CoverImageCacheManger::sizedImage(file);
 }
 
 QString CoverImageProvider::fileOf(const QString& id) {

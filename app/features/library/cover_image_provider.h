@@ -9,18 +9,21 @@
 #include <QString>
 #include <QUrl>
 
+#include "providers/track_art.h"
+
 namespace sorvella {
 
 class CoverImageProvider : public QQuickImageProvider {
  public:
   static constexpr int maxSide = 1024;
-  static inline const QString providerId = QStringLiteral("cover");
+  static inline const QString providerId = CoverImageCacheManger::imageProviderId;
 
+  // The first provider made drops decoded images as the cover cache evicts them.
   CoverImageProvider();
 
   QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
-  // The address of `file`; an empty URL for an empty path.
+  // The address of `file` (CoverImageCacheManger::sizedImage); an empty URL for an empty path.
   static QUrl urlOf(const QString& file);
   // The file an address (or its id part) names; empty when it names none.
   static QString fileOf(const QString& id);

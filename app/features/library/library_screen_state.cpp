@@ -10,20 +10,15 @@
 #include "providers/scanning.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/services.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
-
-namespace {
-platform::ProviderContainer* orRoot(platform::ProviderContainer* container) {
-  return container ? container : platform::ProviderContainer::root();
-}
-}  // namespace
 
 // ------------------------------------------------------------------------ scan controls
 
 LibraryScanControlsState::LibraryScanControlsState(QObject* parent,
                                                    platform::ProviderContainer* container)
-    : QObject(parent), container_(orRoot(container)) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) return;
   scanSubscription_ = container_->listen(
       scanningProvider,
@@ -85,7 +80,7 @@ void LibraryScanControlsState::cancelScan() {
 
 LibraryLocationsState::LibraryLocationsState(QObject* parent,
                                              platform::ProviderContainer* container)
-    : QObject(parent), container_(orRoot(container)) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) return;
   subscription_ = container_->listen(
       libraryLocationsProvider,
@@ -129,7 +124,7 @@ void LibraryLocationsState::removeLocation(qint64 id) {
 // ------------------------------------------------------------------------ content
 
 LibraryContentState::LibraryContentState(QObject* parent, platform::ProviderContainer* container)
-    : QObject(parent), container_(orRoot(container)) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) return;
   subscription_ = container_->listen(
       libraryStatsProvider,

@@ -4,13 +4,14 @@
 
 #include "providers/playback/app_state_notifier.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
 PlayQueueModel::PlayQueueModel(QObject* parent) : PlayQueueModel(nullptr, parent) {}
 
 PlayQueueModel::PlayQueueModel(platform::ProviderContainer* container, QObject* parent)
-    : QAbstractListModel(parent), container_(container ? container : platform::ProviderContainer::root()) {
+    : QAbstractListModel(parent), container_(platform::containerForQml(container)) {
   if (!container_) return;
   subscription_ = container_->listen(
       appStateProvider, [this](const auto&, const sorvella::AppState&) { rebuild(); }, false);

@@ -7,6 +7,7 @@
 #include "providers/playback/app_state_notifier.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/services.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -155,7 +156,7 @@ void registerPlaybackMediaSession() {
   platform::registerMediaSessionService({[](platform::MediaSessionOptions) -> QCoro::Task<void> {
     static PlaybackMediaSession* session = nullptr;
     if (session) co_return;
-    auto* container = platform::ProviderContainer::root();
+    auto* container = platform::containerForQml();
     if (!container) throw std::runtime_error("The media session needs the root provider container");
     session = new PlaybackMediaSession(*container, kMprisServiceName, QCoreApplication::instance());
     if (!session->start())

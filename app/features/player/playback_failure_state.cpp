@@ -1,5 +1,6 @@
 #include "features/player/playback_failure_state.h"
 
+#include "platform/reactive/qml_container.h"
 #include "providers/playback/playback_failure.h"
 
 namespace sorvella {
@@ -9,7 +10,7 @@ PlaybackFailureState::PlaybackFailureState(QObject* parent)
 
 PlaybackFailureState::PlaybackFailureState(platform::ProviderContainer* container, QObject* parent)
     : QObject(parent) {
-  if (!container) container = platform::ProviderContainer::root();
+  container = platform::containerForQml(container);
   if (!container) return;
   subscription_ = container->listen(
       playbackFailureProvider,

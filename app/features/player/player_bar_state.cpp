@@ -9,24 +9,19 @@
 #include "providers/playback/player_streams.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/lookups.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
 using platform::AsyncValue;
 using platform::LoopMode;
 
-namespace {
-platform::ProviderContainer* orRoot(platform::ProviderContainer* c) {
-  return c ? c : platform::ProviderContainer::root();
-}
-}  // namespace
-
 // --- PlayerBarState ----------------------------------------------------------------------------
 
 PlayerBarState::PlayerBarState(QObject* parent) : PlayerBarState(nullptr, parent) {}
 
 PlayerBarState::PlayerBarState(platform::ProviderContainer* container, QObject* parent) : QObject(parent) {
-  attach(orRoot(container));
+  attach(platform::containerForQml(container));
 }
 
 PlayerBarState::~PlayerBarState() = default;
@@ -151,7 +146,7 @@ QVariantMap PlayerBarState::artistPage() const {
 PlayerVolumeState::PlayerVolumeState(QObject* parent) : PlayerVolumeState(nullptr, parent) {}
 
 PlayerVolumeState::PlayerVolumeState(platform::ProviderContainer* container, QObject* parent)
-    : QObject(parent), container_(orRoot(container)) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) return;
   volumeSubscription_ = container_->listen(
       playerVolumeProvider,
@@ -184,7 +179,7 @@ void PlayerVolumeState::change(double value) {
 PlayerTrackProgressState::PlayerTrackProgressState(QObject* parent) : PlayerTrackProgressState(nullptr, parent) {}
 
 PlayerTrackProgressState::PlayerTrackProgressState(platform::ProviderContainer* container, QObject* parent)
-    : QObject(parent), container_(orRoot(container)) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   positionText_ = durationText_ = formatHMS(std::chrono::seconds(0));
   if (!container_) return;
   positionSubscription_ = container_->listen(

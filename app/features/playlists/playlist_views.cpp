@@ -20,6 +20,7 @@
 #include "features/playlists/playlist_export.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/process/chooser.h"
+#include "platform/reactive/qml_container.h"
 #include "providers/app_state_persistence.h"
 #include "providers/lookups.h"
 #include "providers/playback/app_state_notifier.h"
@@ -186,7 +187,7 @@ void PlaylistImageState::setPlaylistId(qint64 id) {
 }
 
 void PlaylistImageState::attach() {
-  auto* container = platform::ProviderContainer::root();
+  auto* container = platform::containerForQml();
   if (!container) return;
   const qint64 id = playlistId_;
   auto select =
@@ -225,7 +226,7 @@ void PlaylistImageState::show(const Shown& shown) {
 PlaylistsListModel::PlaylistsListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void PlaylistsListModel::componentComplete() {
-  container_ = platform::ProviderContainer::root();
+  container_ = platform::containerForQml();
   if (!container_) return;
   sub_ = container_->listen(
       playlistsProvider,
@@ -351,7 +352,7 @@ PlaylistPageState::PlaylistPageState(QObject* parent) : QObject(parent), tracksM
 
 void PlaylistPageState::componentComplete() {
   complete_ = true;
-  container_ = platform::ProviderContainer::root();
+  container_ = platform::containerForQml();
   attach();
 }
 

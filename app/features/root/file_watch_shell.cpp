@@ -7,13 +7,14 @@
 #include "providers/library_locations.h"
 #include "providers/scanning.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
 FileWatchShellState::FileWatchShellState(QObject* parent, platform::ProviderContainer* container,
                                          std::chrono::milliseconds tick)
     : QObject(parent),
-      container_(container ? container : platform::ProviderContainer::root()),
+      container_(platform::containerForQml(container)),
       tick_(tick) {
   if (!container_) return;
   // The value already there is not followed: the first one to follow is the list once loaded.

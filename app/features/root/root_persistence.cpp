@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "features/root/shell_wiring.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -10,11 +11,11 @@ RootPersistence::RootPersistence(QObject* parent) : QObject(parent) {}
 void RootPersistence::componentComplete() {
   if (started_) return;
   started_ = true;
-  auto* container = platform::ProviderContainer::root();
-  if (!container || !shell::shellHooks().restorePlayQueue) return;
+  auto* container = platform::containerForQml();
+  if (!container) return;
   auto task = [](platform::ProviderContainer* c) -> QCoro::Task<void> {
     try {
-      co_await shell::shellHooks().restorePlayQueue(*c);
+      co_await shell::restorePlayQueue(*c);
     } catch (...) {
       logger().e(QStringLiteral("Restoring the play queue failed"), std::current_exception());
     }

@@ -6,6 +6,7 @@
 #include "features/root/shell_wiring.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/window_service.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -50,7 +51,7 @@ void RootViewState::componentComplete() {
 }
 
 void RootViewState::save() {
-  auto* container = platform::ProviderContainer::root();
+  auto* container = platform::containerForQml();
   if (!container) return;
   auto task = [](platform::ProviderContainer* c) -> QCoro::Task<void> {
     try {
@@ -90,9 +91,9 @@ bool RootViewState::handleKey(int key, int modifiers) {
 }
 
 void RootViewState::togglePlayPause() {
-  auto* container = platform::ProviderContainer::root();
-  if (!container || !shell::shellHooks().togglePlayPause) return;
-  platform::runDetached(shell::shellHooks().togglePlayPause(*container), QStringLiteral("play/pause"));
+  auto* container = platform::containerForQml();
+  if (!container) return;
+  platform::runDetached(shell::togglePlayPause(*container), QStringLiteral("play/pause"));
 }
 
 }  // namespace sorvella

@@ -9,19 +9,20 @@
 #include "features/root/root_navigation.h"
 #include "features/root/shell_wiring.h"
 #include "providers/app_state_persistence.h"
+#include "platform/reactive/qml_container.h"
 #include "providers/global_search.h"
 
 namespace sorvella {
 
 Shell::Shell(platform::ProviderContainer* container, QObject* parent) : QObject(parent) {
-  attach(container ? container : platform::ProviderContainer::root());
+  attach(platform::containerForQml(container));
 }
 
 Shell::~Shell() = default;
 
 // One per engine, following the root container of its time.
 Shell* Shell::create(QQmlEngine*, QJSEngine*) {
-  auto* shell = new Shell(platform::ProviderContainer::root());
+  auto* shell = new Shell(platform::containerForQml());
   QQmlEngine::setObjectOwnership(shell, QQmlEngine::JavaScriptOwnership);
   return shell;
 }
@@ -46,7 +47,7 @@ void Shell::attach(platform::ProviderContainer* c) {
 }
 
 platform::ProviderContainer* Shell::container() {
-  if (!container_) attach(platform::ProviderContainer::root());
+  if (!container_) attach(platform::containerForQml());
   return container_;
 }
 

@@ -1,29 +1,65 @@
 #include "features/root/shell_wiring.h"
 
-#include <stdexcept>
-
-#include "core/logger.h"
 #include "db/db_provider.h"
+#include "platform/channels/crash_reports.h"
+#include "providers/app_state_persistence.h"
+#include "providers/lookups.h"
+#include "providers/playback/app_state_notifier.h"
+#include "providers/playback/player.h"
 
 namespace sorvella::shell {
 
-namespace {
-std::runtime_error missing(const char* what) {
-  return std::runtime_error(std::string("The shell has no ") + what + " installed");
+void ShellNeighbours::updateSettings(platform::ProviderContainer& c, SettingsChange change) {
+  platform::runDetached(
+      c.notifier(appStatePersistenceProvider)
+          .updateValue([change](const AppStatePersistenceData& d) { return change(d); }),
+      QStringLiteral("settings update"));
 }
-}  // namespace
 
-ShellHooks& shellHooks() {
-  static ShellHooks hooks;
-  return hooks;
+QCoro::Task<AppStatePersistenceData> ShellNeighbours::loadedSettings(
+    platform::ProviderContainer& c) {
+  co_return co_await c.readFuture(appStatePersistenceProvider);
+}
+
+platform::Subscription ShellNeighbours::watchSettings(platform::ProviderContainer& c,
+                                                      SettingsListener fn) {
+  return c.listen(
+      appStatePersistenceProvider,
+      [fn](const auto&, const platform::AsyncValue<AppStatePersistenceData>& v) { fn(v.value()); },
+      true);
+}
+
+QCoro::Task<std::optional<AppStatePersistenceData>> ShellNeighbours::readSettingsRow(
+    platform::ProviderContainer& c) {
+  const std::shared_ptr<Db> db = c.read(dbProvider);
+  co_return co_await db->run(
+      [](platform::Connection& connection) -> std::optional<AppStatePersistenceData> {
+        const auto rows = db::AppStatePersistence::all(connection);
+        if (rows.empty()) return std::nullopt;
+        return rows.front();
+      });
+}
+
+QCoro::Task<void> ShellNeighbours::loadCatalogue(platform::ProviderContainer& c) {
+  co_await c.readFuture(albumsProvider);
+}
+
+QCoro::Task<void> ShellNeighbours::togglePlayPause(platform::ProviderContainer& c) {
+  const std::shared_ptr<platform::AudioPlayer> player = c.read(playerProvider);
+  if (!player) co_return;
+  if (player->playing()) {
+    player->pause();
+  } else {
+    player->play();
+  }
+}
+
+QCoro::Task<void> ShellNeighbours::restorePlayQueue(platform::ProviderContainer& c) {
+  co_await c.notifier(appStateProvider).restorePersistedState();
 }
 
 void updateSettings(platform::ProviderContainer& container, SettingsChange change) {
-  if (!shellHooks().updateSettings) {
-    logger().e(QStringLiteral("A settings change was dropped: no settings notifier"));
-    return;
-  }
-  shellHooks().updateSettings(container, std::move(change));
+  container.read(shellNeighboursProvider)->updateSettings(container, std::move(change));
 }
 
 void toggleSidebarCollapse(platform::ProviderContainer& container) {
@@ -34,36 +70,28 @@ void toggleSidebarCollapse(platform::ProviderContainer& container) {
 }
 
 QCoro::Task<AppStatePersistenceData> loadedSettings(platform::ProviderContainer& container) {
-  if (!shellHooks().loadedSettings) throw missing("settings notifier");
-  co_return co_await shellHooks().loadedSettings(container);
+  return container.read(shellNeighboursProvider)->loadedSettings(container);
 }
 
 platform::Subscription watchSettings(platform::ProviderContainer& container, SettingsListener fn) {
-  if (!shellHooks().watchSettings) {
-    fn(std::nullopt);
-    return {};
-  }
-  return shellHooks().watchSettings(container, std::move(fn));
+  return container.read(shellNeighboursProvider)->watchSettings(container, std::move(fn));
 }
 
-QCoro::Task<std::optional<AppStatePersistenceData>> readSettingsRow(platform::ProviderContainer& container) {
-  if (shellHooks().readSettingsRow) co_return co_await shellHooks().readSettingsRow(container);
-  const std::shared_ptr<Db> db = container.read(dbProvider);
-  co_return co_await db->run([](platform::Connection& c) -> std::optional<AppStatePersistenceData> {
-    const auto rows = db::AppStatePersistence::all(c);
-    if (rows.empty()) return std::nullopt;
-    return rows.front();
-  });
+QCoro::Task<std::optional<AppStatePersistenceData>> readSettingsRow(
+    platform::ProviderContainer& container) {
+  return container.read(shellNeighboursProvider)->readSettingsRow(container);
 }
 
-}  // namespace sorvella::shell
+QCoro::Task<void> loadCatalogue(platform::ProviderContainer& container) {
+  return container.read(shellNeighboursProvider)->loadCatalogue(container);
+}
 
-namespace sorvella::shell {
+QCoro::Task<void> togglePlayPause(platform::ProviderContainer& container) {
+  return container.read(shellNeighboursProvider)->togglePlayPause(container);
+}
 
-void installShellHooks() {
-  // The settings notifier, the catalogue, the player and the play-queue restore are reached
-  // through their providers; see shell_hooks_install.cpp.
-  installNeighbourHooks(shellHooks());
+QCoro::Task<void> restorePlayQueue(platform::ProviderContainer& container) {
+  return container.read(shellNeighboursProvider)->restorePlayQueue(container);
 }
 
 }  // namespace sorvella::shell

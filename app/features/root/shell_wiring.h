@@ -1,10 +1,11 @@
 // How the shell reaches its neighbours: the settings notifier (AppStatePersistence), the
 // catalogue, the player and the play-queue restore. Everything of the shell goes through
-// these functions; `shellHooks()` holds their implementations, which the App installs at
-// start (installShellHooks) and tests replace with their own.
+// these functions, which ask `shellNeighboursProvider`; its default works on the neighbours'
+// own providers, and tests override it with their own.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -17,34 +18,41 @@ namespace sorvella::shell {
 using SettingsChange = std::function<AppStatePersistenceData(AppStatePersistenceData)>;
 using SettingsListener = std::function<void(const std::optional<AppStatePersistenceData>&)>;
 
-struct ShellHooks {
+class ShellNeighbours {
+ public:
+  virtual ~ShellNeighbours() = default;
+
   // AppStatePersistence::updateValue: returns at once; the notifier writes the row itself.
-  std::function<void(platform::ProviderContainer&, SettingsChange)> updateSettings;
+  virtual void updateSettings(platform::ProviderContainer& c, SettingsChange change);
   // The loaded settings row.
-  std::function<QCoro::Task<AppStatePersistenceData>(platform::ProviderContainer&)> loadedSettings;
+  virtual QCoro::Task<AppStatePersistenceData> loadedSettings(platform::ProviderContainer& c);
   // The current row (none while it loads or failed): now, and after every change.
-  std::function<platform::Subscription(platform::ProviderContainer&, SettingsListener)> watchSettings;
+  virtual platform::Subscription watchSettings(platform::ProviderContainer& c, SettingsListener fn);
   // The settings row straight from the database (none when there is no row yet).
-  std::function<QCoro::Task<std::optional<AppStatePersistenceData>>(platform::ProviderContainer&)> readSettingsRow;
+  virtual QCoro::Task<std::optional<AppStatePersistenceData>> readSettingsRow(
+      platform::ProviderContainer& c);
   // Loads the whole catalogue (the value of albumsProvider).
-  std::function<QCoro::Task<void>(platform::ProviderContainer&)> loadCatalogue;
+  virtual QCoro::Task<void> loadCatalogue(platform::ProviderContainer& c);
   // Space: pauses a playing player, else tells it to play.
-  std::function<QCoro::Task<void>(platform::ProviderContainer&)> togglePlayPause;
+  virtual QCoro::Task<void> togglePlayPause(platform::ProviderContainer& c);
   // AppState::restorePersistedState: the stored queue, without starting playback.
-  std::function<QCoro::Task<void>(platform::ProviderContainer&)> restorePlayQueue;
+  virtual QCoro::Task<void> restorePlayQueue(platform::ProviderContainer& c);
 };
 
-ShellHooks& shellHooks();
-// The App's own implementations, on the neighbours' providers.
-void installShellHooks();
-// Fills in what the neighbours' providers offer (shell_hooks_install.cpp).
-void installNeighbourHooks(ShellHooks& hooks);
+inline const auto shellNeighboursProvider =
+    platform::Provider<std::shared_ptr<ShellNeighbours>>::keepAlive(
+        "shellNeighboursProvider",
+        [](platform::Ref&) { return std::make_shared<ShellNeighbours>(); });
 
 void updateSettings(platform::ProviderContainer& container, SettingsChange change);
 // AppStatePersistence::toggleSidebarCollapse.
 void toggleSidebarCollapse(platform::ProviderContainer& container);
 QCoro::Task<AppStatePersistenceData> loadedSettings(platform::ProviderContainer& container);
 platform::Subscription watchSettings(platform::ProviderContainer& container, SettingsListener fn);
-QCoro::Task<std::optional<AppStatePersistenceData>> readSettingsRow(platform::ProviderContainer& container);
+QCoro::Task<std::optional<AppStatePersistenceData>> readSettingsRow(
+    platform::ProviderContainer& container);
+QCoro::Task<void> loadCatalogue(platform::ProviderContainer& container);
+QCoro::Task<void> togglePlayPause(platform::ProviderContainer& container);
+QCoro::Task<void> restorePlayQueue(platform::ProviderContainer& container);
 
 }  // namespace sorvella::shell

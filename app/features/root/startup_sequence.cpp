@@ -8,6 +8,7 @@
 #include "features/root/root_navigation.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/services.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -21,10 +22,7 @@ std::optional<StartupSteps>& testSteps() {
 StartupSteps StartupSteps::standard() {
   StartupSteps s;
   s.setupPaths = [] { return Paths::setupPaths(); };
-  s.loadCatalogue = [](platform::ProviderContainer& c) -> QCoro::Task<void> {
-    if (!shell::shellHooks().loadCatalogue) throw std::runtime_error("No catalogue to load");
-    co_await shell::shellHooks().loadCatalogue(c);
-  };
+  s.loadCatalogue = [](platform::ProviderContainer& c) { return shell::loadCatalogue(c); };
   s.restoreLastRootSection = [](platform::ProviderContainer& c) {
     return sorvella::restoreLastRootSection(c);
   };
@@ -70,7 +68,7 @@ void StartupSequence::setStepsForTesting(std::optional<StartupSteps> steps) {
 void StartupSequence::componentComplete() {
   if (started_) return;
   started_ = true;
-  auto* container = platform::ProviderContainer::root();
+  auto* container = platform::containerForQml();
   QPointer<StartupSequence> self(this);
   auto task = [](QPointer<StartupSequence> self, platform::ProviderContainer* c,
                  StartupSteps steps) -> QCoro::Task<void> {

@@ -4,6 +4,7 @@
 #include "core/theme/theme.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/system_brightness.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -19,7 +20,7 @@ ThemeController::~ThemeController() = default;
 void ThemeController::componentComplete() {
   system_ = std::make_unique<platform::SystemBrightness>();
   connect(system_.get(), &platform::SystemBrightness::changed, this, &ThemeController::apply);
-  if (auto* container = platform::ProviderContainer::root()) {
+  if (auto* container = platform::containerForQml()) {
     subscription_ = shell::watchSettings(*container, [this](const std::optional<AppStatePersistenceData>& row) {
       const bool same = settings_ && row && settings_->theme == row->theme && settings_->themeColor == row->themeColor;
       settings_ = row;

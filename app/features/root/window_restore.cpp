@@ -9,6 +9,7 @@
 #include "core/logger.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/window_service.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -78,7 +79,7 @@ void WindowRestore::componentComplete() {
   QPointer<WindowRestore> self(this);
   auto task = [](QPointer<WindowRestore> self) -> QCoro::Task<void> {
     try {
-      auto* container = platform::ProviderContainer::root();
+      auto* container = platform::containerForQml();
       if (!container) throw std::runtime_error("There is no root provider container");
       const auto row = co_await shell::readSettingsRow(*container);
       co_await restoreWindow(platform::windowService(), row);

@@ -10,6 +10,7 @@
 #include "services/credential_store.h"
 #include "services/lastfm_api_client.h"
 #include "services/lastfm_session_key.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -20,7 +21,7 @@ const QString kTokenFailed = QStringLiteral("Unable to fetch auth token from Las
 }  // namespace
 
 LastFmSettingsState::LastFmSettingsState(QObject* parent, platform::ProviderContainer* container)
-    : QObject(parent), container_(container ? container : platform::ProviderContainer::root()) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) return;
   keySubscription_ = container_->listenSelect(
       lastFmSessionKeyProvider,

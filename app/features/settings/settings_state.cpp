@@ -4,6 +4,7 @@
 
 #include "core/hex_color.h"
 #include "providers/app_state_persistence.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -21,7 +22,7 @@ void update(platform::ProviderContainer* container, std::function<Row(Row)> chan
 }  // namespace
 
 SettingsState::SettingsState(QObject* parent, platform::ProviderContainer* container)
-    : QObject(parent), container_(container ? container : platform::ProviderContainer::root()) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   splitCharactersPause_.setSingleShot(true);
   splitCharactersPause_.setInterval(kSplitCharactersPauseMs);
   connect(&splitCharactersPause_, &QTimer::timeout, this, &SettingsState::flushSplitCharacters);

@@ -15,6 +15,7 @@
 #include "providers/lookups.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -45,10 +46,6 @@ QVariantMap albumGridPage(const QString& title, QVariantMap criteria) {
 
 qint64 starsOf(const Track& t) {
   return TrackRatings::scaledRating(t).value_or(0);
-}
-
-platform::ProviderContainer* orRoot(platform::ProviderContainer* c) {
-  return c ? c : platform::ProviderContainer::root();
 }
 
 }  // namespace
@@ -116,7 +113,7 @@ std::optional<int> ratingAfterClick(std::span<const Track> tracks, int star) {
 TrackActions::TrackActions(QObject* parent) : TrackActions(nullptr, parent) {}
 
 TrackActions::TrackActions(platform::ProviderContainer* container, QObject* parent)
-    : QObject(parent), container_(orRoot(container)) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) logger().e(QStringLiteral("TrackActions: no provider container"));
 }
 

@@ -6,14 +6,11 @@
 #include "platform/channels/crash_reports.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
 namespace {
-
-platform::ProviderContainer* orRoot(platform::ProviderContainer* c) {
-  return c ? c : platform::ProviderContainer::root();
-}
 
 struct Playback {
   std::optional<qint64> currentTrackId;
@@ -26,7 +23,7 @@ struct Playback {
 TrackRowState::TrackRowState(QObject* parent) : TrackRowState(nullptr, parent) {}
 
 TrackRowState::TrackRowState(platform::ProviderContainer* container, QObject* parent)
-    : QObject(parent), container_(orRoot(container)) {
+    : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) {
     logger().e(QStringLiteral("TrackRowState: no provider container"));
     return;

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "features/tag_editor/tag_editor_fields.h"
+#include "platform/reactive/qml_container.h"
 #include "providers/tracks.h"
 
 namespace sorvella {
@@ -42,7 +43,7 @@ QStringList CompletionList::match(const QString& text, int limit) const {
 }
 
 TagCompletions::TagCompletions(QObject* parent, platform::ProviderContainer* container)
-    : QObject(parent), container_(container ? container : platform::ProviderContainer::root()) {}
+    : QObject(parent), container_(platform::containerForQml(container)) {}
 
 void TagCompletions::setField(const QString& field) {
   if (field == field_) return;

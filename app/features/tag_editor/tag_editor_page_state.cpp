@@ -8,6 +8,7 @@
 #include "features/tag_editor/tag_editor_fields.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/process/chooser.h"
+#include "platform/reactive/qml_container.h"
 #include "providers/picture_writer.h"
 #include "providers/tag_writing.h"
 
@@ -22,7 +23,7 @@ QString trackNumberText(const Track& track, const QString& none) {
 
 TagEditorPageState::TagEditorPageState(QObject* parent, platform::ProviderContainer* container)
     : QObject(parent),
-      container_(container ? container : platform::ProviderContainer::root()),
+      container_(platform::containerForQml(container)),
       editorId_(nextTagEditorId()) {
   if (!container_) return;
   editingSubscription_ =
@@ -293,7 +294,7 @@ TagEditorPages* TagEditorPages::create(QQmlEngine*, QJSEngine*) {
 }
 
 void TagEditorPages::open(const QVariantList& trackIds) {
-  platform::ProviderContainer* container = platform::ProviderContainer::root();
+  platform::ProviderContainer* container = platform::containerForQml();
   if (!container) return;
   QList<qint64> ids;
   for (const QVariant& v : trackIds) ids << v.toLongLong();

@@ -4,8 +4,9 @@
 
 #include "core/logger.h"
 #include "features/tracks_table/tracks_table_cells.h"
-#include "features/tracks_table/tracks_table_config.h"
+#include "features/tracks_table/tracks_table_config_provider.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -43,7 +44,7 @@ TracksTableModel::~TracksTableModel() {
 }
 
 void TracksTableModel::attach() {
-  container_ = platform::ProviderContainer::root();
+  container_ = platform::containerForQml();
   if (!container_) {
     logger().e(QStringLiteral("TracksTableModel: no provider container"));
     return;

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "features/tracks_table/held_modifiers.h"
-#include "features/tracks_table/tracks_table_config.h"
+#include "features/tracks_table/tracks_table_config_provider.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"

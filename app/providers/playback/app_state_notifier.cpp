@@ -9,7 +9,6 @@
 #include "core/logger.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/lookups.h"
-#include "providers/playlists.h"
 #include "providers/playback/play_reporter.h"
 #include "providers/playback/play_state_persistence.h"
 #include "providers/playback/playback_failure.h"
@@ -468,11 +467,6 @@ QCoro::Task<void> AppState::restorePersistedState() {
       PlayReporter::reachedScrobbleWindow(*position, restored.duration)) {
     setLastScrobbledTrackId(restored.id);
   }
-}
-
-void AppState::invalidateForFileChange() {
-  container_->invalidate(tracksProvider);
-  container_->invalidate(playlistsProvider);
 }
 
 }  // namespace sorvella::player

@@ -31,7 +31,7 @@
 #include "platform/audio/audio_player.h"
 #include "platform/reactive/reactive.h"
 #include "state/album.h"
-#include "state/app_state.h"
+#include "state/app_state_record.h"
 
 namespace sorvella {
 
@@ -87,8 +87,6 @@ class AppState : public platform::Notifier<sorvella::AppState> {
   // The stored queue, loaded paused at the stored entry and position. Stops when nothing of
   // it is left in the catalogue, and when another queue was chosen while it read the row.
   QCoro::Task<void> restorePersistedState();
-  // The catalogue and the collections reload from the database.
-  void invalidateForFileChange();
 
   std::shared_ptr<platform::AudioPlayer> player() const { return player_; }
 

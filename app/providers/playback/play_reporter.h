@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -76,5 +77,12 @@ class LastFmPlayReporting : public PlayReporting {
   PlayReporter::Hooks hooksOf(player::AppState& appState) const;
   platform::ProviderContainer& container_;
 };
+
+// The play reporting of this run: play counting and Last.fm.
+inline const auto playReportingProvider =
+    platform::Provider<std::shared_ptr<PlayReporting>>::keepAlive(
+        "playReportingProvider", [](platform::Ref& ref) -> std::shared_ptr<PlayReporting> {
+          return std::make_shared<LastFmPlayReporting>(ref.container());
+        });
 
 }  // namespace sorvella

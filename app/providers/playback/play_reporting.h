@@ -2,8 +2,8 @@
 // that is now playing, each new whole second of the play position, and a repeat of the
 // current entry. The play queue only calls these; what they do belongs to play counting.
 //
-// The handlers live behind `playReportingProvider` so that play counting can install its own
-// (by giving `makePlayReporting` its body, play_reporting.cpp) and tests can override it.
+// The handlers live behind `playReportingProvider` (play_reporter.h), whose value is play
+// counting's own; tests override it.
 #pragma once
 
 #include <memory>
@@ -32,11 +32,5 @@ class PlayReporting {
   // else announces this, the sequence state stays the same.
   virtual void currentEntryRepeated(player::AppState& appState, qint64 trackId);
 };
-
-// The handlers of this run; the default reports nothing.
-std::shared_ptr<PlayReporting> makePlayReporting(platform::Ref& ref);
-
-inline const auto playReportingProvider =
-    platform::Provider<std::shared_ptr<PlayReporting>>::keepAlive("playReportingProvider", &makePlayReporting);
 
 }  // namespace sorvella

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "db/tables/app_state_persistence_table.h"
@@ -211,4 +213,67 @@ TEST(TrackValidation, NamesEveryMissingAndNullRequiredColumn) {
     EXPECT_EQ(e.fields(), (QStringList{"artist", "bitrate", "format", "last_modified", "title"}));
   }
   EXPECT_NO_THROW(db::Tracks::validate({.genre = ColumnValue<QString>::null()}, false));
+}
+
+// Lists longer than one statement may bind are cut into several statements, each binding at
+// most the connection's limit (here 3, so a rating's own value leaves runs of 2).
+TEST(TrackStatements, ListsBeyondTheVariableLimitReachEveryRowAndNoOther) {
+  Connection c(":memory:");
+  c.executeScript(db::Tracks::createStatement());
+  QList<qint64> ids;
+  QStringList paths;
+  for (int i = 1; i <= 8; ++i) {
+    Track t = sampleTrack();
+    t.id = i;
+    t.path = QStringLiteral("/m/%1.flac").arg(i);
+    c.execute(db::Tracks::info().insertSql(t.toColumns(true)),
+              platform::boundValues(t.toColumns(true)));
+    ids << i;
+    paths << t.path;
+  }
+  // Lowered once the rows are in: an insert binds every column.
+  sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 3);
+  const auto idsOf = [](const std::vector<Track>& rows) {
+    QList<qint64> out;
+    for (const Track& t : rows) out << t.id;
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(idsOf(db::Tracks::selectByIds(c, ids.mid(0, 7))), ids.mid(0, 7));
+
+  db::Tracks::setRating(c, ids.mid(0, 7), 204);
+  for (const Track& t : db::Tracks::selectByIds(c, ids)) {
+    EXPECT_EQ(t.rating, t.id <= 7 ? std::optional<qint64>(204) : std::optional<qint64>(102))
+        << t.id;
+  }
+  db::Tracks::setRating(c, ids.mid(0, 5), std::nullopt);
+  EXPECT_EQ(db::Tracks::selectByIds(c, {5})[0].rating, std::nullopt);
+  EXPECT_EQ(db::Tracks::selectByIds(c, {6})[0].rating, 204);
+
+  db::Tracks::deleteByPaths(c, paths.mid(0, 4));
+  db::Tracks::deleteByIds(c, {5, 6, 7});
+  EXPECT_EQ(db::Tracks::count(c), 1);
+  EXPECT_EQ(idsOf(db::Tracks::selectByIds(c, ids)), QList<qint64>{8});
+}
+
+// A folder's rows go with it, and only those: a sibling whose name merely begins with the
+// folder's name stays, as does a path differing in letter case.
+TEST(TrackStatements, DeletingAFolderTakesExactlyTheRowsBelowIt) {
+  Connection c(":memory:");
+  c.executeScript(db::Tracks::createStatement());
+  const QStringList all{"/m/a",       "/m/a/x.flac", "/m/a/b/y.flac", "/m/ab/z.flac",
+                        "/m/a0.flac", "/m/A/x.flac", "/m/a%/w.flac"};
+  qint64 id = 0;
+  for (const QString& path : all) {
+    Track t = sampleTrack();
+    t.id = ++id;
+    t.path = path;
+    c.execute(db::Tracks::info().insertSql(t.toColumns(true)),
+              platform::boundValues(t.toColumns(true)));
+  }
+  db::Tracks::deleteAtOrBelow(c, "/m/a");
+  QStringList left;
+  c.query("SELECT path FROM tracks ORDER BY path", {},
+          [&](const platform::Statement& s) { left << s.textAt(0); });
+  EXPECT_EQ(left, (QStringList{"/m/A/x.flac", "/m/a%/w.flac", "/m/a0.flac", "/m/ab/z.flac"}));
 }

@@ -11,6 +11,7 @@
 #include "db/db_provider.h"
 #include "db/tables/library_locations_table.h"
 #include "platform/reactive/reactive.h"
+#include "providers/library_locations.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
 
@@ -198,9 +199,9 @@ TEST_F(FileListingTest, TheLibraryFoldersAreListedInRowOrder) {
     db::LibraryLocations::insert(c, {.path = one});
   }));
   platform::ProviderContainer container({platform::overrideWithValue(dbProvider, db)});
-  FileListingService service(container);
-  EXPECT_EQ(await(service.libraryLocations()), (QStringList{two, one}));
-  FileListing listing = await(service.listFilesForLibraryLocations());
+  const QStringList locations = await(libraryLocationPaths(container));
+  EXPECT_EQ(locations, (QStringList{two, one}));
+  FileListing listing = FileListingService::listFilesForLibraryLocations(locations);
   EXPECT_EQ(pathsOf(await(listing.collect())), (QStringList{a, b}));
 }
 

@@ -6,7 +6,7 @@
 #include "services/credential_store.h"
 #include "services/lastfm_session_key.h"
 #include "providers/playback/play_reporter.h"
-#include "tests/app/features/player/player_fixture.h"
+#include "tests/app/providers/playback/player_fixture.h"
 #include "tests/app/services/fake_credential_store.h"
 #include "tests/app/services/fake_lastfm_server.h"
 

@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "state/app_state.h"
+#include "state/app_state_record.h"
 #include "state/last_fm_session_key_response.h"
 #include "state/library_sync_state.h"
 #include "state/playlist_with_tracks.h"

@@ -10,7 +10,7 @@
 #include "core/package_info.h"
 #include "platform/channels/services.h"
 #include "platform/reactive/registry.h"
-#include "tests/app/features/scanning/scan_fixture.h"
+#include "tests/app/providers/scanning/scan_fixture.h"
 #include "tests/harness/qml_loader.h"
 
 namespace sorvella::test {

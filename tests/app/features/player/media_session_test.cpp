@@ -10,7 +10,7 @@
 #include <QDBusVariant>
 #include <QProcess>
 
-#include "tests/app/features/player/player_fixture.h"
+#include "tests/app/providers/playback/player_fixture.h"
 
 namespace sorvella::test {
 namespace {

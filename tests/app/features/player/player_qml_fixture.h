@@ -6,7 +6,7 @@
 #include <QtTest/QTest>
 #include <memory>
 
-#include "tests/app/features/player/player_fixture.h"
+#include "tests/app/providers/playback/player_fixture.h"
 #include "tests/harness/qml_loader.h"
 
 namespace sorvella::test {

@@ -1,14 +1,15 @@
-// Shell hooks over an in-memory settings row, for the shell's tests.
+// The shell's neighbours over an in-memory settings row, for the shell's tests.
 #pragma once
 
 #include <QList>
 #include <memory>
+#include <vector>
 
 #include "features/root/shell_wiring.h"
 
 namespace sorvella::test {
 
-struct FakeShell {
+struct FakeShell : shell::ShellNeighbours {
   std::optional<AppStatePersistenceData> row = AppStatePersistenceData{};
   std::optional<AppStatePersistenceData> databaseRow;
   int updates = 0;
@@ -22,46 +23,42 @@ struct FakeShell {
     for (auto* l : listeners) (*l)(row);
   }
 
-  // Installs itself as the shell's hooks until destroyed.
-  FakeShell() {
-    saved_ = shell::shellHooks();
-    auto& h = shell::shellHooks();
-    h.updateSettings = [this](platform::ProviderContainer&, shell::SettingsChange change) {
-      ++updates;
-      set(change(row.value_or(AppStatePersistenceData{})));
-    };
-    h.loadedSettings =
-        [this](platform::ProviderContainer&) -> QCoro::Task<AppStatePersistenceData> {
-      if (!row) throw std::runtime_error("settings failed");
-      co_return *row;
-    };
-    h.watchSettings = [this](platform::ProviderContainer&, shell::SettingsListener fn) {
-      auto holder = std::make_shared<shell::SettingsListener>(std::move(fn));
-      listeners.append(holder.get());
-      (*holder)(row);
-      return platform::Subscription([this, holder] { listeners.removeAll(holder.get()); });
-    };
-    h.readSettingsRow =
-        [this](
-            platform::ProviderContainer&) -> QCoro::Task<std::optional<AppStatePersistenceData>> {
-      if (readSettingsRowFails) throw std::runtime_error("settings row unreadable");
-      co_return databaseRow;
-    };
-    h.loadCatalogue = [](platform::ProviderContainer&) -> QCoro::Task<void> { co_return; };
-    h.togglePlayPause = [this](platform::ProviderContainer&) -> QCoro::Task<void> {
-      ++playPauseToggles;
-      co_return;
-    };
-    h.restorePlayQueue = [this](platform::ProviderContainer&) -> QCoro::Task<void> {
-      ++queueRestores;
-      co_return;
-    };
+  // What a container needs to reach this fake as the shell's neighbours; the fake must outlive it.
+  std::vector<platform::Override> overrides() {
+    return {
+        platform::overrideWithValue(shell::shellNeighboursProvider,
+                                    std::shared_ptr<shell::ShellNeighbours>(this, [](auto*) {}))};
   }
-  ~FakeShell() { shell::shellHooks() = saved_; }
-  FakeShell(const FakeShell&) = delete;
 
- private:
-  shell::ShellHooks saved_;
+  void updateSettings(platform::ProviderContainer&, shell::SettingsChange change) override {
+    ++updates;
+    set(change(row.value_or(AppStatePersistenceData{})));
+  }
+  QCoro::Task<AppStatePersistenceData> loadedSettings(platform::ProviderContainer&) override {
+    if (!row) throw std::runtime_error("settings failed");
+    co_return *row;
+  }
+  platform::Subscription watchSettings(platform::ProviderContainer&,
+                                       shell::SettingsListener fn) override {
+    auto holder = std::make_shared<shell::SettingsListener>(std::move(fn));
+    listeners.append(holder.get());
+    (*holder)(row);
+    return platform::Subscription([this, holder] { listeners.removeAll(holder.get()); });
+  }
+  QCoro::Task<std::optional<AppStatePersistenceData>> readSettingsRow(
+      platform::ProviderContainer&) override {
+    if (readSettingsRowFails) throw std::runtime_error("settings row unreadable");
+    co_return databaseRow;
+  }
+  QCoro::Task<void> loadCatalogue(platform::ProviderContainer&) override { co_return; }
+  QCoro::Task<void> togglePlayPause(platform::ProviderContainer&) override {
+    ++playPauseToggles;
+    co_return;
+  }
+  QCoro::Task<void> restorePlayQueue(platform::ProviderContainer&) override {
+    ++queueRestores;
+    co_return;
+  }
 };
 
 }  // namespace sorvella::test

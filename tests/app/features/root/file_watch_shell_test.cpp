@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "tests/app/features/scanning/scan_fixture.h"
+#include "tests/app/providers/scanning/scan_fixture.h"
 
 namespace sorvella::test {
 namespace {

@@ -65,7 +65,7 @@ TEST(RestoreLastRootSection, SelectsTheStoredSectionAndStoresIt) {
   for (const auto& c : cases) {
     FakeShell fake;
     fake.row->lastActiveRootSection = c.stored;
-    platform::ProviderContainer container;
+    platform::ProviderContainer container(fake.overrides());
     test::await(restoreLastRootSection(container));
     EXPECT_EQ(nameOf(container.read(rootNavigationProvider)), c.current);
     EXPECT_EQ(fake.row->lastActiveRootSection, c.current) << c.stored.value_or("<null>").toStdString();
@@ -74,7 +74,7 @@ TEST(RestoreLastRootSection, SelectsTheStoredSectionAndStoresIt) {
 
 TEST(RootNavigation, SelectingTheCurrentSectionWritesNothing) {
   FakeShell fake;
-  platform::ProviderContainer container;
+  platform::ProviderContainer container{fake.overrides()};
   auto& nav = container.notifier(rootNavigationProvider);
   const int afterCreate = fake.updates;
   EXPECT_EQ(fake.row->lastActiveRootSection, "home");

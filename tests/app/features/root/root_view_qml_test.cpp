@@ -16,7 +16,7 @@ namespace {
 
 struct RootQmlTest : ::testing::Test {
   test::FakeShell fake;
-  platform::ProviderContainer container;
+  platform::ProviderContainer container{fake.overrides()};
   void SetUp() override { platform::ProviderContainer::setRoot(&container); }
   void TearDown() override {
     NavigatorRegistry::instance().clear();

@@ -92,7 +92,7 @@ TEST(WindowRestore, Cases) {
 
 TEST(SaveWindowPosition, StoresTruncatedGeometry) {
   test::FakeShell fake;
-  platform::ProviderContainer container;
+  platform::ProviderContainer container{fake.overrides()};
   struct Reporting : platform::WindowService {
     QCoro::Task<QSizeF> getSize() override { co_return QSizeF(801.9, 600.2); }
     QCoro::Task<QPointF> getPosition() override { co_return QPointF(100.7, -3.5); }

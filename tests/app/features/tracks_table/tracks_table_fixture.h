@@ -11,7 +11,7 @@
 #include "core/logger.h"
 #include "db/db_provider.h"
 #include "features/tracks_table/held_modifiers.h"
-#include "features/tracks_table/tracks_table_config.h"
+#include "features/tracks_table/tracks_table_config_provider.h"
 #include "features/tracks_table/tracks_table_state.h"
 #include "providers/app_state_persistence.h"
 #include "providers/tracks.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "platform/async/completer.h"
-#include "tests/app/features/player/player_fixture.h"
+#include "tests/app/providers/playback/player_fixture.h"
 
 namespace sorvella::test {
 namespace {

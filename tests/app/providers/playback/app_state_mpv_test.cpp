@@ -3,7 +3,7 @@
 
 #include "providers/playback/app_state_notifier.h"
 #include "providers/playback/playback_failure.h"
-#include "tests/app/features/player/player_fixture.h"
+#include "tests/app/providers/playback/player_fixture.h"
 
 namespace sorvella::test {
 namespace {
@@ -81,7 +81,8 @@ TEST_F(MpvAppStateTest, FailuresToPlayReachThePlaybackFailureWithTheFileAndTheRe
   EXPECT_TRUE(failure.message.contains(dir.filePath("music/1.flac")))
       << failure.message.toStdString();
   EXPECT_TRUE(failure.message.contains("audio output")) << failure.message.toStdString();
-  EXPECT_FALSE(player->playing());
+  // The failure may be told before the player's own end of the file reaches the queue.
+  waitUntil([&] { return !player->playing(); }, 10s);
   container.reset();
   if (saved.isNull())
     qunsetenv("PULSE_SERVER");

@@ -8,7 +8,7 @@
 #include <QSemaphore>
 
 #include "services/file_listing_service.h"
-#include "tests/app/features/scanning/scan_fixture.h"
+#include "tests/app/providers/scanning/scan_fixture.h"
 #include "tests/harness/qml_loader.h"
 #include "tests/harness/unprivileged.h"
 

@@ -1,4 +1,4 @@
-#include "features/tracks_table/tracks_table_config.h"
+#include "features/tracks_table/tracks_table_config_provider.h"
 
 #include "core/logger.h"
 #include "features/tracks_table/held_modifiers.h"

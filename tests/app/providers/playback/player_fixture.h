@@ -13,6 +13,7 @@
 #include "db/db.h"
 #include "db/db_provider.h"
 #include "providers/playback/app_state_notifier.h"
+#include "providers/playback/play_reporter.h"
 #include "providers/playback/play_state_persistence.h"
 #include "providers/playback/player.h"
 #include "platform/channels/directories.h"

@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-#include "tests/app/features/scanning/scan_fixture.h"
+#include "tests/app/providers/scanning/scan_fixture.h"
 
 namespace sorvella::test {
 namespace {

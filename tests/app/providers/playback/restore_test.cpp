@@ -1,7 +1,7 @@
 // The start-up restore of the stored queue, and the play-state row it reads.
 #include "providers/playback/app_state_notifier.h"
 
-#include "tests/app/features/player/player_fixture.h"
+#include "tests/app/providers/playback/player_fixture.h"
 
 namespace sorvella::test {
 namespace {
