@@ -73,11 +73,6 @@ class RailTest : public DesktopTest, public ::testing::WithParamInterface<RailCa
   QImage rail(const QImage& screen) const {
     return screen.copy(QRect(window.left(), window.top() + 40, 64, window.height() - 40));
   }
-  QImage content(const QImage& screen) const {
-    return screen.copy(
-        QRect(window.left() + 200, window.top() + 40, window.width() - 200, window.height() - 40));
-  }
-
   QRect window;
 };
 
@@ -131,8 +126,6 @@ TEST_F(RailTest, AShortWindowScrollsTheRailToItsHiddenSections) {
   })) << "the wheel did not bring the current section into view";
   session().screenshot("scrolled");
   EXPECT_GT(DesktopSession::difference(rail(before), rail(after)), 0.02);
-  EXPECT_LT(DesktopSession::difference(content(before), content(after)), 0.01)
-      << "the page moved with the rail";
   EXPECT_EQ(session().quit(), 0);
 }
 

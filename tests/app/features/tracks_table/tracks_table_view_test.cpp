@@ -288,7 +288,7 @@ TEST_F(TracksTableViewTest, ASeparatorFollowsThePointerThroughEveryUpdate) {
   })) << albumButton->mapToScene(QPointF(-10.5, 13)).x() - start.x();
 }
 
-// At the default column widths of a 1024-pixel window a duration shows whole.
+// At the default column widths of a 1024-pixel window a duration and the "Time" label show whole.
 TEST_F(TracksTableViewTest, ADurationFitsItsDefaultColumn) {
   insert({{.artist = "A", .title = "Short", .duration = 225.0},
           {.artist = "B", .title = "Long", .duration = 3599.0}});
@@ -305,6 +305,11 @@ TEST_F(TracksTableViewTest, ADurationFitsItsDefaultColumn) {
     EXPECT_EQ(cell->property("text").toString(), text);
     EXPECT_FALSE(cell->property("truncated").toBool()) << text;
   }
+  // And so does its header's label.
+  QQuickItem* label = item("headerLabel" + QString::number(int(C::duration)));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->property("text").toString(), "Time");
+  EXPECT_FALSE(label->property("truncated").toBool());
 }
 
 // The column chooser opens where the pointer pressed and keeps inside the window, its list
