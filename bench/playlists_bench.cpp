@@ -1,6 +1,7 @@
 // The collections on a synthetic catalogue of 100,000 tracks holding 100 collections with
 // 50,000 memberships, in a real catalogue file:
-//  - a load through playlistsProvider (the joined select, the rows, the collections), and the
+//  - a load through playlistsProvider (the collections and memberships read, the
+//    collections assembled with the catalogue's tracks), and the
 //    longest UI-thread turn during it;
 //  - two loads asked for at once, of which the first is superseded and dropped;
 //  - a title typed at 10 keys a second: every key written, the number of reloads;
@@ -99,8 +100,8 @@ void BM_PlaylistsReadOnWorker(benchmark::State& state) {
   Run& r = run();
   for (auto _ : state) {
     auto read = r.db->run([](Connection& c) {
-      size_t rows = 0;
-      db::readPlaylistsWithTracks(c, [&](Playlist&&, std::optional<Track>&&) { ++rows; });
+      size_t rows = db::readPlaylists(c).size();
+      db::readPlaylistMemberships(c, [&](qint64, qint64) { ++rows; });
       return rows;
     });
     benchmark::DoNotOptimize(awaitTask(std::move(read)));

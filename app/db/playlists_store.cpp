@@ -6,47 +6,23 @@
 
 namespace sorvella::db {
 
-namespace {
-
-// "table"."column" AS "prefix.column" for every column of the table.
-template <typename T>
-QStringList aliasedColumns(const QString& prefix) {
-  QStringList columns;
-  const QString table = QLatin1String(T::tableName);
-  for (const auto& column : T::info().columns) {
-    columns << '"' + table + "\".\"" + column.name + "\" AS \"" + prefix + '.' + column.name + '"';
-  }
-  return columns;
+std::vector<Playlist> readPlaylists(Connection& c) {
+  return Playlists::select(
+      c, QStringLiteral("SELECT * FROM playlists ORDER BY title COLLATE NOCASE ASC, id ASC"));
 }
 
-const QString& playlistsWithTracksSql() {
-  static const QString sql =
-      "SELECT " + (aliasedColumns<Playlists>("p") + aliasedColumns<Tracks>("t")).join(", ") +
-      " FROM playlists LEFT OUTER JOIN playlists_tracks ON playlists_tracks.playlist_id = "
-      "playlists.id LEFT OUTER JOIN tracks ON tracks.id = playlists_tracks.track_id "
-      "ORDER BY playlists.title COLLATE NOCASE ASC, playlists_tracks.sort_order ASC";
-  return sql;
-}
-
-}  // namespace
-
-void readPlaylistsWithTracks(Connection& c,
-                             const std::function<void(Playlist&&, std::optional<Track>&&)>& row,
+void readPlaylistMemberships(Connection& c, const std::function<void(qint64, qint64)>& row,
                              const std::function<bool()>& stop) {
-  Statement& s = c.prepare(playlistsWithTracksSql());
+  Statement& s = c.prepare(QStringLiteral(
+      "SELECT playlist_id, track_id FROM playlists_tracks ORDER BY playlist_id, sort_order"));
   s.reset();
-  Playlists::Reader playlists(QStringLiteral("p"));
-  Tracks::Reader tracks(QStringLiteral("t"));
-  const int trackId = s.columnIndex(QStringLiteral("t.id"));
   int sinceCheck = 0;
   while (s.step()) {
-    if (stop && ++sinceCheck == 1024) {
+    if (stop && ++sinceCheck == 4096) {
       sinceCheck = 0;
       if (stop()) break;
     }
-    std::optional<Track> track;
-    if (!s.isNull(trackId)) track = tracks.read(s);
-    row(playlists.read(s), std::move(track));
+    row(s.intAt(0), s.intAt(1));
   }
   s.reset();
 }

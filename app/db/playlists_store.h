@@ -1,4 +1,4 @@
-// The statements behind the collections: the load of every collection with its tracks, and the
+// The statements behind the collections: the load of every collection and its memberships, and the
 // writes of the collections notifier. Each runs on the database worker's connection; callers
 // group them into transactions.
 #pragma once
@@ -14,12 +14,11 @@
 
 namespace sorvella::db {
 
-// One select of `playlists` left-joined with its memberships and their tracks, ordered by
-// title (NOCASE) and then by sort order. `row` gets each result row's collection and its
-// track, or none when the collection has no membership; `stop` is asked now and then and ends
-// the read early when it answers true.
-void readPlaylistsWithTracks(Connection& c,
-                             const std::function<void(Playlist&&, std::optional<Track>&&)>& row,
+// Every collection without its tracks, by title (NOCASE) and then by id.
+std::vector<Playlist> readPlaylists(Connection& c);
+// Every membership as (collection id, track id), by collection and then by sort order. `stop`
+// is asked now and then and ends the read early when it answers true.
+void readPlaylistMemberships(Connection& c, const std::function<void(qint64, qint64)>& row,
                              const std::function<bool()>& stop = {});
 
 // Whether a collection has this id.

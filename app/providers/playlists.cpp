@@ -97,35 +97,39 @@ Playlists::Playlists() : reloadTimer_(std::make_unique<QTimer>()) {
 Playlists::~Playlists() = default;
 
 QCoro::Task<PlaylistsMap> Playlists::build(platform::Ref& ref) {
-  ref.watch(tracksProvider);
+  // The collections' tracks are the catalogue's own: the database hands over only which track
+  // stands where, and a catalogue reload loads the collections again.
+  auto catalogueRead = ref.watchFuture(tracksProvider);
   std::shared_ptr<Db> db = ref.read(dbProvider);
   sinceReload_.start();
   reloadTimer_->stop();  // this load serves any reload that was waiting
   const int generation = ++*generation_;
-  auto read = db->run([counter = generation_, generation](Connection& c) {
-    const auto superseded = [&] { return counter->load() != generation; };
-    std::vector<PlaylistWithTracks> items;
-    std::vector<std::vector<Track>> tracks;
-    QHash<qint64, size_t> at;
-    if (!superseded()) {
-      db::readPlaylistsWithTracks(
-          c,
-          [&](Playlist&& playlist, std::optional<Track>&& track) {
-            auto it = at.constFind(playlist.id);
-            if (it == at.cend()) {
-              it = at.insert(playlist.id, items.size());
-              items.push_back(PlaylistWithTracks{std::move(playlist), {}, {}});
-              tracks.emplace_back();
-            }
-            if (track) tracks[*it].push_back(std::move(*track));
-          },
-          superseded);
-    }
-    for (size_t i = 0; i < items.size(); ++i) {
-      items[i] = PlaylistWithTracks::of(std::move(items[i].playlist), std::move(tracks[i]));
-    }
-    return std::make_shared<PlaylistsMap>(std::move(items));
-  });
+  const TracksState catalogue = co_await std::move(catalogueRead);
+  auto read =
+      db->run([counter = generation_, generation, byId = catalogue.tracksById](Connection& c) {
+        const auto superseded = [&] { return counter->load() != generation; };
+        std::vector<PlaylistWithTracks> items;
+        if (superseded()) return std::make_shared<PlaylistsMap>(std::move(items));
+        std::vector<Playlist> playlists = db::readPlaylists(c);
+        QHash<qint64, size_t> at;
+        at.reserve(qsizetype(playlists.size()));
+        for (size_t i = 0; i < playlists.size(); ++i) at.insert(playlists[i].id, i);
+        std::vector<std::vector<Track>> tracks(playlists.size());
+        db::readPlaylistMemberships(
+            c,
+            [&](qint64 playlistId, qint64 trackId) {
+              const auto it = at.constFind(playlistId);
+              // A membership whose track has left the catalogue is not shown.
+              const Track* track = byId.find(trackId);
+              if (it != at.cend() && track) tracks[*it].push_back(*track);
+            },
+            superseded);
+        items.reserve(playlists.size());
+        for (size_t i = 0; i < playlists.size(); ++i) {
+          items.push_back(PlaylistWithTracks::of(std::move(playlists[i]), std::move(tracks[i])));
+        }
+        return std::make_shared<PlaylistsMap>(std::move(items));
+      });
   std::shared_ptr<PlaylistsMap> loaded = co_await std::move(read);
   co_return *loaded;
 }

@@ -71,9 +71,9 @@ class Playlists : public platform::AsyncNotifier<PlaylistsMap> {
   Playlists();
   ~Playlists() override;
 
-  // Every collection with its tracks, read with one joined select on the database worker and
-  // assembled there. Loaded again whenever the catalogue's state changes; a load that a newer
-  // one superseded before its rows were read stops early.
+  // Every collection with its tracks: the collections and their memberships are read on the
+  // database worker and assembled there with the tracks of the loaded catalogue. Loaded again
+  // whenever the catalogue's state changes; a load that a newer one superseded stops early.
   QCoro::Task<PlaylistsMap> build(platform::Ref& ref) override;
 
   // Each command writes in one transaction and then reloads the collections without waiting for

@@ -156,6 +156,13 @@ QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
   // the files and the catalogue in memory never disagree.
   const std::optional<Field> native = updateFieldForValue(field, value.value_or(QString()));
   if (native) checkField(*native);
+  // So is a text that gives no number: the file's tag would be cleared while the row kept
+  // its number.
+  if (value && tagFieldKind(field) == TagFieldKind::number && !value->trimmed().isEmpty() &&
+      !parseTagFieldNumber(*value)) {
+    throw std::invalid_argument(
+        QStringLiteral("%1: \"%2\" is not a number").arg(labelText(field), *value).toStdString());
+  }
   std::shared_ptr<Db> db = ref().read(dbProvider);
   const QList<qint64> ids(trackIds.begin(), trackIds.end());
   auto read = db->run([ids](Connection& c) { return db::Tracks::selectByIds(c, ids); });

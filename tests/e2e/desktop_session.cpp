@@ -74,9 +74,11 @@ DesktopSession::DesktopSession() {
   try {
     startX();
     startBus();
+    startAccessibility();
     startSound();
   } catch (...) {
     stop(sound_);
+    stop(a11y_);
     stop(bus_);
     stop(x_);
     throw;
@@ -85,8 +87,10 @@ DesktopSession::DesktopSession() {
 
 DesktopSession::~DesktopSession() {
   stop(program_);
+  tree_.reset();
   QDBusConnection::disconnectFromBus(busConnection_);
   stop(sound_);
+  stop(a11y_);
   stop(bus_);
   stop(x_);
 }
@@ -187,6 +191,97 @@ void DesktopSession::startBus() {
   busAddress_ = QString::fromUtf8(out.trimmed());
   busConnection_ = nextConnectionName();
   if (busAddress_.isEmpty()) fail("dbus-daemon gave no address");
+}
+
+// The bus launcher owns org.a11y.Bus on the session bus and runs the accessibility bus with
+// its registry; the program joins it as a screen reader would have it do.
+void DesktopSession::startAccessibility() {
+  const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+  if (!QFileInfo(launcher).isExecutable()) fail("at-spi2-core is not installed (" + launcher + ")");
+  a11y_ = std::make_unique<QProcess>();
+  a11y_->setProcessEnvironment(environment());
+  a11y_->setStandardOutputFile(root_.filePath("runtime/atspi.log"));
+  a11y_->setStandardErrorFile(root_.filePath("runtime/atspi.log"), QIODevice::Append);
+  a11y_->start(launcher, {"--launch-immediately"});
+  if (!a11y_->waitForStarted(10000)) fail("at-spi-bus-launcher did not start");
+  const bool owned = poll([&] {
+    return a11y_->state() == QProcess::NotRunning ||
+           bus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value();
+  });
+  if (!owned || a11y_->state() == QProcess::NotRunning)
+    fail("the accessibility bus did not start (see " + root_.filePath("runtime/atspi.log") + ")");
+}
+
+AccessibilityTree& DesktopSession::accessibility() {
+  if (!tree_) tree_ = std::make_unique<AccessibilityTree>(bus(), busConnection_ + "-a11y");
+  if (!tree_->connected()) fail("the accessibility bus cannot be reached");
+  return *tree_;
+}
+
+bool DesktopSession::controlShows(const QString& name) {
+  return !accessibility().find(name).isEmpty();
+}
+
+QRect DesktopSession::waitForMatch(const std::function<bool(const QString&)>& matches,
+                                   const QString& what, std::chrono::milliseconds limit,
+                                   const QString& role) {
+  QRect found;
+  poll(
+      [&] {
+        for (const AccessibleControl& c : accessibility().find(matches)) {
+          if (!role.isEmpty() && c.role != role) continue;
+          if (c.extents.width() > 0 && c.extents.height() > 0) {
+            found = c.extents;
+            return true;
+          }
+        }
+        return !running();
+      },
+      limit, 200ms);
+  if (found.isEmpty()) {
+    fail("no control " + what + " shows; showing: " + accessibility().showingNames().join(", ") +
+         "\nthe program wrote:\n" + QString::fromUtf8(programErrors()));
+  }
+  return found;
+}
+
+QRect DesktopSession::waitForControl(const QString& name, std::chrono::milliseconds limit,
+                                     const QString& role) {
+  return waitForMatch([&](const QString& n) { return n == name; },
+                      "named \"" + name + "\"" + (role.isEmpty() ? "" : " (" + role + ")"), limit,
+                      role);
+}
+
+void DesktopSession::waitForControlGone(const QString& name, std::chrono::milliseconds limit) {
+  if (!poll([&] { return !controlShows(name) || !running(); }, limit, 200ms))
+    fail("the control named \"" + name + "\" still shows");
+}
+
+QRect DesktopSession::waitForControlContaining(const QString& text,
+                                               std::chrono::milliseconds limit) {
+  return waitForMatch([&](const QString& n) { return n.contains(text); },
+                      "whose name holds \"" + text + "\"", limit);
+}
+
+void DesktopSession::clickAt(const QRect& where, int button) {
+  const QPoint middle = where.center();
+  const ToolResult r =
+      runTool("xdotool", {"mousemove", "--sync", QString::number(middle.x()),
+                          QString::number(middle.y()), "click", QString::number(button)});
+  if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
+}
+
+void DesktopSession::hoverControl(const QString& name, const QString& role) {
+  const QPoint middle = waitForControl(name, kLongWait, role).center();
+  const ToolResult r = runTool(
+      "xdotool", {"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y())});
+  if (!r.ok()) fail("xdotool mousemove failed: " + QString::fromUtf8(r.err));
+}
+
+void DesktopSession::clickControl(const QString& name, int button, const QString& role) {
+  hoverControl(name, role);
+  const ToolResult r = runTool("xdotool", {"click", QString::number(button)});
+  if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
 }
 
 void DesktopSession::startSound() {
@@ -302,6 +397,8 @@ void DesktopSession::start(bool waitForRootView, const QStringList& arguments) {
   QProcessEnvironment env = environment();
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("SORVELLA_STARTUP_PROBE", "1");
+  // Joins the accessibility bus without waiting for a screen reader to ask for it.
+  env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   env.insert("XDG_DOCUMENTS_DIR", home() + "/Documents");
   for (const QString& name : extra_.keys()) env.insert(name, extra_.value(name));
   program_->setProcessEnvironment(env);
@@ -397,21 +494,46 @@ QRect DesktopSession::windowGeometry() {
   return {values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")};
 }
 
-void DesktopSession::key(const QString& keys) {
-  if (window_.isEmpty()) waitForWindow();
+QString DesktopSession::waitForWindowOfClass(const QString& className,
+                                             std::chrono::milliseconds limit) {
+  QString found;
+  poll(
+      [&] {
+        const ToolResult r =
+            runTool("xdotool", {"search", "--onlyvisible", "--class", className}, 10s);
+        const QList<QByteArray> lines = r.out.trimmed().split('\n');
+        if (r.ok() && !lines.isEmpty() && !lines.back().isEmpty())
+          found = QString::fromUtf8(lines.back());
+        return !found.isEmpty();
+      },
+      limit, 200ms);
+  if (found.isEmpty()) fail("no window of class " + className + " showed");
+  return found;
+}
+
+void DesktopSession::keyIn(const QString& window, const QString& keys) {
   // No window manager runs: the focus is set on the window itself, then the keys go through
   // XTEST to whatever holds the focus, exactly as a keyboard's would.
-  const ToolResult focus = runTool("xdotool", {"windowfocus", "--sync", window_});
+  const ToolResult focus = runTool("xdotool", {"windowfocus", "--sync", window});
   if (!focus.ok()) fail("xdotool windowfocus failed: " + QString::fromUtf8(focus.err));
   const ToolResult r = runTool("xdotool", {"key", keys});
   if (!r.ok()) fail("xdotool key failed: " + QString::fromUtf8(r.err));
 }
 
-void DesktopSession::type(const QString& text) {
-  if (window_.isEmpty()) waitForWindow();
-  runTool("xdotool", {"windowfocus", "--sync", window_});
+void DesktopSession::typeIn(const QString& window, const QString& text) {
+  runTool("xdotool", {"windowfocus", "--sync", window});
   const ToolResult r = runTool("xdotool", {"type", "--delay", "60", text});
   if (!r.ok()) fail("xdotool type failed: " + QString::fromUtf8(r.err));
+}
+
+void DesktopSession::key(const QString& keys) {
+  if (window_.isEmpty()) waitForWindow();
+  keyIn(window_, keys);
+}
+
+void DesktopSession::type(const QString& text) {
+  if (window_.isEmpty()) waitForWindow();
+  typeIn(window_, text);
 }
 
 void DesktopSession::click(int x, int y, int button) {

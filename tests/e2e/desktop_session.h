@@ -1,11 +1,12 @@
 // End-to-end tests of the real `sorvella` binary on real desktop services.
 //
 // A DesktopSession starts, in a private temporary folder, an X server (Xvfb on a free display),
-// a session bus (dbus-daemon) and a sound server (PulseAudio with one null sink, "test_sink"),
-// and gives the program a home of its own (HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME,
-// XDG_RUNTIME_DIR), so nothing of the machine's desktop or of another test is touched. All of
-// it is stopped and removed when the session is destroyed, also when a test fails. Nothing
-// listens on or reaches a network address: X, the bus and PulseAudio use unix sockets only.
+// a session bus (dbus-daemon) with its accessibility bus (at-spi) and a sound server (PulseAudio
+// with one null sink, "test_sink"), and gives the program a home of its own (HOME, XDG_DATA_HOME,
+// XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR), so nothing of the machine's desktop or of
+// another test is touched. All of it is stopped and removed when the session is destroyed, also
+// when a test fails. Nothing listens on or reaches a network address: X, the bus and PulseAudio use
+// unix sockets only.
 //
 // Writing a test (one file per user path, tests/e2e/<path>_test.cpp):
 //
@@ -15,6 +16,7 @@
 //     session().start();                       // the program, waits for its root view
 //     session().waitForWindow();               // its visible X window
 //     session().key("ctrl+2");                 // real key events through XTEST
+//     session().clickControl("Play");          // the control of that accessible name, clicked
 //     session().mprisCall("Play");             // MPRIS over the private bus
 //     EXPECT_TRUE(session().soundReachesSink());
 //     session().screenshot("after-play");      // build/e2e-screenshots/<test>-after-play.png
@@ -42,6 +44,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/e2e/accessibility.h"
 #include "tests/harness/temp_dir.h"
 
 namespace sorvella::platform {
@@ -116,6 +119,13 @@ class DesktopSession {
   // "ctrl+bracketleft") as real key presses through XTEST, as a keyboard would.
   void key(const QString& keys);
   void type(const QString& text);
+  // Waits until another program (a chooser) shows a window whose class matches `className` and
+  // returns its X window id.
+  QString waitForWindowOfClass(const QString& className,
+                               std::chrono::milliseconds limit = kLongWait);
+  // The same as key() and type(), into the window `window`.
+  void keyIn(const QString& window, const QString& keys);
+  void typeIn(const QString& window, const QString& text);
   // Clicks at (x, y) in the window.
   void click(int x, int y, int button = 1);
   // Saves the whole screen to build/e2e-screenshots/<suite>-<test>-<name>.png; returns the path.
@@ -126,6 +136,26 @@ class DesktopSession {
   QImage settledScreenImage(std::chrono::milliseconds limit = kLongWait);
   // The share of pixels (0..1) that differ between two images of the same size (1 otherwise).
   static double difference(const QImage& a, const QImage& b);
+
+  // --- the program's controls, as the accessibility bus shows them ----------------------------
+  // Waits until a control whose accessible name is `name` shows and returns where it is on the
+  // screen (the first such control in tree order); fails the test when none shows in time.
+  // With `role` ("menu item", "push button", ...), only a control of that role counts.
+  QRect waitForControl(const QString& name, std::chrono::milliseconds limit = kLongWait,
+                       const QString& role = {});
+  // Waits until no control named `name` shows any more (a menu closed); fails the test if one
+  // still shows after `limit`.
+  void waitForControlGone(const QString& name, std::chrono::milliseconds limit = kLongWait);
+  // The same for the first control whose name contains `text` (a table row: its cells).
+  QRect waitForControlContaining(const QString& text, std::chrono::milliseconds limit = kLongWait);
+  // Whether such a control shows now.
+  bool controlShows(const QString& name);
+  // Moves the real pointer to the middle of that control and clicks `button` there.
+  void clickControl(const QString& name, int button = 1, const QString& role = {});
+  // Moves the real pointer to the middle of that control without clicking.
+  void hoverControl(const QString& name, const QString& role = {});
+  // Clicks the middle of `where` (screen coordinates) with the real pointer.
+  void clickAt(const QRect& where, int button = 1);
 
   // --- the session bus -------------------------------------------------------------------------
   QString busAddress() const { return busAddress_; }
@@ -161,11 +191,16 @@ class DesktopSession {
   void startX();
   void startBus();
   void startSound();
+  void startAccessibility();
+  AccessibilityTree& accessibility();
+  QRect waitForMatch(const std::function<bool(const QString&)>& matches, const QString& what,
+                     std::chrono::milliseconds limit, const QString& role = {});
   void stop(std::unique_ptr<QProcess>& process);
   void readProgram();
 
   test::TempDir root_;
-  std::unique_ptr<QProcess> x_, bus_, sound_, program_;
+  std::unique_ptr<QProcess> x_, bus_, a11y_, sound_, program_;
+  std::unique_ptr<AccessibilityTree> tree_;
   QString display_, busAddress_, busConnection_, pulseServer_, window_;
   QByteArray out_, err_;
   QProcessEnvironment extra_;

@@ -34,6 +34,14 @@ FocusScope {
             return dialog
         }
 
+        // Back to the root view: every dialog closes and every full-window page goes.
+        function popToFirst() {
+            for (let i = dialogs.length - 1; i >= 0; --i)
+                dialogs[i].close()
+            if (depth > 1)
+                pop(null)
+        }
+
         function maybePop() {
             for (let i = dialogs.length - 1; i >= 0; --i) {
                 if (dialogs[i].visible) {

@@ -51,10 +51,20 @@ void RootNavigation::selectKey(NavigationKey key) {
 }
 
 void RootNavigation::pushView(const QVariant& page, const QVariantMap& properties) {
-  if (QObject* nav = NavigatorRegistry::instance().sectionNavigator(state())) {
+  pushViewOnto(state(), page, properties);
+}
+
+void RootNavigation::pushViewOnto(NavigationKey key, const QVariant& page,
+                                  const QVariantMap& properties) {
+  if (QObject* nav = NavigatorRegistry::instance().sectionNavigator(key)) {
     QMetaObject::invokeMethod(nav, "pushPage", Q_ARG(QVariant, page),
                               Q_ARG(QVariant, QVariant(properties)));
   }
+}
+
+void RootNavigation::popToFirstRoute() {
+  if (QObject* nav = NavigatorRegistry::instance().globalNavigator())
+    QMetaObject::invokeMethod(nav, "popToFirst");
 }
 
 std::optional<bool> RootNavigation::maybePop() {
@@ -75,9 +85,9 @@ QString pageUrlOf(const QString& key) {
       {"settings", "SettingsRoot"},     {"sync", "LibrarySyncScreen"},
       {"tracks", "TracksTable"},        {"works", "WorksList"},
       {"playerView", "PlayerView"},     {"albumView", "AlbumView"},
-      {"artists", "ArtistsList"},       {"composers", "ComposersList"},
-      {"genres", "GenresList"},         {"labels", "LabelsList"},
-      {"years", "YearsList"},
+      {"playlistView", "PlaylistView"}, {"artists", "ArtistsList"},
+      {"composers", "ComposersList"},   {"genres", "GenresList"},
+      {"labels", "LabelsList"},         {"years", "YearsList"},
   };
   static QHash<QString, QString> found;
   const QString element = elements.value(key);

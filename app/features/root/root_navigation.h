@@ -37,12 +37,17 @@ class RootNavigation : public platform::Notifier<NavigationKey> {
   void selectKey(NavigationKey key);
   // Pushes `page` (a QQmlComponent or a URL) onto the current section's navigator, when it exists.
   void pushView(const QVariant& page, const QVariantMap& properties = {});
+  // The same onto the navigator of `key`, when it exists.
+  void pushViewOnto(NavigationKey key, const QVariant& page, const QVariantMap& properties = {});
+  // Closes every dialog and full-window page of the top-level navigator.
+  void popToFirstRoute();
   // Asks the top-level navigator to close its top dialog or page: whether it did; none when
   // there is no top-level navigator.
   std::optional<bool> maybePop();
 };
 
-// The QML file of a section's first page (or of "playerView", "albumGrid", "albumView"), once
+// The QML file of a section's first page (or of "playerView", "albumGrid", "albumView",
+// "playlistView"), once
 // the module has it; an empty text until then. A text, not a QUrl: Qt 6.4's StackView silently
 // ignores url-typed items.
 QString pageUrlOf(const QString& key);

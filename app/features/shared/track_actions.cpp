@@ -21,9 +21,9 @@ namespace sorvella {
 
 namespace {
 
-constexpr const char* kActionNames[] = {"play",      "shuffle",   "playNext",   "playLast",
-                                        "rating",    "goToAlbum", "goToArtist", "goToLabel",
-                                        "goToGenre", "reveal"};
+constexpr const char* kActionNames[] = {"play",      "shuffle",     "playNext",  "playLast",
+                                        "rating",    "collections", "goToAlbum", "goToArtist",
+                                        "goToLabel", "goToGenre",   "reveal"};
 
 std::optional<TrackAction> actionFromName(const QString& name) {
   for (int i = 0; i < int(std::size(kActionNames)); ++i) {
@@ -72,6 +72,7 @@ QList<TrackActionEntry> buildAlbumMenuItems(std::span<const Track> tracks,
   out.append({TrackAction::playNext, QStringLiteral("Play next"), 0xE05F, false, {}});
   out.append({TrackAction::playLast, QStringLiteral("Play last"), 0xE16D, false, {}});
   out.append({TrackAction::rating, QString(), 0xF09A, false, {}});
+  out.append({TrackAction::collections, QStringLiteral("Collections"), 0xE03B, false, {}});
   if (options.albumPage)
     out.append({TrackAction::goToAlbum, QStringLiteral("Go to album"), 0xE019, false, {}});
   const QStringList artists = tags.allArtists.values();
@@ -89,6 +90,18 @@ QList<TrackActionEntry> buildAlbumMenuItems(std::span<const Track> tracks,
                 albumGridPage(*first.genre, {{QStringLiteral("genres"), tags.genres.values()}})});
   }
   out.append({TrackAction::reveal, QStringLiteral("Reveal in finder"), 0xE2C7, false, {}});
+  return out;
+}
+
+QList<CollectionChoice> collectionChoices(const PlaylistsMap& collections,
+                                          std::span<const Track> tracks) {
+  QList<CollectionChoice> out;
+  out.reserve(collections.size());
+  for (const PlaylistWithTracks& c : collections) {
+    const bool marked = std::any_of(tracks.begin(), tracks.end(),
+                                    [&c](const Track& t) { return c.trackIds.contains(t.id); });
+    out.append({c.playlist.id, c.playlist.title, marked});
+  }
   return out;
 }
 
@@ -130,6 +143,7 @@ void TrackActions::setTrackIds(const QVariantList& ids) {
 void TrackActions::build() {
   tracks_.clear();
   entries_.clear();
+  collections_.clear();
   if (container_) {
     // While the catalogue reloads, the tracks as last loaded.
     const auto catalogue = container_->read(tracksProvider);
@@ -145,6 +159,10 @@ void TrackActions::build() {
     if (settings.value()) options.splitCharacters = splitCharacters(*settings.value());
     options.albumPage = !pageUrlOf(QStringLiteral("albumView")).isEmpty();
     entries_ = buildAlbumMenuItems(tracks_, options);
+    // None while the collections load for the first time.
+    const auto& collections = container_->read(playlistsProvider);
+    if (collections.value() && !entries_.isEmpty())
+      collections_ = collectionChoices(*collections.value(), tracks_);
   }
   emit entriesChanged();
 }
@@ -159,6 +177,55 @@ QVariantList TrackActions::entries() const {
                            {QStringLiteral("filled"), e.filledIcon}});
   }
   return out;
+}
+
+QVariantList TrackActions::collections() const {
+  QVariantList out;
+  out.reserve(collections_.size());
+  for (const CollectionChoice& c : collections_) {
+    out.append(QVariantMap{{QStringLiteral("id"), c.id},
+                           {QStringLiteral("title"), c.title},
+                           {QStringLiteral("marked"), c.marked}});
+  }
+  return out;
+}
+
+void TrackActions::createCollection() {
+  platform::runDetached(
+      [](TrackActions* self) -> QCoro::Task<void> {
+        QCoro::Task<qint64> creating = self->createCollectionOfTracks();
+        co_await std::move(creating);
+      }(this),
+      QStringLiteral("Creating a collection"));
+}
+
+void TrackActions::chooseCollection(qint64 id) {
+  platform::runDetached(toggleCollection(id), QStringLiteral("Changing a collection"));
+}
+
+QCoro::Task<qint64> TrackActions::createCollectionOfTracks() {
+  if (!container_ || tracks_.empty()) co_return 0;
+  platform::ProviderContainer* container = container_;
+  auto& navigation = container->notifier(rootNavigationProvider);
+  navigation.popToFirstRoute();
+  const NavigationKey section = container->read(rootNavigationProvider);
+  QCoro::Task<qint64> creating = container->notifier(playlistsProvider).create(tracks_);
+  const qint64 id = co_await std::move(creating);
+  // The page opens where the user was when they asked, even when this menu has gone since.
+  navigation.pushViewOnto(section, pageUrlOf(QStringLiteral("playlistView")),
+                          {{QStringLiteral("playlistId"), id}});
+  co_return id;
+}
+
+QCoro::Task<void> TrackActions::toggleCollection(qint64 id) {
+  if (!container_ || tracks_.empty()) co_return;
+  const auto choice = std::find_if(collections_.begin(), collections_.end(),
+                                   [id](const CollectionChoice& c) { return c.id == id; });
+  if (choice == collections_.end()) co_return;
+  auto& collections = container_->notifier(playlistsProvider);
+  QCoro::Task<void> changing =
+      choice->marked ? collections.removeTracks(id, tracks_) : collections.addTracks(id, tracks_);
+  co_await std::move(changing);
 }
 
 void TrackActions::trigger(const QString& action) {
@@ -211,6 +278,7 @@ QCoro::Task<void> TrackActions::run(TrackAction action) {
       break;
     }
     case TrackAction::rating:
+    case TrackAction::collections:
       break;
     case TrackAction::goToAlbum: {
       QCoro::Task<void> going = goToAlbum(tracks_.front().id);

@@ -1,5 +1,6 @@
 // The track action menu: one menu of actions on a group of tracks (play, queue, rate, go to
-// their album, artist, label or genre, reveal their files), opened from every track row of
+// their album, artist, label or genre, add them to or take them out of collections, reveal
+// their files), opened from every track row of
 // the program. `buildAlbumMenuItems` makes the entries; `TrackActions` is the state behind
 // TrackActionsMenu.qml, which captures the tracks when the menu opens and runs the chosen entry.
 #pragma once
@@ -19,6 +20,7 @@
 
 #include "db/tables/tracks_table.h"
 #include "platform/reactive/reactive.h"
+#include "providers/playlists.h"
 
 namespace sorvella {
 
@@ -28,6 +30,7 @@ enum class TrackAction {
   playNext,
   playLast,
   rating,
+  collections,
   goToAlbum,
   goToArtist,
   goToLabel,
@@ -60,6 +63,19 @@ struct TrackMenuOptions {
 QList<TrackActionEntry> buildAlbumMenuItems(std::span<const Track> tracks,
                                             const TrackMenuOptions& options);
 
+// One collection of the "Collections" submenu: marked when it holds at least one of the tracks.
+struct CollectionChoice {
+  qint64 id = 0;
+  QString title;
+  bool marked = false;
+
+  bool operator==(const CollectionChoice&) const = default;
+};
+
+// The submenu's collections in the order of `collections` (by title).
+QList<CollectionChoice> collectionChoices(const PlaylistsMap& collections,
+                                          std::span<const Track> tracks);
+
 // The stars a rating control shows for `tracks`: the mean of their stars (unrated counting 0),
 // rounded down; 0 for none.
 int shownRating(std::span<const Track> tracks);
@@ -82,6 +98,8 @@ class TrackActions : public QObject {
   Q_PROPERTY(QVariantList trackIds READ trackIds WRITE setTrackIds NOTIFY trackIdsChanged)
   // Per entry: action (its name), label, icon, filled.
   Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
+  // The collections of the "Collections" submenu, per collection: id, title, marked.
+  Q_PROPERTY(QVariantList collections READ collections NOTIFY entriesChanged)
   // The stars the rating entry shows for the built tracks.
   Q_PROPERTY(int rating READ rating NOTIFY entriesChanged)
   Q_PROPERTY(int trackCount READ trackCount NOTIFY entriesChanged)
@@ -95,6 +113,8 @@ class TrackActions : public QObject {
   QVariantList trackIds() const { return trackIds_; }
   void setTrackIds(const QVariantList& ids);
   QVariantList entries() const;
+  QVariantList collections() const;
+  const QList<CollectionChoice>& builtCollections() const { return collections_; }
   int rating() const { return shownRating(tracks_); }
   int trackCount() const { return int(tracks_.size()); }
   const QList<TrackActionEntry>& builtEntries() const { return entries_; }
@@ -108,10 +128,17 @@ class TrackActions : public QObject {
   Q_INVOKABLE void trigger(const QString& action);
   // A click on star `star` of the rating entry.
   Q_INVOKABLE void rate(int star);
+  // "Create new collection": a collection of the built tracks, whose page then opens in the
+  // section that is current once the dialogs and full-window pages are closed.
+  Q_INVOKABLE void createCollection();
+  // A collection entry: removes the tracks from a marked collection, adds them to another.
+  Q_INVOKABLE void chooseCollection(qint64 id);
 
   // The same, awaitable.
   QCoro::Task<void> run(TrackAction action);
   QCoro::Task<void> rateTracks(int star);
+  QCoro::Task<qint64> createCollectionOfTracks();
+  QCoro::Task<void> toggleCollection(qint64 id);
 
  signals:
   void trackIdsChanged();
@@ -124,6 +151,7 @@ class TrackActions : public QObject {
   QVariantList trackIds_;
   std::vector<Track> tracks_;
   QList<TrackActionEntry> entries_;
+  QList<CollectionChoice> collections_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

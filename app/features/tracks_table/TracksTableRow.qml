@@ -13,6 +13,12 @@ Item {
 
     height: page.rowHeight
 
+    // A screen reader reads the row as its shown cells.
+    Accessible.role: Accessible.Row
+    Accessible.name: (row.cells || []).filter(c => c !== undefined && String(c).trim() !== "").join(", ")
+    Accessible.selectable: true
+    Accessible.selected: row.selected
+
     Rectangle {
         anchors.fill: parent
         color: row.selected ? page.selectedColor : (pointer.containsMouse ? page.hoverColor : "transparent")

@@ -175,5 +175,27 @@ TEST_F(TagWriteTest, ClearedNumbersClearTheColumnAndTheFile) {
   }
 }
 
+// A number field given text that is no number in range writes neither the row nor the file,
+// and the queue says why.
+TEST_F(TagWriteTest, NumbersThatAreNoNumbersInRangeAreRefused) {
+  const qint64 a = trackFile("tagged.flac", "m/a.flac", "A");
+  queueWrite(TagField::movementNumber, {a}, "4");
+  expireLastTimer();
+  ASSERT_EQ(storedTrack(a)->movementNumber, 4);
+  struct Case {
+    const char* text;
+    const char* why;
+  };
+  for (const Case& c : {Case{"IV", "is not a number"}, Case{"-1", "outside the range"},
+                        Case{"4294967296", "outside the range"}}) {
+    queueWrite(TagField::movementNumber, {a}, QString(c.text));
+    expireLastTimer();
+    EXPECT_EQ(storedTrack(a)->movementNumber, 4) << c.text;
+    EXPECT_EQ(fileTag("A").movementNumber, quint32(4)) << c.text;
+    EXPECT_TRUE(queue().lastError.contains(c.why))
+        << c.text << ": " << queue().lastError.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace sorvella::test

@@ -209,8 +209,9 @@ TEST_F(CatalogueTagWriteTest, EditsGoToTheRowsThenToTheFiles) {
   EXPECT_EQ(storedTrack(a)->title, "Renamed");
   EXPECT_EQ(await(readTag(flac))->tag.title.value_or(QString()), QString());
 
-  // A number that does not parse leaves the stored number.
-  await(tracks().applyUpdate(TagField::year, {a}, QString("IV")));
+  // A number that does not parse is refused: the stored number and the file stay.
+  EXPECT_THROW(await(tracks().applyUpdate(TagField::year, {a}, QString("IV"))),
+               std::invalid_argument);
   EXPECT_EQ(storedTrack(a)->year, 1990);
 }
 

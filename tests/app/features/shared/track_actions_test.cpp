@@ -50,28 +50,30 @@ struct MenuCase {
 };
 
 TEST(BuildAlbumMenuItems, EntriesPerGroupOfTracks) {
-  const QStringList always{"play",      "playNext",   "playLast", "rating",
-                           "goToAlbum", "goToArtist", "reveal"};
+  const QStringList always{"play",        "playNext",  "playLast",   "rating",
+                           "collections", "goToAlbum", "goToArtist", "reveal"};
   const std::vector<MenuCase> cases{
       {"no tracks", {}, true, {}},
       {"one track", {track(1)}, true, always},
       {"two tracks shuffle",
        {track(1), track(2)},
        true,
-       {"play", "shuffle", "playNext", "playLast", "rating", "goToAlbum", "goToArtist", "reveal"}},
+       {"play", "shuffle", "playNext", "playLast", "rating", "collections", "goToAlbum",
+        "goToArtist", "reveal"}},
       {"label and genre of the first",
        {track(1, "Rock", "Label")},
        true,
-       {"play", "playNext", "playLast", "rating", "goToAlbum", "goToArtist", "goToLabel",
-        "goToGenre", "reveal"}},
+       {"play", "playNext", "playLast", "rating", "collections", "goToAlbum", "goToArtist",
+        "goToLabel", "goToGenre", "reveal"}},
       {"blank genre and label of the first, others have them",
        {track(1, "  ", ""), track(2, "Rock", "Label")},
        true,
-       {"play", "shuffle", "playNext", "playLast", "rating", "goToAlbum", "goToArtist", "reveal"}},
+       {"play", "shuffle", "playNext", "playLast", "rating", "collections", "goToAlbum",
+        "goToArtist", "reveal"}},
       {"no album page yet",
        {track(1)},
        false,
-       {"play", "playNext", "playLast", "rating", "goToArtist", "reveal"}},
+       {"play", "playNext", "playLast", "rating", "collections", "goToArtist", "reveal"}},
   };
   for (const MenuCase& c : cases) {
     EXPECT_EQ(actionsOf(buildAlbumMenuItems(c.tracks, {std::nullopt, c.albumPage})), c.actions)
@@ -88,9 +90,9 @@ TEST(BuildAlbumMenuItems, LabelsIconsAndTheAlbumGridsOpened) {
     for (const auto& e : entries) l << e.label;
     return l;
   }();
-  EXPECT_EQ(labels,
-            QStringList({"Play", "Shuffle", "Play next", "Play last", "", "Go to album",
-                         "Go to artist", "Go to label", "Go to genre", "Reveal in finder"}));
+  EXPECT_EQ(labels, QStringList({"Play", "Shuffle", "Play next", "Play last", "", "Collections",
+                                 "Go to album", "Go to artist", "Go to label", "Go to genre",
+                                 "Reveal in finder"}));
   EXPECT_EQ(entries.front().icon, 0xE037);
   EXPECT_TRUE(entries.front().filledIcon);
 
@@ -112,6 +114,23 @@ TEST(BuildAlbumMenuItems, LabelsIconsAndTheAlbumGridsOpened) {
   EXPECT_EQ(label->page.value("title").toString(), "Blue");
   EXPECT_EQ(label->page.value("extractor").toString(), "labels");
   EXPECT_EQ(label->page.value("value").toString(), "Blue");
+}
+
+TEST(CollectionChoices, MarkedWhenTheCollectionHoldsAnyOfTheTracks) {
+  auto collection = [](qint64 id, const char* title, std::vector<qint64> ids) {
+    Playlist p;
+    p.id = id;
+    p.title = QString::fromUtf8(title);
+    std::vector<Track> members;
+    for (qint64 t : ids) members.push_back(track(t));
+    return PlaylistWithTracks::of(p, members);
+  };
+  const PlaylistsMap collections(
+      {collection(7, "A", {1, 9}), collection(3, "B", {9}), collection(5, "C", {})});
+  const std::vector<Track> selected{track(1), track(2), track(3)};
+  EXPECT_EQ(collectionChoices(collections, selected),
+            QList<CollectionChoice>({{7, "A", true}, {3, "B", false}, {5, "C", false}}));
+  EXPECT_TRUE(collectionChoices(PlaylistsMap(), selected).isEmpty());
 }
 
 struct RatingCase {
@@ -149,7 +168,8 @@ class RecordingNavigator : public QObject {
   Q_INVOKABLE void pushPage(const QVariant& page, const QVariant& properties) {
     pushed.append({page.toString(), properties.toMap()});
   }
-  Q_INVOKABLE void popToFirst() {}
+  Q_INVOKABLE void popToFirst() { ++popsToFirst; }
+  int popsToFirst = 0;
 };
 
 class TrackActionsTest : public test::PlayerQmlTest {
@@ -174,6 +194,7 @@ class TrackActionsTest : public test::PlayerQmlTest {
                                        }))});
     platform::ProviderContainer::setRoot(container.get());
     NavigatorRegistry::instance().setSectionNavigator(NavigationKey::home, &navigator);
+    NavigatorRegistry::instance().setGlobalNavigator(&topLevel);
   }
   void TearDown() override {
     NavigatorRegistry::instance().clear();
@@ -196,7 +217,36 @@ class TrackActionsTest : public test::PlayerQmlTest {
   // The menu lives in the window's overlay, outside the loaded item.
   QObject* windowItem() { return loader->window()->contentItem(); }
 
+  // The collections as the menu sees them once their load has settled.
+  PlaylistsMap settledCollections(int count) {
+    waitUntil([&] {
+      const auto& v = container->read(playlistsProvider);
+      return v.value() && v.value()->size() == count && !v.isLoading();
+    });
+    return *container->read(playlistsProvider).value();
+  }
+  QList<qint64> membersOf(qint64 id) {
+    QList<qint64> out;
+    const auto& v = container->read(playlistsProvider);
+    if (!v.value()) return out;
+    if (const PlaylistWithTracks* p = v.value()->find(id))
+      for (const Track& t : p->tracks) out << t.id;
+    return out;
+  }
+
+  QObject* popup(QObject* root, const char* name) {
+    auto* p = root->findChild<QObject*>(QLatin1String(name));
+    EXPECT_TRUE(p) << name;
+    return p;
+  }
+  // A click lands where the entry is only once the popup's opening transition is over.
+  void waitOpened(QObject* root, const char* name) {
+    QObject* p = popup(root, name);
+    waitUntil([&] { return p && p->property("opened").toBool(); });
+  }
+
   RecordingNavigator navigator;
+  RecordingNavigator topLevel;
   QList<QStringList> revealed;
 };
 
@@ -272,6 +322,80 @@ TEST_F(TrackActionsTest, AnOpenMenuActsOnTheTracksAsTheyWereWhenItOpened) {
   EXPECT_TRUE(open->builtEntries().isEmpty());
 }
 
+TEST_F(TrackActionsTest, CollectionEntriesAddAndRemoveAndCreateOpensTheNewCollection) {
+  auto& collections = container->notifier(playlistsProvider);
+  const qint64 first = await(collections.create(tracks({2}), QStringLiteral("First")));
+  await(collections.create(tracks({5}), QStringLiteral("Second")));
+  settledCollections(2);
+
+  // Holding one of three selected tracks: marked; choosing it takes that one out.
+  auto menu = menuFor({1, 2, 3});
+  ASSERT_EQ(menu->builtCollections().size(), 2);
+  EXPECT_TRUE(menu->builtCollections()[0].marked);
+  EXPECT_FALSE(menu->builtCollections()[1].marked);
+  await(menu->toggleCollection(first));
+  waitUntil([&] { return membersOf(first).isEmpty(); });
+  // Chosen again, now unmarked: all three go in.
+  auto again = menuFor({1, 2, 3});
+  EXPECT_FALSE(again->builtCollections()[0].marked);
+  await(again->toggleCollection(first));
+  waitUntil([&] { return membersOf(first) == QList<qint64>({1, 2, 3}); });
+
+  // Two collections exist: the new one is "Collection 3"; the dialogs close first and its page
+  // opens in the current section.
+  const qint64 created = await(menuFor({4, 6})->createCollectionOfTracks());
+  const PlaylistsMap after = settledCollections(3);
+  ASSERT_TRUE(after.find(created));
+  EXPECT_EQ(after.find(created)->playlist.title, "Collection 3");
+  EXPECT_EQ(membersOf(created), QList<qint64>({4, 6}));
+  EXPECT_EQ(topLevel.popsToFirst, 1);
+  ASSERT_EQ(navigator.pushed.size(), 1);
+  EXPECT_TRUE(navigator.pushed[0].first.endsWith("/PlaylistView.qml"))
+      << navigator.pushed[0].first.toStdString();
+  EXPECT_EQ(navigator.pushed[0].second.value("playlistId").toLongLong(), created);
+}
+
+TEST_F(TrackActionsTest, TheCollectionsSubmenuListsEveryCollectionAfterCreate) {
+  QObject* root = load(R"(
+    Item {
+      width: 400; height: 600
+      TrackActionsMenuAnchor { objectName: "anchor"; trackIds: [1] }
+    })",
+                       {400, 600});
+  ASSERT_TRUE(root);
+  // No collections: only "Create new collection".
+  click(root, "anchor");
+  waitOpened(root, "trackActionsMenu");
+  // The submenu sits between the rating and "Go to album".
+  auto* rating = qobject_cast<QQuickItem*>(findByName(windowItem(), "trackAction_rating"));
+  auto* sub = qobject_cast<QQuickItem*>(findByName(windowItem(), "trackAction_collections"));
+  auto* album = qobject_cast<QQuickItem*>(findByName(windowItem(), "trackAction_goToAlbum"));
+  ASSERT_TRUE(rating && sub);
+  EXPECT_LT(rating->mapToScene({0, 0}).y(), sub->mapToScene({0, 0}).y());
+  if (album) {
+    EXPECT_LT(sub->mapToScene({0, 0}).y(), album->mapToScene({0, 0}).y());
+  }
+  click(windowItem(), "trackAction_collections");
+  waitOpened(root, "trackActionsCollections");
+  click(windowItem(), "trackAction_createCollection");
+  const PlaylistsMap created = settledCollections(1);
+  EXPECT_EQ(created.at(0).playlist.title, "Collection 1");
+
+  // Opened again, the new collection is listed and marked; choosing it takes the track out.
+  waitUntil([&] { return !popup(root, "trackActionsMenu")->property("visible").toBool(); });
+  click(root, "anchor");
+  waitOpened(root, "trackActionsMenu");
+  click(windowItem(), "trackAction_collections");
+  waitOpened(root, "trackActionsCollections");
+  const QString entry = QStringLiteral("trackCollection_%1").arg(created.at(0).playlist.id);
+  waitUntil([&] { return shown(windowItem(), entry); });
+  auto* mark = findByName(findByName(windowItem(), entry), "checkMark");
+  ASSERT_TRUE(mark);
+  EXPECT_TRUE(mark->property("visible").toBool());
+  click(windowItem(), entry);
+  waitUntil([&] { return membersOf(created.at(0).playlist.id).isEmpty(); });
+}
+
 TEST_F(TrackActionsTest, TheAnchorOpensTheMenuAndAnEntryPlaysNext) {
   await(app->setTracks(tracks({1, 2})));
   drainEvents(5);
@@ -289,7 +413,7 @@ TEST_F(TrackActionsTest, TheAnchorOpensTheMenuAndAnEntryPlaysNext) {
                            "trackAction_rating", "trackAction_goToArtist", "trackAction_reveal"}) {
     EXPECT_TRUE(shown(windowItem(), name)) << name;
   }
-  EXPECT_FALSE(findByName(windowItem(), "trackAction_shuffle"));
+  EXPECT_FALSE(shown(windowItem(), "trackAction_shuffle"));
   click(windowItem(), "trackAction_playNext");
   waitUntil([&] { return queueIds() == QList<qint64>({1, 4, 2}); });
   waitUntil([&] { return !anchor->property("menuOpen").toBool(); });

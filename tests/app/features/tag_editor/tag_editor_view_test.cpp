@@ -260,12 +260,14 @@ TEST_F(TagEditorViewTest, CompletionsOfferTheCataloguesTextsContainingTwoTypedLe
   type("f");
   EXPECT_FALSE(overlayItem("completion0"));
   type("i");
-  waitUntil([&] { return overlayItem("completion0") != nullptr; });
+  // The list's rows may come on later turns than the first.
+  waitUntil([&] { return overlayItem("completion2") != nullptr; });
   QStringList offered;
   for (int i = 0; QQuickItem* c = overlayItem(QString("completion%1").arg(i)); ++i)
     offered << c->property("text").toString();
   EXPECT_EQ(offered, (QStringList{"Fitz", "Ella Fitzgerald", "Ellington Fitzroy"}));
   QQuickItem* chosen = overlayItem("completion1");
+  ASSERT_TRUE(chosen);
   QTest::mouseClick(
       loader->window(), Qt::LeftButton, {},
       chosen->mapToScene(QPointF(chosen->width() / 2, chosen->height() / 2)).toPoint());

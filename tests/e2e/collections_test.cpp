@@ -1,0 +1,71 @@
+// A collection exported to an M3U file and imported back, as a user does it: the collection
+// opened from the collections list, "Export m3u" with a file name typed into the real save
+// chooser, then "Import" with that file picked in the real open chooser.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "db/playlists_store.h"
+#include "db/tables/app_state_persistence_table.h"
+#include "tests/e2e/desktop_session.h"
+
+namespace sorvella::e2e {
+namespace {
+
+TEST_F(DesktopTest, ACollectionExportedToM3uComesBackAsANewCollection) {
+  const std::vector<qint64> ids = session().seedLibrary({"tagged.flac", "tagged_v24.mp3"});
+  session().writeCatalogue([&](platform::Connection& c) {
+    AppStatePersistenceCompanion row;
+    row.lastActiveRootSection = QStringLiteral("collections");
+    db::AppStatePersistence::insert(c, row);
+    const qint64 id = db::insertPlaylist(c, QStringLiteral("Road trip"));
+    db::replacePlaylistTracks(c, id, {ids[1], ids[0]});
+  });
+  const QString exported = session().home() + "/Documents/Road trip export.m3u";
+  session().start();
+  session().waitForWindow();
+
+  session().clickControl("Road trip");
+  session().clickControl("Export m3u");
+  // The save chooser starts with its name field focused (keys typed before it has built its
+  // controls are lost); a whole path may be typed there.
+  const QString saving = session().waitForWindowOfClass("zenity");
+  session().waitForControl("Name:");
+  session().keyIn(saving, "ctrl+a");
+  session().typeIn(saving, exported);
+  session().clickControl("OK");
+  QByteArray written;
+  ASSERT_TRUE(DesktopSession::poll([&] {
+    QFile f(exported);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    written = f.readAll();
+    return written.contains("tagged.flac") && written.contains("tagged_v24.mp3");
+  })) << "no playlist file was written: "
+      << written.toStdString();
+  // In the collection's order.
+  EXPECT_LT(written.indexOf("tagged_v24.mp3"), written.indexOf("tagged.flac"));
+  session().screenshot("exported");
+
+  session().clickControl("Back");
+  session().clickControl("Import");
+  const QString opening = session().waitForWindowOfClass("zenity");
+  // Keys typed before the chooser has built its controls are lost.
+  session().waitForControl("OK");
+  // ctrl+L opens the open chooser's location field.
+  session().keyIn(opening, "ctrl+l");
+  session().typeIn(opening, exported);
+  session().clickControl("OK");
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    const auto rows = session().queryCatalogue(
+        "SELECT t.track_id FROM playlists p JOIN playlists_tracks t ON t.playlist_id = p.id "
+        "WHERE p.title = 'Road trip export' ORDER BY t.sort_order");
+    return rows.size() == 2 && rows[0].value(0).toLongLong() == ids[1] &&
+           rows[1].value(0).toLongLong() == ids[0];
+  })) << "the file did not come back as a collection of its two tracks";
+  session().waitForControl("Road trip export");
+  session().screenshot("imported");
+  EXPECT_EQ(session().quit(), 0);
+}
+
+}  // namespace
+}  // namespace sorvella::e2e
