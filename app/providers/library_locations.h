@@ -36,8 +36,8 @@ class LibraryLocations : public platform::AsyncNotifier<QList<LibraryLocation>> 
 inline const auto libraryLocationsProvider =
     platform::AsyncNotifierProvider<LibraryLocations>::autoDispose("libraryLocationsProvider");
 
-// `_libraryLocations`: once they are known, the paths of the current library folders, in row
-// order. Fails when the locations cannot be read.
+// Once they are known, the paths of the current library folders, in row order. Fails when
+// the locations cannot be read.
 QCoro::Task<QStringList> libraryLocationPaths(platform::ProviderContainer& container);
 
 }  // namespace sorvella

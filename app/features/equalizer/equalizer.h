@@ -50,7 +50,7 @@ struct EqualizerPreset {
   bool operator==(const EqualizerPreset&) const = default;
 };
 
-// `_frequencyToKilohertz`: the frequency in kilohertz with two decimals and " kHz"
+// The frequency in kilohertz with two decimals and " kHz"
 // (60 gives "0.06 kHz").
 QString frequencyToKilohertz(double hertz);
 

@@ -86,7 +86,7 @@ class LibraryLocationsState : public QObject {
 
   // The folder chooser, then the new row; nothing when the user cancels.
   Q_INVOKABLE void addLocation();
-  // `_removeLocation`: deletes the row at once, without asking.
+  // Deletes the row at once, without asking.
   Q_INVOKABLE void removeLocation(qint64 id);
 
  signals:

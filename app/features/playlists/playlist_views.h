@@ -122,11 +122,11 @@ class PlaylistsListModel : public QAbstractListModel, public QQmlParserStatus {
   bool loaded() const { return loaded_; }
   int count() const { return int(rows_.size()); }
 
-  // `_createNewPlaylist`: an empty collection named after the count.
+  // Makes an empty collection named after the count.
   Q_INVOKABLE void createNew();
-  // `_deletePlaylist` once the confirmation said "Delete".
+  // Deletes the collection once the confirmation said "Delete".
   Q_INVOKABLE void deletePlaylist(qint64 id);
-  // `_importPlaylist`: the file chooser for one m3u or m3u8 file, then the import.
+  // The file chooser for one m3u or m3u8 file, then the import.
   Q_INVOKABLE void importPlaylist();
 
  signals:

@@ -17,7 +17,7 @@ namespace platform {
 class WindowService;
 }
 
-// `_saveWindowPosition`: the size, then the position, stored truncated toward zero.
+// Stores the size, then the position, stored truncated toward zero.
 QCoro::Task<void> saveWindowPosition(platform::WindowService& window, platform::ProviderContainer& container);
 
 class RootViewState : public QObject, public QQmlParserStatus {

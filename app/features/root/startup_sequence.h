@@ -26,12 +26,12 @@ struct StartupSteps {
   static StartupSteps standard();
 };
 
-// `_startup`: true once every step has run.
+// True once every step has run.
 QCoro::Task<bool> runStartup(platform::ProviderContainer& container, StartupSteps steps);
 
-// `_restoreLastRootSection`: selects the stored section unless it is `search` or names none.
+// Selects the stored section unless it is `search` or names none.
 QCoro::Task<void> restoreLastRootSection(platform::ProviderContainer& container);
-// `_startAudio`: the media session ("Audio playback", ongoing), then the audio session, whose
+// Starts the media session ("Audio playback", ongoing), then the audio session, whose
 // failure is ignored.
 QCoro::Task<void> startAudio();
 

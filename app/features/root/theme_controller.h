@@ -1,4 +1,4 @@
-// `buildAppTheme`: keeps the Theme's scheme in step with the settings row's theme and theme
+// Keeps the Theme's scheme in step with the settings row's theme and theme
 // colour and with the desktop's brightness.
 #pragma once
 

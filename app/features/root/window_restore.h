@@ -33,8 +33,8 @@ struct RestoredGeometry {
 RestoredGeometry fitGeometry(const std::optional<AppStatePersistenceData>& row,
                              const QList<QRectF>& screens);
 
-// `_restoreDesktopWindowPosition` after its first step: `row` is the settings row read straight
-// from the database, none when there is none.
+// Puts the window where the settings row says, once that row is read: `row` is the settings
+// row read straight from the database, none when there is none.
 QCoro::Task<void> restoreWindow(platform::WindowService& window,
                                 const std::optional<AppStatePersistenceData>& row);
 // The same against the given screen areas (the other reads them from the desktop's screens).

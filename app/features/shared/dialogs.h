@@ -38,7 +38,7 @@ class Dialogs : public QObject {
 
 // The feedback mail link: "mailto:" the feedback address, subject "Sorvella Feedback".
 QUrl feedbackMailUrl(const QString& address);
-// `_launchInfoMail` and `_showReleaseNotes`: fail with "Could not launch <uri>" when nothing
+// Both fail with "Could not launch <uri>" when nothing
 // opens the link.
 QCoro::Task<void> launchInfoMail();
 QCoro::Task<void> showReleaseNotes();

@@ -91,7 +91,7 @@ class AppState : public platform::Notifier<sorvella::AppState> {
   std::shared_ptr<platform::AudioPlayer> player() const { return player_; }
 
   // --- for play counting, Last.fm and the media session ---------------------------------------
-  // `_currentPlayingTrack`: the catalogue track of the player's current entry, or none.
+  // The catalogue track of the player's current entry, or none.
   QCoro::Task<std::optional<Track>> currentPlayingTrack();
   // The media item of an entry of the queue, or none.
   std::optional<MediaItem> mediaItem(const QString& entryId) const;

@@ -49,10 +49,10 @@ inline const auto trackArtLookupProvider = platform::Provider<TrackArtLookup>::k
       return [container](const LocatedMedia& media) { return lookUpTrackArt(*container, media); };
     });
 
-// `_trackToMediaItem`: the media item of a track, its art looked up with `lookup`.
+// The media item of a track, its art looked up with `lookup`.
 QCoro::Task<MediaItem> trackToMediaItem(Track track, TrackArtLookup lookup);
 
-// `_trackToAudioSource`: an entry for the track's file with a fresh id, tagged with the
+// An entry for the track's file with a fresh id, tagged with the
 // track id, and its media item.
 struct QueueEntry {
   platform::AudioEntry entry;

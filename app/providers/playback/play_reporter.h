@@ -30,7 +30,7 @@ class PlayReporter {
  public:
   // What the reporter needs of the play queue's state.
   struct Hooks {
-    // The catalogue track of the player's current entry (`_currentPlayingTrack`).
+    // The catalogue track of the player's current entry (`AppState::currentPlayingTrack`).
     std::function<QCoro::Task<std::optional<Track>>()> currentPlayingTrack;
     // The state's `currentTrackStartTime`: when the current entry last became current.
     std::function<std::optional<QDateTime>()> currentTrackStartTime;

@@ -22,11 +22,11 @@ class PlayReporting {
  public:
   virtual ~PlayReporting() = default;
 
-  // `_updateNowPlaying`: the id of the current entry's track, on every sequence-state event
+  // The id of the current entry's track, on every sequence-state event
   // while playing and on every resume.
   virtual QCoro::Task<void> updateNowPlaying(player::AppState& appState, qint64 trackId);
-  // The rest of `_updatePlayPosition`, after the position of `positionSeconds` has been
-  // written. A position that the start-up restore itself loaded at is never reported.
+  // After the position of `positionSeconds` has been written: what the play position tells
+  // Last.fm. A position that the start-up restore itself loaded at is never reported.
   virtual QCoro::Task<void> updatePlayPosition(player::AppState& appState, qint64 positionSeconds);
   // The current entry (of that track) played to its end and began again (loop one): nothing
   // else announces this, the sequence state stays the same.

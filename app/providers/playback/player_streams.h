@@ -32,7 +32,7 @@ inline const auto playerVolumeProvider =
 // Equal values in a row come once.
 inline const auto playerDurationProvider =
     platform::StreamProvider<std::optional<qint64>>::autoDispose("playerDurationProvider", &streams::duration);
-// `_positionProvider`: the position in whole seconds (truncated), equal values in a row once.
+// The position in whole seconds (truncated), equal values in a row once.
 inline const auto positionProvider =
     platform::StreamProvider<qint64>::autoDispose("positionProvider", &streams::position);
 
