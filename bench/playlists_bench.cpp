@@ -5,7 +5,7 @@
 //    longest UI-thread turn during it;
 //  - two loads asked for at once, of which the first is superseded and dropped;
 //  - a title typed at 10 keys a second: every key written, the number of reloads;
-//  - reordering a collection of 10,000 entries (one setTracks transaction).
+//  - reordering a collection of 10,000 entries: setTracks, and its transaction alone.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -165,11 +165,36 @@ void BM_PlaylistsReorder10k(benchmark::State& state) {
   }
 }
 
+// The reorder's transaction alone, without the reload that setTracks then starts.
+void BM_PlaylistsReorderTransaction10k(benchmark::State& state) {
+  Run& r = run();
+  const PlaylistsMap m = awaitTask(r.container.readFuture(playlistsProvider));
+  std::vector<qint64> ids;
+  qint64 id = 0;
+  for (const PlaylistWithTracks& p : m) {
+    if (p.tracks.size() != size_t(kReorderEntries)) continue;
+    id = p.playlist.id;
+    for (const Track& t : p.tracks) ids.push_back(t.id);
+  }
+  if (!id) {
+    state.SkipWithError("no big collection");
+    return;
+  }
+  for (auto _ : state) {
+    std::rotate(ids.begin(), ids.begin() + 1, ids.end());
+    auto write = r.db->transaction([id, ids](Connection& c) {
+      if (db::playlistExists(c, id)) db::replacePlaylistTracks(c, id, ids);
+    });
+    awaitVoid(std::move(write));
+  }
+}
+
 BENCHMARK(BM_PlaylistsLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlaylistsReadOnWorker)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlaylistsSupersededLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlaylistsTitleTyping)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlaylistsReorder10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlaylistsReorderTransaction10k)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // 100 collections of 500 random catalogue tracks each, and one of 10,000 for reordering.
 void writeCollections(const QString& file) {

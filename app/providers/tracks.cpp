@@ -167,15 +167,19 @@ QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
   const QList<qint64> ids(trackIds.begin(), trackIds.end());
   auto read = db->run([ids](Connection& c) { return db::Tracks::selectByIds(c, ids); });
   const std::vector<Track> rows = co_await std::move(read);
+  // Every row in one transaction: one commit instead of one per file, and a failure leaves
+  // every row as it was.
+  std::vector<std::pair<qint64, TracksCompanion>> changes;
+  changes.reserve(rows.size());
   for (const Track& row : rows) {
     std::optional<TracksCompanion> companion = trackCompanionForValue(field, row.path, value);
-    if (!companion) continue;
-    const qint64 id = row.id;
-    auto update = db->run([companion = std::move(*companion), id](Connection& c) {
-      db::Tracks::update(c, companion, QStringLiteral("\"id\" = ?"), {id});
-    });
-    co_await std::move(update);
+    if (companion) changes.emplace_back(row.id, std::move(*companion));
   }
+  auto update = db->transaction([changes = std::move(changes)](Connection& c) {
+    for (const auto& [id, companion] : changes)
+      db::Tracks::update(c, companion, QStringLiteral("\"id\" = ?"), {id});
+  });
+  co_await std::move(update);
   QStringList paths;
   for (const Track& row : rows) paths << Paths::resolvedPath(row.location, row.path);
   if (native) {

@@ -409,6 +409,7 @@ TEST_F(TrackActionsTest, TheAnchorOpensTheMenuAndAnEntryPlaysNext) {
   auto* anchor = findByName(root, "anchor");
   click(root, "anchor");
   waitUntil([&] { return anchor->property("menuOpen").toBool(); });
+  waitOpened(root, "trackActionsMenu");
   for (const char* name : {"trackAction_play", "trackAction_playNext", "trackAction_playLast",
                            "trackAction_rating", "trackAction_goToArtist", "trackAction_reveal"}) {
     EXPECT_TRUE(shown(windowItem(), name)) << name;
@@ -430,6 +431,7 @@ TEST_F(TrackActionsTest, AStarOfTheMenuRatesTheTracks) {
   auto* anchor = findByName(root, "anchor");
   click(root, "anchor");
   waitUntil([&] { return anchor->property("menuOpen").toBool(); });
+  waitOpened(root, "trackActionsMenu");
   auto* rating = findByName(windowItem(), "trackRating");
   ASSERT_TRUE(rating);
   EXPECT_EQ(rating->property("value").toInt(), 3);
