@@ -32,12 +32,10 @@ Row {
                 color: chip.selected ? Theme.onPrimary : Theme.onSurface
                 verticalAlignment: Text.AlignVCenter
             }
-            background: Rectangle {
-                radius: 8
-                color: chip.selected ? Theme.primary
-                                     : chip.hovered ? Theme.withAlpha(Theme.onSurface, 0.08) : "transparent"
-                border.width: chip.selected ? 0 : 1
-                border.color: Theme.outlineVariant
+            background: ChipBackground {
+                fill: chip.selected ? Theme.primary
+                                    : chip.hovered ? Theme.withAlpha(Theme.onSurface, 0.08) : "transparent"
+                bordered: !chip.selected
             }
             onClicked: chips.toggled(modelData)
         }

@@ -29,11 +29,9 @@ AbstractButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
-    background: Rectangle {
-        radius: 8
-        color: chip.selected ? Theme.secondaryContainer
-                             : chip.hovered ? Theme.withAlpha(Theme.onSurface, 0.08) : "transparent"
-        border.width: chip.selected ? 0 : 1
-        border.color: Theme.outlineVariant
+    background: ChipBackground {
+        fill: chip.selected ? Theme.secondaryContainer
+                            : chip.hovered ? Theme.withAlpha(Theme.onSurface, 0.08) : "transparent"
+        bordered: !chip.selected
     }
 }

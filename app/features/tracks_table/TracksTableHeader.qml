@@ -77,7 +77,13 @@ Item {
                         anchors.left: slot.modelData.alignEnd ? undefined : parent.left
                         spacing: 2
                         Text {
-                            width: Math.min(implicitWidth, button.width - (arrow.visible ? arrow.width + 2 : 0))
+                            // End-aligned labels may use the separator's gap before them, as
+                            // their cells do.
+                            readonly property real reach: slot.modelData.alignEnd && slot.index > 0
+                                                          ? header.page.endCellReach : 0
+                            objectName: "headerLabel" + slot.modelData.column
+                            width: Math.min(implicitWidth,
+                                            button.width + reach - (arrow.visible ? arrow.width + 2 : 0))
                             text: slot.modelData.label
                             font: header.page.headerFont
                             elide: Text.ElideRight

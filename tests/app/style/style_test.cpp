@@ -111,6 +111,80 @@ TEST_F(StyleTest, AModalDialogDimsADarkWindowWithADarkBackdrop) {
   EXPECT_GT(colour.alphaF(), 0.3);
 }
 
+// A page's app bar rises (elevation 2, a shadow over the content) while the page's list is
+// scrolled under it, also when the page gives the bar a background of its own.
+TEST_F(StyleTest, AnAppBarRisesWhileContentScrollsUnderIt) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import QtQuick.Controls
+    import QtQuick.Controls.Material as M
+    Page {
+      property int barElevation: bar.M.Material.elevation
+      header: ToolBar {
+        id: bar
+        objectName: "bar"
+        background: Rectangle { color: "white" }
+        Label { text: "Genres" }
+      }
+      ListView {
+        objectName: "list"
+        anchors.fill: parent
+        model: 100
+        delegate: Rectangle { width: 100; height: 40 }
+      }
+    })",
+                                {}, {400, 300});
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents();
+  QObject* list = test::findByName(root, "list");
+  auto* shadow = itemNamed(test::findByName(root, "bar"), "appBarShadow");
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(root->property("barElevation").toInt(), 0);
+  EXPECT_FALSE(shadow->isVisible());
+
+  list->setProperty("contentY", 200);
+  test::waitUntil([&] { return root->property("barElevation").toInt() == 2; });
+  EXPECT_TRUE(shadow->isVisible());
+  EXPECT_GT(shadow->height(), 0);
+
+  list->setProperty("contentY", 0);
+  test::waitUntil([&] { return root->property("barElevation").toInt() == 0; });
+  EXPECT_FALSE(shadow->isVisible());
+}
+
+// The program's chips (search result types, the tag editor's tracks) are pills with a border in
+// the primary colour at 12.5 % opacity.
+TEST_F(StyleTest, ChipsArePillsWithAFaintPrimaryBorder) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Column {
+      ResultTypeSelectionWidget { types: ["albums", "tracks"]; chosen: ["albums"] }
+      TrackSelectionButton { objectName: "trackChip"; text: "3" }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents();
+  Theme* theme = Theme::instance();
+  for (const char* name : {"resultTypeChip_tracks", "trackChip"}) {
+    QQuickItem* back = background(test::findByName(root, name));
+    ASSERT_NE(back, nullptr) << name;
+    EXPECT_GT(back->height(), 0) << name;
+    EXPECT_EQ(back->property("radius").toReal(), back->height() / 2) << name;
+    auto* border = qvariant_cast<QObject*>(back->property("border"));
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(border->property("width").toReal(), 1.0) << name;
+    EXPECT_EQ(border->property("color").value<QColor>(), theme->withAlpha(theme->primary(), 0.125))
+        << name;
+  }
+  // A chosen chip is filled in the primary colour.
+  EXPECT_EQ(background(test::findByName(root, "resultTypeChip_albums"))
+                ->property("color")
+                .value<QColor>(),
+            theme->primary());
+}
+
 // An unqualified import of the Material module brings its own controls, which would shadow the
 // program's style in that file whatever the import order: screens name it with a qualifier.
 TEST(StyleImports, NoScreenImportsTheMaterialControlsUnqualified) {

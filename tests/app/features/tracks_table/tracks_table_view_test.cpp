@@ -1,8 +1,10 @@
 // The tracks-table page offscreen over a real catalogue: presses, the header and the chooser.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "features/tracks_table/tracks_table_model.h"
@@ -286,7 +288,7 @@ TEST_F(TracksTableViewTest, ASeparatorFollowsThePointerThroughEveryUpdate) {
   })) << albumButton->mapToScene(QPointF(-10.5, 13)).x() - start.x();
 }
 
-// At the default column widths of a 1024-pixel window a duration shows whole.
+// At the default column widths of a 1024-pixel window a duration and the "Time" label show whole.
 TEST_F(TracksTableViewTest, ADurationFitsItsDefaultColumn) {
   insert({{.artist = "A", .title = "Short", .duration = 225.0},
           {.artist = "B", .title = "Long", .duration = 3599.0}});
@@ -303,6 +305,11 @@ TEST_F(TracksTableViewTest, ADurationFitsItsDefaultColumn) {
     EXPECT_EQ(cell->property("text").toString(), text);
     EXPECT_FALSE(cell->property("truncated").toBool()) << text;
   }
+  // And so does its header's label.
+  QQuickItem* label = item("headerLabel" + QString::number(int(C::duration)));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->property("text").toString(), "Time");
+  EXPECT_FALSE(label->property("truncated").toBool());
 }
 
 // The column chooser opens where the pointer pressed and keeps inside the window, its list
@@ -329,7 +336,15 @@ TEST_F(TracksTableViewTest, TheChooserOpensAtThePointerInsideTheWindow) {
     auto* list = qvariant_cast<QQuickItem*>(chooser->property("contentItem"));
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->property("interactive").toBool()) << "17 columns are taller than the window";
-    QMetaObject::invokeMethod(chooser, "close");
+    // The wheel over the list scrolls it; Escape closes the chooser.
+    const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    for (int i = 0; i < 4; ++i) {
+      QWheelEvent wheel(over, loader->window()->mapToGlobal(over), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QGuiApplication::sendEvent(loader->window(), &wheel);
+    }
+    waitUntil([&] { return list->property("contentY").toReal() > 0; });
+    QTest::keyClick(loader->window(), Qt::Key_Escape);
     waitUntil([&] { return !chooser->property("visible").toBool(); });
   }
 }
