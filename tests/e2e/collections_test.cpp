@@ -14,10 +14,10 @@ namespace {
 
 TEST_F(DesktopTest, ACollectionExportedToM3uComesBackAsANewCollection) {
   const std::vector<qint64> ids = session().seedLibrary({"tagged.flac", "tagged_v24.mp3"});
+  AppStatePersistenceCompanion settings;
+  settings.lastActiveRootSection = QStringLiteral("collections");
+  session().seedSettings(settings);
   session().writeCatalogue([&](platform::Connection& c) {
-    AppStatePersistenceCompanion row;
-    row.lastActiveRootSection = QStringLiteral("collections");
-    db::AppStatePersistence::insert(c, row);
     const qint64 id = db::insertPlaylist(c, QStringLiteral("Road trip"));
     db::replacePlaylistTracks(c, id, {ids[1], ids[0]});
   });

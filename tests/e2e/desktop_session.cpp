@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include "db/db.h"
+#include "db/tables/app_state_persistence_table.h"
 #include "db/tables/library_locations_table.h"
 #include "db/tables/play_state_persistence_table.h"
 #include "db/tables/tracks_table.h"
@@ -383,6 +384,10 @@ void DesktopSession::writeCatalogue(const std::function<void(platform::Connectio
   Db db(cataloguePath());
   auto run = db.transaction([write](platform::Connection& c) { write(c); });
   test::await(std::move(run), 30s);
+}
+
+void DesktopSession::seedSettings(const AppStatePersistenceCompanion& row) {
+  writeCatalogue([&row](platform::Connection& c) { db::AppStatePersistence::insert(c, row); });
 }
 
 void DesktopSession::setProgramEnvironment(const QString& name, const QString& value) {

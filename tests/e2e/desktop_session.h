@@ -50,6 +50,9 @@
 namespace sorvella::platform {
 class Connection;
 }
+namespace sorvella {
+struct AppStatePersistenceCompanion;
+}
 
 namespace sorvella::e2e {
 
@@ -88,6 +91,8 @@ class DesktopSession {
   // Stores the play-state row: the queue, its current track and the position in seconds.
   void seedQueue(const std::vector<qint64>& ids, std::optional<qint64> currentId = std::nullopt,
                  std::optional<qint64> positionSeconds = std::nullopt);
+  // Stores the settings row (the section to open on, the window, ...); run before start().
+  void seedSettings(const AppStatePersistenceCompanion& row);
   // Runs `write` in one transaction on the catalogue file (created with the full schema when
   // missing), for rows the other seeds do not cover.
   void writeCatalogue(const std::function<void(platform::Connection&)>& write);

@@ -13,11 +13,9 @@ namespace {
 
 TEST_F(DesktopTest, ATitleTypedInTheTagEditorReachesTheFileAlsoWhenTheProgramQuitsAtOnce) {
   const std::vector<qint64> ids = session().seedLibrary({"tagged.flac"});
-  session().writeCatalogue([](platform::Connection& c) {
-    AppStatePersistenceCompanion row;
-    row.lastActiveRootSection = QStringLiteral("tracks");
-    db::AppStatePersistence::insert(c, row);
-  });
+  AppStatePersistenceCompanion settings;
+  settings.lastActiveRootSection = QStringLiteral("tracks");
+  session().seedSettings(settings);
   const auto stored = [&](const char* column) {
     const auto rows = session().queryCatalogue(
         QStringLiteral("SELECT %1 FROM tracks WHERE id = ?").arg(column), {ids.front()});

@@ -14,18 +14,12 @@ QString titleOf(DesktopSession& s, qint64 id) {
   return rows.isEmpty() ? QString() : rows.front().value(0).toString();
 }
 
-void openOnSection(DesktopSession& s, const QString& section) {
-  s.writeCatalogue([&](platform::Connection& c) {
-    AppStatePersistenceCompanion row;
-    row.lastActiveRootSection = section;
-    db::AppStatePersistence::insert(c, row);
-  });
-}
-
 TEST_F(DesktopTest, TheRowMenuQueuesTracksAndPutsThemInANewCollection) {
   const std::vector<qint64> ids = session().seedLibrary({"tagged.flac", "tagged_v24.mp3"});
   session().seedQueue({ids[0]}, ids[0], 0);
-  openOnSection(session(), "tracks");
+  AppStatePersistenceCompanion settings;
+  settings.lastActiveRootSection = QStringLiteral("tracks");
+  session().seedSettings(settings);
   session().start();
   session().waitForWindow();
   const QString second = titleOf(session(), ids[1]);
