@@ -17,11 +17,18 @@ RowLayout {
         spacing: 2
         Text {
             Layout.alignment: Qt.AlignRight
+            // As wide as the widest digits, so durations of a list line up at their end.
+            Layout.minimumWidth: widest.advanceWidth
+            horizontalAlignment: Text.AlignRight
             text: trailer.track.duration ?? ""
             font: Theme.font("bodySmall")
-            font.features: { "tnum": 1 }
             color: Theme.onSurface
             opacity: 0.6
+            TextMetrics {
+                id: widest
+                font: Theme.font("bodySmall")
+                text: (trailer.track.duration ?? "").replace(/[0-9]/g, "0")
+            }
         }
         CompactTrackRating {
             Layout.alignment: Qt.AlignRight
