@@ -34,7 +34,8 @@ Page {
             Shell.selectKey("tracks")
         else
             navigator.push(Shell.pageUrl("albumGrid"), {
-                title: section.title, showSortButton: false, groupByYear: false
+                title: section.title, filter: home.albumFilter(section.name),
+                showSortButton: false, groupByYear: false, useSavedSort: false
             })
     }
 
@@ -103,7 +104,6 @@ Page {
                     HomeScreenAlbumSection {
                         section: entry.modelData.name
                         emptyText: entry.modelData.emptyText
-                        navigator: root.navigator
                     }
                 }
                 Component {

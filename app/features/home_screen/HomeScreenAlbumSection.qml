@@ -9,7 +9,6 @@ Item {
 
     property string section
     property string emptyText
-    property StackView navigator: null
 
     readonly property alias albumsModel: albums
     readonly property bool showsMessage: albums.loaded && albums.count === 0
@@ -48,13 +47,6 @@ Item {
             Accessible.name: titleText
             width: 224 * 0.75
             height: 224
-            onPlayRequested: albums.playAlbum(album)
-            onArtistsRequested: (title, names) => {
-                if (body.navigator)
-                    body.navigator.push(Shell.pageUrl("albumGrid"), {
-                        title: title, artists: names, showSortButton: false, groupByYear: false
-                    })
-            }
         }
     }
 }

@@ -113,6 +113,12 @@ void HomeScreenState::playRandomAlbum() {
   platform::runDetached(playRandomAlbumOf(container_), QStringLiteral("Playing a random album"));
 }
 
+QVariantMap HomeScreenState::albumFilter(const QString& name) const {
+  const auto section = home_screen::sectionFromName(name);
+  const auto filter = section ? home_screen::albumFilter(*section) : std::nullopt;
+  return filter ? albumsFilterToVariant(*filter) : QVariantMap();
+}
+
 HomeAlbumSectionModel::HomeAlbumSectionModel(QObject* parent,
                                              platform::ProviderContainer* container)
     : QAbstractListModel(parent), container_(platform::containerForQml(container)) {}
@@ -163,14 +169,6 @@ void HomeAlbumSectionModel::show(const QList<Album>& albums) {
     loaded_ = true;
     emit albumsChanged();
   }
-}
-
-void HomeAlbumSectionModel::playAlbum(const QVariant& album) {
-  if (!container_ || !album.canConvert<Album>()) return;
-  const Album a = album.value<Album>();
-  if (a.tracks.isEmpty()) return;
-  platform::runDetached(container_->notifier(appStateProvider).playAlbumFromTrack(a.tracks.front()),
-                        QStringLiteral("Playing an album"));
 }
 
 int HomeAlbumSectionModel::rowCount(const QModelIndex& parent) const {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QQmlParserStatus>
 #include <QVariantList>
+#include <QVariantMap>
 #include <optional>
 
 #include "features/home_screen/home_screen_section.h"
@@ -39,6 +40,8 @@ class HomeScreenState : public QObject {
 
   // Plays one album of the catalogue drawn at random; nothing when there is none.
   Q_INVOKABLE void playRandomAlbum();
+  // The filter of a section's album strip in the album grid's form; empty for other sections.
+  Q_INVOKABLE QVariantMap albumFilter(const QString& section) const;
 
  signals:
   void statusChanged();
@@ -87,9 +90,6 @@ class HomeAlbumSectionModel : public QAbstractListModel, public QQmlParserStatus
   int count() const { return int(albums_.size()); }
   // How often the rows were replaced as a whole (benchmarks and tests).
   int resets() const { return resets_; }
-
-  // The overlay's play button: the album from its first track.
-  Q_INVOKABLE void playAlbum(const QVariant& album);
 
  signals:
   void sectionChanged();

@@ -21,6 +21,8 @@ RowLayout {
             Layout.minimumWidth: widest.advanceWidth
             horizontalAlignment: Text.AlignRight
             text: trailer.track.duration ?? ""
+            // The theme's font draws figures of one width, so times line up (Qt 6.4 has no
+            // font.features to ask for tabular ones).
             font: Theme.font("bodySmall")
             color: Theme.onSurface
             opacity: 0.6

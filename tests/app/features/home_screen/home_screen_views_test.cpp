@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QTest>
 
@@ -173,4 +175,51 @@ TEST_F(HomeScreenViewsTest, ACountedPlayRebuildsOnlyTheStripsItReorders) {
   waitUntil([&] { return titleAt(played, 0) == "Second"; });
   EXPECT_EQ(played.resets(), playedResets + 1);
   EXPECT_EQ(added.resets(), addedResets);
+}
+
+// Once "year" was chosen in some grid, "Most Played" must still open the most played albums.
+TEST_F(HomeScreenViewsTest, SectionHeadersOpenTheirOwnListsInTheirOwnOrder) {
+  addAlbum("Old", [](TracksCompanion& c) {
+    c.year = 1950;
+    c.playCount = 9;
+  });
+  addAlbum("New", [](TracksCompanion& c) { c.year = 2020; });
+  changeSettings([](AppStatePersistenceData& r) {
+    r.lastAlbumSortField = "year";
+    r.lastAlbumSortOrder = "desc";
+  });
+  storeSections("mostPlayed|true,collections|true,latestTracks|true");
+  QObject* page = show("HomeScreen");
+  ASSERT_EQ(shownSections(page).size(), 3);
+  QObject* stack = page->property("navigator").value<QObject*>();
+  const auto headerOf = [&](const QString& title) -> QQuickItem* {
+    for (QQuickItem* h : itemsNamed(page, "homeSectionHeader"))
+      if (h->property("text").toString() == title) return h;
+    return nullptr;
+  };
+  waitUntil([&] { return headerOf("Latest Tracks") != nullptr; });
+  const auto back = [](QObject* navigator) {
+    QQmlExpression(qmlContext(navigator), navigator, "pop()").evaluate();
+    waitUntil([&] { return navigator->property("depth").toInt() == 1; });
+  };
+
+  QMetaObject::invokeMethod(headerOf("Most Played"), "tapped");
+  waitUntil([&] { return stack->property("depth").toInt() == 2; });
+  QObject* grid = stack->property("currentItem").value<QObject*>();
+  ASSERT_EQ(grid->objectName(), "albumGrid");
+  EXPECT_EQ(grid->property("title").toString(), "Most Played");
+  EXPECT_FALSE(grid->property("showSortButton").toBool());
+  auto* rows = grid->property("gridModel").value<QObject*>();
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->property("sortField").toString(), "mostPlayed");
+  EXPECT_EQ(rows->property("sortOrder").toString(), "desc");
+  back(stack);
+
+  QMetaObject::invokeMethod(headerOf("Collections"), "tapped");
+  waitUntil([&] { return stack->property("depth").toInt() == 2; });
+  EXPECT_EQ(stack->property("currentItem").value<QObject*>()->objectName(), "playlistsList");
+  back(stack);
+
+  QMetaObject::invokeMethod(headerOf("Latest Tracks"), "tapped");
+  EXPECT_EQ(container->read(rootNavigationProvider), NavigationKey::tracks);
 }
