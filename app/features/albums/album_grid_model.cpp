@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <map>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
 #include "providers/aggregates.h"
 #include "providers/app_state_persistence.h"
-#include "platform/reactive/qml_container.h"
 #include "providers/playback/app_state_notifier.h"
 
 namespace sorvella {
@@ -77,7 +77,7 @@ AlbumGridModel::~AlbumGridModel() = default;
 void AlbumGridModel::componentComplete() {
   container_ = platform::containerForQml();
   if (!container_) {
-    logger().e(QStringLiteral("AlbumGridModel: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("AlbumGridModel: no provider container");
     return;
   }
   // The caller's criteria.

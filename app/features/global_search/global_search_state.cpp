@@ -2,11 +2,11 @@
 
 #include <QVariantMap>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
-#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -15,7 +15,7 @@ GlobalSearchState::GlobalSearchState(QObject* parent) : GlobalSearchState(nullpt
 GlobalSearchState::GlobalSearchState(platform::ProviderContainer* container, QObject* parent)
     : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) {
-    logger().e(QStringLiteral("GlobalSearchState: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("GlobalSearchState: no provider container");
     return;
   }
   querySub_ = container_->listen(
@@ -40,7 +40,8 @@ GlobalSearchState::~GlobalSearchState() = default;
 void GlobalSearchState::onResults(const platform::AsyncValue<GlobalSearchResults>& value) {
   if (value.hasError()) {
     // The previous results (none before the first ones came) stay under the failure.
-    if (!failed_) logger().e(QStringLiteral("The search failed: ") + value.errorText());
+    if (!failed_)
+      qCCritical(lcUi).noquote() << QStringLiteral("The search failed: ") + value.errorText();
     failed_ = true;
   } else if (value.hasData()) {
     failed_ = false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "core/tagged_properties.h"
 #include "db/track_io.h"
@@ -11,11 +11,11 @@
 #include "features/root/root_navigation.h"
 #include "features/shared/dialogs.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
 #include "providers/app_state_persistence.h"
 #include "providers/lookups.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
-#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -127,7 +127,8 @@ TrackActions::TrackActions(QObject* parent) : TrackActions(nullptr, parent) {}
 
 TrackActions::TrackActions(platform::ProviderContainer* container, QObject* parent)
     : QObject(parent), container_(platform::containerForQml(container)) {
-  if (!container_) logger().e(QStringLiteral("TrackActions: no provider container"));
+  if (!container_)
+    qCCritical(lcUi).noquote() << QStringLiteral("TrackActions: no provider container");
 }
 
 TrackActions::~TrackActions() {
