@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/aggregates.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
 
@@ -125,12 +126,17 @@ QVariantMap GlobalSearchState::namePage(const QString& kind, const QString& name
   QVariantMap page{{QStringLiteral("title"), name},
                    {QStringLiteral("showSortButton"), false},
                    {QStringLiteral("groupByYear"), false}};
+  AlbumsFilter filter;
   if (kind == u"artists") {
-    page.insert(QStringLiteral("artists"), QStringList{name});
+    filter.artists = TextSet::of({name});
+  } else if (const auto extractor = aggregateExtractorFromName(kind)) {
+    filter = albumFilter(*extractor, name);
   } else {
-    page.insert(QStringLiteral("extractor"), kind);
-    page.insert(QStringLiteral("value"), name);
+    qCCritical(lcUi).noquote() << QStringLiteral("No album filter for search results of kind ") +
+                                      kind;
+    filter.limit = 0;
   }
+  page.insert(QStringLiteral("filter"), albumsFilterToVariant(filter));
   return page;
 }
 
