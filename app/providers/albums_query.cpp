@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/sort_mode.h"
+#include "providers/aggregates.h"
 
 namespace sorvella {
 
@@ -127,6 +128,7 @@ bool albumPassesFilter(const Album& album, const AlbumsFilter& f) {
                   album.composers.containsLowered(f.work->composer.toLower())))
     return false;
   if (f.year && !album.years.contains(QString::number(*f.year))) return false;
+  if (f.without && !extractValue(*f.without, album).isEmpty()) return false;
   return true;
 }
 

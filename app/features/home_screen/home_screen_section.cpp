@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "core/logger.h"
+#include "core/log.h"
 
 namespace sorvella::home_screen {
 
@@ -186,8 +186,9 @@ QList<HomeScreenSectionEntry> sectionsFromString(const std::optional<QString>& t
       reported.insert(*text);
       QStringList quoted;
       for (const QString& item : parsed.malformed) quoted << u'"' + item + u'"';
-      logger().e(QStringLiteral("Home screen sections: ignoring malformed items %1 of \"%2\"")
-                     .arg(quoted.join(QStringLiteral(", ")), *text));
+      qCCritical(lcSettings).noquote()
+          << QStringLiteral("Home screen sections: ignoring malformed items %1 of \"%2\"")
+                 .arg(quoted.join(QStringLiteral(", ")), *text);
     }
   }
   return std::move(parsed.entries);

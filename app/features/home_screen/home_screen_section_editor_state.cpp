@@ -1,6 +1,6 @@
 #include "features/home_screen/home_screen_section_editor_state.h"
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/reorder.h"
 #include "features/shared/settings_row_access.h"
 #include "platform/reactive/qml_container.h"
@@ -17,7 +17,8 @@ HomeScreenSectionEditorState::~HomeScreenSectionEditorState() = default;
 
 void HomeScreenSectionEditorState::start() {
   if (!container_) {
-    logger().e(QStringLiteral("HomeScreenSectionEditorState: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral(
+        "HomeScreenSectionEditorState: no provider container");
     return;
   }
   whenSettingsLoaded(

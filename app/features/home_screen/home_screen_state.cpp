@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/albums_query.h"
@@ -49,7 +49,7 @@ QCoro::Task<void> playRandomAlbumOf(platform::ProviderContainer* container) {
 HomeScreenState::HomeScreenState(QObject* parent, platform::ProviderContainer* container)
     : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) {
-    logger().e(QStringLiteral("HomeScreenState: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("HomeScreenState: no provider container");
     return;
   }
   settingsSub_ = container_->listenSelect(

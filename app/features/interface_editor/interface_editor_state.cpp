@@ -1,6 +1,6 @@
 #include "features/interface_editor/interface_editor_state.h"
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/reorder.h"
 #include "features/root/navigation_keys.h"
 #include "features/shared/settings_row_access.h"
@@ -19,7 +19,7 @@ QList<NavigationKey> interfaceSectionsOf(const AppStatePersistenceData& row) {
 InterfaceEditorState::InterfaceEditorState(QObject* parent, platform::ProviderContainer* container)
     : QAbstractListModel(parent), container_(platform::containerForQml(container)) {
   if (!container_) {
-    logger().e(QStringLiteral("InterfaceEditorState: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("InterfaceEditorState: no provider container");
     return;
   }
   whenSettingsLoaded(

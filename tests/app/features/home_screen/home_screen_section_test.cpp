@@ -3,11 +3,11 @@
 
 #include <QRandomGenerator>
 
-#include "core/logger.h"
 #include "features/home_screen/home_screen_section.h"
 #include "providers/albums_query.h"
 #include "providers/app_state_persistence.h"
 #include "providers/catalogue_loader.h"
+#include "tests/harness/log_capture.h"
 
 using namespace sorvella;
 using S = HomeScreenSection;
@@ -89,11 +89,10 @@ TEST(HomeScreenSectionsTest, WrittenEntriesParseBackUnchanged) {
 }
 
 TEST(HomeScreenSectionsTest, MalformedItemsAreLoggedOncePerStoredText) {
-  QStringList lines;
-  logger().setSink([&](LogLevel, const QString& line) { lines << line; });
+  test::LogCapture log;
   for (int i = 0; i < 3; ++i) home_screen::sectionsFromString(QStringLiteral("x,topRated|true"));
   home_screen::sectionsFromString(QStringLiteral("topRated|true"));
-  logger().setSink({});
+  const QStringList lines = log.errors();
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].contains("\"x\"")) << lines[0].toStdString();
 }

@@ -84,6 +84,7 @@ TEST_F(HomeScreenViewsTest, AMalformedStoredValueStillBuildsThePage) {
   QObject* page = show("HomeScreen");
   ASSERT_TRUE(page);
   EXPECT_EQ(shownSections(page), (QStringList{"topRated", "mostPlayed"}));
+  const QStringList errors = log->errors();
   ASSERT_EQ(errors.size(), 1);
   EXPECT_TRUE(errors[0].contains("\"broken\"")) << errors[0].toStdString();
 
@@ -112,7 +113,7 @@ TEST_F(HomeScreenViewsTest, AnEmptyCatalogueInvitesToSetUpTheLibrary) {
   home->playRandomAlbum();
   drainEvents(10);
   EXPECT_TRUE(container->read(appStateProvider).queue.empty());
-  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_TRUE(log->errors().isEmpty()) << log->errors().join('\n').toStdString();
 }
 
 TEST_F(HomeScreenViewsTest, PlayRandomAlbumQueuesOneWholeAlbum) {
