@@ -10,6 +10,7 @@
 #include "providers/playback/play_position.h"
 #include "providers/playback/player.h"
 #include "providers/playback/player_streams.h"
+#include "state/albums_filter.h"
 
 namespace sorvella {
 
@@ -135,9 +136,8 @@ void PlayerBarState::toggleShuffle() {
 QVariantMap PlayerBarState::artistPage() const {
   if (!album_ || !track_) return {};
   return {{QStringLiteral("title"), track_->artist},
-          {QStringLiteral("artists"), QStringList{track_->artist}},
-          {QStringLiteral("sortField"), QStringLiteral("year")},
-          {QStringLiteral("sortOrder"), QStringLiteral("desc")},
+          {QStringLiteral("filter"),
+           albumsFilterToVariant(AlbumsFilter{.artists = TextSet::of({track_->artist})})},
           {QStringLiteral("groupByYear"), false},
           {QStringLiteral("showSortButton"), false}};
 }
