@@ -26,15 +26,20 @@ Item {
         rounded: true
         media: hero.hasTracks ? hero.pageState.firstTrackMedia : undefined
     }
-    // A click shows the cover over the whole window.
-    MouseArea {
-        objectName: "albumViewCoverButton"
-        anchors.fill: parent
+    // A click shows the cover over the whole window, and clears the selection as a click
+    // anywhere else on the page's head block does.
+    TapHandler {
+        enabled: hero.hasTracks
+        onTapped: {
+            hero.pageState.clearSelection()
+            CoverArtPages.openFullScreen(hero.pageState.firstTrackId)
+        }
+    }
+    HoverHandler {
         enabled: hero.hasTracks
         cursorShape: Qt.PointingHandCursor
-        Accessible.role: Accessible.Button
-        Accessible.name: "Album cover"
-        Accessible.onPressAction: CoverArtPages.openFullScreen(hero.pageState.firstTrackId)
-        onClicked: CoverArtPages.openFullScreen(hero.pageState.firstTrackId)
     }
+    Accessible.role: hero.hasTracks ? Accessible.Button : Accessible.NoRole
+    Accessible.name: "Album cover"
+    Accessible.onPressAction: if (hero.hasTracks) CoverArtPages.openFullScreen(hero.pageState.firstTrackId)
 }
