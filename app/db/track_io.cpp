@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "src/bridge/api/tagging.h"
 
@@ -105,7 +105,8 @@ QCoro::Task<TrackScanResult> TrackIO::loadFromListedFile(ListedFile file) {
     if (!read) co_return ErrorTrackScanResult{path};
     co_return SuccessTrackScanResult{companionFor(*read, path, file.media)};
   } catch (...) {
-    logger().e("Cannot read the tags of " + path, std::current_exception());
+    qCCritical(lcTagging).noquote()
+        << withError("Cannot read the tags of " + path, std::current_exception());
   }
   co_return ErrorTrackScanResult{path};
 }

@@ -5,7 +5,6 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "core/logger.h"
 #include "core/sort_key.h"
 #include "providers/lookups.h"
 #include "providers/select_data.h"

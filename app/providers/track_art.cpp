@@ -15,7 +15,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "db/track_io.h"
 #include "platform/reactive/registry.h"
@@ -135,7 +135,8 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
       evictDecoded(*cached);
     }
   } catch (...) {
-    logger().e("Cover cache lookup failed for " + audioPath, std::current_exception());
+    qCCritical(lcCovers).noquote()
+        << withError("Cover cache lookup failed for " + audioPath, std::current_exception());
   }
 
   const QDir folder = QFileInfo(audioPath).absoluteDir();
@@ -146,11 +147,11 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
     if (!info.isFile()) continue;
     // No cover is that large; reading one whole would only cost time and memory.
     if (info.size() > CoverImageCacheManger::maxBesideBytes) {
-      logger().e(
-          QStringLiteral("Skipped the cover %1: %2 bytes, over the %3 bytes a cover may have")
-              .arg(beside)
-              .arg(info.size())
-              .arg(CoverImageCacheManger::maxBesideBytes));
+      qCCritical(lcCovers).noquote()
+          << QStringLiteral("Skipped the cover %1: %2 bytes, over the %3 bytes a cover may have")
+                 .arg(beside)
+                 .arg(info.size())
+                 .arg(CoverImageCacheManger::maxBesideBytes);
       continue;
     }
     try {
@@ -160,7 +161,8 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
       auto stored = storeInCache(key, std::move(read.bytes));
       co_return co_await std::move(stored);
     } catch (...) {
-      logger().e("Cannot take the cover " + beside, std::current_exception());
+      qCCritical(lcCovers).noquote()
+          << withError("Cannot take the cover " + beside, std::current_exception());
     }
     break;
   }
@@ -173,7 +175,8 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
       co_return co_await std::move(stored);
     }
   } catch (...) {
-    logger().e("Cannot take the embedded picture of " + audioPath, std::current_exception());
+    qCCritical(lcCovers).noquote()
+        << withError("Cannot take the embedded picture of " + audioPath, std::current_exception());
   }
   co_return std::nullopt;
 }
@@ -192,7 +195,8 @@ QCoro::Task<std::optional<QString>> lookUpTrackArt(platform::ProviderContainer& 
     auto art = container.readFuture(member);
     co_return co_await std::move(art);
   } catch (...) {
-    logger().e("No cover for " + media.path, std::current_exception());
+    qCCritical(lcCovers).noquote()
+        << withError("No cover for " + media.path, std::current_exception());
   }
   co_return std::nullopt;
 }

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "db/track_io.h"
 #include "features/root/root_navigation.h"
 #include "platform/channels/crash_reports.h"
@@ -70,7 +70,7 @@ void CoverArtPages::searchArt(const QString& artist, const QString& album,
 QCoro::Task<void> embedSearchedArt(platform::ProviderContainer& container, QByteArray bytes,
                                    QList<qint64> trackIds) {
   if (const auto refusal = PictureWriter::refusalOf(bytes)) {
-    logger().e("The searched cover is not embedded: " + *refusal);
+    qCCritical(lcCovers).noquote() << "The searched cover is not embedded: " + *refusal;
     co_return;
   }
   try {
@@ -83,7 +83,8 @@ QCoro::Task<void> embedSearchedArt(platform::ProviderContainer& container, QByte
     auto writing = container.notifier(pictureWriterProvider).setPicture(std::move(bytes), tracks);
     co_await std::move(writing);
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("Embedding the searched cover failed"), e);
+    qCCritical(lcCovers).noquote()
+        << withError(QStringLiteral("Embedding the searched cover failed"), e);
   }
 }
 

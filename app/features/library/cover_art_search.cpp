@@ -10,7 +10,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
-#include "core/logger.h"
+#include "core/log.h"
 
 #ifndef SORVELLA_MUSICBRAINZ_ROOT
 #define SORVELLA_MUSICBRAINZ_ROOT "https://musicbrainz.org"
@@ -153,7 +153,8 @@ QCoro::Task<CoverArtSearchClient::Answer> CoverArtSearchClient::get(QUrl url,
     if (isWebAddress(target)) {
       emit raw->redirectAllowed();
     } else {
-      logger().e("Cover art: refused a redirect to " + target.toDisplayString());
+      qCCritical(lcCovers).noquote()
+          << ("Cover art: refused a redirect to " + target.toDisplayString());
       raw->abort();
     }
   });
@@ -200,7 +201,7 @@ QCoro::Task<CoverSearchOutcome> CoverArtSearchClient::fetchAlbumCovers(QString a
     auto searching = search(artist, album);
     co_return co_await std::move(searching);
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("Cover art search failed: ") + QString::fromUtf8(e.what()));
+    qCCritical(lcCovers).noquote() << withError(QStringLiteral("Cover art search failed"), e);
   }
   co_return CoverSearchOutcome{{}, kErrorFetchingArt};
 }
@@ -208,25 +209,26 @@ QCoro::Task<CoverSearchOutcome> CoverArtSearchClient::fetchAlbumCovers(QString a
 QCoro::Task<std::optional<QByteArray>> CoverArtSearchClient::download(AlbumCover cover) const {
   const QUrl url(cover.large.url);
   if (!isWebAddress(url)) {
-    logger().e("Cover art: not a web address: " + cover.large.url);
+    qCCritical(lcCovers).noquote() << ("Cover art: not a web address: " + cover.large.url);
     co_return std::nullopt;
   }
   try {
     auto fetching = get(url, {});
     const Answer answer = co_await std::move(fetching);
     if (answer.status != 200) {
-      logger().e(QStringLiteral("Cover art: %1 answered %2")
-                     .arg(url.toDisplayString())
-                     .arg(answer.status));
+      qCCritical(lcCovers).noquote() << (QStringLiteral("Cover art: %1 answered %2")
+                                             .arg(url.toDisplayString())
+                                             .arg(answer.status));
       co_return std::nullopt;
     }
     if (!decodesAsImage(answer.body)) {
-      logger().e("Cover art: what " + url.toDisplayString() + " answered is not an image");
+      qCCritical(lcCovers).noquote()
+          << ("Cover art: what " + url.toDisplayString() + " answered is not an image");
       co_return std::nullopt;
     }
     co_return answer.body;
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("Cover art download failed: ") + QString::fromUtf8(e.what()));
+    qCCritical(lcCovers).noquote() << withError(QStringLiteral("Cover art download failed"), e);
   }
   co_return std::nullopt;
 }

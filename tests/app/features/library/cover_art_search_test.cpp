@@ -6,9 +6,9 @@
 #include <QSignalSpy>
 #include <memory>
 
-#include "core/logger.h"
 #include "features/library/cover_art_search_state.h"
 #include "tests/app/features/library/fake_web_server.h"
+#include "tests/harness/log_capture.h"
 #include "tests/harness/qml_loader.h"
 #include "tests/harness/wait.h"
 
@@ -56,13 +56,6 @@ QByteArray imageList(const QUrl& root) {
 
 class CoverArtSearchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    logger().setSink([this](LogLevel level, const QString& line) {
-      if (level == LogLevel::Error) errors << line;
-    });
-  }
-  void TearDown() override { logger().setSink({}); }
-
   CoverArtSearchConfig config(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
     return {musicBrainz.root(), coverArtArchive.root(), kUserAgent, timeout};
   }
@@ -77,7 +70,7 @@ class CoverArtSearchTest : public ::testing::Test {
 
   FakeWebServer musicBrainz;
   FakeWebServer coverArtArchive;
-  QStringList errors;
+  test::LogCapture log;
 };
 
 TEST_F(CoverArtSearchTest, TheFirstReleaseGroupsUsableImagesInOrder) {
@@ -161,13 +154,14 @@ TEST_F(CoverArtSearchTest, AnswersThatFindNothingShowTheirMessage) {
        true},
   };
   for (const Case& c : cases) {
-    errors.clear();
+    log.clear();
     musicBrainz.answer(kSearchPath, c.search);
     coverArtArchive.answer("/release-group/rg-first", c.list);
     const CoverSearchOutcome outcome = search("a", "b");
     EXPECT_EQ(outcome.message, c.message) << c.name;
     EXPECT_TRUE(outcome.covers.isEmpty()) << c.name;
-    EXPECT_EQ(!errors.isEmpty(), c.logged) << c.name << ": " << errors.join('\n').toStdString();
+    EXPECT_EQ(!log.errors().isEmpty(), c.logged)
+        << c.name << ": " << log.errors().join('\n').toStdString();
   }
 }
 
@@ -175,15 +169,15 @@ TEST_F(CoverArtSearchTest, TransportFailuresShowErrorFetchingArt) {
   // A stall: the request gives up after its time-out.
   musicBrainz.answer(kSearchPath, {200, {}, {}, true});
   EXPECT_EQ(search("a", "b", std::chrono::milliseconds(300)).message, kErrorFetchingArt);
-  EXPECT_FALSE(errors.isEmpty());
+  EXPECT_FALSE(log.errors().isEmpty());
 
   // Nobody listens.
-  errors.clear();
+  log.clear();
   CoverArtSearchConfig closed = config();
   closed.musicBrainzRoot = QUrl("http://127.0.0.1:1");
   EXPECT_EQ(test::await(CoverArtSearchClient(closed).fetchAlbumCovers("a", "b")).message,
             kErrorFetchingArt);
-  EXPECT_FALSE(errors.isEmpty());
+  EXPECT_FALSE(log.errors().isEmpty());
 }
 
 TEST_F(CoverArtSearchTest, OnlyWebAddressesAreFollowed) {
@@ -208,9 +202,9 @@ TEST_F(CoverArtSearchTest, OnlyWebAddressesAreFollowed) {
   coverArtArchive.answer("/image.png", {200, png()});
   EXPECT_EQ(test::await(client.download(outcome.covers[0])), png());
   coverArtArchive.answer("/moved", {302, {}, {{"Location", "file:///etc/hostname"}}});
-  errors.clear();
+  log.clear();
   EXPECT_EQ(test::await(client.download(outcome.covers[0])), std::nullopt);
-  EXPECT_FALSE(errors.isEmpty());
+  EXPECT_FALSE(log.errors().isEmpty());
 }
 
 TEST_F(CoverArtSearchTest, ADownloadThatIsNoImageIsNotReturned) {
@@ -227,18 +221,17 @@ TEST_F(CoverArtSearchTest, ADownloadThatIsNoImageIsNotReturned) {
         Case{"captivePortal", {200, "<html><body>Sign in to the Wi-Fi</body></html>"}, false},
         Case{"empty", {200, {}}, false}, Case{"notFound", {404, png()}, false},
         Case{"stall", {200, {}, {}, true}, false}}) {
-    errors.clear();
+    log.clear();
     coverArtArchive.answer("/large", c.answer);
     const auto bytes = test::await(client.download(cover));
     EXPECT_EQ(bytes.has_value(), c.returned) << c.name;
-    EXPECT_EQ(errors.isEmpty(), c.returned) << c.name;
+    EXPECT_EQ(log.errors().isEmpty(), c.returned) << c.name;
   }
 }
 
 class CoverArtSearchStateTest : public CoverArtSearchTest {
  protected:
   void SetUp() override {
-    CoverArtSearchTest::SetUp();
     container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
         platform::overrideWithValue(coverArtSearchConfigProvider, config())});
   }
@@ -276,7 +269,7 @@ TEST_F(CoverArtSearchStateTest, APageClosedWhileSearchingChangesNothing) {
   test::waitUntil([&] { return musicBrainz.requests().size() == 1; });
   state.reset();
   test::drainEvents();
-  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_TRUE(log.errors().isEmpty());
 }
 
 TEST_F(CoverArtSearchStateTest, ThePageShowsTilesOrItsMessage) {
