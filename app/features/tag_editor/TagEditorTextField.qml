@@ -32,6 +32,12 @@ Item {
     TagCompletions {
         id: completions
         field: root.field
+        // The list is made on a worker: what was typed meanwhile is matched once it is there.
+        onBuiltChanged: {
+            const i = root.input
+            if (i && (i.inputFocus || i.activeFocus))
+                root.updateMatches(i.text)
+        }
     }
 
     // Puts the shown text into the control, keeping its cursor and selection where they fit.
