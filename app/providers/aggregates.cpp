@@ -11,9 +11,6 @@ namespace sorvella {
 
 namespace {
 
-constexpr const char* kExtractorNames[] = {"albumArtists", "allArtists", "artists", "composers",
-                                           "genres",       "performers", "labels",  "years"};
-
 // A selection that changes with every new track map, whatever its content.
 struct SameTrackMap {
   TrackMap tracks;
@@ -21,17 +18,6 @@ struct SameTrackMap {
 };
 
 }  // namespace
-
-QString nameOf(AggregateExtractor extractor) { return QString::fromLatin1(kExtractorNames[int(extractor)]); }
-
-QString toString(AggregateExtractor extractor) { return "AggregateExtractor." + nameOf(extractor); }
-
-std::optional<AggregateExtractor> aggregateExtractorFromName(const QString& name) {
-  for (int i = 0; i < int(std::size(kExtractorNames)); ++i) {
-    if (name == QLatin1String(kExtractorNames[i])) return AggregateExtractor(i);
-  }
-  return std::nullopt;
-}
 
 const QStringList& extractValue(AggregateExtractor extractor, const Album& album) {
   switch (extractor) {
@@ -67,6 +53,13 @@ AlbumsFilter albumFilter(AggregateExtractor extractor, const QString& value) {
       break;
     }
   }
+  return f;
+}
+
+AlbumsFilter albumFilterOfEntry(AggregateExtractor extractor, const std::optional<QString>& value) {
+  if (value) return albumFilter(extractor, *value);
+  AlbumsFilter f;
+  f.without = extractor;
   return f;
 }
 

@@ -12,22 +12,20 @@
 
 #include "platform/reactive/reactive.h"
 #include "providers/lookups.h"
+#include "state/aggregate_extractor.h"
 #include "state/album.h"
 #include "state/albums_filter.h"
 #include "state/classical_work.h"
 
 namespace sorvella {
 
-enum class AggregateExtractor { albumArtists, allArtists, artists, composers, genres, performers, labels, years };
-
-QString nameOf(AggregateExtractor extractor);   // "allArtists"
-QString toString(AggregateExtractor extractor);  // "AggregateExtractor.allArtists"
-std::optional<AggregateExtractor> aggregateExtractorFromName(const QString& name);
-
 // The album's tag texts of the kind, in the set's order.
 const QStringList& extractValue(AggregateExtractor extractor, const Album& album);
 // The albums of one value, latest year first.
 AlbumsFilter albumFilter(AggregateExtractor extractor, const QString& value);
+// The albums of one aggregate entry: those of its value, or, for the entry without a value,
+// those that have no value of the kind; latest year first.
+AlbumsFilter albumFilterOfEntry(AggregateExtractor extractor, const std::optional<QString>& value);
 
 struct AggregateCount {
   Q_GADGET
@@ -67,14 +65,16 @@ AggregateCounts filterAggregates(const AggregateCounts& counts, const QString& q
 // Distinct works of tracks that have both a work and a composer, sorted by work.
 QList<ClassicalWork> worksOf(const TrackMap& tracks);
 
-QCoro::Task<AggregateCounts> buildAggregates(platform::Ref& ref, const AggregateExtractor& extractor);
-QCoro::Task<AggregateCounts> buildFilteredAggregates(platform::Ref& ref, const FilteredAggregateQuery& query);
+QCoro::Task<AggregateCounts> buildAggregates(platform::Ref& ref,
+                                             const AggregateExtractor& extractor);
+QCoro::Task<AggregateCounts> buildFilteredAggregates(platform::Ref& ref,
+                                                     const FilteredAggregateQuery& query);
 QCoro::Task<QList<ClassicalWork>> buildWorks(platform::Ref& ref);
 
 // One member per kind, kept for the run.
 inline const auto aggregatesProvider =
-    platform::FutureProviderFamily<AggregateCounts, AggregateExtractor>::keepAlive("aggregatesProvider",
-                                                                                  &buildAggregates);
+    platform::FutureProviderFamily<AggregateCounts, AggregateExtractor>::keepAlive(
+        "aggregatesProvider", &buildAggregates);
 
 inline const auto filteredAggregatesProvider =
     platform::FutureProviderFamily<AggregateCounts, FilteredAggregateQuery>::autoDispose(

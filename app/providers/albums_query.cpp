@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/sort_mode.h"
+#include "providers/aggregates.h"
 
 namespace sorvella {
 
@@ -16,7 +17,9 @@ bool anyIn(const TextSet& wanted, const CaseInsensitiveSet& have) {
   return false;
 }
 
-qint64 msecsOr(const QDateTime& t, qint64 fallback) { return t.isValid() ? t.toMSecsSinceEpoch() : fallback; }
+qint64 msecsOr(const QDateTime& t, qint64 fallback) {
+  return t.isValid() ? t.toMSecsSinceEpoch() : fallback;
+}
 
 // Before every real date, as a date in year 0 would be.
 constexpr qint64 kNeverPlayed = std::numeric_limits<qint64>::min();
@@ -26,7 +29,8 @@ using AlbumRef = const Album*;
 // Date-time keys cost a time-zone conversion each, so they are worked out once per album
 // rather than at every comparison.
 template <typename Key>
-std::vector<AlbumRef> sortedByTime(const std::vector<AlbumRef>& items, SortMode mode, bool thenYearDesc, Key key) {
+std::vector<AlbumRef> sortedByTime(const std::vector<AlbumRef>& items, SortMode mode,
+                                   bool thenYearDesc, Key key) {
   struct Keyed {
     qint64 time;
     qint64 year;
@@ -36,8 +40,10 @@ std::vector<AlbumRef> sortedByTime(const std::vector<AlbumRef>& items, SortMode 
   keyed.reserve(items.size());
   for (AlbumRef a : items) keyed.push_back({key(a), a->year.value_or(0), a});
   auto sorted = sortedByMode(keyed, mode, [](const Keyed& k) { return k.time; });
-  std::vector<Keyed> out = thenYearDesc ? std::move(sorted).thenBy(SortMode::desc, [](const Keyed& k) { return k.year; }).toList()
-                                        : std::move(sorted).toList();
+  std::vector<Keyed> out =
+      thenYearDesc
+          ? std::move(sorted).thenBy(SortMode::desc, [](const Keyed& k) { return k.year; }).toList()
+          : std::move(sorted).toList();
   std::vector<AlbumRef> refs;
   refs.reserve(out.size());
   for (const Keyed& k : out) refs.push_back(k.album);
@@ -57,7 +63,8 @@ std::vector<AlbumRef> sortedRefs(const std::vector<AlbumRef>& items, const Album
     case MusicSortField::lastAdded:
       return sortedByTime(items, mode, false, [](AlbumRef a) { return msecsOr(a->createdAt, 0); });
     case MusicSortField::lastModified:
-      return sortedByTime(items, mode, false, [](AlbumRef a) { return msecsOr(a->lastModified, 0); });
+      return sortedByTime(items, mode, false,
+                          [](AlbumRef a) { return msecsOr(a->lastModified, 0); });
     case MusicSortField::lastPlayed:
       return sortedByTime(items, mode, true, [](AlbumRef a) {
         return a->lastPlayed ? msecsOr(*a->lastPlayed, kNeverPlayed) : kNeverPlayed;
@@ -91,6 +98,7 @@ bool albumPassesFilter(const Album& album, const AlbumsFilter& f) {
                   album.composers.containsLowered(f.work->composer.toLower())))
     return false;
   if (f.year && !album.years.contains(QString::number(*f.year))) return false;
+  if (f.without && !extractValue(*f.without, album).isEmpty()) return false;
   return true;
 }
 

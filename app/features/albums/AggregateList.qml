@@ -23,10 +23,13 @@ Page {
         extractor: root.extractor
     }
 
-    function open(value) {
+    // The row without a value opens the albums that have no value of the kind.
+    function open(value, hasValue) {
         if (navigator)
             navigator.push(String(Qt.resolvedUrl("AlbumGrid.qml")), {
-                title: value, extractor: root.extractor, value: value, showSortButton: true, groupByYear: false
+                title: hasValue ? value : "",
+                filter: AlbumFilters.ofAggregate(root.extractor, hasValue ? value : null),
+                showSortButton: true, groupByYear: false
             })
     }
 
@@ -86,7 +89,7 @@ Page {
                     color: Theme.onSurface
                 }
             }
-            onClicked: root.open(row.value)
+            onClicked: root.open(row.value, row.hasValue)
         }
     }
 }

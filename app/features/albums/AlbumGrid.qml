@@ -6,19 +6,14 @@ import Sorvella
 // The albums of one filter as a grid of tiles, under a filter field; year headers while
 // sorted by year, grouped and unfiltered. The root "Albums" section shows it with its defaults.
 //
-// The caller's criteria: an aggregate kind and value (`extractor`, `value`), a work
-// (`workComposer`, `workTitle`), an artist set (`artists`) or a genre set (`genres`); none lists every album.
+// `filter` is an AlbumsFilter as a map (AlbumFilters makes the usual ones): its criteria, its
+// limit and the sort used until one is chosen in a grid; an empty map lists every album.
 Page {
     id: root
     objectName: "albumGrid"
     background: Rectangle { color: Theme.surface }
 
-    property string extractor
-    property string value
-    property var artists: undefined
-    property var genres: undefined
-    property string workComposer
-    property string workTitle
+    property var filter: ({})
     property bool showSortButton: true
     property bool groupByYear: true
 
@@ -29,23 +24,10 @@ Page {
 
     AlbumGridModel {
         id: grid
-        extractor: root.extractor
-        value: root.value
-        artists: root.artists
-        genres: root.genres
-        workComposer: root.workComposer
-        workTitle: root.workTitle
+        filter: root.filter
         groupByYear: root.groupByYear
         windowWidth: root.Window.width > 0 ? root.Window.width : root.width
         viewWidth: Math.max(0, list.width - 32)
-    }
-
-    // Opens the albums of an artist set in the nearest navigator.
-    function openArtists(title, names) {
-        if (navigator)
-            navigator.push(String(Qt.resolvedUrl("AlbumGrid.qml")), {
-                title: title, artists: names, showSortButton: false, groupByYear: false
-            })
     }
 
     header: ToolBar {
@@ -131,8 +113,6 @@ Page {
                         album: modelData
                         width: grid.tileWidth
                         height: grid.tileWidth / 0.75
-                        onPlayRequested: grid.playAlbum(modelData)
-                        onArtistsRequested: (title, names) => root.openArtists(title, names)
                     }
                 }
             }

@@ -3,16 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvella
 
-// One album as a tile: its cover with the play action while hovered, its title and a link to
-// its artists.
+// One album as a tile: its cover, which opens the album page, with the play button and the
+// track menu while hovered; its title and a link to the albums of its artists.
 Item {
     id: tile
     objectName: "albumTile"
 
     property var album
-    signal playRequested()
-    signal artistsRequested(string title, var names)
-    signal coverClicked()
 
     readonly property string titleText: {
         const t = album ? album.title : "";
@@ -20,67 +17,89 @@ Item {
     }
     readonly property var artistNames: album ? album.allArtists : []
     readonly property string artistsText: artistNames.length === 0 ? "* No Artist *" : artistNames.join(", ")
+    readonly property bool hasTracks: !!album && album.trackCount > 0
+    readonly property alias overlayShown: overlay.shown
+
+    function push(page, properties) {
+        const navigator = Shell.nearestNavigator(tile)
+        const url = Shell.pageUrl(page)
+        if (navigator && url.length > 0)
+            navigator.push(url, properties)
+    }
+    function openAlbum() {
+        if (album)
+            push("albumView", { album: tile.album })
+    }
+    function openArtists() {
+        push("albumGrid", {
+            title: tile.artistsText, filter: AlbumFilters.ofArtists(tile.artistNames),
+            showSortButton: false, groupByYear: false
+        })
+    }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
+        // `AlbumTileCover`: a click anywhere but on the overlay's buttons opens the album.
         Item {
             id: cover
             objectName: "albumTileCover"
             Layout.preferredWidth: tile.width
             Layout.preferredHeight: tile.width
             property bool hovered: hover.hovered
+            property bool menuOpen: menu.menuOpen
+
+            Accessible.role: Accessible.Button
+            Accessible.name: tile.titleText
+            Accessible.onPressAction: tile.openAlbum()
 
             HoverHandler { id: hover }
-            TapHandler { onTapped: tile.coverClicked() }
 
-            Rectangle {
+            AlbumCoverArt {
                 anchors.fill: parent
-                radius: 4
-                color: Theme.surfaceContainerLow
-                SymbolIcon {
-                    anchors.centerIn: parent
-                    code: 0xE019
-                    size: Math.max(16, parent.width / 3)
-                    color: Theme.withAlpha(Theme.onSurface, 0.3)
-                }
+                album: tile.album
             }
-            // The cover lookup, where the build has it; the placeholder above shows until then.
-            Loader {
-                id: art
+            // Below the overlay, so its buttons take their own presses.
+            MouseArea {
                 anchors.fill: parent
-                source: "qrc:/Sorvella/features/library/AlbumCoverArt.qml"
-                onLoaded: item.album = Qt.binding(() => tile.album)
+                enabled: Shell.pageUrl("albumView").length > 0
+                cursorShape: Qt.PointingHandCursor
+                onClicked: tile.openAlbum()
             }
 
+            // `AlbumTileHoverActionsOvdrlay`: empty for an album without tracks.
             Rectangle {
                 id: overlay
                 objectName: "albumTileOverlay"
+                readonly property bool shown: cover.hovered || cover.menuOpen
                 anchors.fill: parent
-                visible: opacity > 0 && tile.album && tile.album.trackCount > 0
-                opacity: cover.hovered ? 1 : 0
+                visible: tile.hasTracks && opacity > 0
+                opacity: shown ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 100 } }
                 radius: 4
-                color: "transparent"
-                Rectangle {
+                color: Qt.rgba(0, 0, 0, 0.75)
+
+                ToolButton {
+                    id: play
+                    objectName: "albumTilePlay"
                     anchors.right: parent.right
                     anchors.top: parent.top
                     anchors.margins: 4
-                    width: play.implicitWidth + 8
-                    height: play.implicitHeight + 8
-                    radius: 4
-                    color: Qt.rgba(0, 0, 0, 0.75)
-                    ToolButton {
-                        id: play
-                        objectName: "albumTilePlay"
-                        anchors.centerIn: parent
-                        Accessible.name: "Play"
-                        focusPolicy: Qt.NoFocus
-                        background: Item {}
-                        contentItem: SymbolIcon { code: 0xE037; filled: true; size: 24; color: "white" }
-                        onClicked: tile.playRequested()
-                    }
+                    Accessible.name: "Play"
+                    focusPolicy: Qt.NoFocus
+                    background: Item {}
+                    contentItem: SymbolIcon { code: 0xE037; filled: true; size: 24; color: "white" }
+                    onClicked: AlbumPlayback.playFromFirstTrack(tile.album)
+                }
+                TrackActionsMenuAnchor {
+                    id: menu
+                    objectName: "albumTileMenu"
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 4
+                    iconColor: "white"
+                    trackIds: tile.hasTracks ? tile.album.trackIds : []
                 }
             }
         }
@@ -103,7 +122,7 @@ Item {
             showArrow: true
             textFont: Theme.font("titleSmall", 600)
             textColor: Theme.dark ? "#999999" : "#888888"
-            onTapped: tile.artistsRequested(tile.artistsText, tile.artistNames)
+            onTapped: tile.openArtists()
         }
         Item { Layout.fillHeight: true }
     }

@@ -19,7 +19,7 @@ Page {
     function open(work, composer) {
         if (navigator)
             navigator.push(String(Qt.resolvedUrl("AlbumGrid.qml")), {
-                title: work, workTitle: work, workComposer: composer, showSortButton: false, groupByYear: false
+                title: work, filter: AlbumFilters.ofWork(composer, work), showSortButton: false, groupByYear: false
             })
     }
 

@@ -6,9 +6,8 @@
 
 #include "core/logger.h"
 #include "platform/channels/crash_reports.h"
-#include "providers/aggregates.h"
-#include "providers/app_state_persistence.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/app_state_persistence.h"
 #include "providers/playback/app_state_notifier.h"
 
 namespace sorvella {
@@ -80,16 +79,7 @@ void AlbumGridModel::componentComplete() {
     logger().e(QStringLiteral("AlbumGridModel: no provider container"));
     return;
   }
-  // The caller's criteria.
-  if (const auto kind = aggregateExtractorFromName(extractor_)) {
-    search_ = albumFilter(*kind, value_);
-  } else if (!workTitle_.isEmpty() || !workComposer_.isEmpty()) {
-    search_.work = ClassicalWork{workComposer_, workTitle_};
-  } else if (artists_.isValid()) {
-    search_.artists = TextSet::of(artists_.toStringList());
-  } else if (genres_.isValid()) {
-    search_.genres = TextSet::of(genres_.toStringList());
-  }
+  search_ = albumsFilterFromVariant(filter_);
   // The sort last chosen in any grid, when the settings row is there and names one.
   const auto& settings = container_->read(appStatePersistenceProvider);
   if (settings.hasData()) {
@@ -211,14 +201,6 @@ void AlbumGridModel::playRandomAlbum() {
   if (albums_.isEmpty() || !container_) return;
   const Album album = albums_[QRandomGenerator::global()->bounded(albums_.size())];
   platform::runDetached(container_->notifier(appStateProvider).playAlbum(album),
-                        QStringLiteral("Playing an album"));
-}
-
-void AlbumGridModel::playAlbum(const QVariant& album) {
-  if (!container_ || !album.canConvert<Album>()) return;
-  const Album a = album.value<Album>();
-  if (a.tracks.isEmpty()) return;
-  platform::runDetached(container_->notifier(appStateProvider).playAlbum(a),
                         QStringLiteral("Playing an album"));
 }
 

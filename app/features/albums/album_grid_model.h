@@ -46,14 +46,9 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   Q_OBJECT
   Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
-  // The caller's criteria, read once when the element is complete.
-  Q_PROPERTY(QString extractor MEMBER extractor_)
-  Q_PROPERTY(QString value MEMBER value_)
-  Q_PROPERTY(QVariant artists MEMBER artists_)
-  // A genre set: the albums holding any of them.
-  Q_PROPERTY(QVariant genres MEMBER genres_)
-  Q_PROPERTY(QString workComposer MEMBER workComposer_)
-  Q_PROPERTY(QString workTitle MEMBER workTitle_)
+  // The caller's `AlbumsFilter` in its QML form (see albumsFilterFromVariant), read once when
+  // the element is complete; its sort gives way to the sort last chosen in any grid.
+  Q_PROPERTY(QVariant filter MEMBER filter_)
   Q_PROPERTY(bool groupByYear READ groupByYear WRITE setGroupByYear NOTIFY groupingChanged)
   Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
   Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY layoutChanged)
@@ -100,7 +95,6 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   Q_INVOKABLE void setFilter(const QString& text);
   Q_INVOKABLE void setSort(const QString& field);
   Q_INVOKABLE void playRandomAlbum();
-  Q_INVOKABLE void playAlbum(const QVariant& album);
 
  signals:
   void groupingChanged();
@@ -114,12 +108,7 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   void rebuildRows();
   bool grouped() const;
 
-  QString extractor_;
-  QString value_;
-  QVariant artists_;
-  QVariant genres_;
-  QString workComposer_;
-  QString workTitle_;
+  QVariant filter_;
   bool groupByYear_ = false;
   double windowWidth_ = 0;
   double viewWidth_ = 0;

@@ -4,9 +4,10 @@
 
 #include "core/logger.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
+#include "providers/aggregates.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
-#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -124,12 +125,16 @@ QVariantMap GlobalSearchState::namePage(const QString& kind, const QString& name
   QVariantMap page{{QStringLiteral("title"), name},
                    {QStringLiteral("showSortButton"), false},
                    {QStringLiteral("groupByYear"), false}};
+  AlbumsFilter filter;
   if (kind == u"artists") {
-    page.insert(QStringLiteral("artists"), QStringList{name});
+    filter.artists = TextSet::of({name});
+  } else if (const auto extractor = aggregateExtractorFromName(kind)) {
+    filter = albumFilter(*extractor, name);
   } else {
-    page.insert(QStringLiteral("extractor"), kind);
-    page.insert(QStringLiteral("value"), name);
+    logger().e(QStringLiteral("No album filter for search results of kind ") + kind);
+    filter.limit = 0;
   }
+  page.insert(QStringLiteral("filter"), albumsFilterToVariant(filter));
   return page;
 }
 

@@ -9,6 +9,7 @@
 #include "providers/playback/player_streams.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/lookups.h"
+#include "state/albums_filter.h"
 #include "platform/reactive/qml_container.h"
 
 namespace sorvella {
@@ -134,9 +135,8 @@ void PlayerBarState::toggleShuffle() {
 QVariantMap PlayerBarState::artistPage() const {
   if (!album_ || !track_) return {};
   return {{QStringLiteral("title"), track_->artist},
-          {QStringLiteral("artists"), QStringList{track_->artist}},
-          {QStringLiteral("sortField"), QStringLiteral("year")},
-          {QStringLiteral("sortOrder"), QStringLiteral("desc")},
+          {QStringLiteral("filter"),
+           albumsFilterToVariant(AlbumsFilter{.artists = TextSet::of({track_->artist})})},
           {QStringLiteral("groupByYear"), false},
           {QStringLiteral("showSortButton"), false}};
 }

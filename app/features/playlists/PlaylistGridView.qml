@@ -59,7 +59,6 @@ Flickable {
                 album: modelData
                 width: view.tileWidth
                 height: view.tileWidth / 0.75
-                onPlayRequested: view.page.playAlbum(modelData)
             }
         }
     }

@@ -467,12 +467,6 @@ void PlaylistPageState::playRandomAlbum() {
   }
 }
 
-void PlaylistPageState::playAlbum(const QVariant& album) {
-  if (!container_ || !album.canConvert<Album>()) return;
-  platform::runDetached(container_->notifier(appStateProvider).playAlbum(album.value<Album>()),
-                        QStringLiteral("Playing an album"));
-}
-
 void PlaylistPageState::store(std::vector<Track> tracks) {
   if (!container_) return;
   report(container_->notifier(playlistsProvider).setTracks(playlistId_, std::move(tracks)));

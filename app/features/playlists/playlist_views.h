@@ -204,7 +204,6 @@ class PlaylistPageState : public QObject, public QQmlParserStatus {
   Q_INVOKABLE void shuffleAll();
   Q_INVOKABLE void playFrom(int index);
   Q_INVOKABLE void playRandomAlbum();
-  Q_INVOKABLE void playAlbum(const QVariant& album);
   Q_INVOKABLE void removeTrack(qint64 trackId);
   Q_INVOKABLE void moveTrack(int from, int gap);
   Q_INVOKABLE void moveAlbum(int from, int to);

@@ -3,13 +3,14 @@
 #include <QDirIterator>
 #include <QHash>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 #include "features/root/navigation_keys.h"
 #include "features/root/root_menu_model.h"
 #include "features/root/root_navigation.h"
 #include "features/root/shell_wiring.h"
-#include "providers/app_state_persistence.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/app_state_persistence.h"
 #include "providers/global_search.h"
 
 namespace sorvella {
@@ -116,6 +117,14 @@ void Shell::selectKey(const QString& key) {
 void Shell::pushView(const QVariant& page, const QVariantMap& properties) {
   if (!container()) return;
   container_->notifier(rootNavigationProvider).pushView(page, properties);
+}
+
+QObject* Shell::nearestNavigator(QObject* item) const {
+  auto* quick = qobject_cast<QQuickItem*>(item);
+  for (QQuickItem* p = quick ? quick->parentItem() : nullptr; p; p = p->parentItem()) {
+    if (p->inherits("QQuickStackView")) return p;
+  }
+  return nullptr;
 }
 
 bool Shell::maybePop() {

@@ -3,11 +3,11 @@
 // commands of the rail, the bottom bar, the menu bar and the "More" page.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 #include "db/tables/app_state_persistence_table.h"
@@ -61,6 +61,8 @@ class Shell : public QObject {
   Q_INVOKABLE int indexOf(const QString& key) const;
   Q_INVOKABLE void selectKey(const QString& key);
   Q_INVOKABLE void pushView(const QVariant& page, const QVariantMap& properties = {});
+  // The navigator (StackView) that `item` lies in, the nearest one above it; null when none.
+  Q_INVOKABLE QObject* nearestNavigator(QObject* item) const;
   Q_INVOKABLE bool maybePop();
   Q_INVOKABLE void toggleSidebarCollapse();
   // The bottom bar: the primary section at `index` (home when none), searched afresh for search.

@@ -13,6 +13,10 @@ Item {
     property bool showArrow: false
     signal tapped()
 
+    Accessible.role: Accessible.Link
+    Accessible.name: text.replace(/[\r\n]/g, " ")
+    Accessible.onPressAction: link.tapped()
+
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
 

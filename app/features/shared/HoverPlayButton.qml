@@ -14,6 +14,8 @@ Item {
     property var trackId
     property var trackNumber
     property bool onPrimary: false
+    // Names the button for screen readers ("Play <title>").
+    property string trackTitle
 
     readonly property bool live: rows.playing && rows.currentTrackId !== undefined
                                  && rows.currentTrackId === trackId
@@ -38,7 +40,7 @@ Item {
         anchors.centerIn: parent
         focusPolicy: Qt.NoFocus
         opacity: cell.hovered || cell.live ? 1 : 0
-        Accessible.name: cell.live ? "Pause" : "Play"
+        Accessible.name: (cell.live ? "Pause" : "Play") + (cell.trackTitle.length > 0 ? " " + cell.trackTitle : "")
         contentItem: SymbolIcon {
             code: cell.live ? 0xE034 : 0xE037
             filled: true

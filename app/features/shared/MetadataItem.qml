@@ -8,10 +8,8 @@ ColumnLayout {
     property string value
 
     spacing: 2
-    Text {
-        text: parent.title
-        font: Theme.font("labelSmall", 300)
-        color: Theme.lighterTextGray
+    AlbumViewPropertyTitle {
+        caption: parent.title
     }
     Text {
         text: parent.value

@@ -18,8 +18,9 @@ RowLayout {
         Text {
             Layout.alignment: Qt.AlignRight
             text: trailer.track.duration ?? ""
+            // The theme's font draws figures of one width, so times line up (Qt 6.4 has no
+            // font.features to ask for tabular ones).
             font: Theme.font("bodySmall")
-            font.features: { "tnum": 1 }
             color: Theme.onSurface
             opacity: 0.6
         }

@@ -11,11 +11,12 @@
 #include "features/root/root_navigation.h"
 #include "features/shared/dialogs.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
+#include "providers/aggregates.h"
 #include "providers/app_state_persistence.h"
 #include "providers/lookups.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
-#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -37,11 +38,11 @@ bool presentAndNotBlank(const std::optional<QString>& text) {
 }
 
 // An album grid of the "Go to" entries: newest first, without sort button or year groups.
-QVariantMap albumGridPage(const QString& title, QVariantMap criteria) {
-  criteria.insert(QStringLiteral("title"), title);
-  criteria.insert(QStringLiteral("showSortButton"), false);
-  criteria.insert(QStringLiteral("groupByYear"), false);
-  return criteria;
+QVariantMap albumGridPage(const QString& title, const AlbumsFilter& filter) {
+  return {{QStringLiteral("title"), title},
+          {QStringLiteral("filter"), albumsFilterToVariant(filter)},
+          {QStringLiteral("showSortButton"), false},
+          {QStringLiteral("groupByYear"), false}};
 }
 
 qint64 starsOf(const Track& t) {
@@ -76,18 +77,18 @@ QList<TrackActionEntry> buildAlbumMenuItems(std::span<const Track> tracks,
   if (options.albumPage)
     out.append({TrackAction::goToAlbum, QStringLiteral("Go to album"), 0xE019, false, {}});
   const QStringList artists = tags.allArtists.values();
-  out.append(
-      {TrackAction::goToArtist, QStringLiteral("Go to artist"), 0xF0D3, false,
-       albumGridPage(artists.join(QStringLiteral(", ")), {{QStringLiteral("artists"), artists}})});
+  out.append({TrackAction::goToArtist, QStringLiteral("Go to artist"), 0xF0D3, false,
+              albumGridPage(artists.join(QStringLiteral(", ")),
+                            AlbumsFilter{.artists = TextSet::of(artists)})});
   if (presentAndNotBlank(first.label)) {
     out.append(
         {TrackAction::goToLabel, QStringLiteral("Go to label"), 0xE893, false,
-         albumGridPage(*first.label, {{QStringLiteral("extractor"), QStringLiteral("labels")},
-                                      {QStringLiteral("value"), *first.label}})});
+         albumGridPage(*first.label, albumFilter(AggregateExtractor::labels, *first.label))});
   }
   if (presentAndNotBlank(first.genre)) {
-    out.append({TrackAction::goToGenre, QStringLiteral("Go to genre"), 0xE851, false,
-                albumGridPage(*first.genre, {{QStringLiteral("genres"), tags.genres.values()}})});
+    out.append(
+        {TrackAction::goToGenre, QStringLiteral("Go to genre"), 0xE851, false,
+         albumGridPage(*first.genre, AlbumsFilter{.genres = TextSet::of(tags.genres.values())})});
   }
   out.append({TrackAction::reveal, QStringLiteral("Reveal in finder"), 0xE2C7, false, {}});
   return out;

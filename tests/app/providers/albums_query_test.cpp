@@ -79,6 +79,16 @@ TEST(FilteredAlbums, CriteriaAndSortsGiveTheExpectedAlbums) {
       {"limit above the count", [](AlbumsFilter& f) { f.limit = 30; f.composer = "mozart"; }, {"Requiem"}},
       {"limit cuts", [](AlbumsFilter& f) { f.limit = 2; }, {"Requiem", "Messa"}},
       {"limit 0", [](AlbumsFilter& f) { f.limit = 0; }, {}},
+      // The "~ No … ~" rows of the aggregate lists.
+      {"without a genre", [](AlbumsFilter& f) { f.without = AggregateExtractor::genres; },
+       {"Requiem", "Messa", "abba", "Zebra"}},
+      {"without a year", [](AlbumsFilter& f) { f.without = AggregateExtractor::years; }, {"Zebra"}},
+      {"without a label, with a composer",
+       [](AlbumsFilter& f) {
+         f.without = AggregateExtractor::labels;
+         f.composer = "verdi";
+       },
+       {"Messa"}},
   };
   for (const FilterCase& c : cases) {
     AlbumsFilter f;
@@ -93,6 +103,41 @@ TEST(FilteredAlbums, ArtistDescendingKeepsEqualKeysInAscendingTitleOrder) {
   f.sortField = MusicSortField::artist;
   f.sortOrder = SortMode::desc;
   EXPECT_EQ(titles(filterAndSortAlbums(s.albums, f)), (QStringList{"A Side", "B Side", "C Side"}));
+}
+
+// The map form QML pages pass: every field survives the round trip, and JS-style values
+// (numbers as doubles, lists of variants) read as the same filter.
+TEST(AlbumsFilterVariant, RoundTripsAndReadsTheQmlForm) {
+  const std::vector<AlbumsFilter> filters = {
+      AlbumsFilter{},
+      AlbumsFilter{.artists = TextSet::of({"A", "b"}),
+                   .limit = 12,
+                   .sortOrder = SortMode::asc,
+                   .sortField = MusicSortField::lastPlayed},
+      AlbumsFilter{.composer = QString("Verdi"),
+                   .genres = TextSet(),
+                   .label = QString(""),
+                   .match = QString("x"),
+                   .performer = QString("P")},
+      AlbumsFilter{.work = ClassicalWork{"Mozart", "Requiem"}, .year = 0},
+      AlbumsFilter{.without = AggregateExtractor::years},
+  };
+  for (const AlbumsFilter& f : filters)
+    EXPECT_EQ(albumsFilterFromVariant(albumsFilterToVariant(f)), f) << f.toString().toStdString();
+
+  const QVariantMap qml{{"artists", QVariantList{"A"}},
+                        {"limit", 10.0},
+                        {"year", 1999.0},
+                        {"sortField", "nonsense"},
+                        {"sortOrder", "asc"},
+                        {"without", "genres"}};
+  EXPECT_EQ(albumsFilterFromVariant(qml),
+            (AlbumsFilter{.artists = TextSet::of({"A"}),
+                          .limit = 10,
+                          .sortOrder = SortMode::asc,
+                          .year = 1999,
+                          .without = AggregateExtractor::genres}));
+  EXPECT_EQ(albumsFilterFromVariant(QVariant()), AlbumsFilter{});
 }
 
 namespace {

@@ -108,7 +108,8 @@ TEST_F(AlbumViewsTest, ChosenSortIsStoredAndUsedByTheNextGrid) {
   // A grid without a sort menu, opened from an artist link.
   QmlLoader other;
   QObject* artistPage = other.create(
-      "import Sorvella\nAlbumGrid { title: \"Coltrane\"; artists: [\"coltrane\"]; showSortButton: "
+      "import Sorvella\nAlbumGrid { title: \"Coltrane\"; filter: ({artists: [\"coltrane\"], limit: "
+      "5}); showSortButton: "
       "false; "
       "groupByYear: false }");
   ASSERT_TRUE(artistPage) << other.errors().toStdString();
@@ -117,6 +118,7 @@ TEST_F(AlbumViewsTest, ChosenSortIsStoredAndUsedByTheNextGrid) {
   EXPECT_EQ(artistGrid->sortField(), "album");
   waitUntil([&] { return artistGrid->albumCount() == 2; });
   EXPECT_EQ(artistGrid->search().artists, TextSet::of({"coltrane"}));
+  EXPECT_EQ(artistGrid->search().limit, 5);
 }
 
 TEST_F(AlbumViewsTest, AggregateListRowsAndTheirFilter) {
@@ -194,9 +196,13 @@ TEST_F(AlbumViewsTest, AClickOnAWorkOrAValueOpensItsAlbumGrid) {
     const char* rowName;
     const char* valueProperty;  // the row's value, which the grid takes as its title
     const char* title;
+    int albums;
   };
-  for (const Case& tc : {Case{"WorksList", "workRow", "work", "Symphony No. 5"},
-                         Case{"GenresList", "aggregateRow", "value", "Jazz"}}) {
+  // The rows without a value ("~ No genres ~") open the albums that have none of the kind.
+  for (const Case& tc : {Case{"WorksList", "workRow", "work", "Symphony No. 5", 1},
+                         Case{"GenresList", "aggregateRow", "value", "Jazz", 2},
+                         Case{"GenresList", "aggregateRow", "value", "", 1},
+                         Case{"YearsList", "aggregateRow", "value", "", 1}}) {
     SCOPED_TRACE(tc.page);
     QmlLoader stackLoader;
     QObject* root =
@@ -225,6 +231,10 @@ TEST_F(AlbumViewsTest, AClickOnAWorkOrAValueOpensItsAlbumGrid) {
     ASSERT_TRUE(grid);
     EXPECT_TRUE(QString(grid->metaObject()->className()).contains("AlbumGrid"));
     EXPECT_EQ(grid->property("title").toString(), tc.title);
+    auto* model = qvariant_cast<AlbumGridModel*>(grid->property("gridModel"));
+    ASSERT_TRUE(model);
+    waitUntil([&] { return model->albumCount() == tc.albums; });
+    EXPECT_EQ(model->albumCount(), tc.albums);
   }
 }
 

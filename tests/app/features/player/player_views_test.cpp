@@ -5,6 +5,7 @@
 
 #include "providers/playback/play_position.h"
 #include "features/player/player_bar_state.h"
+#include "state/albums_filter.h"
 #include "tests/app/features/player/player_qml_fixture.h"
 
 namespace sorvella::test {
@@ -177,9 +178,9 @@ TEST_F(PlayerViewsTest, TheTitleAndArtistLinksWaitForTheAlbum) {
   EXPECT_EQ(bar.album().value<Album>().title, "Album");
   const QVariantMap page = bar.artistPage();
   EXPECT_EQ(page.value("title").toString(), "Artist");
-  EXPECT_EQ(page.value("artists").toStringList(), QStringList{"Artist"});
-  EXPECT_EQ(page.value("sortField").toString(), "year");
-  EXPECT_EQ(page.value("sortOrder").toString(), "desc");
+  // The artist alone, latest year first.
+  EXPECT_EQ(albumsFilterFromVariant(page.value("filter")),
+            AlbumsFilter{.artists = TextSet::of({"Artist"})});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "features/root/root_navigation.h"
 #include "features/shared/track_actions.h"
+#include "state/albums_filter.h"
 #include "tests/app/features/player/player_qml_fixture.h"
 
 namespace sorvella {
@@ -99,7 +100,10 @@ TEST(BuildAlbumMenuItems, LabelsIconsAndTheAlbumGridsOpened) {
   const auto* artist = entryOf(entries, TrackAction::goToArtist);
   ASSERT_TRUE(artist);
   EXPECT_EQ(artist->page.value("title").toString(), "A, B, C");
-  EXPECT_EQ(artist->page.value("artists").toStringList(), QStringList({"A", "B", "C"}));
+  const auto filterOf = [](const TrackActionEntry* e) {
+    return albumsFilterFromVariant(e->page.value("filter"));
+  };
+  EXPECT_EQ(filterOf(artist), AlbumsFilter{.artists = TextSet::of({"A", "B", "C"})});
   EXPECT_FALSE(artist->page.value("showSortButton").toBool());
   EXPECT_FALSE(artist->page.value("groupByYear").toBool());
 
@@ -107,13 +111,12 @@ TEST(BuildAlbumMenuItems, LabelsIconsAndTheAlbumGridsOpened) {
   const auto* genre = entryOf(entries, TrackAction::goToGenre);
   ASSERT_TRUE(genre);
   EXPECT_EQ(genre->page.value("title").toString(), "Rock; Jazz");
-  EXPECT_EQ(genre->page.value("genres").toStringList(), QStringList({"Rock", "Jazz", "Pop"}));
+  EXPECT_EQ(filterOf(genre), AlbumsFilter{.genres = TextSet::of({"Rock", "Jazz", "Pop"})});
 
   const auto* label = entryOf(entries, TrackAction::goToLabel);
   ASSERT_TRUE(label);
   EXPECT_EQ(label->page.value("title").toString(), "Blue");
-  EXPECT_EQ(label->page.value("extractor").toString(), "labels");
-  EXPECT_EQ(label->page.value("value").toString(), "Blue");
+  EXPECT_EQ(filterOf(label), AlbumsFilter{.label = QString("Blue")});
 }
 
 TEST(CollectionChoices, MarkedWhenTheCollectionHoldsAnyOfTheTracks) {
@@ -292,10 +295,12 @@ TEST_F(TrackActionsTest, GoToEntriesPushAlbumGridsOntoTheCurrentSection) {
   ASSERT_EQ(navigator.pushed.size(), 2);
   EXPECT_TRUE(navigator.pushed[0].first.endsWith("/AlbumGrid.qml"))
       << navigator.pushed[0].first.toStdString();
-  EXPECT_EQ(navigator.pushed[0].second.value("artists").toStringList(), QStringList({"Artist"}));
+  const auto filterOf = [&](int i) {
+    return albumsFilterFromVariant(navigator.pushed[i].second.value("filter"));
+  };
+  EXPECT_EQ(filterOf(0), AlbumsFilter{.artists = TextSet::of({"Artist"})});
   EXPECT_EQ(navigator.pushed[1].second.value("title").toString(), "Rock");
-  EXPECT_EQ(navigator.pushed[1].second.value("genres").toStringList(),
-            QStringList({"Rock", "Jazz"}));
+  EXPECT_EQ(filterOf(1), AlbumsFilter{.genres = TextSet::of({"Rock", "Jazz"})});
 }
 
 TEST_F(TrackActionsTest, RevealHandsEveryFileOverInOneCallInOrder) {

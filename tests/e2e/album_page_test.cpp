@@ -1,0 +1,59 @@
+// The albums section as a user goes through it: the grid shows the album's cover, a click on
+// the tile opens its album page, "Play" plays the album on the sound server, back returns.
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include "db/tables/app_state_persistence_table.h"
+#include "db/tables/play_state_persistence_table.h"
+#include "tests/e2e/desktop_session.h"
+
+namespace sorvella::e2e {
+namespace {
+
+TEST_F(DesktopTest, AnAlbumTileOpensItsPageWhosePlayButtonPlaysTheAlbum) {
+  // The fixture embeds a red cover.
+  const std::vector<qint64> ids = session().seedLibrary({"tagged.flac"});
+  AppStatePersistenceCompanion settings;
+  settings.lastActiveRootSection = QStringLiteral("albums");
+  session().seedSettings(settings);
+  session().start();
+  session().waitForWindow();
+  const auto rows = session().queryCatalogue("SELECT album FROM tracks WHERE id = ?", {ids[0]});
+  ASSERT_EQ(rows.size(), 1);
+  const QString album = rows.front().value(0).toString();
+  ASSERT_FALSE(album.isEmpty());
+
+  // The tile's cover shows the embedded picture.
+  const QRect tile = session().waitForControl(album, kLongWait, "push button");
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    const QColor c = session().screenImage().pixelColor(tile.center());
+    return c.red() > 180 && c.green() < 80 && c.blue() < 80;
+  })) << "the tile does not show the red cover";
+  session().screenshot("grid");
+
+  // A click on the cover opens the album page.
+  session().clickAt(tile);
+  session().waitForControl("Edit tags");
+  session().screenshot("album-page");
+
+  // "Play" queues the album and plays it.
+  session().clickControl("Play", 1, "push button");
+  const QString queued = encodeQueueTrackIds({ids[0]});
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    const auto state =
+        session().queryCatalogue("SELECT queue_track_ids FROM play_state_persistence");
+    return !state.isEmpty() && state.front().value(0).toString() == queued;
+  })) << "the album did not reach the queue";
+  EXPECT_TRUE(session().soundReachesSink()) << "nothing reached test_sink; sink inputs:\n"
+                                            << session().sinkInputs().toStdString();
+
+  // Back returns to the grid.
+  session().clickControl("Back");
+  session().waitForControlGone("Edit tags");
+  session().waitForControl(album, kLongWait, "push button");
+  EXPECT_EQ(session().quit(), 0);
+}
+
+}  // namespace
+}  // namespace sorvella::e2e
