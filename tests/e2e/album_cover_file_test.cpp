@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QImage>
 
-#include "db/tables/app_state_persistence_table.h"
 #include "tests/e2e/desktop_session.h"
 
 namespace sorvella::e2e {
@@ -17,11 +16,7 @@ TEST_F(DesktopTest, TheAlbumGridShowsTheCoverJpgBesideTheFiles) {
   QImage cover(64, 64, QImage::Format_RGB32);
   cover.fill(QColor(20, 40, 220));
   ASSERT_TRUE(cover.save(QDir(session().libraryDir()).filePath("cover.jpg"), "JPG"));
-  AppStatePersistenceCompanion settings;
-  settings.lastActiveRootSection = QStringLiteral("albums");
-  session().seedSettings(settings);
-  session().start();
-  session().waitForWindow();
+  session().startOnSection(QStringLiteral("albums"));
   const auto rows = session().queryCatalogue("SELECT album FROM tracks WHERE id = ?", {ids[0]});
   ASSERT_EQ(rows.size(), 1);
   const QString album = rows.front().value(0).toString();
