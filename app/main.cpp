@@ -5,7 +5,7 @@
 #include <QQuickWindow>
 
 #include "core/dot_env.h"
-#include "core/logger.h"
+#include "core/log.h"
 #include "features/player/media_session.h"
 #include "features/root/app_registrations.h"
 #include "platform/channels/crash_reports.h"
@@ -24,7 +24,7 @@ QCoro::Task<void> appMain(EntryPointOptions options) {
   } else {
     co_await TagBridge::instance().init();
   }
-  logger().d(QStringLiteral("start-up: tagging library ready"));
+  qCDebug(lcStartup).noquote() << QStringLiteral("tagging library ready");
   // 2. The UI binding.
   if (options.initUiBinding) co_await options.initUiBinding();
   // 3. The configuration asset.
@@ -78,7 +78,7 @@ void sorvellaMain(QQuickWindow* mainWindow, std::function<void(std::exception_pt
       co_await appMain(std::move(o));
     } catch (...) {
       const auto error = std::current_exception();
-      logger().e(QStringLiteral("Start-up failed"), error);
+      qCCritical(lcStartup).noquote() << withError(QStringLiteral("Start-up failed"), error);
       if (failed) failed(error);
     }
   }(std::move(options), std::move(onFailure));

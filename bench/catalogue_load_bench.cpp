@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <random>
 
+#include "bench/support/catalogue_run.h"
 #include "bench/support/synthetic_tracks.h"
 #include "bench/support/ui_loop.h"
 #include "db/db.h"
@@ -65,18 +66,9 @@ void settle() {
 }
 
 // A run of the application's providers over the catalogue file.
-struct Run {
+struct Run : bench::CatalogueRun {
   explicit Run(std::shared_ptr<Db> database = std::make_shared<Db>(g_catalogueFile))
-      : db(std::move(database)) {
-    awaitTask(container.readFuture(appStatePersistenceProvider));
-  }
-  std::shared_ptr<Db> db;
-  ProviderContainer container{{platform::overrideWithValue(dbProvider, db)}};
-  TracksState load() { return awaitTask(container.readFuture(tracksProvider)); }
-  TracksState reload() {
-    container.invalidate(tracksProvider);
-    return load();
-  }
+      : CatalogueRun(std::move(database)) {}
 };
 
 // ------------------------------------------------------------------ the plain C-API read

@@ -12,7 +12,9 @@
 #include <QEventLoop>
 #include <memory>
 
+#include "bench/support/catalogue_run.h"
 #include "bench/support/synthetic_tracks.h"
+#include "bench/support/ui_loop.h"
 #include "features/shared/track_actions.h"
 #include "platform/reactive/reactive.h"
 #include "providers/aggregates.h"
@@ -26,43 +28,14 @@ using platform::ProviderContainer;
 
 namespace {
 
-QCoreApplication* app() {
-  static int argc = 1;
-  static char name[] = "global_search_bench";
-  static char* argv[] = {name, nullptr};
-  static auto* instance = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                       : new QCoreApplication(argc, argv);
-  return instance;
-}
-
 const TracksState& catalogue() {
   static const TracksState s =
       catalogue::buildCatalogue(bench::syntheticTracks(100000), true, kDefaultSplitCharacters);
   return s;
 }
 
-class FixedTracks : public Tracks {
- public:
-  QCoro::Task<TracksState> build(platform::Ref&) override { co_return catalogue(); }
-};
-
-class FixedSettings : public AppStatePersistence {
- public:
-  QCoro::Task<AppStatePersistenceData> build(platform::Ref&) override {
-    co_return AppStatePersistenceData{};
-  }
-};
-
 std::vector<platform::Override> fixedCatalogue() {
-  return {platform::overrideWith(
-              tracksProvider,
-              std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
-                  "tracksProvider", false, [] { return std::make_unique<FixedTracks>(); })),
-          platform::overrideWith(
-              appStatePersistenceProvider,
-              std::make_shared<const platform::AsyncNotifierProvider<AppStatePersistence>>(
-                  "appStatePersistenceProvider", false,
-                  [] { return std::make_unique<FixedSettings>(); }))};
+  return bench::fixedCatalogue([] { return catalogue(); });
 }
 
 std::shared_ptr<const GlobalSearchIndex> makeIndex() {
@@ -103,7 +76,7 @@ BENCHMARK(BM_Keystroke_AllTypes)->DenseRange(0, 3)->Unit(benchmark::kMillisecond
 // Through the container: the catalogue loaded once, then each keystroke's query until the
 // results provider holds its data.
 void BM_Keystroke_ThroughProviders(benchmark::State& state) {
-  app();
+  bench::benchApp();
   catalogue();
   ProviderContainer container(fixedCatalogue());
   auto sub = container.listen(globalSearchProvider, [](const auto&, const auto&) {});
@@ -125,7 +98,7 @@ void BM_Keystroke_ThroughProviders(benchmark::State& state) {
 BENCHMARK(BM_Keystroke_ThroughProviders)->Unit(benchmark::kMillisecond);
 
 void BM_OpenMenuFor10000Tracks(benchmark::State& state) {
-  app();
+  bench::benchApp();
   catalogue();
   ProviderContainer container(fixedCatalogue());
   auto sub = container.listen(tracksProvider, [](const auto&, const auto&) {});

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <random>
 
+#include "bench/support/catalogue_run.h"
 #include "bench/support/synthetic_tracks.h"
 #include "bench/support/ui_loop.h"
 #include "db/db.h"
@@ -51,14 +52,11 @@ constexpr int kReorderEntries = 10000;
 
 QString g_catalogueFile;
 
-struct Run {
-  Run() {
-    awaitTask(container.readFuture(appStatePersistenceProvider));
-    awaitTask(container.readFuture(tracksProvider));
+struct Run : bench::CatalogueRun {
+  Run() : CatalogueRun(g_catalogueFile) {
+    load();
     awaitTask(container.readFuture(playlistsProvider));
   }
-  std::shared_ptr<Db> db = std::make_shared<Db>(g_catalogueFile);
-  ProviderContainer container{{platform::overrideWithValue(dbProvider, db)}};
   Playlists& playlists() { return container.notifier(playlistsProvider); }
   PlaylistsMap reload() {
     container.invalidate(playlistsProvider);

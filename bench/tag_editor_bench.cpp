@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "bench/support/catalogue_run.h"
 #include "bench/support/synthetic_tracks.h"
 #include "bench/support/ui_loop.h"
 #include "db/db.h"
@@ -38,15 +39,6 @@ namespace {
 
 constexpr int kTracks = 100000;
 constexpr int kEdited = 1000;
-
-QCoreApplication* app() {
-  static int argc = 1;
-  static char name[] = "tag_editor_bench";
-  static char* argv[] = {name, nullptr};
-  static auto* instance = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                       : new QCoreApplication(argc, argv);
-  return instance;
-}
 
 QString fixture(const QString& name) {
   return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../tests/fixtures/audio/" + name;
@@ -92,13 +84,12 @@ EditedLibrary& library() {
 }
 
 void BM_EditOneFieldOf1000Files(benchmark::State& state) {
-  app();
+  bench::benchApp();
   if (!TagBridge::instance().isInitialized()) awaitVoid(TagBridge::instance().init());
   EditedLibrary& lib = library();
-  auto db = std::make_shared<Db>(lib.catalogue);
-  platform::ProviderContainer container{{platform::overrideWithValue(dbProvider, db)}};
-  awaitTask(container.readFuture(appStatePersistenceProvider));
-  awaitTask(container.readFuture(tracksProvider));
+  bench::CatalogueRun run(lib.catalogue);
+  run.load();
+  platform::ProviderContainer& container = run.container;
   TagWriting& writing = container.notifier(tagWritingProvider);
   // What the views keep watching while the editor is open.
   std::vector<platform::Subscription> views;

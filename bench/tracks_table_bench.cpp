@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "bench/support/catalogue_run.h"
 #include "bench/support/synthetic_tracks.h"
+#include "bench/support/ui_loop.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
 #include "features/tracks_table/tracks_table_index.h"
@@ -22,21 +24,13 @@
 #include "providers/tracks.h"
 
 using namespace sorvella;
+using bench::StallMeter;
 using platform::ProviderContainer;
 using C = TrackTableColumn;
 
 namespace {
 
 constexpr int kTracks = 100000;
-
-QCoreApplication* app() {
-  static int argc = 1;
-  static char name[] = "tracks_table_bench";
-  static char* argv[] = {name, nullptr};
-  static auto* instance = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                       : new QCoreApplication(argc, argv);
-  return instance;
-}
 
 const TrackMap& catalogue() {
   static const TrackMap map = TrackMap::of(bench::syntheticTracks(kTracks));
@@ -109,57 +103,13 @@ BENCHMARK(BM_SortKeyChange_RanksKnown)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------------ through the providers
 
-class FixedTracks : public Tracks {
- public:
-  QCoro::Task<TracksState> build(platform::Ref&) override {
-    TracksState state;
-    state.tracksById = catalogue();
-    co_return state;
-  }
-};
-
-class FixedSettings : public AppStatePersistence {
- public:
-  QCoro::Task<AppStatePersistenceData> build(platform::Ref&) override {
-    co_return AppStatePersistenceData{};
-  }
-};
-
-// The longest time the UI thread went without returning to its event loop, while it runs.
-class StallMeter {
- public:
-  StallMeter() {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      if (last_ >= 0) longest_ = std::max(longest_, now - last_);
-      last_ = now;
-    });
-    clock_.start();
-    timer_.start();
-  }
-  void restart() { last_ = -1; }
-  double longestMs() const { return double(longest_) / 1e6; }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = -1;
-  qint64 longest_ = 0;
-};
-
 struct Table {
   Table()
-      : container(
-            {platform::overrideWith(
-                 tracksProvider,
-                 std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
-                     "tracksProvider", false, [] { return std::make_unique<FixedTracks>(); })),
-             platform::overrideWith(
-                 appStatePersistenceProvider,
-                 std::make_shared<const platform::AsyncNotifierProvider<AppStatePersistence>>(
-                     "appStatePersistenceProvider", false,
-                     [] { return std::make_unique<FixedSettings>(); }))}),
+      : container(bench::fixedCatalogue([] {
+          TracksState state;
+          state.tracksById = catalogue();
+          return state;
+        })),
         key(TracksTableKey::create()) {
     stateSub = container.listen(tracksTableProvider(key), [](const auto&, const auto&) {});
     configSub = container.listen(tracksTableConfigProvider, [](const auto&, const auto&) {});
@@ -185,7 +135,7 @@ struct Table {
 };
 
 void BM_Providers_NewSearchText(benchmark::State& state) {
-  app();
+  bench::benchApp();
   Table t;
   t.container.notifier(tracksTableConfigProvider).setSortField(C::artist);  // artist desc
   setHeldModifiersSource([] { return Qt::ShiftModifier; });
@@ -198,12 +148,13 @@ void BM_Providers_NewSearchText(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
-    stalls.restart();
+    stalls.start();
     t.table().setSearch(searches[i++ % searches.size()]);
     rows = t.showRows(rows);
     state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
   }
-  state.counters["longestUiStallMs"] = stalls.longestMs();
+  stalls.stop();
+  state.counters["longestUiStallMs"] = stalls.longestWallMs();
 }
 BENCHMARK(BM_Providers_NewSearchText)
     ->UseManualTime()
@@ -211,7 +162,7 @@ BENCHMARK(BM_Providers_NewSearchText)
     ->Iterations(30);
 
 void BM_Providers_SortKeyChange(benchmark::State& state) {
-  app();
+  bench::benchApp();
   Table t;
   TrackRows rows = t.showRows();
   static const std::vector<C> columns = {C::title,  C::album,    C::year,
@@ -221,12 +172,13 @@ void BM_Providers_SortKeyChange(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
-    stalls.restart();
+    stalls.start();
     t.container.notifier(tracksTableConfigProvider).setSortField(columns[i++ % columns.size()]);
     rows = t.showRows(rows);
     state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
   }
-  state.counters["longestUiStallMs"] = stalls.longestMs();
+  stalls.stop();
+  state.counters["longestUiStallMs"] = stalls.longestWallMs();
 }
 BENCHMARK(BM_Providers_SortKeyChange)
     ->UseManualTime()

@@ -1,6 +1,6 @@
 #include "core/hex_color.h"
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/text_space.h"
 
 namespace sorvella {
@@ -55,7 +55,8 @@ QColor themeColorOrDefault(const std::optional<QString>& stored) {
   try {
     return fromHex(*stored);
   } catch (const ColorFormatError& e) {
-    logger().e(QStringLiteral("The stored theme colour is not a colour; using the default"), e);
+    qCCritical(lcSettings).noquote() << withError(
+        QStringLiteral("The stored theme colour is not a colour; using the default"), e);
     return defaultThemeColor();
   }
 }

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <optional>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "platform/channels/directories.h"
 #include "state/located_media.h"
 
@@ -35,7 +35,7 @@ QCoro::Task<void> Paths::setupPaths() {
   auto& service = platform::directoriesService();
   assign(g_supportDir, "_supportDir", co_await service.applicationSupportDirectory());
   assign(g_docsDir, "_docsDir", co_await service.applicationDocumentsDirectory());
-  logger().d("docs dir " + *g_docsDir);
+  qCDebug(lcStartup).noquote() << "docs dir " + *g_docsDir;
   if (!QDir().mkpath(dbRootPath())) {
     throw std::runtime_error(("Cannot create the database folder " + dbRootPath()).toStdString());
   }
@@ -44,9 +44,15 @@ QCoro::Task<void> Paths::setupPaths() {
   }
 }
 
-QString Paths::dbRootPath() { return join(read(g_supportDir, "_supportDir"), "db"); }
-QString Paths::mediaRootPath() { return read(g_docsDir, "_docsDir"); }
-QString Paths::supportDir() { return read(g_supportDir, "_supportDir"); }
+QString Paths::dbRootPath() {
+  return join(read(g_supportDir, "_supportDir"), "db");
+}
+QString Paths::mediaRootPath() {
+  return read(g_docsDir, "_docsDir");
+}
+QString Paths::supportDir() {
+  return read(g_supportDir, "_supportDir");
+}
 
 QString Paths::resolvedPath(MediaLocation location, const QString& storedPath) {
   if (location == MediaLocation::external) return storedPath;

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 
 namespace sorvella {
@@ -34,7 +34,8 @@ Db::Db(std::function<QString()> path)
   });
   database_->setUpdateRule(&Db::addCascadedUpdates);
   database_->setOpenFailureHandler([](std::exception_ptr error) {
-    logger().e(QStringLiteral("Opening the catalogue database failed"), error);
+    qCCritical(lcDb).noquote() << withError(QStringLiteral("Opening the catalogue database failed"),
+                                            error);
   });
 }
 

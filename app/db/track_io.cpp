@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "src/bridge/api/tagging.h"
 
@@ -132,7 +132,7 @@ TrackScanResult TrackIO::resultOf(const ListedFile& file, const TagAnswer& answe
 }
 
 void TrackIO::logFailure(const ListedFile& file, std::exception_ptr failure) {
-  logger().e("Cannot read the tags of " + file.file, failure);
+  qCCritical(lcTagging).noquote() << withError("Cannot read the tags of " + file.file, failure);
 }
 
 }  // namespace sorvella

@@ -5,8 +5,9 @@
 #include <stdexcept>
 
 #include "core/layout.h"
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/text_space.h"
+#include "db/single_rows.h"
 #include "platform/async/completer.h"
 
 namespace sorvella {
@@ -23,20 +24,6 @@ QCoro::Task<void> nextTurn() {
   co_await done.future();
 }
 
-AppStatePersistenceData readOrInsertRow(Connection& c) {
-  std::vector<AppStatePersistenceData> rows = db::AppStatePersistence::all(c);
-  if (rows.size() == 1) return rows.front();
-  if (rows.size() > 1) {
-    throw std::runtime_error("The settings table holds " + std::to_string(rows.size()) +
-                             " rows instead of one");
-  }
-  const qint64 id = db::AppStatePersistence::insert(c, AppStatePersistenceCompanion{});
-  std::vector<AppStatePersistenceData> inserted = db::AppStatePersistence::select(
-      c, QStringLiteral("SELECT * FROM \"app_state_persistence\" WHERE \"id\" = ?"), {id});
-  if (inserted.size() != 1) throw std::runtime_error("The new settings row cannot be read back");
-  return inserted.front();
-}
-
 }  // namespace
 
 QCoro::Task<AppStatePersistenceData> AppStatePersistence::build(platform::Ref& ref) {
@@ -45,7 +32,7 @@ QCoro::Task<AppStatePersistenceData> AppStatePersistence::build(platform::Ref& r
   });
   std::shared_ptr<Db> db = ref.watch(dbProvider);
   db_ = db;
-  co_return co_await db->run(&readOrInsertRow);
+  co_return co_await db->run(&db::readOrInsertSettingsRow);
 }
 
 void AppStatePersistence::writeBack(const AppStatePersistenceData& row) {
@@ -54,7 +41,8 @@ void AppStatePersistence::writeBack(const AppStatePersistenceData& row) {
   // the last value. A failure keeps the new value in memory and the old one in the row.
   platform::detach(db_->run([row](Connection& c) { db::AppStatePersistence::replace(c, row); }),
                    [](std::exception_ptr error) {
-                     logger().e(QStringLiteral("Writing the settings row failed"), error);
+                     qCCritical(lcSettings).noquote()
+                         << withError(QStringLiteral("Writing the settings row failed"), error);
                    });
 }
 
@@ -83,8 +71,9 @@ QCoro::Task<void> AppStatePersistence::applyPending(AppStatePersistence* self,
     self->pending_.pop_front();
     const auto& current = self->state();
     if (current.hasError() || !current.hasValue()) {
-      logger().e(QStringLiteral("A settings change was dropped: the settings could not be loaded"),
-                 current.errorValue());
+      qCCritical(lcSettings).noquote() << withError(
+          QStringLiteral("A settings change was dropped: the settings could not be loaded"),
+          current.errorValue());
       continue;
     }
     self->setData(update(*current.value()));

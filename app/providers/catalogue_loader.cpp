@@ -1,6 +1,6 @@
 #include "providers/catalogue_loader.h"
 
-#include "core/logger.h"
+#include "core/log.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -351,9 +351,9 @@ std::vector<Track> readTrackRows(platform::Connection& c) {
       reader.read(s, rows.back(), dates);
     } catch (const platform::MappingError& e) {
       unreadable.push_back(rows.size() - 1);
-      logger().e(QStringLiteral("Track %1 is left out of the catalogue: %2")
-                     .arg(s.intAt(0))
-                     .arg(QString::fromUtf8(e.what())));
+      qCCritical(lcDb).noquote() << QStringLiteral("Track %1 is left out of the catalogue: %2")
+                                        .arg(s.intAt(0))
+                                        .arg(QString::fromUtf8(e.what()));
     }
     dates.rowDone();
   });

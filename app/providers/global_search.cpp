@@ -6,7 +6,6 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/freed_elsewhere.h"
-#include "core/logger.h"
 #include "core/sort_key.h"
 #include "providers/lookups.h"
 #include "providers/select_data.h"

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "db/track_io.h"
 #include "providers/scanning.h"
@@ -70,8 +70,9 @@ QCoro::Task<void> PictureWriter::setPicture(std::optional<QByteArray> bytes, QLi
       written = co_await std::move(removing);
     }
     if (!written) {
-      logger().e(bytes ? QStringLiteral("The picture could not be written into %1").arg(path)
-                       : QStringLiteral("The picture could not be removed from %1").arg(path));
+      qCCritical(lcTagging).noquote()
+          << (bytes ? QStringLiteral("The picture could not be written into %1").arg(path)
+                    : QStringLiteral("The picture could not be removed from %1").arg(path));
     }
   }
   if (!media.isEmpty()) {

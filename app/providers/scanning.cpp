@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/number_format.h"
 #include "core/paths.h"
 #include "db/db_provider.h"
@@ -130,8 +130,8 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
 QCoro::Task<void> Scanning::runWholeScan(bool full) {
   const std::weak_ptr<bool> alive = alive_;
   platform::ProviderContainer* container = container_;
-  logger().d(QStringLiteral("scan: started, %1")
-                 .arg(full ? QStringLiteral("full") : QStringLiteral("quick")));
+  qCDebug(lcScan).noquote()
+      << QStringLiteral("started, %1").arg(full ? QStringLiteral("full") : QStringLiteral("quick"));
   setState(ScanState{true, false, QStringLiteral("Listing files..."), {}, 0, 0});
   try {
     // The catalogue as it stands before the listing: a file that a watched change adds while
@@ -157,7 +157,7 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
   } catch (...) {
     const QString why = platform::describeError(std::current_exception());
     if (alive.expired()) co_return;
-    logger().e("scan: failed: " + why);
+    qCCritical(lcScan).noquote() << "failed: " + why;
     update([&](ScanState& s) {
       s.isScanning = false;
       s.scanMessage = QStringLiteral("Error scanning files: ") + why;
@@ -191,7 +191,7 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList 
     if (alive.expired()) co_return std::nullopt;
     if (!batch) break;
     for (const ListingFailure& failure : batch->failures) {
-      logger().d("scan: cannot list " + failure.path + ": " + failure.reason);
+      qCDebug(lcScan).noquote() << "cannot list " + failure.path + ": " + failure.reason;
       out.unlisted.append(failure.path);
       out.unreadable.append(ErrorTrackScanResult{failure.path});
     }
@@ -223,7 +223,7 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, T
   Plan work = co_await planned;
   if (alive.expired()) co_return std::nullopt;
   for (const QString& root : work.emptyRoots) {
-    logger().d("scan: " + root + QStringLiteral(" is empty; its tracks are kept"));
+    qCDebug(lcScan).noquote() << root + QStringLiteral(" is empty; its tracks are kept");
     errors.append(ErrorTrackScanResult{root});
   }
   if (!work.emptyRoots.isEmpty()) update([&](ScanState& s) { s.errors = errors; });
@@ -302,10 +302,10 @@ void Scanning::endScan(const Plan& work) {
     s.scanMessage = s.scanTotal > 0 ? formatCount(s.scanTotal) + QStringLiteral(" files scanned.")
                                     : QStringLiteral("No music files found in your library.");
   });
-  logger().d(QStringLiteral("scan: ended, %1 listed, %2 read, %3 stale")
-                 .arg(state().scanTotal)
-                 .arg(work.toScan.size())
-                 .arg(work.stale.size()));
+  qCDebug(lcScan).noquote() << QStringLiteral("ended, %1 listed, %2 read, %3 stale")
+                                   .arg(state().scanTotal)
+                                   .arg(work.toScan.size())
+                                   .arg(work.stale.size());
   if (!work.toScan.isEmpty() || !work.stale.isEmpty()) invalidateForFileChange();
 }
 

@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QTimer>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "providers/tracks.h"
 
 namespace sorvella {
@@ -75,7 +75,7 @@ std::shared_ptr<TagWriteTimer> TagWriting::_makeTimer() {
   return factory(kQuietPeriod, [this, alive] {
     if (alive.expired()) return;
     platform::detach(_flushPendingWrites(), [](std::exception_ptr error) {
-      logger().e(QStringLiteral("Writing tags failed"), error);
+      qCCritical(lcTagging).noquote() << withError(QStringLiteral("Writing tags failed"), error);
     });
   });
 }
@@ -116,7 +116,7 @@ QCoro::Task<void> TagWriting::applyAll(QList<PendingTagWrite> writes) {
       const std::exception_ptr error = std::current_exception();
       const QString message =
           QStringLiteral("Could not write %1: %2").arg(describeWrite(write), describeError(error));
-      logger().e(message);
+      qCCritical(lcTagging).noquote() << message;
       if (alive.expired()) co_return;
       setState(state().copyWith({.lastError = message}));
     }
@@ -148,7 +148,8 @@ bool flushTagWritesBlocking(platform::ProviderContainer& container,
         *finished = true;
       }(writing, done),
       [done](std::exception_ptr error) {
-        logger().e(QStringLiteral("Writing tags before quitting failed"), error);
+        qCCritical(lcTagging).noquote()
+            << withError(QStringLiteral("Writing tags before quitting failed"), error);
         *done = true;
       });
   QElapsedTimer elapsed;
@@ -157,9 +158,11 @@ bool flushTagWritesBlocking(platform::ProviderContainer& container,
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
   }
   if (!*done) {
-    logger().e(QStringLiteral("Quitting before the tag edits were written: they took longer "
-                              "than %1 s")
-                   .arg(limit.count() / 1000));
+    qCCritical(lcTagging).noquote()
+        << QStringLiteral(
+               "Quitting before the tag edits were written: they took longer "
+               "than %1 s")
+               .arg(limit.count() / 1000);
   }
   return *done;
 }

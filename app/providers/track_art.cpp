@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "db/track_io.h"
 #include "platform/reactive/registry.h"
@@ -127,7 +127,8 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
       evictDecoded(*cached);
     }
   } catch (...) {
-    logger().e("Cover cache lookup failed for " + audioPath, std::current_exception());
+    qCCritical(lcCovers).noquote()
+        << withError("Cover cache lookup failed for " + audioPath, std::current_exception());
   }
 
   const QDir folder = QFileInfo(audioPath).absoluteDir();
@@ -139,7 +140,8 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
       auto stored = storeInCache(key, readAll(beside));
       co_return co_await std::move(stored);
     } catch (...) {
-      logger().e("Cannot take the cover " + beside, std::current_exception());
+      qCCritical(lcCovers).noquote()
+          << withError("Cannot take the cover " + beside, std::current_exception());
     }
     break;
   }
@@ -152,7 +154,8 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
       co_return co_await std::move(stored);
     }
   } catch (...) {
-    logger().e("Cannot take the embedded picture of " + audioPath, std::current_exception());
+    qCCritical(lcCovers).noquote()
+        << withError("Cannot take the embedded picture of " + audioPath, std::current_exception());
   }
   co_return std::nullopt;
 }
@@ -171,7 +174,8 @@ QCoro::Task<std::optional<QString>> lookUpTrackArt(platform::ProviderContainer& 
     auto art = container.readFuture(member);
     co_return co_await std::move(art);
   } catch (...) {
-    logger().e("No cover for " + media.path, std::current_exception());
+    qCCritical(lcCovers).noquote()
+        << withError("No cover for " + media.path, std::current_exception());
   }
   co_return std::nullopt;
 }

@@ -12,7 +12,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "state/last_fm_session_key_response.h"
 
 namespace sorvella {
@@ -251,8 +251,9 @@ QCoro::Task<std::optional<LastFmSession>> LastFmApiClient::getSession(QString to
 }
 
 void LastFmApiClient::logSessionFailure(const LastFmHttpError& e) {
-  logger().e(QStringLiteral("LastFmApiClient.getSession: request failed"));
-  logger().e(QStringLiteral("LastFmApiClient.getSession: ") + QString::fromUtf8(e.what()));
+  qCCritical(lcLastfm).noquote() << QStringLiteral("LastFmApiClient.getSession: request failed");
+  qCCritical(lcLastfm).noquote() << QStringLiteral("LastFmApiClient.getSession: ") +
+                                        QString::fromUtf8(e.what());
 }
 
 LastFmSession LastFmApiClient::sessionOf(const QByteArray& body) {
@@ -269,10 +270,13 @@ QCoro::Task<void> LastFmApiClient::sendTrackCall(QString call, Params params) co
   try {
     auto request = send(call, Method::post, signedParams(std::move(params)));
     const QByteArray body = co_await std::move(request);
-    logger().d(QStringLiteral("LastFmApiClient.%1: %2").arg(call, loggedBody(body)));
+    qCDebug(lcLastfm).noquote()
+        << QStringLiteral("LastFmApiClient.%1: %2").arg(call, loggedBody(body));
   } catch (const LastFmHttpError& e) {
-    logger().e(QStringLiteral("LastFmApiClient: ") + QString::fromUtf8(e.what()));
-    logger().e(QStringLiteral("LastFmApiClient.%1 response: %2").arg(call, loggedBody(e.body())));
+    qCCritical(lcLastfm).noquote()
+        << QStringLiteral("LastFmApiClient: ") + QString::fromUtf8(e.what());
+    qCCritical(lcLastfm).noquote()
+        << QStringLiteral("LastFmApiClient.%1 response: %2").arg(call, loggedBody(e.body()));
   }
 }
 

@@ -1,6 +1,6 @@
 #include "services/lastfm_session_key.h"
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "providers/app_state_persistence.h"
 #include "services/credential_store.h"
 
@@ -27,8 +27,8 @@ QCoro::Task<std::optional<QString>> LastFmSessionKey::build(platform::Ref& ref) 
   try {
     stored = co_await store->read();
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("The Last.fm session key cannot be read from the credential store"),
-               e);
+    qCCritical(lcLastfm).noquote() << withError(
+        QStringLiteral("The Last.fm session key cannot be read from the credential store"), e);
     co_return std::nullopt;
   }
   const bool first = std::exchange(firstRead_, false);
@@ -46,7 +46,8 @@ QCoro::Task<std::optional<QString>> LastFmSessionKey::moveKeyFromSettingsRow(
     const AppStatePersistenceData row = co_await container.readFuture(appStatePersistenceProvider);
     key = row.lastFmSessionKey;
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("The settings row cannot be read for a Last.fm session key"), e);
+    qCCritical(lcLastfm).noquote() << withError(
+        QStringLiteral("The settings row cannot be read for a Last.fm session key"), e);
     co_return std::nullopt;
   }
   if (!isKey(key)) co_return std::nullopt;
@@ -55,8 +56,8 @@ QCoro::Task<std::optional<QString>> LastFmSessionKey::moveKeyFromSettingsRow(
     co_await std::move(write);
   } catch (const std::exception& e) {
     // The row keeps the key; it is used from there and moved at a later start.
-    logger().e(QStringLiteral("The Last.fm session key cannot be moved into the credential store"),
-               e);
+    qCCritical(lcLastfm).noquote() << withError(
+        QStringLiteral("The Last.fm session key cannot be moved into the credential store"), e);
     co_return key;
   }
   container.notifier(appStatePersistenceProvider).updateValue(&withoutSessionKey);

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -14,6 +15,16 @@
 #include <qcoro/qcorotask.h>
 
 namespace sorvella::bench {
+
+// The application object, for benchmarks whose main (Google Benchmark's) makes none.
+inline QCoreApplication* benchApp() {
+  static int argc = 1;
+  static char name[] = "sorvella_bench";
+  static char* argv[] = {name, nullptr};
+  static auto* instance = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                       : new QCoreApplication(argc, argv);
+  return instance;
+}
 
 // Runs the event loop until `task` is done and returns its value; the loop sleeps while
 // nothing happens, so waiting costs the UI thread nothing.

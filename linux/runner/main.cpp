@@ -9,12 +9,14 @@
 #include <clocale>
 #include <cstdio>
 
+#include "core/log.h"
 #include "features/root/app_registrations.h"
 #include "features/root/startup_probe.h"
 #include "linux/runner/services.h"
 #include "main.h"
 
 int main(int argc, char** argv) {
+  sorvella::setUpLogOutput();
   QGuiApplication app(argc, argv);
   // libmpv refuses to start unless numbers are formatted the C way.
   std::setlocale(LC_NUMERIC, "C");

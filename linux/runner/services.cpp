@@ -5,7 +5,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "platform/channels/channels.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/directories.h"
@@ -26,8 +26,9 @@ bool registerGuarded(const QString& service, const std::function<void()>& regist
     registration();
     return true;
   } catch (...) {
-    logger().e(QStringLiteral("Registering the %1 service failed; it is left out").arg(service),
-               std::current_exception());
+    qCCritical(lcStartup).noquote() << withError(
+        QStringLiteral("Registering the %1 service failed; it is left out").arg(service),
+        std::current_exception());
     return false;
   }
 }

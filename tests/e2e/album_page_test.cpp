@@ -1,5 +1,6 @@
 // The albums section as a user goes through it: the grid shows the album's cover, a click on
-// the tile opens its album page, "Play" plays the album on the sound server, back returns.
+// the tile opens its album page, "Play" plays the album on the sound server, back returns; the
+// player bar's title and the tile menu's "Go to album" open the page too.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -15,9 +16,11 @@ TEST_F(DesktopTest, AnAlbumTileOpensItsPageWhosePlayButtonPlaysTheAlbum) {
   // The fixture embeds a red cover.
   const std::vector<qint64> ids = session().seedLibrary({"tagged.flac"});
   session().startOnSection(QStringLiteral("albums"));
-  const auto rows = session().queryCatalogue("SELECT album FROM tracks WHERE id = ?", {ids[0]});
+  const auto rows =
+      session().queryCatalogue("SELECT album, title FROM tracks WHERE id = ?", {ids[0]});
   ASSERT_EQ(rows.size(), 1);
   const QString album = rows.front().value(0).toString();
+  const QString title = rows.front().value(1).toString();
   ASSERT_FALSE(album.isEmpty());
 
   // The tile's cover shows the embedded picture.
@@ -48,6 +51,17 @@ TEST_F(DesktopTest, AnAlbumTileOpensItsPageWhosePlayButtonPlaysTheAlbum) {
   session().clickControl("Back");
   session().waitForControlGone("Edit tags");
   session().waitForControl(album, kLongWait, "push button");
+
+  // The player bar's title opens the album page of the playing track, and so does the
+  // tile menu's "Go to album".
+  session().clickControl(title, 1, "link");
+  session().waitForControl("Edit tags");
+  session().clickControl("Back");
+  session().waitForControlGone("Edit tags");
+  session().hoverControl(album, "push button");
+  session().clickControl("More");
+  session().clickControl("Go to album");
+  session().waitForControl("Edit tags");
   EXPECT_EQ(session().quit(), 0);
 }
 

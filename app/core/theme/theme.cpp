@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "core/hex_color.h"
-#include "core/logger.h"
 
 namespace sorvella {
 
@@ -20,11 +19,14 @@ struct TypeStyle {
 // The Material 3 type scale (2021).
 const QHash<QString, TypeStyle>& typeScale() {
   static const QHash<QString, TypeStyle> scale{
-      {"displayLarge", {57, 400, -0.25}}, {"displayMedium", {45, 400, 0}}, {"displaySmall", {36, 400, 0}},
-      {"headlineLarge", {32, 400, 0}},    {"headlineMedium", {28, 400, 0}}, {"headlineSmall", {24, 400, 0}},
-      {"titleLarge", {22, 400, 0}},       {"titleMedium", {16, 500, 0.15}}, {"titleSmall", {14, 500, 0.1}},
-      {"labelLarge", {14, 500, 0.1}},     {"labelMedium", {12, 500, 0.5}},  {"labelSmall", {11, 500, 0.5}},
-      {"bodyLarge", {16, 400, 0.5}},      {"bodyMedium", {14, 400, 0.25}},  {"bodySmall", {12, 400, 0.4}},
+      {"displayLarge", {57, 400, -0.25}}, {"displayMedium", {45, 400, 0}},
+      {"displaySmall", {36, 400, 0}},     {"headlineLarge", {32, 400, 0}},
+      {"headlineMedium", {28, 400, 0}},   {"headlineSmall", {24, 400, 0}},
+      {"titleLarge", {22, 400, 0}},       {"titleMedium", {16, 500, 0.15}},
+      {"titleSmall", {14, 500, 0.1}},     {"labelLarge", {14, 500, 0.1}},
+      {"labelMedium", {12, 500, 0.5}},    {"labelSmall", {11, 500, 0.5}},
+      {"bodyLarge", {16, 400, 0.5}},      {"bodyMedium", {14, 400, 0.25}},
+      {"bodySmall", {12, 400, 0.4}},
   };
   return scale;
 }
@@ -62,13 +64,17 @@ Theme* Theme::create(QQmlEngine*, QJSEngine*) {
 
 void Theme::loadIconFonts() {
   if (!symbolsOutlined_.isEmpty()) return;
-  symbolsOutlined_ = loadFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill0.ttf"), QStringLiteral("sans"));
-  symbolsFilled_ = loadFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill1.ttf"), symbolsOutlined_);
-  symbolsSharp_ = loadFont(QStringLiteral(":/fonts/MaterialSymbolsSharp-Fill0-W600.ttf"), symbolsOutlined_);
+  symbolsOutlined_ =
+      loadFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill0.ttf"), QStringLiteral("sans"));
+  symbolsFilled_ =
+      loadFont(QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill1.ttf"), symbolsOutlined_);
+  symbolsSharp_ =
+      loadFont(QStringLiteral(":/fonts/MaterialSymbolsSharp-Fill0-W600.ttf"), symbolsOutlined_);
   symbolWeights_[{0, 400}] = symbolsOutlined_;
   symbolWeights_[{1, 400}] = symbolsFilled_;
   for (const auto& [fill, weight] : {std::pair{0, 200}, std::pair{0, 700}, std::pair{1, 900}}) {
-    const QString path = QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill%1-W%2.ttf").arg(fill).arg(weight);
+    const QString path =
+        QStringLiteral(":/fonts/MaterialSymbolsOutlined-Fill%1-W%2.ttf").arg(fill).arg(weight);
     const QString family = loadFont(path, QString());
     if (!family.isEmpty()) symbolWeights_[{fill, weight}] = family;
   }
@@ -98,10 +104,18 @@ QColor Theme::role(const char* name) const {
   return it == scheme_.roles.end() ? QColor() : QColor::fromRgba(it->second);
 }
 
-QColor Theme::inactive() const { return withAlpha(onSurface(), dark() ? 0.4 : 0.3); }
-QColor Theme::divider() const { return QColor::fromRgba(dark() ? 0xFF616161 : 0xFFE0E0E0); }
-QColor Theme::railBorder() const { return QColor::fromRgba(dark() ? 0xFF333333 : 0xFFE0E0E0); }
-QColor Theme::lighterTextGray() const { return QColor::fromRgba(dark() ? 0xFF999999 : 0xFF888888); }
+QColor Theme::inactive() const {
+  return withAlpha(onSurface(), dark() ? 0.4 : 0.3);
+}
+QColor Theme::divider() const {
+  return QColor::fromRgba(dark() ? 0xFF616161 : 0xFFE0E0E0);
+}
+QColor Theme::railBorder() const {
+  return QColor::fromRgba(dark() ? 0xFF333333 : 0xFFE0E0E0);
+}
+QColor Theme::lighterTextGray() const {
+  return QColor::fromRgba(dark() ? 0xFF999999 : 0xFF888888);
+}
 
 QColor Theme::navigationBarBackground() const {
   // The surface with on-surface laid over it at the tint opacity of elevation 3 (8 %).

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "db/schema.h"
 #include "db/tables/app_state_persistence_table.h"
 #include "db/tables/artist_images_table.h"
@@ -40,7 +40,8 @@ StepDispatcher migrationSteps(std::vector<MigrationStep> steps) {
     const int target = current + 1;
     Migrator migrator(c, target);
     steps[size_t(current - 1)](migrator);
-    logger().d(QStringLiteral("Catalogue schema upgraded from %1 to %2").arg(current).arg(target));
+    qCDebug(lcDb).noquote()
+        << QStringLiteral("Catalogue schema upgraded from %1 to %2").arg(current).arg(target);
     return target;
   };
 }

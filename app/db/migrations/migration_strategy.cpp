@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "db/migrations/damaged_catalogue_error.h"
 #include "db/schema.h"
 
@@ -22,8 +22,8 @@ void addMissingColumns(Connection& c) {
       if (stored.contains(column.name)) continue;
       // Only a file that skipped a column on its way up gets here (a version-9 file never
       // received `last_fm_user`).
-      logger().d("Catalogue table " + table->name + " lacked column " + column.name +
-                 ", adding it");
+      qCDebug(lcDb).noquote() << "Catalogue table " + table->name + " lacked column " +
+                                     column.name + ", adding it";
       c.executeScript("ALTER TABLE \"" + table->name + "\" ADD COLUMN " + columnDefinition(column) +
                       ';');
     }

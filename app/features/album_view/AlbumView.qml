@@ -78,6 +78,12 @@ Item {
             boundsBehavior: Flickable.DragOverBounds
             ScrollBar.vertical: ScrollBar {}
 
+            // The head block grows as its cover and texts load; until the user scrolls, the page
+            // stays at its top rather than where the first row was.
+            property bool userMoved: false
+            onMovementStarted: userMoved = true
+            onOriginYChanged: if (!userMoved) positionViewAtBeginning()
+
             header: Item {
                 width: ListView.view.width
                 implicitHeight: head.implicitHeight + (root.wide ? 16 : 0)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
@@ -26,7 +26,7 @@ AlbumViewState::~AlbumViewState() = default;
 void AlbumViewState::componentComplete() {
   complete_ = true;
   if (!container_) {
-    logger().e(QStringLiteral("AlbumViewState: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("AlbumViewState: no provider container");
     return;
   }
   settingsSub_ = container_->listenSelect(

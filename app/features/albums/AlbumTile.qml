@@ -74,7 +74,8 @@ Item {
                 objectName: "albumTileOverlay"
                 readonly property bool shown: cover.hovered || cover.menuOpen
                 anchors.fill: parent
-                visible: tile.hasTracks && opacity > 0
+                // Its buttons take presses from the moment the pointer is over the cover.
+                visible: tile.hasTracks && (shown || opacity > 0)
                 opacity: shown ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 100 } }
                 radius: 4

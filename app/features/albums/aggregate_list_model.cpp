@@ -3,17 +3,18 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-#include "core/logger.h"
-#include "providers/playback/app_state_notifier.h"
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
-#include "providers/tracks.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/playback/app_state_notifier.h"
+#include "providers/tracks.h"
 
 namespace sorvella {
 
 namespace {
 
-QCoro::Task<void> playWork(platform::ProviderContainer* container, ClassicalWork work, quint32 pick) {
+QCoro::Task<void> playWork(platform::ProviderContainer* container, ClassicalWork work,
+                           quint32 pick) {
   auto loading = container->readFuture(tracksProvider);
   const TracksState catalogue = co_await std::move(loading);
   std::vector<Track> tracks = performanceOf(catalogue.tracksById, work, pick);
@@ -59,7 +60,7 @@ std::vector<Track> performanceOf(const TrackMap& tracks, const ClassicalWork& wo
 void AggregateListModel::componentComplete() {
   container_ = platform::containerForQml();
   if (!container_) {
-    logger().e(QStringLiteral("AggregateListModel: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("AggregateListModel: no provider container");
     return;
   }
   if (const auto k = aggregateExtractorFromName(extractor_)) kind_ = *k;
@@ -86,15 +87,20 @@ void AggregateListModel::setFilter(const QString& text) {
   watch();
 }
 
-int AggregateListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int AggregateListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
 
 QVariant AggregateListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) return {};
   const AggregateCount& row = rows_[index.row()];
   switch (role) {
-    case ValueRole: return row.value.value_or(QString());
-    case HasValueRole: return row.value.has_value();
-    case CountRole: return row.count;
+    case ValueRole:
+      return row.value.value_or(QString());
+    case HasValueRole:
+      return row.value.has_value();
+    case CountRole:
+      return row.count;
   }
   return {};
 }
@@ -106,7 +112,7 @@ QHash<int, QByteArray> AggregateListModel::roleNames() const {
 void WorksListModel::componentComplete() {
   container_ = platform::containerForQml();
   if (!container_) {
-    logger().e(QStringLiteral("WorksListModel: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("WorksListModel: no provider container");
     return;
   }
   sub_ = container_->listen(
@@ -140,18 +146,24 @@ void WorksListModel::playRandomWork() {
                         QStringLiteral("Playing a work"));
 }
 
-int WorksListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int WorksListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
 
 QVariant WorksListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) return {};
   const ClassicalWork& row = rows_[index.row()];
   switch (role) {
-    case WorkRole: return row.work;
-    case ComposerRole: return row.composer;
+    case WorkRole:
+      return row.work;
+    case ComposerRole:
+      return row.composer;
   }
   return {};
 }
 
-QHash<int, QByteArray> WorksListModel::roleNames() const { return {{WorkRole, "work"}, {ComposerRole, "composer"}}; }
+QHash<int, QByteArray> WorksListModel::roleNames() const {
+  return {{WorkRole, "work"}, {ComposerRole, "composer"}};
+}
 
 }  // namespace sorvella

@@ -1,6 +1,6 @@
 #include "features/albums/album_filters.h"
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "providers/aggregates.h"
 
 namespace sorvella {
@@ -9,7 +9,7 @@ QVariantMap AlbumFilters::ofAggregate(const QString& extractor, const QVariant& 
   const auto kind = aggregateExtractorFromName(extractor);
   if (!kind) {
     // An unknown kind would otherwise open a grid of every album without a word.
-    logger().e(QStringLiteral("AlbumFilters: no aggregate kind ") + extractor);
+    qCCritical(lcUi).noquote() << QStringLiteral("AlbumFilters: no aggregate kind ") + extractor;
     return albumsFilterToVariant(AlbumsFilter{.limit = 0});
   }
   const bool none = !value.isValid() || value.isNull();

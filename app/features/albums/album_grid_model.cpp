@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/app_state_persistence.h"
@@ -76,7 +76,7 @@ AlbumGridModel::~AlbumGridModel() = default;
 void AlbumGridModel::componentComplete() {
   container_ = platform::containerForQml();
   if (!container_) {
-    logger().e(QStringLiteral("AlbumGridModel: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("AlbumGridModel: no provider container");
     return;
   }
   search_ = albumsFilterFromVariant(filter_);

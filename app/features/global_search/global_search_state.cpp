@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/aggregates.h"
@@ -16,7 +16,7 @@ GlobalSearchState::GlobalSearchState(QObject* parent) : GlobalSearchState(nullpt
 GlobalSearchState::GlobalSearchState(platform::ProviderContainer* container, QObject* parent)
     : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) {
-    logger().e(QStringLiteral("GlobalSearchState: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("GlobalSearchState: no provider container");
     return;
   }
   querySub_ = container_->listen(
@@ -41,7 +41,8 @@ GlobalSearchState::~GlobalSearchState() = default;
 void GlobalSearchState::onResults(const platform::AsyncValue<GlobalSearchResults>& value) {
   if (value.hasError()) {
     // The previous results (none before the first ones came) stay under the failure.
-    if (!failed_) logger().e(QStringLiteral("The search failed: ") + value.errorText());
+    if (!failed_)
+      qCCritical(lcUi).noquote() << QStringLiteral("The search failed: ") + value.errorText();
     failed_ = true;
   } else if (value.hasData()) {
     failed_ = false;
@@ -131,7 +132,8 @@ QVariantMap GlobalSearchState::namePage(const QString& kind, const QString& name
   } else if (const auto extractor = aggregateExtractorFromName(kind)) {
     filter = albumFilter(*extractor, name);
   } else {
-    logger().e(QStringLiteral("No album filter for search results of kind ") + kind);
+    qCCritical(lcUi).noquote() << QStringLiteral("No album filter for search results of kind ") +
+                                      kind;
     filter.limit = 0;
   }
   page.insert(QStringLiteral("filter"), albumsFilterToVariant(filter));

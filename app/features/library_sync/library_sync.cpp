@@ -15,7 +15,7 @@
 
 #include "core/audio_codec.h"
 #include "core/file_extension.h"
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/app_state_persistence.h"
@@ -202,7 +202,8 @@ QCoro::Task<void> LibrarySync::listFiles() {
   } catch (const CompanionError& e) {
     if (!*alive) co_return;
     if (e.kind() != CompanionError::Kind::aborted)
-      logger().e(QStringLiteral("Listing the companion's files failed"), e);
+      qCCritical(lcSync).noquote()
+          << withError(QStringLiteral("Listing the companion's files failed"), e);
     const std::optional<QString> message =
         e.kind() == CompanionError::Kind::aborted ? std::nullopt
         : e.kind() == CompanionError::Kind::connection
@@ -276,7 +277,8 @@ QCoro::Task<void> LibrarySync::downloadLoop() {
       try {
         library_sync::removeEmptyFolders(Paths::mediaRootPath());
       } catch (const std::exception& e) {
-        logger().e(QStringLiteral("Removing empty folders after a sync failed"), e);
+        qCCritical(lcSync).noquote()
+            << withError(QStringLiteral("Removing empty folders after a sync failed"), e);
       }
     }
     if (!more) co_return;
@@ -320,7 +322,7 @@ QCoro::Task<void> LibrarySync::process(LibrarySyncFile file) {
     const QFileInfo status(*local);
     if (status.exists() && status.lastModified().toSecsSinceEpoch() * 1000 >= file.lastModified &&
         status.size() == file.size) {
-      logger().d(QStringLiteral("skipping ") + file.path);
+      qCDebug(lcSync).noquote() << QStringLiteral("skipping ") + file.path;
       removeFromSync(file);
       co_return;
     }
@@ -335,7 +337,8 @@ QCoro::Task<void> LibrarySync::process(LibrarySyncFile file) {
     const auto* companion = dynamic_cast<const CompanionError*>(&e);
     if (companion && companion->kind() == CompanionError::Kind::aborted) co_return;
     update([](LibrarySyncState& s) { ++s.errors; });
-    logger().e(QStringLiteral("Downloading ") + file.path + QStringLiteral(" failed"), e);
+    qCCritical(lcSync).noquote() << withError(
+        QStringLiteral("Downloading ") + file.path + QStringLiteral(" failed"), e);
   }
 }
 

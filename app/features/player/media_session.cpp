@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <cmath>
 
-#include "core/logger.h"
-#include "providers/playback/app_state_notifier.h"
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/services.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/playback/app_state_notifier.h"
 
 namespace sorvella {
 
@@ -44,12 +44,13 @@ LoopMode fromMpris(MprisLoopStatus status) {
 
 }  // namespace
 
-PlaybackMediaSession::PlaybackMediaSession(platform::ProviderContainer& container, QString serviceName,
-                                           QObject* parent)
+PlaybackMediaSession::PlaybackMediaSession(platform::ProviderContainer& container,
+                                           QString serviceName, QObject* parent)
     : QObject(parent),
       container_(container),
       appState_(container.notifier(appStateProvider)),
-      service_({std::move(serviceName), QStringLiteral("Sorvella"), QStringLiteral("sorvella"), false}) {
+      service_(
+          {std::move(serviceName), QStringLiteral("Sorvella"), QStringLiteral("sorvella"), false}) {
   const auto player = appState_.player();
   AudioPlayer* p = player.get();
   service_.setPositionSource([p] { return p->position() * 1000; });
@@ -83,22 +84,26 @@ PlaybackMediaSession::PlaybackMediaSession(platform::ProviderContainer& containe
           [this, run] { run(appState_.seekToNext(), "Media key: next"); });
   connect(&service_, &platform::MprisService::previousRequested, this,
           [this, run] { run(appState_.seekToPrevious(), "Media key: previous"); });
-  connect(&service_, &platform::MprisService::seekRequested, this, [player, run](qint64 us) {
-    run(player->seek(us / 1000), "Media key: seek");
-  });
+  connect(&service_, &platform::MprisService::seekRequested, this,
+          [player, run](qint64 us) { run(player->seek(us / 1000), "Media key: seek"); });
   connect(&service_, &platform::MprisService::loopStatusRequested, this,
           [p](MprisLoopStatus s) { p->setLoopMode(fromMpris(s)); });
   connect(&service_, &platform::MprisService::shuffleRequested, this,
           [p](bool on) { p->setShuffleModeEnabled(on); });
-  connect(&service_, &platform::MprisService::volumeRequested, this, [p](double v) { p->setVolume(v); });
+  connect(&service_, &platform::MprisService::volumeRequested, this,
+          [p](double v) { p->setVolume(v); });
 
   sinceLastPosition_.start();
   refresh();
 }
 
-PlaybackMediaSession::~PlaybackMediaSession() { service_.stop(); }
+PlaybackMediaSession::~PlaybackMediaSession() {
+  service_.stop();
+}
 
-bool PlaybackMediaSession::start(const QDBusConnection& bus) { return service_.start(bus); }
+bool PlaybackMediaSession::start(const QDBusConnection& bus) {
+  return service_.start(bus);
+}
 
 platform::MprisState PlaybackMediaSession::currentState() const {
   const auto player = appState_.player();
@@ -120,7 +125,8 @@ platform::MprisState PlaybackMediaSession::currentState() const {
     if (!item->artist.isEmpty()) m.artists = {item->artist};
     if (item->genre && !item->genre->isEmpty()) m.genres = {*item->genre};
     if (item->artUri) m.artUrl = *item->artUri;
-  } else if (const auto& track = appState_.state().currentTrack; track && QString::number(track->id) == entry->tag) {
+  } else if (const auto& track = appState_.state().currentTrack;
+             track && QString::number(track->id) == entry->tag) {
     m.title = track->title;
     m.album = track->album;
     if (!track->artist.isEmpty()) m.artists = {track->artist};
@@ -128,8 +134,8 @@ platform::MprisState PlaybackMediaSession::currentState() const {
   }
   if (const auto duration = player->duration()) {
     m.lengthUs = *duration * 1000;
-  } else if (const auto& track = appState_.state().currentTrack; track && track->duration &&
-                                                                 QString::number(track->id) == entry->tag) {
+  } else if (const auto& track = appState_.state().currentTrack;
+             track && track->duration && QString::number(track->id) == entry->tag) {
     m.lengthUs = qint64(std::llround(*track->duration * 1e6));
   }
   s.metadata = m;
@@ -141,7 +147,9 @@ platform::MprisState PlaybackMediaSession::currentState() const {
   return s;
 }
 
-void PlaybackMediaSession::refresh() { service_.setState(currentState()); }
+void PlaybackMediaSession::refresh() {
+  service_.setState(currentState());
+}
 
 void PlaybackMediaSession::onPosition(qint64 positionMs) {
   // Clients extrapolate the position from the play state; only a jump (a seek, a restart of
@@ -160,7 +168,9 @@ void registerPlaybackMediaSession() {
     if (!container) throw std::runtime_error("The media session needs the root provider container");
     session = new PlaybackMediaSession(*container, kMprisServiceName, QCoreApplication::instance());
     if (!session->start())
-      logger().e(QStringLiteral("The desktop's media controls are not available: ") + session->errorString());
+      qCCritical(lcUi).noquote() << QStringLiteral(
+                                        "The desktop's media controls are not available: ") +
+                                        session->errorString();
     co_return;
   }});
 }

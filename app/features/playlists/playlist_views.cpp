@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <random>
 
-#include "core/logger.h"
 #include "db/track_display.h"
 #include "db/track_io.h"
 #include "features/albums/album_grid_model.h"

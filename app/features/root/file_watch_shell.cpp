@@ -3,19 +3,17 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "core/logger.h"
-#include "providers/library_locations.h"
-#include "providers/scanning.h"
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/library_locations.h"
+#include "providers/scanning.h"
 
 namespace sorvella {
 
 FileWatchShellState::FileWatchShellState(QObject* parent, platform::ProviderContainer* container,
                                          std::chrono::milliseconds tick)
-    : QObject(parent),
-      container_(platform::containerForQml(container)),
-      tick_(tick) {
+    : QObject(parent), container_(platform::containerForQml(container)), tick_(tick) {
   if (!container_) return;
   // The value already there is not followed: the first one to follow is the list once loaded.
   subscription_ = container_->listen(
@@ -62,7 +60,7 @@ void FileWatchShellState::follow(const platform::AsyncValue<QList<LibraryLocatio
                               QStringLiteral("Scan after lost changes"));
       });
       if (!watcher->start()) {
-        logger().d("watch: cannot watch " + folder + ": " + watcher->errorString());
+        qCDebug(lcWatch).noquote() << "cannot watch " + folder + ": " + watcher->errorString();
         continue;
       }
       watchers_.push_back(std::move(watcher));
@@ -82,7 +80,7 @@ void FileWatchShellState::startupScan() {
       [](platform::ProviderContainer* c, QPointer<FileWatchShellState> shell) -> QCoro::Task<void> {
         auto scan = c->notifier(scanningProvider).scanAllFiles();
         co_await std::move(scan);
-        logger().d(QStringLiteral("watch: start-up scan done"));
+        qCDebug(lcWatch).noquote() << QStringLiteral("start-up scan done");
         if (shell) emit shell->startupScanFinished();
       }(container, self),
       QStringLiteral("Start-up scan"));

@@ -1,6 +1,6 @@
 #include "features/root/root_persistence.h"
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "features/root/shell_wiring.h"
 #include "platform/reactive/qml_container.h"
 
@@ -17,7 +17,8 @@ void RootPersistence::componentComplete() {
     try {
       co_await shell::restorePlayQueue(*c);
     } catch (...) {
-      logger().e(QStringLiteral("Restoring the play queue failed"), std::current_exception());
+      qCCritical(lcAudio).noquote()
+          << withError(QStringLiteral("Restoring the play queue failed"), std::current_exception());
     }
   }(container);
   (void)task;

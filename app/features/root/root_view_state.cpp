@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/window_service.h"
@@ -10,7 +10,8 @@
 
 namespace sorvella {
 
-QCoro::Task<void> saveWindowPosition(platform::WindowService& window, platform::ProviderContainer& container) {
+QCoro::Task<void> saveWindowPosition(platform::WindowService& window,
+                                     platform::ProviderContainer& container) {
   const QSizeF size = co_await window.getSize();
   const QPointF position = co_await window.getPosition();
   const auto x = static_cast<qint64>(std::trunc(position.x()));
@@ -41,7 +42,8 @@ void RootViewState::componentComplete() {
       connections_ << connect(&window, signal, this, &RootViewState::save);
     }
   } catch (...) {
-    logger().e(QStringLiteral("The root view cannot follow the window"), std::current_exception());
+    qCCritical(lcUi).noquote() << withError(
+        QStringLiteral("The root view cannot follow the window"), std::current_exception());
   }
   if (dark_) {
     const bool d = *dark_;
@@ -57,7 +59,8 @@ void RootViewState::save() {
     try {
       co_await saveWindowPosition(platform::windowService(), *c);
     } catch (...) {
-      logger().e(QStringLiteral("Saving the window position failed"), std::current_exception());
+      qCCritical(lcUi).noquote() << withError(QStringLiteral("Saving the window position failed"),
+                                              std::current_exception());
     }
   }(container);
   (void)task;
@@ -73,14 +76,16 @@ void RootViewState::setDark(bool dark) {
       co_await platform::windowService().setBrightness(d ? platform::WindowBrightness::dark
                                                          : platform::WindowBrightness::light);
     } catch (...) {
-      logger().e(QStringLiteral("Setting the window's brightness failed"), std::current_exception());
+      qCCritical(lcUi).noquote() << withError(
+          QStringLiteral("Setting the window's brightness failed"), std::current_exception());
     }
   }(dark);
   (void)task;
 }
 
 bool RootViewState::isPlayPauseKey(int key, Qt::KeyboardModifiers modifiers) {
-  const auto held = modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+  const auto held =
+      modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
   return key == Qt::Key_Space && held == Qt::NoModifier;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "features/root/navigation_keys.h"
 #include "features/root/root_navigation.h"
@@ -78,7 +78,8 @@ void StartupSequence::componentComplete() {
       if (!c) throw std::runtime_error("There is no root provider container");
       ok = co_await runStartup(*c, std::move(steps));
     } catch (...) {
-      logger().e(QStringLiteral("Start-up failed"), std::current_exception());
+      qCCritical(lcStartup).noquote()
+          << withError(QStringLiteral("Start-up failed"), std::current_exception());
       message = describeError(std::current_exception());
     }
     if (!self) co_return;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/window_service.h"
 #include "platform/reactive/qml_container.h"
@@ -88,7 +88,8 @@ void WindowRestore::componentComplete() {
         emit self->restoredChanged();
       }
     } catch (...) {
-      logger().e(QStringLiteral("Restoring the window failed"), std::current_exception());
+      qCCritical(lcUi).noquote() << withError(QStringLiteral("Restoring the window failed"),
+                                              std::current_exception());
     }
   }(self);
   (void)task;

@@ -3,14 +3,14 @@
 #include <QPointer>
 
 #include "core/lastfm_config.h"
-#include "core/logger.h"
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/services.h"
+#include "platform/reactive/qml_container.h"
 #include "providers/app_state_persistence.h"
 #include "services/credential_store.h"
 #include "services/lastfm_api_client.h"
 #include "services/lastfm_session_key.h"
-#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -88,7 +88,8 @@ QCoro::Task<void> LastFmSettingsState::getAuthToken() {
     token = co_await client.getAuthToken();
     if (token) page = client.authUriForToken(*token);
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("Requesting a Last.fm token failed"), e);
+    qCCritical(lcLastfm).noquote()
+        << withError(QStringLiteral("Requesting a Last.fm token failed"), e);
   }
   if (!self) co_return;
   if (!token || !page) {
@@ -102,7 +103,8 @@ QCoro::Task<void> LastFmSettingsState::getAuthToken() {
     auto open = platform::linksService().openUrl(*page);
     co_await std::move(open);
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("Opening the Last.fm authorisation page failed"), e);
+    qCCritical(lcLastfm).noquote()
+        << withError(QStringLiteral("Opening the Last.fm authorisation page failed"), e);
   }
 }
 
@@ -116,7 +118,8 @@ QCoro::Task<void> LastFmSettingsState::getSession() {
     auto request = client.getSession(*token_);
     session = co_await std::move(request);
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("Requesting a Last.fm session failed"), e);
+    qCCritical(lcLastfm).noquote()
+        << withError(QStringLiteral("Requesting a Last.fm session failed"), e);
     co_return;
   }
   // Not granted yet: nothing changes, and the user can try again.
@@ -125,7 +128,8 @@ QCoro::Task<void> LastFmSettingsState::getSession() {
     auto save = saveLastFmSessionKey(*c, session->key);
     co_await std::move(save);
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("Storing the Last.fm session key failed"), e);
+    qCCritical(lcLastfm).noquote()
+        << withError(QStringLiteral("Storing the Last.fm session key failed"), e);
     if (self) setError(QString::fromUtf8(e.what()));
     co_return;
   }
@@ -144,7 +148,8 @@ QCoro::Task<void> LastFmSettingsState::signOut() {
   try {
     co_await clearLastFmSessionKey(*container_);
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("Removing the Last.fm session key failed"), e);
+    qCCritical(lcLastfm).noquote()
+        << withError(QStringLiteral("Removing the Last.fm session key failed"), e);
     if (self) setError(QString::fromUtf8(e.what()));
     co_return;
   }

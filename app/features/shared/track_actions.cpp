@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "core/tagged_properties.h"
 #include "db/track_io.h"
@@ -128,7 +128,8 @@ TrackActions::TrackActions(QObject* parent) : TrackActions(nullptr, parent) {}
 
 TrackActions::TrackActions(platform::ProviderContainer* container, QObject* parent)
     : QObject(parent), container_(platform::containerForQml(container)) {
-  if (!container_) logger().e(QStringLiteral("TrackActions: no provider container"));
+  if (!container_)
+    qCCritical(lcUi).noquote() << QStringLiteral("TrackActions: no provider container");
 }
 
 TrackActions::~TrackActions() {

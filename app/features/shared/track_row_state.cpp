@@ -1,12 +1,12 @@
 #include "features/shared/track_row_state.h"
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "db/track_display.h"
 #include "db/track_ratings.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
-#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -25,7 +25,7 @@ TrackRowState::TrackRowState(QObject* parent) : TrackRowState(nullptr, parent) {
 TrackRowState::TrackRowState(platform::ProviderContainer* container, QObject* parent)
     : QObject(parent), container_(platform::containerForQml(container)) {
   if (!container_) {
-    logger().e(QStringLiteral("TrackRowState: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("TrackRowState: no provider container");
     return;
   }
   playbackSub_ = container_->listenSelect(

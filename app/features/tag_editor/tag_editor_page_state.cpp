@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/work_guess.h"
 #include "features/root/root_navigation.h"
 #include "features/tag_editor/tag_editor_fields.h"
@@ -235,7 +235,7 @@ QCoro::Task<void> TagEditorPageState::writePicture(std::optional<QByteArray> byt
     co_await std::move(writing);
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
-    logger().e(QStringLiteral("Setting the picture failed"), e);
+    qCCritical(lcTagging).noquote() << withError(QStringLiteral("Setting the picture failed"), e);
   }
   if (alive.expired()) co_return;
   setPictureError(failure);
@@ -264,7 +264,7 @@ QCoro::Task<void> TagEditorPageState::choosePicture() {
     auto choosing = platform::chooseFile({"jpg", "jpeg", "png"});
     chosen = co_await std::move(choosing);
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("The picture chooser failed"), e);
+    qCCritical(lcTagging).noquote() << withError(QStringLiteral("The picture chooser failed"), e);
     if (!alive.expired()) setPictureError(QString::fromUtf8(e.what()));
     co_return;
   }

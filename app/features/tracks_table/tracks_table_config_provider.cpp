@@ -1,6 +1,6 @@
 #include "features/tracks_table/tracks_table_config_provider.h"
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "providers/app_state_persistence.h"
 
@@ -33,11 +33,13 @@ QCoro::Task<void> TracksTableConfig::load(TracksTableConfig* self, std::shared_p
         TracksTableConfiguration::fromStoredText(*row.tracksTableState);
     self->setState(std::move(loaded));
   } catch (const TracksTableConfigurationError& e) {
-    logger().e(QStringLiteral("The stored tracks-table configuration is not used"), e);
+    qCCritical(lcSettings).noquote()
+        << withError(QStringLiteral("The stored tracks-table configuration is not used"), e);
   } catch (...) {
     if (*alive)
-      logger().e(QStringLiteral("Loading the tracks-table configuration failed"),
-                 std::current_exception());
+      qCCritical(lcSettings).noquote()
+          << withError(QStringLiteral("Loading the tracks-table configuration failed"),
+                       std::current_exception());
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "features/tracks_table/tracks_table_cells.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
 #include "platform/channels/crash_reports.h"
@@ -46,7 +46,7 @@ TracksTableModel::~TracksTableModel() {
 void TracksTableModel::attach() {
   container_ = platform::containerForQml();
   if (!container_) {
-    logger().e(QStringLiteral("TracksTableModel: no provider container"));
+    qCCritical(lcUi).noquote() << QStringLiteral("TracksTableModel: no provider container");
     return;
   }
   TracksTableViews::mount(key_, [this] { return viewWidth_; });

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/lookups.h"
 #include "providers/playback/play_reporter.h"

@@ -3,7 +3,7 @@
 #include <QLocale>
 
 #include "core/lastfm_config.h"
-#include "core/logger.h"
+#include "core/log.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
 #include "services/lastfm_api_client.h"
@@ -65,7 +65,8 @@ QCoro::Task<void> PlayReporter::updateNowPlaying(qint64 trackId) {
   LastFmApiClient client(**key.value(), c.read(lastFmConfigProvider));
   // Not awaited: the notice must never hold up the play queue.
   platform::detach(client.updateNowPlaying(*track), [](std::exception_ptr error) {
-    logger().e(QStringLiteral("Sending now-playing to Last.fm failed"), error);
+    qCCritical(lcLastfm).noquote()
+        << withError(QStringLiteral("Sending now-playing to Last.fm failed"), error);
   });
 }
 
@@ -75,7 +76,8 @@ QCoro::Task<void> PlayReporter::updatePlayPosition(qint64 positionSeconds) {
   try {
     sessionKey = co_await c.readFuture(lastFmSessionKeyProvider);
   } catch (const std::exception& e) {
-    logger().e(QStringLiteral("The Last.fm session key is not available"), e);
+    qCCritical(lcLastfm).noquote()
+        << withError(QStringLiteral("The Last.fm session key is not available"), e);
   }
   if (!sessionKey) co_return;
 
@@ -87,10 +89,10 @@ QCoro::Task<void> PlayReporter::updatePlayPosition(qint64 positionSeconds) {
   if (!inScrobbleWindow(positionSeconds, track->duration)) co_return;
 
   const double d = track->duration.value_or(1.0);
-  logger().d(
-      QStringLiteral("SCROBBLE: %1, %2, %3")
-          .arg(QString::number(track->id), idText(previous),
-               QString::number(double(positionSeconds) / d, 'g', QLocale::FloatingPointShortest)));
+  qCDebug(lcLastfm).noquote() << QStringLiteral("SCROBBLE: %1, %2, %3")
+                                     .arg(QString::number(track->id), idText(previous),
+                                          QString::number(double(positionSeconds) / d, 'g',
+                                                          QLocale::FloatingPointShortest));
   // Set before the request goes out, so a tick during the request does not scrobble again.
   setLastScrobbled(track->id);
   std::optional<QDateTime> start =

@@ -1,30 +1,16 @@
 #include "providers/playback/play_state_persistence.h"
 
-#include <stdexcept>
-
-#include "core/logger.h"
+#include "core/log.h"
+#include "db/single_rows.h"
 
 namespace sorvella {
 
 using platform::Connection;
 
-namespace {
-
-PlayStatePersistenceData readOrInsertRow(Connection& c) {
-  if (auto row = db::PlayStatePersistence::readRow(c)) return *row;
-  const qint64 id = db::PlayStatePersistence::insertDefaultRow(c);
-  auto inserted = db::PlayStatePersistence::selectFirst(
-      c, QStringLiteral("SELECT * FROM \"play_state_persistence\" WHERE \"id\" = ?"), {platform::SqlValue(id)});
-  if (!inserted) throw std::runtime_error("The new play-state row cannot be read back");
-  return *inserted;
-}
-
-}  // namespace
-
 QCoro::Task<PlayStatePersistenceData> PlayStatePersistence::build(platform::Ref& ref) {
   std::shared_ptr<Db> db = ref.watch(dbProvider);
   db_ = db;
-  co_return co_await db->run(&readOrInsertRow);
+  co_return co_await db->run(&db::readOrInsertPlayStateRow);
 }
 
 QCoro::Task<void> PlayStatePersistence::updateValue(PlayStatePersistenceCompanion changes) {
@@ -34,7 +20,8 @@ QCoro::Task<void> PlayStatePersistence::updateValue(PlayStatePersistenceCompanio
       db::PlayStatePersistence::updateRow(c, id, changes);
     }),
                      [](std::exception_ptr error) {
-                       logger().e(QStringLiteral("Writing the play state failed"), error);
+                       qCCritical(lcAudio).noquote()
+                           << withError(QStringLiteral("Writing the play state failed"), error);
                      });
   }
   ref().invalidateSelf();

@@ -1,11 +1,11 @@
 #include "providers/playback/playback_failure.h"
 
-#include "core/logger.h"
+#include "core/log.h"
 
 namespace sorvella {
 
 void PlaybackFailures::report(const QString& message) {
-  logger().e(QStringLiteral("Playback failed: %1").arg(message));
+  qCCritical(lcAudio).noquote() << QStringLiteral("Playback failed: %1").arg(message);
   setState({message, state().serial + 1});
 }
 

@@ -9,8 +9,8 @@
 #include "core/hex_color.h"
 #include "core/intersperse.h"
 #include "core/layout.h"
-#include "core/logger.h"
 #include "core/sort_mode.h"
+#include "tests/harness/log_capture.h"
 #include "tests/harness/temp_dir.h"
 
 using namespace sorvella;
@@ -71,17 +71,13 @@ TEST(HexColor, ToHexAndBack) {
 // A stored theme colour that is not hexadecimal used to fail every start; the theme now falls
 // back to the default colour and says why.
 TEST(HexColor, ABadStoredThemeColourFallsBackToTheDefaultWithAnError) {
-  QStringList errors;
-  logger().setSink([&](LogLevel level, const QString& line) {
-    if (level == LogLevel::Error) errors << line;
-  });
+  test::LogCapture log;
   EXPECT_EQ(themeColorOrDefault(std::nullopt), defaultThemeColor());
-  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_TRUE(log.errors().isEmpty());
   EXPECT_EQ(themeColorOrDefault(QString("#ff00ff00")).rgba(), 0xff00ff00u);
   EXPECT_EQ(themeColorOrDefault(QString("not a colour")), defaultThemeColor());
-  logger().setSink({});
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors.first().contains("theme colour"));
+  ASSERT_EQ(log.errors().size(), 1);
+  EXPECT_TRUE(log.errors().first().contains("theme colour"));
 }
 
 TEST(Files, ExtensionsAndSupportedAudio) {

@@ -2,10 +2,11 @@
 
 #include <QDir>
 
-#include "core/logger.h"
+#include "core/log.h"
 #include "core/paths.h"
 #include "platform/channels/directories.h"
 #include "state/located_media.h"
+#include "tests/harness/log_capture.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
 
@@ -18,9 +19,8 @@ class PathsTest : public ::testing::Test {
     Paths::resetForTesting();
     const QString support = dir.filePath("support");
     const QString docs = dir.filePath("docs");
-    platform::setDirectoriesService(
-        {[support]() -> QCoro::Task<QString> { co_return support; },
-         [docs]() -> QCoro::Task<QString> { co_return docs; }});
+    platform::setDirectoriesService({[support]() -> QCoro::Task<QString> { co_return support; },
+                                     [docs]() -> QCoro::Task<QString> { co_return docs; }});
   }
   void TearDown() override { Paths::resetForTesting(); }
   test::TempDir dir;
@@ -74,13 +74,30 @@ TEST_F(PathsTest, ConversionsFollowPathRules) {
   EXPECT_EQ(Paths::resolvedPath(media), docs + "/k/z.mp3");
 }
 
-TEST(Logger, ErrorLinesAreAlwaysWrittenAndCarryTheError) {
-  QStringList lines;
-  logger().setSink([&](LogLevel level, const QString& line) {
-    if (level == LogLevel::Error) lines << line;
-  });
-  logger().e("opening failed", std::make_exception_ptr(std::runtime_error("disk full")));
-  logger().setSink({});
-  ASSERT_EQ(lines.size(), 1);
-  EXPECT_EQ(lines[0], "opening failed: disk full");
+// A release build must still say why it failed; only debug lines wait for QT_LOGGING_RULES.
+TEST(Logging, ErrorLinesAreAlwaysWrittenAndCarryTheError) {
+  for (const QLoggingCategory* category :
+       {&lcStartup(), &lcDb(), &lcScan(), &lcWatch(), &lcAudio(), &lcTagging(), &lcCovers(),
+        &lcLastfm(), &lcSettings(), &lcSync(), &lcUi()}) {
+    SCOPED_TRACE(category->categoryName());
+    EXPECT_TRUE(QByteArray(category->categoryName()).startsWith("sorvella."));
+    EXPECT_TRUE(category->isCriticalEnabled());
+#ifdef NDEBUG
+    EXPECT_FALSE(category->isDebugEnabled());
+#endif
+  }
+  test::LogCapture log;
+  qCCritical(lcDb).noquote() << withError("opening failed",
+                                          std::make_exception_ptr(std::runtime_error("disk full")));
+  qCCritical(lcDb).noquote() << withError("opening failed", std::exception_ptr());
+  qCDebug(lcDb) << "not captured unless asked for";
+  EXPECT_EQ(log.errors(), QStringList({"opening failed: disk full", "opening failed"}));
+}
+
+TEST(Logging, DebugLinesOfOurCategoriesCanBeTurnedOn) {
+  test::LogCapture log(test::LogCapture::WithDebug);
+  qCDebug(lcScan).noquote() << "listing";
+  qCCritical(lcScan).noquote() << "failed";
+  EXPECT_EQ(log.lines(), QStringList({"listing", "failed"}));
+  EXPECT_EQ(log.errors(), QStringList({"failed"}));
 }

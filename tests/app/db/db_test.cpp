@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QSignalSpy>
 
-#include "core/logger.h"
 #include "db/db.h"
 #include "db/db_provider.h"
 #include "db/tables/app_state_persistence_table.h"
@@ -16,6 +15,7 @@
 #include "platform/persistence/watched_query.h"
 #include "platform/reactive/container.h"
 #include "tests/app/db/catalogue_fixture.h"
+#include "tests/harness/log_capture.h"
 
 using namespace sorvella;
 using platform::Connection;
@@ -124,17 +124,13 @@ TEST_F(DbTest, TablesAreDefinedByTheExactStatements) {
 }
 
 TEST_F(DbTest, OpeningWithoutPathsFailsForTheWholeRunAndIsLogged) {
-  QStringList errors;
-  logger().setSink([&](LogLevel level, const QString& line) {
-    if (level == LogLevel::Error) errors << line;
-  });
+  test::LogCapture log;
   Db db;
   EXPECT_THROW(await(db.run([](Connection&) { return 1; })), PathsError);
   setUpPaths();  // too late: the failure stays
   EXPECT_THROW(await(db.allTracks()), PathsError);
-  logger().setSink({});
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].contains("_supportDir"));
+  ASSERT_EQ(log.errors().size(), 1);
+  EXPECT_TRUE(log.errors()[0].contains("_supportDir"));
   EXPECT_FALSE(QFile::exists(catalogueFile()));
 }
 

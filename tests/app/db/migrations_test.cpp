@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/logger.h"
 #include "db/db.h"
 #include "db/migrations/damaged_catalogue_error.h"
 #include "db/tables/app_state_persistence_table.h"
 #include "db/tables/playlists_table.h"
 #include "tests/app/db/catalogue_fixture.h"
 #include "tests/app/db/schema_history.h"
+#include "tests/harness/log_capture.h"
 
 using namespace sorvella;
 using platform::Connection;
@@ -154,10 +154,7 @@ TEST_F(Migrations, UnknownStoredVersionsAreRefusedAndLeftUnchanged) {
     }
     const QByteArray before = test::fileBytes(path);
 
-    QStringList errors;
-    logger().setSink([&](LogLevel level, const QString& line) {
-      if (level == LogLevel::Error) errors << line;
-    });
+    test::LogCapture log;
     {
       Db db(path);
       for (int attempt = 0; attempt < 2; ++attempt) {
@@ -172,9 +169,9 @@ TEST_F(Migrations, UnknownStoredVersionsAreRefusedAndLeftUnchanged) {
         }
       }
     }
-    logger().setSink({});
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(QString::fromStdString(k.message))) << errors[0].toStdString();
+    ASSERT_EQ(log.errors().size(), 1);
+    EXPECT_TRUE(log.errors()[0].contains(QString::fromStdString(k.message)))
+        << log.errors()[0].toStdString();
     EXPECT_EQ(test::fileBytes(path), before);
     EXPECT_EQ(test::userVersionOf(path), k.version);
   }
@@ -287,10 +284,7 @@ TEST_F(Migrations, DamagedFilesAreRefusedAndLeftUnchanged) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     k.damage(path);
     const QByteArray before = test::fileBytes(path);
-    QStringList errors;
-    logger().setSink([&](LogLevel level, const QString& line) {
-      if (level == LogLevel::Error) errors << line;
-    });
+    test::LogCapture log;
     try {
       open(path);
       ADD_FAILURE() << "a damaged file was opened";
@@ -298,8 +292,7 @@ TEST_F(Migrations, DamagedFilesAreRefusedAndLeftUnchanged) {
       EXPECT_NE(std::string(e.what()).find(k.problem), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
     }
-    logger().setSink({});
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(log.errors().size(), 1);
     EXPECT_EQ(test::fileBytes(path), before);
   }
 }

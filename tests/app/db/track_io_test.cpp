@@ -3,10 +3,10 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "core/logger.h"
 #include "db/track_io.h"
 #include "src/bridge/api/tag_bridge.h"
 #include "tests/app/db/catalogue_fixture.h"
+#include "tests/harness/log_capture.h"
 
 namespace sorvella::test {
 namespace {
@@ -167,12 +167,10 @@ class LoadFromListedFileTest : public CatalogueTest {
   }
   void SetUp() override {
     CatalogueTest::SetUp();
-    logger().setSink([this](LogLevel level, const QString& line) {
-      if (level == LogLevel::Error) errors << line;
-    });
+    log.emplace();
   }
   void TearDown() override {
-    logger().setSink({});
+    log.reset();
     CatalogueTest::TearDown();
   }
   TrackScanResult load(const QString& path, MediaLocation location = MediaLocation::external) {
@@ -184,7 +182,7 @@ class LoadFromListedFileTest : public CatalogueTest {
     return s->companion;
   }
 
-  QStringList errors;
+  std::optional<test::LogCapture> log;
 };
 
 TEST_F(LoadFromListedFileTest, ATaggedFileBecomesARow) {
@@ -205,7 +203,7 @@ TEST_F(LoadFromListedFileTest, ATaggedFileBecomesARow) {
   EXPECT_EQ(c.lastModified.value()->toSecsSinceEpoch(),
             QFileInfo(path).lastModified().toSecsSinceEpoch());
   EXPECT_FALSE(c.rating.present());  // the file holds RATING=204
-  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_TRUE(log->errors().isEmpty());
 }
 
 TEST_F(LoadFromListedFileTest, AnUpperCaseExtensionIsKept) {
@@ -226,15 +224,15 @@ TEST_F(LoadFromListedFileTest, AnUnreadableFileIsAnErrorWithoutALogLine) {
   EXPECT_EQ(load(text), TrackScanResult(ErrorTrackScanResult{text}));
   const QString missing = dir.filePath("missing.flac");
   EXPECT_EQ(load(missing), TrackScanResult(ErrorTrackScanResult{missing}));
-  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_TRUE(log->errors().isEmpty());
 }
 
 TEST_F(LoadFromListedFileTest, AFailingConversionIsAnErrorWithALogLine) {
   // Read by its content, but a name without an extension gives no format.
   const QString path = dir.copyFixture("audio/tagged.flac", "noext");
   EXPECT_EQ(load(path), TrackScanResult(ErrorTrackScanResult{path}));
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
+  ASSERT_EQ(log->errors().size(), 1);
+  EXPECT_TRUE(log->errors()[0].contains(path)) << log->errors()[0].toStdString();
 }
 
 TEST_F(LoadFromListedFileTest, ReadsOfAChunkRunTogetherAndEachGetsItsOwnResult) {

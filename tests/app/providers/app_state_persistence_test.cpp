@@ -128,9 +128,9 @@ TEST_F(SettingsRowTest, TwoRowsFailTheLoadAndUpdatesAreDroppedWithAnError) {
     called = true;
     return d;
   }));
-  waitUntil([&] { return !errors.isEmpty(); });
+  waitUntil([&] { return !log->errors().isEmpty(); });
   EXPECT_FALSE(called);
-  EXPECT_TRUE(errors.last().contains("settings change was dropped"));
+  EXPECT_TRUE(log->errors().last().contains("settings change was dropped"));
 }
 
 TEST(SplitCharacters, FollowTheSwitchAndTheStoredCharacters) {

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <memory>
 
-#include "core/logger.h"
 #include "db/db.h"
 #include "db/db_provider.h"
 #include "platform/reactive/reactive.h"
@@ -16,6 +15,7 @@
 #include "providers/lookups.h"
 #include "providers/tracks.h"
 #include "tests/app/db/catalogue_fixture.h"
+#include "tests/harness/log_capture.h"
 #include "tests/harness/wait.h"
 
 namespace sorvella::test {
@@ -25,16 +25,14 @@ class CatalogueProvidersTest : public CatalogueTest {
   void SetUp() override {
     CatalogueTest::SetUp();
     setUpPaths();
-    logger().setSink([this](LogLevel level, const QString& line) {
-      if (level == LogLevel::Error) errors << line;
-    });
+    log.emplace();
     restart();
   }
   void TearDown() override {
     container.reset();
     db.reset();
     drainEvents();
-    logger().setSink({});
+    log.reset();
     CatalogueTest::TearDown();
   }
 
@@ -103,7 +101,7 @@ class CatalogueProvidersTest : public CatalogueTest {
 
   std::shared_ptr<Db> db;
   std::unique_ptr<platform::ProviderContainer> container;
-  QStringList errors;
+  std::optional<test::LogCapture> log;
 };
 
 }  // namespace sorvella::test

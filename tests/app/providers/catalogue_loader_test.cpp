@@ -70,7 +70,7 @@ TEST_F(CatalogueReadTest, ARowWithAnUnknownLocationIsLeftOut) {
     const qint64 bad2 = first + count - 1;
     execute("UPDATE tracks SET location = 999 WHERE id = ?", {bad1});
     execute("UPDATE tracks SET location = -1 WHERE id = ?", {bad2});
-    errors.clear();
+    log->clear();
     const auto rows =
         await(db->run([](platform::Connection& c) { return catalogue::readTrackRows(c); }));
     ASSERT_EQ(rows.size(), size_t(count - 2));
@@ -82,9 +82,10 @@ TEST_F(CatalogueReadTest, ARowWithAnUnknownLocationIsLeftOut) {
       return db::Tracks::select(c, "SELECT * FROM tracks WHERE location IN (0, 1)");
     }));
     EXPECT_EQ(rows, reference);
-    ASSERT_EQ(errors.size(), 2) << errors.join("\n").toStdString();
-    EXPECT_TRUE(errors[0].contains(QString::number(bad1)) && errors[0].contains("999"))
-        << errors[0].toStdString();
+    ASSERT_EQ(log->errors().size(), 2) << log->errors().join("\n").toStdString();
+    EXPECT_TRUE(log->errors()[0].contains(QString::number(bad1)) &&
+                log->errors()[0].contains("999"))
+        << log->errors()[0].toStdString();
     EXPECT_EQ(this->count(QStringLiteral("SELECT location FROM tracks WHERE id = %1").arg(bad1)),
               999);
   }

@@ -84,10 +84,10 @@ TEST_F(PictureWriterTest, FalseAnswersAreLoggedAndTheRestStillRuns) {
   await(writer().setPicture(std::nullopt, {track(a)}));
   EXPECT_EQ(pictureOf("A"), std::nullopt);
 
-  errors.clear();
+  log->clear();
   await(writer().setPicture(encoded("PNG"), {track(gone), track(a)}));
-  ASSERT_FALSE(errors.isEmpty());
-  EXPECT_TRUE(errors.first().contains("gone.mp3")) << errors.first().toStdString();
+  ASSERT_FALSE(log->errors().isEmpty());
+  EXPECT_TRUE(log->errors().first().contains("gone.mp3")) << log->errors().first().toStdString();
   EXPECT_TRUE(pictureOf("A").has_value());
 
   // An empty list writes nothing and still refreshes the covers.

@@ -93,8 +93,8 @@ TEST_F(TagWriteTest, AFailingWriteIsReportedAndTheRestIsWritten) {
   EXPECT_FALSE(queue().isBusy);
   EXPECT_TRUE(queue().lastError.contains("Genre of 2 tracks")) << queue().lastError.toStdString();
   EXPECT_TRUE(queue().lastError.contains("genre refused")) << queue().lastError.toStdString();
-  ASSERT_FALSE(errors.isEmpty());
-  EXPECT_TRUE(errors.last().contains("genre refused"));
+  ASSERT_FALSE(log->errors().isEmpty());
+  EXPECT_TRUE(log->errors().last().contains("genre refused"));
   for (qint64 id : {a, b}) {
     EXPECT_EQ(storedTrack(id)->title, "New title");
     EXPECT_EQ(storedTrack(id)->genre, std::nullopt);

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "core/logger.h"
 #include "core/paths.h"
 #include "db/track_io.h"
 #include "features/library/cover_image_provider.h"
@@ -16,6 +15,7 @@
 #include "platform/reactive/reactive.h"
 #include "src/bridge/api/pictures.h"
 #include "src/bridge/api/tag_bridge.h"
+#include "tests/harness/log_capture.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
 
@@ -55,9 +55,7 @@ class TrackArtTest : public ::testing::Test {
     platform::registerCoverCacheIndexService(
         platform::desktopCoverCacheIndexService([support] { return support; }));
     await(Paths::setupPaths());
-    logger().setSink([this](LogLevel level, const QString& line) {
-      if (level == LogLevel::Error) errors << line;
-    });
+    log.emplace();
     container = std::make_unique<platform::ProviderContainer>();
   }
 
@@ -65,7 +63,7 @@ class TrackArtTest : public ::testing::Test {
     container.reset();
     drainEvents();
     CoverImageCacheManger::resetForTesting();
-    logger().setSink({});
+    log.reset();
     Paths::resetForTesting();
   }
 
@@ -75,7 +73,7 @@ class TrackArtTest : public ::testing::Test {
 
   test::TempDir dir;
   std::unique_ptr<platform::ProviderContainer> container;
-  QStringList errors;
+  std::optional<test::LogCapture> log;
 };
 
 enum class Audio { tagged, bare, missing };
@@ -153,7 +151,7 @@ TEST_P(TrackArtLookupTest, TakesTheFirstCoverInOrder) {
     EXPECT_EQ(bytes, embedded);
   }
   if (c.coverIsFolder) {
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(log->errors().isEmpty()) << log->errors().join('\n').toStdString();
   }
 }
 

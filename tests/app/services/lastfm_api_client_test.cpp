@@ -4,9 +4,9 @@
 #include <QTimeZone>
 #include <functional>
 
-#include "core/logger.h"
 #include "services/lastfm_api_client.h"
 #include "tests/app/services/fake_lastfm_server.h"
+#include "tests/harness/log_capture.h"
 #include "tests/harness/wait.h"
 
 using namespace sorvella;
@@ -17,33 +17,6 @@ namespace {
 
 const QString kApiKey = QStringLiteral("apikey-77");
 const QString kSecret = QStringLiteral("secret-31");
-
-// Captures every log line, debug included, while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    logger().setDebugEnabled(true);
-    logger().setSink([this](LogLevel level, const QString& line) {
-      lines.push_back({level, line});
-    });
-  }
-  ~LogCapture() {
-    logger().setSink({});
-#ifdef NDEBUG
-    logger().setDebugEnabled(false);
-#endif
-  }
-  int errors() const {
-    return int(std::count_if(lines.begin(), lines.end(),
-                             [](const auto& l) { return l.first == LogLevel::Error; }));
-  }
-  QString all() const {
-    QString s;
-    for (const auto& l : lines) s += l.second + '\n';
-    return s;
-  }
-  std::vector<std::pair<LogLevel, QString>> lines;
-};
 
 Track sampleTrack() {
   Track t;
@@ -165,10 +138,10 @@ TEST_F(LastFmClientTest, AuthorisationPageAddress) {
 }
 
 TEST_F(LastFmClientTest, GetSessionBeforeAndAfterTheUserGrantsAccess) {
-  LogCapture log;
+  test::LogCapture log(test::LogCapture::WithDebug);
   LastFmApiClient client(std::nullopt, config());
   EXPECT_EQ(await(client.getSession(server.token)), std::nullopt);  // not yet authorised: 403
-  EXPECT_EQ(log.errors(), 2);
+  EXPECT_EQ(log.errors().size(), 2);
 
   server.authorize(server.token);
   const auto session = await(client.getSession(server.token));
@@ -181,7 +154,7 @@ TEST_F(LastFmClientTest, GetSessionBeforeAndAfterTheUserGrantsAccess) {
     EXPECT_EQ(r.names(), (QStringList{"api_key", "method", "token", "api_sig", "format"}));
     EXPECT_TRUE(r.signatureValid);
   }
-  EXPECT_FALSE(log.all().contains(server.sessionKey));
+  EXPECT_FALSE(log.lines().join('\n').contains(server.sessionKey));
 }
 
 TEST_F(LastFmClientTest, GetSessionAnswerWithoutSessionIsAnError) {
@@ -192,7 +165,7 @@ TEST_F(LastFmClientTest, GetSessionAnswerWithoutSessionIsAnError) {
 }
 
 TEST_F(LastFmClientTest, NowPlayingSendsEverythingInTheQueryOfAnEmptyPost) {
-  LogCapture log;
+  test::LogCapture log(test::LogCapture::WithDebug);
   await(signedIn().updateNowPlaying(sampleTrack()));
   ASSERT_EQ(server.requests().size(), 1u);
   const auto& r = server.requests()[0];
@@ -213,7 +186,7 @@ TEST_F(LastFmClientTest, NowPlayingSendsEverythingInTheQueryOfAnEmptyPost) {
   EXPECT_EQ(r.param("method"), "track.updateNowPlaying");
   EXPECT_EQ(r.headers.value("user-agent"), "Sorvella/1.0");
   EXPECT_FALSE(r.rawQuery.contains('+'));
-  EXPECT_EQ(log.errors(), 0);
+  EXPECT_EQ(log.errors().size(), 0);
 }
 
 TEST_F(LastFmClientTest, ScrobbleSendsTheStartTimeAndTheWholeSeconds) {
@@ -265,7 +238,7 @@ TEST_F(LastFmClientTest, TrackCallFailuresAreLoggedWithoutAddressAndCompleteNorm
     server.clear();
     server.setFailure(failure);
     server.slowDelayMs = 2000;
-    LogCapture log;
+    test::LogCapture log(test::LogCapture::WithDebug);
     LastFmApiClient client(server.sessionKey, config(std::chrono::milliseconds(300)));
     await(client.updateNowPlaying(sampleTrack()));
     await(client.scrobblePlay(QDateTime::currentDateTime(), sampleTrack()));
@@ -275,19 +248,19 @@ TEST_F(LastFmClientTest, TrackCallFailuresAreLoggedWithoutAddressAndCompleteNorm
     } else {
       EXPECT_EQ(server.requests().size(), 2u);
     }
-    EXPECT_EQ(log.errors(), 4);  // two lines per failed call
+    EXPECT_EQ(log.errors().size(), 4);  // two lines per failed call
     if (failure == F::status500) {
-      EXPECT_TRUE(log.all().contains("HTTP 500"));
-      EXPECT_TRUE(log.all().contains("upstream failed"));  // the body
+      EXPECT_TRUE(log.lines().join('\n').contains("HTTP 500"));
+      EXPECT_TRUE(log.lines().join('\n').contains("upstream failed"));  // the body
     }
   }
 }
 
 TEST_F(LastFmClientTest, AnswerThatIsNotJsonIsNoFailureForTrackCalls) {
   server.setFailure(FakeLastFmServer::Failure::notJson);
-  LogCapture log;
+  test::LogCapture log(test::LogCapture::WithDebug);
   await(signedIn().updateNowPlaying(sampleTrack()));
-  EXPECT_EQ(log.errors(), 0);
+  EXPECT_EQ(log.errors().size(), 0);
 }
 
 TEST_F(LastFmClientTest, AuthTokenFailures) {
@@ -313,7 +286,7 @@ TEST_F(LastFmClientTest, AuthTokenFailures) {
 
 TEST_F(LastFmClientTest, NoLogLineHoldsTheKeyTheSignatureOrTheAddress) {
   using F = FakeLastFmServer::Failure;
-  LogCapture log;
+  test::LogCapture log(test::LogCapture::WithDebug);
   server.authorize(server.token);
   server.slowDelayMs = 2000;
   for (F failure : {F::none, F::status500, F::drop, F::notJson, F::slow}) {
@@ -327,8 +300,8 @@ TEST_F(LastFmClientTest, NoLogLineHoldsTheKeyTheSignatureOrTheAddress) {
     await(client.updateNowPlaying(sampleTrack()));
     await(client.scrobblePlay(QDateTime::currentDateTime(), sampleTrack()));
   }
-  ASSERT_FALSE(log.lines.empty());
-  const QString text = log.all();
+  ASSERT_FALSE(log.lines().isEmpty());
+  const QString text = log.lines().join('\n');
   EXPECT_FALSE(text.contains(server.sessionKey));
   EXPECT_FALSE(text.contains(kSecret));
   EXPECT_FALSE(text.contains("127.0.0.1"));

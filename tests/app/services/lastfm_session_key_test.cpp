@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/logger.h"
 #include "db/db_provider.h"
 #include "providers/app_state_persistence.h"
 #include "services/credential_store.h"

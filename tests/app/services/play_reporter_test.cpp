@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "core/lastfm_config.h"
-#include "core/logger.h"
 #include "db/db_provider.h"
+#include "providers/playback/play_reporter.h"
 #include "providers/tracks.h"
 #include "services/credential_store.h"
 #include "services/lastfm_session_key.h"
-#include "providers/playback/play_reporter.h"
 #include "tests/app/services/fake_credential_store.h"
 #include "tests/app/services/fake_lastfm_server.h"
+#include "tests/harness/log_capture.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
 
@@ -265,12 +265,10 @@ TEST_F(PlayReporterTest, FailedScrobbleIsNotRetried) {
   current = id;
   server.setFailure(FakeLastFmServer::Failure::status500);
   auto r = reporter();
-  int errors = 0;
-  logger().setSink([&](LogLevel level, const QString&) { errors += level == LogLevel::Error; });
+  test::LogCapture log;
   await(r->updatePlayPosition(50));
   await(r->updatePlayPosition(51));
-  logger().setSink({});
   EXPECT_EQ(scrobbles(), 1u);
-  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(log.errors().size(), 2);
   EXPECT_EQ(r->lastScrobbledTrackId(), id);
 }

@@ -7,15 +7,15 @@
 #include <QTest>
 #include <functional>
 
+#include "core/paths.h"
 #include "features/album_view/album_view_state.h"
 #include "features/library/cover_image_provider.h"
 #include "features/root/root_navigation.h"
-#include "core/paths.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "platform/channels/directories.h"
-#include "src/bridge/api/tag_bridge.h"
 #include "platform/channels/services.h"
 #include "providers/app_state_persistence.h"
+#include "src/bridge/api/tag_bridge.h"
 #include "tests/app/features/player/player_qml_fixture.h"
 
 using namespace sorvella;
@@ -169,11 +169,14 @@ TEST_F(AlbumPageTest, ShowsRowsFiguresTagsRelatedAlbumsAndTheEmbeddedCover) {
     QImage image;
     waitUntil([&] {
       auto* area = qobject_cast<QQuickItem*>(findByName(page, within));
-      QQuickItem* cover = area ? findItem(area, [](QQuickItem* i) {
-        return i->objectName() == "coverImage" && i->property("status").toInt() == 1;
-      })
+      QQuickItem* cover = area ? findItem(area,
+                                          [](QQuickItem* i) {
+                                            return i->objectName() == "coverImage" &&
+                                                   i->property("status").toInt() == 1;
+                                          })
                                : nullptr;
-      if (cover) image = QImage(CoverImageProvider::fileOf(cover->property("source").toUrl().toString()));
+      if (cover)
+        image = QImage(CoverImageProvider::fileOf(cover->property("source").toUrl().toString()));
       return !image.isNull();
     });
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
@@ -260,4 +263,52 @@ TEST_F(AlbumPageTest, AnAlbumThatLeavesTheCatalogueShowsNotFoundAndTheNarrowLayo
   auto* notFound = qobject_cast<QQuickItem*>(findByName(page, "notFoundScreen"));
   ASSERT_TRUE(notFound);
   EXPECT_TRUE(notFound->isVisible());
+}
+
+// The tile as the grid, the home screen and the related albums show it.
+TEST_F(AlbumPageTest, TileCoverOpensThePagePlayPlaysFromTheFirstTrackAndAnOpenMenuKeepsTheOverlay) {
+  const Album album = albumTitled("Symphonies");
+  QObject* stack = load(
+      "import QtQuick.Controls\nStackView { id: s; property alias tile: t\n"
+      "  initialItem: Item { AlbumTile { id: t; width: 200; height: 266 } } }",
+      {600, 600});
+  ASSERT_TRUE(stack);
+  auto* tile = qvariant_cast<QObject*>(stack->property("tile"));
+  ASSERT_TRUE(tile);
+  tile->setProperty("album", QVariant::fromValue(album));
+  drainEvents();
+  auto* cover = qobject_cast<QQuickItem*>(findByName(tile, "albumTileCover"));
+  ASSERT_TRUE(cover);
+  const QPoint middle = cover->mapToScene(QPointF(100, 100)).toPoint();
+  const QPoint outside = cover->mapToScene(QPointF(400, 100)).toPoint();
+
+  // The overlay shows while the pointer is over the cover, and stays while its menu is open.
+  QTest::mouseMove(loader->window(), middle);
+  const auto overlayOpaque = [&] {
+    return findByName(tile, "albumTileOverlay")->property("opacity").toDouble() == 1.0;
+  };
+  waitUntil(overlayOpaque);
+  click(tile, "albumTileMenu");
+  waitUntil([&] { return findByName(tile, "albumTileMenu")->property("menuOpen").toBool(); });
+  QTest::mouseMove(loader->window(), outside);
+  drainEvents(5);
+  EXPECT_TRUE(tile->property("overlayShown").toBool());
+  QTest::keyClick(loader->window(), Qt::Key_Escape);
+  waitUntil([&] { return !tile->property("overlayShown").toBool(); });
+
+  // Play: the whole album from its first track, whatever played before.
+  play();
+  QTest::mouseMove(loader->window(), middle);
+  waitUntil(overlayOpaque);
+  click(tile, "albumTilePlay");
+  waitUntil([&] { return queueIds() == album.trackIds(); });
+  EXPECT_EQ(settledCurrentId(), album.trackIds().front());
+
+  // A click elsewhere on the cover opens the album page.
+  QTest::mouseClick(loader->window(), Qt::LeftButton, {},
+                    cover->mapToScene(QPointF(60, 150)).toPoint());
+  waitUntil([&] { return stack->property("depth").toInt() == 2; });
+  auto* page = qvariant_cast<QObject*>(stack->property("currentItem"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->objectName(), "albumView");
 }

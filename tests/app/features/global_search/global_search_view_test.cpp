@@ -61,6 +61,25 @@ TEST_F(GlobalSearchViewTest, TypingFindsTracksAndATapPlaysTheTrackAlone) {
   waitUntil([&] { return queueIds() == QList<qint64>({2}); });
 }
 
+// An album result opens that album's page on the search section's navigator.
+TEST_F(GlobalSearchViewTest, AnAlbumResultOpensItsAlbumPage) {
+  QObject* root = loadView();
+  ASSERT_TRUE(root);
+  type("album");
+  waitUntil([&] { return findByName(view, "searchAlbum_Album") != nullptr; });
+  drainEvents(5);
+  click(view, "searchAlbum_Album");
+  waitUntil([&] { return root->property("depth").toInt() == 2; });
+  auto* page = qvariant_cast<QObject*>(root->property("currentItem"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->objectName(), "albumView");
+  auto* pageState = qvariant_cast<QObject*>(page->property("pageState"));
+  ASSERT_TRUE(pageState);
+  waitUntil([&] { return pageState->property("found").toBool(); });
+  EXPECT_EQ(pageState->property("title").toString(), "Album");
+  EXPECT_EQ(pageState->property("trackCount").toInt(), 6);
+}
+
 TEST_F(GlobalSearchViewTest, NoMatchesOnlyForATextThatIsNotBlank) {
   QObject* root = loadView();
   ASSERT_TRUE(root);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/logger.h"
 #include "db/db_provider.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
@@ -17,6 +16,7 @@
 #include "providers/tracks.h"
 #include "tests/app/db/catalogue_fixture.h"
 #include "tests/app/features/tracks_table/track_samples.h"
+#include "tests/harness/log_capture.h"
 
 namespace sorvella::test {
 
@@ -37,9 +37,7 @@ class TracksTableFixture : public CatalogueTest {
     setUpPaths();
     QDir().mkpath(dir.filePath("music"));
     setHeldModifiersSource([this] { return modifiers; });
-    logger().setSink([this](LogLevel level, const QString& line) {
-      if (level == LogLevel::Error) errors << line;
-    });
+    log.emplace();
     container = std::make_unique<ProviderContainer>(std::vector<Override>{overrideWithValue(
         tracksTablePlayTracksProvider,
         PlayTracks([this](const QList<Track>& tracks) { played.append(tracks); }))});
@@ -53,7 +51,7 @@ class TracksTableFixture : public CatalogueTest {
     container.reset();
     drainEvents();
     setHeldModifiersSource({});
-    logger().setSink({});
+    log.reset();
     CatalogueTest::TearDown();
   }
 
@@ -143,7 +141,7 @@ class TracksTableFixture : public CatalogueTest {
   Subscription rowsSub;
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
   QList<QList<Track>> played;
-  QStringList errors;
+  std::optional<test::LogCapture> log;
 };
 
 }  // namespace sorvella::test

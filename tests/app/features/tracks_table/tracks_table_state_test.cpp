@@ -306,10 +306,10 @@ TEST_F(TracksTableConfigTest, InvalidStoredConfigurationsFallBackToTheDefaultAnd
     container->invalidate(appStatePersistenceProvider);
     await(db()->run([](Connection& c) { db::AppStatePersistence::deleteWhere(c, "1 = 1"); }));
     storeRow(text);
-    errors.clear();
+    log->clear();
     EXPECT_EQ(watchConfig(), TracksTableConfiguration::defaultConfiguration())
         << text.toStdString();
-    EXPECT_EQ(errors.size(), 1) << text.toStdString();
+    EXPECT_EQ(log->errors().size(), 1) << text.toStdString();
     EXPECT_EQ(storedTextSettled(), text) << "the stored text stays until an edit replaces it";
   }
 }

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <vector>
 
-#include "core/logger.h"
 #include "core/paths.h"
 #include "db/db.h"
 #include "db/db_provider.h"
@@ -29,6 +28,7 @@
 #include "providers/scanning.h"
 #include "providers/tracks.h"
 #include "src/bridge/api/tag_bridge.h"
+#include "tests/harness/log_capture.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
 #include "tests/platform/audio/fake_audio_engine.h"
@@ -81,9 +81,7 @@ class ScanTest : public ::testing::Test {
     platform::setDirectoriesService({[support]() -> QCoro::Task<QString> { co_return support; },
                                      [docs]() -> QCoro::Task<QString> { co_return docs; }});
     await(Paths::setupPaths());
-    logger().setSink([this](LogLevel level, const QString& line) {
-      if (level == LogLevel::Error) errorLines << line;
-    });
+    log.emplace();
     db = std::make_shared<Db>(dir.filePath("catalogue.sqlite"));
     makeContainer();
     music = dir.mkdir("music");
@@ -114,7 +112,7 @@ class ScanTest : public ::testing::Test {
     container.reset();
     db.reset();
     drainEvents();
-    logger().setSink({});
+    log.reset();
     Paths::resetForTesting();
   }
 
@@ -240,7 +238,7 @@ class ScanTest : public ::testing::Test {
   std::unique_ptr<platform::ProviderContainer> container;
   std::vector<platform::Subscription> subscriptions;
   std::unique_ptr<StatementLog> trace;
-  QStringList errorLines;
+  std::optional<test::LogCapture> log;
   QHash<QString, QByteArray> fixtureBytes;
 };
 
