@@ -20,7 +20,7 @@ AppStatePersistenceData withoutSessionKey(const AppStatePersistenceData& row) {
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> LastFmSessionKey::build(platform::Ref& ref) {
+QCoro::Task<std::optional<QString>> LastFmSessionKeyNotifier::build(platform::Ref& ref) {
   std::shared_ptr<CredentialStore> store = ref.watch(credentialStoreProvider);
   platform::ProviderContainer* container = &ref.container();
   std::optional<QString> stored;
@@ -39,7 +39,7 @@ QCoro::Task<std::optional<QString>> LastFmSessionKey::build(platform::Ref& ref) 
   co_return co_await std::move(move);
 }
 
-QCoro::Task<std::optional<QString>> LastFmSessionKey::moveKeyFromSettingsRow(
+QCoro::Task<std::optional<QString>> LastFmSessionKeyNotifier::moveKeyFromSettingsRow(
     platform::ProviderContainer& container, std::shared_ptr<CredentialStore> store) {
   std::optional<QString> key;
   try {
@@ -64,7 +64,7 @@ QCoro::Task<std::optional<QString>> LastFmSessionKey::moveKeyFromSettingsRow(
   co_return key;
 }
 
-QCoro::Task<void> LastFmSessionKey::save(QString key) {
+QCoro::Task<void> LastFmSessionKeyNotifier::save(QString key) {
   platform::ProviderContainer* container = &ref().container();
   std::shared_ptr<CredentialStore> store = container->read(credentialStoreProvider);
   auto write = store->write(key);
@@ -72,7 +72,7 @@ QCoro::Task<void> LastFmSessionKey::save(QString key) {
   co_await reread(*container);
 }
 
-QCoro::Task<void> LastFmSessionKey::clear() {
+QCoro::Task<void> LastFmSessionKeyNotifier::clear() {
   platform::ProviderContainer* container = &ref().container();
   std::shared_ptr<CredentialStore> store = container->read(credentialStoreProvider);
   co_await store->remove();
@@ -84,7 +84,7 @@ QCoro::Task<void> LastFmSessionKey::clear() {
   co_await reread(*container);
 }
 
-QCoro::Task<void> LastFmSessionKey::reread(platform::ProviderContainer& container) {
+QCoro::Task<void> LastFmSessionKeyNotifier::reread(platform::ProviderContainer& container) {
   container.invalidate(lastFmSessionKeyProvider);
   co_await container.readFuture(lastFmSessionKeyProvider);
 }

@@ -19,7 +19,7 @@ namespace sorvella {
 
 class CredentialStore;
 
-class LastFmSessionKey : public platform::AsyncNotifier<std::optional<QString>> {
+class LastFmSessionKeyNotifier : public platform::AsyncNotifier<std::optional<QString>> {
  public:
   // The stored key, or none. A store that cannot be read counts as one without a key.
   QCoro::Task<std::optional<QString>> build(platform::Ref& ref) override;
@@ -40,7 +40,8 @@ class LastFmSessionKey : public platform::AsyncNotifier<std::optional<QString>> 
 };
 
 inline const auto lastFmSessionKeyProvider =
-    platform::AsyncNotifierProvider<LastFmSessionKey>::keepAlive("lastFmSessionKeyProvider");
+    platform::AsyncNotifierProvider<LastFmSessionKeyNotifier>::keepAlive(
+        "lastFmSessionKeyProvider");
 
 QCoro::Task<void> saveLastFmSessionKey(platform::ProviderContainer& container, QString key);
 QCoro::Task<void> clearLastFmSessionKey(platform::ProviderContainer& container);

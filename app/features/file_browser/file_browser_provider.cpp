@@ -208,10 +208,10 @@ void play(platform::ProviderContainer& container, std::vector<Track> tracks) {
 
 }  // namespace
 
-FileBrowser::FileBrowser(QString folder) : folder_(std::move(folder)) {}
-FileBrowser::~FileBrowser() = default;
+FileBrowserNotifier::FileBrowserNotifier(QString folder) : folder_(std::move(folder)) {}
+FileBrowserNotifier::~FileBrowserNotifier() = default;
 
-QCoro::Task<FileBrowserState> FileBrowser::build(platform::Ref& ref) {
+QCoro::Task<FileBrowserState> FileBrowserNotifier::build(platform::Ref& ref) {
   container_ = &ref.container();
   const std::weak_ptr<int> alive = alive_;
   ref.listen(tracksProvider,
@@ -224,7 +224,7 @@ QCoro::Task<FileBrowserState> FileBrowser::build(platform::Ref& ref) {
   co_return FileBrowserState{std::move(files), QString(), folder_};
 }
 
-QCoro::Task<void> FileBrowser::relist() {
+QCoro::Task<void> FileBrowserNotifier::relist() {
   const std::weak_ptr<int> alive = alive_;
   auto listing = listOnWorker(folder_);
   QList<FileBrowserEntry> files = co_await std::move(listing);
@@ -234,14 +234,14 @@ QCoro::Task<void> FileBrowser::relist() {
   setData(std::move(next));
 }
 
-void FileBrowser::updateFilter(const QString& text) {
+void FileBrowserNotifier::updateFilter(const QString& text) {
   if (!state().hasValue()) return;
   FileBrowserState next = *state().value();
   next.filter = text;
   setData(std::move(next));
 }
 
-QCoro::Task<void> FileBrowser::playEntity(FileBrowserEntry entity, bool shuffle) {
+QCoro::Task<void> FileBrowserNotifier::playEntity(FileBrowserEntry entity, bool shuffle) {
   if (entity.isFolder) {
     auto playing = playDirectory(entity.path, shuffle);
     co_await std::move(playing);
@@ -251,7 +251,7 @@ QCoro::Task<void> FileBrowser::playEntity(FileBrowserEntry entity, bool shuffle)
   }
 }
 
-QCoro::Task<void> FileBrowser::playDirectory(QString folder, bool shuffle) {
+QCoro::Task<void> FileBrowserNotifier::playDirectory(QString folder, bool shuffle) {
   platform::ProviderContainer* container = container_;
   if (!container) co_return;
   auto listing = file_browser::onWorker<QStringList>(
@@ -269,7 +269,7 @@ QCoro::Task<void> FileBrowser::playDirectory(QString folder, bool shuffle) {
   play(*container, std::move(tracks));
 }
 
-QCoro::Task<void> FileBrowser::playFromFile(QString file) {
+QCoro::Task<void> FileBrowserNotifier::playFromFile(QString file) {
   platform::ProviderContainer* container = container_;
   if (!container) co_return;
   auto current = future();
@@ -289,7 +289,7 @@ QCoro::Task<void> FileBrowser::playFromFile(QString file) {
   play(*container, std::move(tracks));
 }
 
-QCoro::Task<void> FileBrowser::deleteEntity(FileBrowserEntry entity) {
+QCoro::Task<void> FileBrowserNotifier::deleteEntity(FileBrowserEntry entity) {
   platform::ProviderContainer* container = container_;
   if (!container) co_return;
   const std::weak_ptr<int> alive = alive_;

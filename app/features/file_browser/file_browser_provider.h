@@ -65,10 +65,10 @@ void removeEntity(const QString& path);
 
 namespace file_browser_provider {
 
-class FileBrowser : public platform::AsyncNotifier<FileBrowserState> {
+class FileBrowserNotifier : public platform::AsyncNotifier<FileBrowserState> {
  public:
-  explicit FileBrowser(QString folder);
-  ~FileBrowser() override;
+  explicit FileBrowserNotifier(QString folder);
+  ~FileBrowserNotifier() override;
 
   // Lists the folder; every new catalogue lists it again and replaces the files, keeping the
   // filter.
@@ -98,8 +98,8 @@ class FileBrowser : public platform::AsyncNotifier<FileBrowserState> {
 }  // namespace file_browser_provider
 
 inline const auto fileBrowserProvider =
-    platform::AsyncNotifierProviderFamily<file_browser_provider::FileBrowser, QString>::autoDispose(
-        "fileBrowserProvider");
+    platform::AsyncNotifierProviderFamily<file_browser_provider::FileBrowserNotifier,
+                                          QString>::autoDispose("fileBrowserProvider");
 
 namespace file_browser {
 // The root folders: the library folders' paths, in the locations' order; rebuilt when they change.

@@ -88,7 +88,7 @@ QString FileBrowserFolderState::title() const {
   return QFileInfo(path_).fileName();
 }
 
-file_browser_provider::FileBrowser* FileBrowserFolderState::notifier() {
+file_browser_provider::FileBrowserNotifier* FileBrowserFolderState::notifier() {
   return member_ && container_ ? &container_->notifier(member_) : nullptr;
 }
 

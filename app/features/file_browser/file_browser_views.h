@@ -91,7 +91,7 @@ class FileBrowserFolderState : public QObject {
   // The sheet's "Delete" once confirmed, not awaited; a failure goes to the global handlers.
   Q_INVOKABLE void deleteEntry(const QString& path, bool isFolder);
 
-  file_browser_provider::FileBrowser* notifier();
+  file_browser_provider::FileBrowserNotifier* notifier();
 
  signals:
   void pathChanged();
@@ -100,7 +100,7 @@ class FileBrowserFolderState : public QObject {
  private:
   platform::ProviderContainer* container_;
   QString path_;
-  std::shared_ptr<const platform::AsyncNotifierProvider<file_browser_provider::FileBrowser>>
+  std::shared_ptr<const platform::AsyncNotifierProvider<file_browser_provider::FileBrowserNotifier>>
       member_;
   platform::Subscription subscription_;
   std::optional<FileBrowserState> state_;

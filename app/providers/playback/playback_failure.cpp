@@ -4,7 +4,7 @@
 
 namespace sorvella {
 
-void PlaybackFailures::report(const QString& message) {
+void PlaybackFailuresNotifier::report(const QString& message) {
   qCCritical(lcAudio).noquote() << QStringLiteral("Playback failed: %1").arg(message);
   setState({message, state().serial + 1});
 }

@@ -17,13 +17,13 @@ struct PlaybackFailure {
   bool operator==(const PlaybackFailure&) const = default;
 };
 
-class PlaybackFailures : public platform::Notifier<PlaybackFailure> {
+class PlaybackFailuresNotifier : public platform::Notifier<PlaybackFailure> {
  public:
   PlaybackFailure build(platform::Ref&) override { return {}; }
   void report(const QString& message);
 };
 
 inline const auto playbackFailureProvider =
-    platform::NotifierProvider<PlaybackFailures>::keepAlive("playbackFailureProvider");
+    platform::NotifierProvider<PlaybackFailuresNotifier>::keepAlive("playbackFailureProvider");
 
 }  // namespace sorvella

@@ -17,7 +17,7 @@
 namespace sorvella::test {
 namespace {
 
-using file_browser_provider::FileBrowser;
+using file_browser_provider::FileBrowserNotifier;
 
 // Opens every file it is handed in the next turn, so the play queue takes the tracks.
 class StartingEngine : public FakeAudioEngine {
@@ -47,7 +47,7 @@ class FileBrowserTest : public ScanTest {
   }
 
   // Watches the folder's notifier (as its page does) and waits for its listing.
-  FileBrowser& open(const QString& folder) {
+  FileBrowserNotifier& open(const QString& folder) {
     auto member = fileBrowserProvider(folder);
     held.push_back(container->listen(member, [](const auto&, const auto&) {}));
     members.push_back(member);
@@ -78,7 +78,7 @@ class FileBrowserTest : public ScanTest {
   }
 
   std::vector<platform::Subscription> held;
-  std::vector<std::shared_ptr<const platform::AsyncNotifierProvider<FileBrowser>>> members;
+  std::vector<std::shared_ptr<const platform::AsyncNotifierProvider<FileBrowserNotifier>>> members;
 };
 
 TEST_F(FileBrowserTest, ListsFoldersAudioAndImagesInPathOrderAndFiltersByName) {
@@ -86,7 +86,7 @@ TEST_F(FileBrowserTest, ListsFoldersAudioAndImagesInPathOrderAndFiltersByName) {
   for (const char* name : {"a.mp3", "track.mp3", "track.MP3", "Map.jpg", "cover.PNG", "notes.txt",
                            "song.ogg", "voice.opus", "x.m4a", "y.flac"})
     dir.writeFile(QStringLiteral("music/") + name, "x");
-  FileBrowser& browser = open(music);
+  FileBrowserNotifier& browser = open(music);
   const FileBrowserState s = stateOf(music);
   EXPECT_EQ(s.path, music);
   EXPECT_EQ(s.filter, "");
@@ -119,7 +119,7 @@ TEST_F(FileBrowserTest, TappingAFilePlaysFromItToTheEndOfTheFilteredListWithTrac
   scanAll();
   // Listed but never in the catalogue.
   dir.writeFile("music/35.ogg", "x");
-  FileBrowser& browser = open(music);
+  FileBrowserNotifier& browser = open(music);
 
   await(browser.playFromFile(dir.filePath("music/3.flac")));
   waitForQueue(3);
@@ -144,7 +144,7 @@ TEST_F(FileBrowserTest, AFolderPlaysItsFirstHundredTracksByPathOrAHundredRandomO
   scannedTracks("music/many/b", 90);
   addLocation(music);
   scanAll();
-  FileBrowser& browser = open(music);
+  FileBrowserNotifier& browser = open(music);
 
   await(browser.playEntity({dir.filePath("music/many"), true}, false));
   waitForQueue(100);
@@ -174,7 +174,7 @@ TEST_F(FileBrowserTest, PlayingAFolderDoesNotFollowLinks) {
   // A loop back to the library and a link to the album: neither is walked.
   ASSERT_TRUE(QFile::link(music, dir.filePath("music/album/loop")));
   ASSERT_TRUE(QFile::link(dir.filePath("music/album"), dir.filePath("music/elsewhere")));
-  FileBrowser& browser = open(music);
+  FileBrowserNotifier& browser = open(music);
 
   await(browser.playDirectory(music, false));
   waitForQueue(3);
@@ -187,7 +187,7 @@ TEST_F(FileBrowserTest, DeletingRemovesFromDiskListsAgainAndScansAway) {
   addLocation(music);
   scanAll();
   ASSERT_EQ(rows().size(), 3u);
-  FileBrowser& browser = open(music);
+  FileBrowserNotifier& browser = open(music);
   browser.updateFilter("o");
 
   await(browser.deleteEntity({dir.filePath("music/gone"), true}));
@@ -211,7 +211,7 @@ TEST_F(FileBrowserTest, DeletingALinkUnlinksItAndNeverEmptiesItsTarget) {
   ASSERT_TRUE(QFile::link(outside, folderLink));
   ASSERT_TRUE(QFile::link(dir.filePath("outside/keep.mp3"), fileLink));
   ASSERT_TRUE(QFile::link(outside, innerLink));
-  FileBrowser& browser = open(music);
+  FileBrowserNotifier& browser = open(music);
   // A link to a folder opens like a folder.
   EXPECT_EQ(namesOf(stateOf(music).files), QStringList({"linked/", "one.mp3", "real/"}));
 
@@ -235,7 +235,7 @@ TEST_F(FileBrowserTest, AFailedDeleteFailsKeepsTheListingAndScansNothing) {
   scanAll();
   const QString locked = dir.filePath("music/locked");
   QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-  FileBrowser& browser = open(locked);
+  FileBrowserNotifier& browser = open(locked);
   const auto states = recordStates();
   EXPECT_ANY_THROW(await(browser.deleteEntity({dir.filePath("music/locked/a.flac"), false})));
   QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
