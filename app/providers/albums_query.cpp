@@ -1,6 +1,8 @@
 #include "providers/albums_query.h"
 
+#include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "core/sort_mode.h"
@@ -26,63 +28,91 @@ constexpr qint64 kNeverPlayed = std::numeric_limits<qint64>::min();
 
 using AlbumRef = const Album*;
 
-// Date-time keys cost a time-zone conversion each, so they are worked out once per album
-// rather than at every comparison.
-template <typename Key>
-std::vector<AlbumRef> sortedByTime(const std::vector<AlbumRef>& items, SortMode mode,
-                                   bool thenYearDesc, Key key) {
+// The albums ordered by `key` in `mode`, equal keys by `tie` (a three-way comparison), then in
+// their input order; only the first `limit` are ordered and kept when a limit is given, so a
+// strip of 30 albums costs a selection, not a sort of the catalogue. Keys are worked out once
+// per album: date-time keys cost a time-zone conversion each.
+template <typename Key, typename Tie>
+std::vector<AlbumRef> ordered(const std::vector<AlbumRef>& items, SortMode mode,
+                              std::optional<qint64> limit, Key key, Tie tie) {
+  using K = std::remove_cvref_t<decltype(key(items.front()))>;
   struct Keyed {
-    qint64 time;
-    qint64 year;
+    K key;
+    size_t index;
     AlbumRef album;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(items.size());
-  for (AlbumRef a : items) keyed.push_back({key(a), a->year.value_or(0), a});
-  auto sorted = sortedByMode(keyed, mode, [](const Keyed& k) { return k.time; });
-  std::vector<Keyed> out =
-      thenYearDesc
-          ? std::move(sorted).thenBy(SortMode::desc, [](const Keyed& k) { return k.year; }).toList()
-          : std::move(sorted).toList();
+  for (size_t i = 0; i < items.size(); ++i) keyed.push_back({key(items[i]), i, items[i]});
+  const bool asc = mode == SortMode::asc;
+  const auto before = [asc, &tie](const Keyed& a, const Keyed& b) {
+    if (a.key < b.key) return asc;
+    if (b.key < a.key) return !asc;
+    if (const int c = tie(a.album, b.album); c != 0) return c < 0;
+    return a.index < b.index;
+  };
+  size_t count = keyed.size();
+  if (limit) count = std::min(count, size_t(std::max<qint64>(0, *limit)));
+  if (count < keyed.size()) {
+    std::partial_sort(keyed.begin(), keyed.begin() + qsizetype(count), keyed.end(), before);
+  } else {
+    std::sort(keyed.begin(), keyed.end(), before);
+  }
   std::vector<AlbumRef> refs;
-  refs.reserve(out.size());
-  for (const Keyed& k : out) refs.push_back(k.album);
+  refs.reserve(count);
+  for (size_t i = 0; i < count; ++i) refs.push_back(keyed[i].album);
   return refs;
+}
+
+int noTie(AlbumRef, AlbumRef) {
+  return 0;
+}
+// Ties of the play and rating sorts: the newer year first.
+int yearDescending(AlbumRef a, AlbumRef b) {
+  const qint64 ya = a->year.value_or(0);
+  const qint64 yb = b->year.value_or(0);
+  return ya > yb ? -1 : (ya < yb ? 1 : 0);
 }
 
 std::vector<AlbumRef> sortedRefs(const std::vector<AlbumRef>& items, const AlbumsFilter& filter) {
   const SortMode mode = filter.sortOrder;
-  const auto yearDesc = [](AlbumRef a) { return a->year.value_or(0); };
+  const std::optional<qint64> limit = filter.limit;
   switch (filter.sortField) {
     case MusicSortField::album:
-      return sortedByMode(items, mode, [](AlbumRef a) { return a->title; }).toList();
+      return ordered(
+          items, mode, limit, [](AlbumRef a) { return a->title; }, noTie);
     case MusicSortField::artist:
-      return sortedByMode(items, mode, [](AlbumRef a) { return a->artistSortKey(); })
-          .thenBy(SortMode::asc, [](AlbumRef a) { return a->title; })
-          .toList();
+      return ordered(
+          items, mode, limit, [](AlbumRef a) { return a->artistSortKey(); },
+          [](AlbumRef a, AlbumRef b) { return a->title.compare(b->title); });
     case MusicSortField::lastAdded:
-      return sortedByTime(items, mode, false, [](AlbumRef a) { return msecsOr(a->createdAt, 0); });
+      return ordered(
+          items, mode, limit, [](AlbumRef a) { return msecsOr(a->createdAt, 0); }, noTie);
     case MusicSortField::lastModified:
-      return sortedByTime(items, mode, false,
-                          [](AlbumRef a) { return msecsOr(a->lastModified, 0); });
+      return ordered(
+          items, mode, limit, [](AlbumRef a) { return msecsOr(a->lastModified, 0); }, noTie);
     case MusicSortField::lastPlayed:
-      return sortedByTime(items, mode, true, [](AlbumRef a) {
-        return a->lastPlayed ? msecsOr(*a->lastPlayed, kNeverPlayed) : kNeverPlayed;
-      });
+      return ordered(
+          items, mode, limit,
+          [](AlbumRef a) {
+            return a->lastPlayed ? msecsOr(*a->lastPlayed, kNeverPlayed) : kNeverPlayed;
+          },
+          yearDescending);
     case MusicSortField::mostPlayed:
-      return sortedByMode(items, mode, [](AlbumRef a) { return a->playCount; })
-          .thenBy(SortMode::desc, yearDesc)
-          .toList();
+      return ordered(
+          items, mode, limit, [](AlbumRef a) { return a->playCount; }, yearDescending);
     case MusicSortField::rating:
-      return sortedByMode(items, mode, [](AlbumRef a) { return a->rating.value_or(0.0); })
-          .thenBy(SortMode::desc, yearDesc)
-          .toList();
+      return ordered(
+          items, mode, limit, [](AlbumRef a) { return a->rating.value_or(0.0); }, yearDescending);
     case MusicSortField::title:
-      return items;
+      break;
     case MusicSortField::year:
-      return sortedByMode(items, mode, yearDesc).toList();
+      return ordered(
+          items, mode, limit, [](AlbumRef a) { return a->year.value_or(0); }, noTie);
   }
-  return items;
+  std::vector<AlbumRef> out = items;
+  if (limit) out.resize(std::min(out.size(), size_t(std::max<qint64>(0, *limit))));
+  return out;
 }
 
 }  // namespace
@@ -109,11 +139,9 @@ QList<Album> filterAndSortAlbums(const AlbumMap& albums, const AlbumsFilter& fil
     if (albumPassesFilter(album, filter)) kept.push_back(&album);
   }
   const std::vector<AlbumRef> sorted = sortedRefs(kept, filter);
-  qsizetype count = qsizetype(sorted.size());
-  if (filter.limit) count = std::clamp<qsizetype>(qsizetype(*filter.limit), 0, count);
   QList<Album> out;
-  out.reserve(count);
-  for (qsizetype i = 0; i < count; ++i) out.append(*sorted[size_t(i)]);
+  out.reserve(qsizetype(sorted.size()));
+  for (AlbumRef album : sorted) out.append(*album);
   return out;
 }
 

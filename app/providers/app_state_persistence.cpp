@@ -125,10 +125,17 @@ QList<NavigationKey> primaryKeysOf(const AppStatePersistenceData& row, double wi
   return narrow;
 }
 
+namespace {
+// A width at which the navigation shows every section.
+constexpr double kWideWindow = 600;
+static_assert(isMedium(kWideWindow));
+}  // namespace
+
 QList<NavigationKey> overflowKeysOf(const AppStatePersistenceData& row, double windowWidth) {
   const QList<NavigationKey> primary = primaryKeysOf(row, windowWidth);
   QList<NavigationKey> rest;
-  for (NavigationKey k : navigation_keys::defaultAll()) {
+  // In the user's order, as the rail and the bottom bar are.
+  for (NavigationKey k : primaryKeysOf(row, kWideWindow)) {
     if (!primary.contains(k)) rest << k;
   }
   return rest;

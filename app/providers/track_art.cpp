@@ -8,9 +8,12 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include <qcoro/qcorofuture.h>
 
 #include "core/log.h"
 #include "core/paths.h"
@@ -34,15 +37,20 @@ qint64 modifiedMs(const QString& path) {
   return info.lastModified().toMSecsSinceEpoch();
 }
 
-QByteArray readAll(const QString& path) {
+// A picture beside the audio files, read on a worker: a slow disk never holds up the UI.
+struct BesideRead {
+  QByteArray bytes;
+  QString error;  // empty when read
+};
+
+BesideRead readBeside(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error(("Cannot read " + path + ": " + file.errorString()).toStdString());
+    return {{}, "Cannot read " + path + ": " + file.errorString()};
   QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw std::runtime_error(("Cannot read " + path + ": " + file.errorString()).toStdString());
-  }
-  return bytes;
+  if (file.error() != QFileDevice::NoError)
+    return {{}, "Cannot read " + path + ": " + file.errorString()};
+  return {std::move(bytes), {}};
 }
 
 // Listeners are added from whichever thread first makes an image provider.
@@ -134,10 +142,23 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
   const QDir folder = QFileInfo(audioPath).absoluteDir();
   for (const char* name : {"cover.jpg", "folder.jpg"}) {
     const QString beside = folder.filePath(QString::fromLatin1(name));
+    const QFileInfo info(beside);
     // A folder of that name is no picture; the next name may still be one.
-    if (!QFileInfo(beside).isFile()) continue;
+    if (!info.isFile()) continue;
+    // No cover is that large; reading one whole would only cost time and memory.
+    if (info.size() > CoverImageCacheManger::maxBesideBytes) {
+      qCCritical(lcCovers).noquote()
+          << QStringLiteral("Skipped the cover %1: %2 bytes, over the %3 bytes a cover may have")
+                 .arg(beside)
+                 .arg(info.size())
+                 .arg(CoverImageCacheManger::maxBesideBytes);
+      continue;
+    }
     try {
-      auto stored = storeInCache(key, readAll(beside));
+      QFuture<BesideRead> reading = QtConcurrent::run(&readBeside, beside);
+      BesideRead read = co_await reading;
+      if (!read.error.isEmpty()) throw std::runtime_error(read.error.toStdString());
+      auto stored = storeInCache(key, std::move(read.bytes));
       co_return co_await std::move(stored);
     } catch (...) {
       qCCritical(lcCovers).noquote()

@@ -32,13 +32,15 @@ class CoverImageCacheManger {
   static inline const QString imageProviderId = QStringLiteral("cover");
   static constexpr std::chrono::seconds stalePeriod{3153600000LL};
   static constexpr qint64 maxNrOfCacheObjects = 100000000;
+  // A "cover.jpg" or "folder.jpg" larger than this is passed over (and logged), never read.
+  static constexpr qint64 maxBesideBytes = 50LL * 1024 * 1024;
 
   // The process's cover cache, opened at first use: its index through the cover-cache index
   // service, its files in the support directory's "coverImages" folder.
   static platform::FileCache& instance();
 
-  // The image source showing `file` decoded at 1024 x 1024 (or the image's own length of a
-  // side that is shorter). The source changes when the file is rewritten.
+  // The image source showing `file` decoded to fit within 1024 x 1024, keeping its aspect ratio
+  // and never enlarged. The source changes when the file is rewritten.
   static QUrl sizedImage(const QString& file);
   // Drops what sizedImage decoded of `file`; true when something was dropped.
   static QCoro::Task<bool> evictFile(QString file);
@@ -69,12 +71,13 @@ using AlbumArtRef = platform::Ref;
 platform::AsyncValue<std::optional<QString>> albumArt(AlbumArtRef& ref, const Album& album);
 
 inline const auto albumArtProvider =
-    platform::ProviderFamily<platform::AsyncValue<std::optional<QString>>, Album>::autoDispose("albumArtProvider",
-                                                                                                  &albumArt);
+    platform::ProviderFamily<platform::AsyncValue<std::optional<QString>>, Album>::autoDispose(
+        "albumArtProvider", &albumArt);
 
 // The cover lookup of one media as a task: awaits trackArtProvider(media) in `container`,
 // keeping it alive meanwhile; failures give none.
-QCoro::Task<std::optional<QString>> lookUpTrackArt(platform::ProviderContainer& container, LocatedMedia media);
+QCoro::Task<std::optional<QString>> lookUpTrackArt(platform::ProviderContainer& container,
+                                                   LocatedMedia media);
 
 // Lets QML watch "trackArtProvider" with a {location, path} map and "albumArtProvider" with an
 // Album. Idempotent.

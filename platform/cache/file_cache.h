@@ -1,10 +1,11 @@
-// A persistent cache of files kept under string keys: the files lie in one folder, and a
-// SQLite index (opened through the cover-cache index service, one database per store key)
-// maps each key to its file and remembers when the entry was stored and last used.
+// A persistent cache of files kept under string keys: the files lie in one folder, named after
+// a digest of their bytes so that keys holding equal bytes share one file, and a SQLite index
+// (opened through the cover-cache index service, one database per store key) maps each key to
+// its file and remembers when the entry was stored and last used.
 //
 // Entries older than the stale period, and the least recently used ones beyond the maximum
 // count, are dropped (index row and file) when the cache first opens its index. All calls are
-// made on the UI thread; index work runs on the index database's worker.
+// made on the UI thread; index work and file writes run on the index database's worker.
 #pragma once
 
 #include <QByteArray>
@@ -45,11 +46,12 @@ class FileCache {
   // file gone). A hit counts as a use.
   QCoro::Task<std::optional<QString>> getFileFromCache(QString key);
 
-  // Stores `bytes` under `key` and returns the absolute path of its file. A key already present
-  // keeps its file, whose bytes are replaced. The file is written whole or not at all.
+  // Stores `bytes` under `key` and returns the absolute path of its file, whose modification
+  // time is then the time of this store. New bytes for a key give it another file; a file no
+  // key names any more is deleted. A file is written whole or not at all.
   QCoro::Task<QString> putFile(QString key, QByteArray bytes);
 
-  // Drops the entry and its file; false when there was none.
+  // Drops the entry, and its file unless another key shares it; false when there was none.
   QCoro::Task<bool> removeFile(QString key);
 
  private:

@@ -272,6 +272,28 @@ void DesktopSession::clickAt(const QRect& where, int button) {
   if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
 }
 
+void DesktopSession::drag(const QPoint& from, const QPoint& to) {
+  const auto at = [](const QPoint& p) {
+    return QStringList{QString::number(p.x()), QString::number(p.y())};
+  };
+  QStringList steps{"mousemove", "--sync"};
+  steps << at(from) << "mousedown"
+        << "1";
+  constexpr int kSteps = 24;
+  for (int i = 1; i <= kSteps; ++i) {
+    steps << "sleep"
+          << "0.02"
+          << "mousemove"
+          << "--sync" << at(from + (to - from) * i / kSteps);
+  }
+  steps << "sleep"
+        << "0.1"
+        << "mouseup"
+        << "1";
+  const ToolResult r = runTool("xdotool", steps);
+  if (!r.ok()) fail("xdotool drag failed: " + QString::fromUtf8(r.err));
+}
+
 void DesktopSession::hoverControl(const QString& name, const QString& role) {
   const QPoint middle = waitForControl(name, kLongWait, role).center();
   const ToolResult r = runTool(
@@ -405,8 +427,12 @@ void DesktopSession::setProgramEnvironment(const QString& name, const QString& v
 // --- the program -----------------------------------------------------------------------------
 
 void DesktopSession::start(bool waitForRootView, const QStringList& arguments) {
-  if (program_) fail("the program was already started");
+  if (running()) fail("the program was already started");
+  // A program that has ended may be started again: what a restart finds is on disk.
   program_ = std::make_unique<QProcess>();
+  out_.clear();
+  err_.clear();
+  window_.clear();
   QProcessEnvironment env = environment();
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("SORVELLA_STARTUP_PROBE", "1");

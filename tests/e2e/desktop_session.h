@@ -103,7 +103,7 @@ class DesktopSession {
   void setProgramEnvironment(const QString& name, const QString& value);
 
   // --- the program -----------------------------------------------------------------------------
-  // Starts the program. With `waitForRootView`, waits until it has shown its root view (it
+  // Starts the program (again, once it has ended). With `waitForRootView`, waits until it has shown its root view (it
   // prints "sorvella: root view shown" then) and fails the test when it does not.
   void start(bool waitForRootView = true, const QStringList& arguments = {});
   bool running() const;
@@ -164,6 +164,9 @@ class DesktopSession {
   void hoverControl(const QString& name, const QString& role = {});
   // Clicks the middle of `where` (screen coordinates) with the real pointer.
   void clickAt(const QRect& where, int button = 1);
+  // Presses the left button at `from` (screen coordinates), moves the real pointer to `to` in
+  // small steps, as a hand does, and lets go there.
+  void drag(const QPoint& from, const QPoint& to);
 
   // --- the session bus -------------------------------------------------------------------------
   QString busAddress() const { return busAddress_; }

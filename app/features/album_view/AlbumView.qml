@@ -65,6 +65,14 @@ Item {
                     code: 0xE745
                     onClicked: root.editTags()
                 }
+                ResponsiveIconButton {
+                    objectName: "searchArtButton"
+                    tooltip: "Search art"
+                    code: 0xE43F
+                    // The chosen image is embedded into every track of the album.
+                    onClicked: CoverArtPages.searchArt(albumState.current.keyArtist, albumState.current.keyAlbum,
+                                                       albumState.trackIds)
+                }
                 Item { implicitWidth: 8 }
             }
         }

@@ -1,8 +1,8 @@
 import QtQuick
 import Sorvella
 
-// The album's large cover: the first track's, square with rounded corners; "No Tracks" for an
-// album without tracks.
+// The album's large cover: the first track's, square with rounded corners, opening full screen
+// on a click; "No Tracks" for an album without tracks.
 Item {
     id: hero
     objectName: "albumViewHero"
@@ -26,4 +26,20 @@ Item {
         rounded: true
         media: hero.hasTracks ? hero.pageState.firstTrackMedia : undefined
     }
+    // A click shows the cover over the whole window, and clears the selection as a click
+    // anywhere else on the page's head block does.
+    TapHandler {
+        enabled: hero.hasTracks
+        onTapped: {
+            hero.pageState.clearSelection()
+            CoverArtPages.openFullScreen(hero.pageState.firstTrackId)
+        }
+    }
+    HoverHandler {
+        enabled: hero.hasTracks
+        cursorShape: Qt.PointingHandCursor
+    }
+    Accessible.role: hero.hasTracks ? Accessible.Button : Accessible.NoRole
+    Accessible.name: "Album cover"
+    Accessible.onPressAction: if (hero.hasTracks) CoverArtPages.openFullScreen(hero.pageState.firstTrackId)
 }

@@ -16,6 +16,8 @@ Page {
     property var filter: ({})
     property bool showSortButton: true
     property bool groupByYear: true
+    // Off: the filter's own sort, not the one last chosen in a grid.
+    property bool useSavedSort: true
 
     readonly property alias gridModel: grid
     readonly property StackView navigator: StackView.view
@@ -25,6 +27,7 @@ Page {
     AlbumGridModel {
         id: grid
         filter: root.filter
+        useSavedSort: root.useSavedSort
         groupByYear: root.groupByYear
         windowWidth: root.Window.width > 0 ? root.Window.width : root.width
         viewWidth: Math.max(0, list.width - 32)

@@ -84,9 +84,9 @@ void AlbumGridModel::componentComplete() {
   const auto& settings = container_->read(appStatePersistenceProvider);
   if (settings.hasData()) {
     const AppStatePersistenceData& row = *settings.value();
-    if (row.lastAlbumSortField)
+    if (useSavedSort_ && row.lastAlbumSortField)
       if (const auto f = musicSortFieldFromName(*row.lastAlbumSortField)) search_.sortField = *f;
-    if (row.lastAlbumSortOrder)
+    if (useSavedSort_ && row.lastAlbumSortOrder)
       if (const auto m = sortModeFromName(*row.lastAlbumSortOrder)) search_.sortOrder = *m;
     gridSize_ = row.albumGridSize;
   }

@@ -49,6 +49,9 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   // The caller's `AlbumsFilter` in its QML form (see albumsFilterFromVariant), read once when
   // the element is complete; its sort gives way to the sort last chosen in any grid.
   Q_PROPERTY(QVariant filter MEMBER filter_)
+  // False for a grid that shows a list in its own order (a home section's), whatever sort
+  // was last chosen in a grid.
+  Q_PROPERTY(bool useSavedSort MEMBER useSavedSort_)
   Q_PROPERTY(bool groupByYear READ groupByYear WRITE setGroupByYear NOTIFY groupingChanged)
   Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
   Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY layoutChanged)
@@ -109,6 +112,7 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   bool grouped() const;
 
   QVariant filter_;
+  bool useSavedSort_ = true;
   bool groupByYear_ = false;
   double windowWidth_ = 0;
   double viewWidth_ = 0;

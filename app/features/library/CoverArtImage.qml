@@ -1,44 +1,78 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Sorvella
 
 // The one image view of every cover: the transparent placeholder until the cover file is
-// decoded (at most 1024 x 1024), then the cover fades in over it, cropped to fill the card.
-Rectangle {
+// decoded (to fit within 1024 x 1024, aspect kept), then the cover fades in over it, filling
+// the card and cropped where it overflows, clipped to the card's corners.
+Item {
     id: art
 
     // The cover image file; empty for none.
     property string file: ""
     property bool rounded: false
     readonly property bool ready: image.status === Image.Ready
+    readonly property real radius: rounded ? 4 : 0
 
-    radius: rounded ? 4 : 0
-    color: Theme.surfaceContainerLow
-    border.width: 0
-    Behavior on color { ColorAnimation { duration: 200 } }
-
-    Image {
-        id: placeholder
-        anchors.fill: parent
-        source: "qrc:/Sorvella/resources/images/transparent_square.png"
-        fillMode: Image.Stretch
-        opacity: art.ready ? 0 : 1
-        Behavior on opacity { NumberAnimation { duration: 50 } }
+    // The card's elevation 1: a soft edge below it in the scheme's shadow colour.
+    Rectangle {
+        x: 0
+        y: 1
+        width: parent.width
+        height: parent.height
+        radius: art.radius
+        color: Theme.withAlpha(Theme.shadow.a > 0 ? Theme.shadow : "black", 0.18)
     }
 
-    Image {
-        id: image
-        objectName: "coverImage"
+    Rectangle {
+        id: card
         anchors.fill: parent
-        source: art.file.length > 0 ? CoverArt.sizedImage(art.file) : ""
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        clip: true
-        opacity: art.ready ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 350 } }
+        radius: art.radius
+        color: Theme.surfaceContainerLow
+        Behavior on color { ColorAnimation { duration: 200 } }
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+        // Corners are cut by a mask only where there are corners to cut; the software renderer
+        // has no shader effects and keeps square corners.
+        layer.enabled: art.radius > 0 && art.ready && GraphicsInfo.api !== GraphicsInfo.Software
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: content.width
+                height: content.height
+                radius: art.radius
+            }
+        }
+
+        Image {
+            id: placeholder
+            anchors.fill: parent
+            source: "qrc:/Sorvella/resources/images/transparent_square.png"
+            fillMode: Image.Stretch
+            opacity: art.ready ? 0 : 1
+            Behavior on opacity { NumberAnimation { duration: 50 } }
+        }
+
+        Image {
+            id: image
+            objectName: "coverImage"
+            anchors.fill: parent
+            source: art.file.length > 0 ? CoverArt.sizedImage(art.file) : ""
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            clip: true
+            // Tiles draw the 1024 decode at a fraction of its size: mipmaps keep it smooth.
+            mipmap: true
+            opacity: art.ready ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 350 } }
+        }
     }
 
     // The card's edge above the image: 1 pixel of the on-surface colour at 10 % in dark mode.
     Rectangle {
+        objectName: "coverBorder"
         anchors.fill: parent
         radius: art.radius
         color: "transparent"

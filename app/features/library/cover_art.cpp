@@ -21,7 +21,7 @@ QUrl CoverArt::sizedImage(const QString& file) const {
 }
 
 QUrl CoverArt::fullImage(const QString& file) const {
-  return file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file);
+  return CoverImageProvider::fullUrlOf(file);
 }
 
 }  // namespace sorvella

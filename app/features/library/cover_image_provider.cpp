@@ -7,6 +7,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QQmlEngine>
+#include <QQuickTextureFactory>
+#include <QRunnable>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
 
 namespace sorvella {
 
@@ -33,14 +38,78 @@ QString versionOf(const QString& file) {
   return info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) : QString();
 }
 
+const QString fullSuffix = QStringLiteral("&full=1");
+
+QImage decodeFitting(const QString& file, int side) {
+  QImageReader reader(file);
+  reader.setAutoTransform(true);
+  const QSize own = reader.size();
+  if (own.isValid()) reader.setScaledSize(CoverImageProvider::fittedSize(own, side));
+  QImage image = reader.read();
+  // Formats that cannot report their size before decoding are scaled afterwards.
+  if (!image.isNull() && (image.width() > side || image.height() > side)) {
+    image = image.scaled(CoverImageProvider::fittedSize(image.size(), side), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
+  }
+  return image;
+}
+
+// One request, decoded on the provider's pool; the loader deletes it once it has finished.
+class CoverImageResponse : public QQuickImageResponse, public QRunnable {
+ public:
+  explicit CoverImageResponse(QString id) : id_(std::move(id)) { setAutoDelete(false); }
+
+  void run() override {
+    image_ = CoverImageProvider::imageOf(id_);
+    emit finished();
+  }
+  QQuickTextureFactory* textureFactory() const override {
+    return QQuickTextureFactory::textureFactoryForImage(image_);
+  }
+  // A cover that cannot be decoded is an error of the Image (status Error), not an empty image.
+  QString errorString() const override {
+    return image_.isNull()
+               ? QStringLiteral("Cannot decode the cover ") + CoverImageProvider::fileOf(id_)
+               : QString();
+  }
+
+ private:
+  const QString id_;
+  QImage image_;
+};
+
 }  // namespace
 
-CoverImageProvider::CoverImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {
+CoverImageProvider::CoverImageProvider() {
   static const bool listening = [] {
     CoverImageCacheManger::addEvictionListener(&CoverImageProvider::evict);
     return true;
   }();
   (void)listening;
+  // Enough to decode a screenful of covers side by side, few enough to leave the UI its core.
+  pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+}
+
+CoverImageProvider::~CoverImageProvider() {
+  pool_.waitForDone();
+}
+
+QQuickImageResponse* CoverImageProvider::requestImageResponse(const QString& id, const QSize&) {
+  auto* response = new CoverImageResponse(id);
+  pool_.start(response);
+  return response;
+}
+
+QUrl CoverImageProvider::fullUrlOf(const QString& file) {
+  const QUrl sized = urlOf(file);
+  return sized.isEmpty() ? sized : QUrl(sized.toString() + fullSuffix);
+}
+
+QSize CoverImageProvider::fittedSize(QSize own, int side) {
+  if (own.width() <= side && own.height() <= side) return own;
+  const double scale = std::min(double(side) / own.width(), double(side) / own.height());
+  return {std::max(1, int(std::lround(own.width() * scale))),
+          std::max(1, int(std::lround(own.height() * scale)))};
 }
 
 QUrl CoverImageProvider::urlOf(const QString& file) {
@@ -60,37 +129,30 @@ QString CoverImageProvider::fileOf(const QString& id) {
 }
 
 QImage CoverImageProvider::decodeSized(const QString& file) {
-  QImageReader reader(file);
-  reader.setAutoTransform(true);
-  const QSize own = reader.size();
-  if (own.isValid()) reader.setScaledSize(QSize(std::min(maxSide, own.width()), std::min(maxSide, own.height())));
-  QImage image = reader.read();
-  // Formats that cannot report their size before decoding are scaled afterwards.
-  if (!image.isNull() && (image.width() > maxSide || image.height() > maxSide)) {
-    image = image.scaled(std::min(maxSide, image.width()), std::min(maxSide, image.height()), Qt::IgnoreAspectRatio,
-                         Qt::SmoothTransformation);
-  }
-  return image;
+  return decodeFitting(file, maxSide);
 }
 
-QImage CoverImageProvider::requestImage(const QString& id, QSize* size, const QSize&) {
+QImage CoverImageProvider::decodeFull(const QString& file) {
+  return decodeFitting(file, maxFullSide);
+}
+
+QImage CoverImageProvider::imageOf(const QString& id) {
   const QString file = fileOf(id);
-  QImage image;
-  if (!file.isEmpty()) {
-    const QString version = versionOf(file);
-    {
-      QMutexLocker lock(&store().mutex);
-      if (const Decoded* hit = store().images.object(file); hit && hit->version == version) image = hit->image;
-    }
-    if (image.isNull()) {
-      image = decodeSized(file);
-      if (!image.isNull()) {
-        QMutexLocker lock(&store().mutex);
-        store().images.insert(file, new Decoded{version, image}, std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-      }
-    }
+  if (file.isEmpty()) return {};
+  // Full-screen images are used once and are large: they stay out of the shared store.
+  if (id.endsWith(fullSuffix)) return decodeFull(file);
+  const QString version = versionOf(file);
+  {
+    QMutexLocker lock(&store().mutex);
+    if (const Decoded* hit = store().images.object(file); hit && hit->version == version)
+      return hit->image;
   }
-  if (size) *size = image.size();
+  QImage image = decodeSized(file);
+  if (!image.isNull()) {
+    QMutexLocker lock(&store().mutex);
+    store().images.insert(file, new Decoded{version, image},
+                          std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+  }
   return image;
 }
 
@@ -100,7 +162,8 @@ bool CoverImageProvider::evict(const QString& file) {
 }
 
 void CoverImageProvider::installOn(QQmlEngine* engine) {
-  if (engine && !engine->imageProvider(providerId)) engine->addImageProvider(providerId, new CoverImageProvider);
+  if (engine && !engine->imageProvider(providerId))
+    engine->addImageProvider(providerId, new CoverImageProvider);
 }
 
 }  // namespace sorvella

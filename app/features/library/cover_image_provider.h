@@ -1,39 +1,57 @@
 // Serves cover files to QML Images as "image://cover/<base64url of the file path>?v=<mtime>",
-// decoded at no more than 1024 pixels a side. Decoded covers are kept in one process-wide
-// store shared by every engine, so a grid of tiles decodes each cover once; the modification
-// time in the address makes a rewritten file a new image for Qt's own pixmap cache too.
+// decoded to fit within 1024 x 1024 with the aspect ratio kept (the views crop where they draw
+// a square), or, with "&full=1" appended, within 8192 x 8192 for the full-screen cover.
+// Decoding runs on a pool of threads, so the covers of a grid decode side by side. Decoded
+// 1024 covers are kept in one process-wide store shared by every engine, so each is decoded
+// once; the modification time in the address makes a rewritten file a new image for Qt's own
+// pixmap cache too.
 #pragma once
 
 #include <QImage>
-#include <QQuickImageProvider>
+#include <QQuickAsyncImageProvider>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "providers/track_art.h"
 
 namespace sorvella {
 
-class CoverImageProvider : public QQuickImageProvider {
+class CoverImageProvider : public QQuickAsyncImageProvider {
  public:
   static constexpr int maxSide = 1024;
+  static constexpr int maxFullSide = 8192;
   static inline const QString providerId = CoverImageCacheManger::imageProviderId;
 
   // The first provider made drops decoded images as the cover cache evicts them.
   CoverImageProvider();
+  ~CoverImageProvider() override;
 
-  QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+  QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
   // The address of `file` (CoverImageCacheManger::sizedImage); an empty URL for an empty path.
   static QUrl urlOf(const QString& file);
+  // The address of `file` decoded for the full-screen view; an empty URL for an empty path.
+  static QUrl fullUrlOf(const QString& file);
   // The file an address (or its id part) names; empty when it names none.
   static QString fileOf(const QString& id);
-  // Decodes `file` at each side's min(1024, own length), without keeping the aspect ratio;
+  // The image an address (or its id part) names, decoded as the address asks; a null image when
+  // the file cannot be read or decoded. Safe on any thread.
+  static QImage imageOf(const QString& id);
+  // Decodes `file` to fit within maxSide x maxSide keeping the aspect ratio, never enlarging;
   // a null image when it cannot be read or decoded.
   static QImage decodeSized(const QString& file);
+  // The same within maxFullSide x maxFullSide.
+  static QImage decodeFull(const QString& file);
+  // The size an image of `own` size is decoded at to fit within `side` x `side`.
+  static QSize fittedSize(QSize own, int side);
   // Drops the decoded image of `file`; true when there was one.
   static bool evict(const QString& file);
   // Adds the provider to `engine` unless it has one already.
   static void installOn(class QQmlEngine* engine);
+
+ private:
+  QThreadPool pool_;
 };
 
 }  // namespace sorvella

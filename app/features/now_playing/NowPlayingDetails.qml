@@ -27,13 +27,13 @@ Item {
         visible: bar.hasTrack
         spacing: 32
 
-        PlayerCoverImage {
+        TrackCoverArt {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: height
             rounded: true
-            source: bar.coverUrl
+            media: bar.media
         }
         NowPlayingControls {
             Layout.fillWidth: true

@@ -39,7 +39,7 @@ FocusScope {
             required property string entryId
             required property string title
             required property string artist
-            required property url coverUrl
+            required property var media
             required property bool current
 
             width: ListView.view.width
@@ -86,11 +86,11 @@ FocusScope {
                     anchors.rightMargin: 8
                     spacing: 12
 
-                    PlayerCoverImage {
+                    TrackCoverArt {
                         Layout.preferredWidth: 40
                         Layout.preferredHeight: 40
                         rounded: true
-                        source: row.coverUrl
+                        media: row.media
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

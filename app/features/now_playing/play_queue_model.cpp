@@ -2,9 +2,9 @@
 
 #include <QHash>
 
-#include "providers/playback/app_state_notifier.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/playback/app_state_notifier.h"
 
 namespace sorvella {
 
@@ -20,7 +20,6 @@ PlayQueueModel::PlayQueueModel(platform::ProviderContainer* container, QObject* 
 
 void PlayQueueModel::rebuild() {
   const sorvella::AppState& state = container_->notifier(appStateProvider).state();
-  auto& app = container_->notifier(appStateProvider);
   QHash<qint64, const Track*> tracks;
   tracks.reserve(qsizetype(state.queue.size()));
   for (const Track& t : state.queue) tracks.insert(t.id, &t);
@@ -33,8 +32,9 @@ void PlayQueueModel::rebuild() {
       if (!id) continue;
       const Track* track = tracks.value(*id);
       if (!track) continue;
-      Row row{entry.id, *id, track->title, track->artist, {}};
-      if (const auto item = app.mediaItem(entry.id); item && item->artUri) row.coverUrl = *item->artUri;
+      Row row{entry.id, *id, track->title, track->artist,
+              QVariantMap{{QStringLiteral("location"), int(track->location)},
+                          {QStringLiteral("path"), track->path}}};
       rows << row;
     }
   }
@@ -73,8 +73,8 @@ QVariant PlayQueueModel::data(const QModelIndex& index, int role) const {
       return row.title;
     case ArtistRole:
       return row.artist;
-    case CoverUrlRole:
-      return row.coverUrl;
+    case MediaRole:
+      return row.media;
     case CurrentRole:
       return currentTrackId_ == row.trackId;
     default:
@@ -83,8 +83,8 @@ QVariant PlayQueueModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> PlayQueueModel::roleNames() const {
-  return {{EntryIdRole, "entryId"}, {TrackIdRole, "trackId"},   {TitleRole, "title"},
-          {ArtistRole, "artist"},   {CoverUrlRole, "coverUrl"}, {CurrentRole, "current"}};
+  return {{EntryIdRole, "entryId"}, {TrackIdRole, "trackId"}, {TitleRole, "title"},
+          {ArtistRole, "artist"},   {MediaRole, "media"},     {CurrentRole, "current"}};
 }
 
 QString PlayQueueModel::entryIdAt(int row) const {
@@ -93,7 +93,8 @@ QString PlayQueueModel::entryIdAt(int row) const {
 
 void PlayQueueModel::play(const QString& entryId) {
   if (container_)
-    platform::runDetached(container_->notifier(appStateProvider).playEntryInQueue(entryId), "Playing a queue entry");
+    platform::runDetached(container_->notifier(appStateProvider).playEntryInQueue(entryId),
+                          "Playing a queue entry");
 }
 
 void PlayQueueModel::remove(const QString& entryId) {
@@ -103,15 +104,19 @@ void PlayQueueModel::remove(const QString& entryId) {
 }
 
 void PlayQueueModel::drop(int fromRow, int gap) {
-  if (!container_ || fromRow < 0 || fromRow >= rows_.size() || gap < 0 || gap > rows_.size()) return;
+  if (!container_ || fromRow < 0 || fromRow >= rows_.size() || gap < 0 || gap > rows_.size())
+    return;
   // The entry goes in front of the entry of the row at the gap, or after the last entry.
   const QString before = gap < rows_.size() ? rows_[gap].entryId : QString();
-  platform::runDetached(container_->notifier(appStateProvider).moveEntryInQueue(rows_[fromRow].entryId, before),
-                        "Moving a queue entry");
+  platform::runDetached(
+      container_->notifier(appStateProvider).moveEntryInQueue(rows_[fromRow].entryId, before),
+      "Moving a queue entry");
 }
 
 void PlayQueueModel::clear() {
-  if (container_) platform::runDetached(container_->notifier(appStateProvider).clearQueue(), "Clearing the queue");
+  if (container_)
+    platform::runDetached(container_->notifier(appStateProvider).clearQueue(),
+                          "Clearing the queue");
 }
 
 }  // namespace sorvella

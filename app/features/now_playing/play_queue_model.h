@@ -4,10 +4,11 @@
 // deleted tracks have no row.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QList>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
+#include <QVariantMap>
 #include <optional>
 
 #include "platform/reactive/reactive.h"
@@ -20,7 +21,14 @@ class PlayQueueModel : public QAbstractListModel {
   Q_PROPERTY(int count READ count NOTIFY countChanged)
 
  public:
-  enum Role { EntryIdRole = Qt::UserRole + 1, TrackIdRole, TitleRole, ArtistRole, CoverUrlRole, CurrentRole };
+  enum Role {
+    EntryIdRole = Qt::UserRole + 1,
+    TrackIdRole,
+    TitleRole,
+    ArtistRole,
+    MediaRole,
+    CurrentRole
+  };
 
   explicit PlayQueueModel(QObject* parent = nullptr);
   explicit PlayQueueModel(platform::ProviderContainer* container, QObject* parent = nullptr);
@@ -49,7 +57,7 @@ class PlayQueueModel : public QAbstractListModel {
     qint64 trackId = 0;
     QString title;
     QString artist;
-    QUrl coverUrl;
+    QVariantMap media;  // the cover's lookup key: {location, path}
     bool operator==(const Row&) const = default;
   };
   void rebuild();

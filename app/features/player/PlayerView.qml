@@ -41,10 +41,10 @@ Item {
         anchors.rightMargin: view.rightMargin
         spacing: 12
 
-        PlayerCoverImage {
+        TrackCoverArt {
             Layout.preferredWidth: view.coverSize
             Layout.fillHeight: true
-            source: bar.coverUrl
+            media: bar.media
         }
         ColumnLayout {
             Layout.preferredWidth: view.shareWidth * view.textShares

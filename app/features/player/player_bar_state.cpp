@@ -3,14 +3,14 @@
 #include <chrono>
 
 #include "core/format.h"
+#include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
+#include "providers/lookups.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/playback/play_position.h"
 #include "providers/playback/player.h"
 #include "providers/playback/player_streams.h"
-#include "platform/channels/crash_reports.h"
-#include "providers/lookups.h"
 #include "state/albums_filter.h"
-#include "platform/reactive/qml_container.h"
 
 namespace sorvella {
 
@@ -21,7 +21,8 @@ using platform::LoopMode;
 
 PlayerBarState::PlayerBarState(QObject* parent) : PlayerBarState(nullptr, parent) {}
 
-PlayerBarState::PlayerBarState(platform::ProviderContainer* container, QObject* parent) : QObject(parent) {
+PlayerBarState::PlayerBarState(platform::ProviderContainer* container, QObject* parent)
+    : QObject(parent) {
   attach(platform::containerForQml(container));
 }
 
@@ -65,7 +66,6 @@ void PlayerBarState::attach(platform::ProviderContainer* container) {
 void PlayerBarState::setTrack(const std::optional<Track>& track) {
   const bool sameTrack = track && track_ && track->id == track_->id;
   track_ = track;
-  updateCover();
   emit trackChanged();
   if (sameTrack) return;
   albumSubscription_ = {};
@@ -87,13 +87,10 @@ void PlayerBarState::setTrack(const std::optional<Track>& track) {
       true);
 }
 
-void PlayerBarState::updateCover() {
-  coverUrl_ = QUrl();
-  if (!track_ || !container_) return;
-  auto& app = container_->notifier(appStateProvider);
-  const auto entry = app.player()->currentEntry();
-  if (!entry) return;
-  if (const auto item = app.mediaItem(entry->id); item && item->artUri) coverUrl_ = *item->artUri;
+QVariantMap PlayerBarState::media() const {
+  if (!track_) return {};
+  return {{QStringLiteral("location"), int(track_->location)},
+          {QStringLiteral("path"), track_->path}};
 }
 
 int PlayerBarState::loopIcon() const {
@@ -117,19 +114,23 @@ void PlayerBarState::playPause() {
 }
 
 void PlayerBarState::next() {
-  if (container_) platform::runDetached(container_->notifier(appStateProvider).seekToNext(), "Next");
+  if (container_)
+    platform::runDetached(container_->notifier(appStateProvider).seekToNext(), "Next");
 }
 
 void PlayerBarState::previous() {
-  if (container_) platform::runDetached(container_->notifier(appStateProvider).seekToPrevious(), "Previous");
+  if (container_)
+    platform::runDetached(container_->notifier(appStateProvider).seekToPrevious(), "Previous");
 }
 
 void PlayerBarState::cycleLoopMode() {
-  if (container_) platform::runDetached(container_->notifier(playerProvider).cycleLoopMode(), "Loop mode");
+  if (container_)
+    platform::runDetached(container_->notifier(playerProvider).cycleLoopMode(), "Loop mode");
 }
 
 void PlayerBarState::toggleShuffle() {
-  if (container_) platform::runDetached(container_->notifier(playerProvider).toggleShuffle(), "Shuffle");
+  if (container_)
+    platform::runDetached(container_->notifier(playerProvider).toggleShuffle(), "Shuffle");
 }
 
 QVariantMap PlayerBarState::artistPage() const {
@@ -176,9 +177,11 @@ void PlayerVolumeState::change(double value) {
 
 // --- PlayerTrackProgressState ------------------------------------------------------------------
 
-PlayerTrackProgressState::PlayerTrackProgressState(QObject* parent) : PlayerTrackProgressState(nullptr, parent) {}
+PlayerTrackProgressState::PlayerTrackProgressState(QObject* parent)
+    : PlayerTrackProgressState(nullptr, parent) {}
 
-PlayerTrackProgressState::PlayerTrackProgressState(platform::ProviderContainer* container, QObject* parent)
+PlayerTrackProgressState::PlayerTrackProgressState(platform::ProviderContainer* container,
+                                                   QObject* parent)
     : QObject(parent), container_(platform::containerForQml(container)) {
   positionText_ = durationText_ = formatHMS(std::chrono::seconds(0));
   if (!container_) return;

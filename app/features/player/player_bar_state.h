@@ -3,10 +3,10 @@
 // transport commands they call. A view holds one for as long as it is on screen.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QUrl>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 #include "db/tables/tracks_table.h"
@@ -22,7 +22,8 @@ class PlayerBarState : public QObject {
   Q_PROPERTY(QString trackId READ trackId NOTIFY trackChanged)
   Q_PROPERTY(QString title READ title NOTIFY trackChanged)
   Q_PROPERTY(QString artist READ artist NOTIFY trackChanged)
-  Q_PROPERTY(QUrl coverUrl READ coverUrl NOTIFY trackChanged)
+  // The current track's cover lookup key ({location, path}); empty without a track.
+  Q_PROPERTY(QVariantMap media READ media NOTIFY trackChanged)
   // The album holding the track, once it has been looked up (none while it loads or failed).
   Q_PROPERTY(bool albumLoaded READ albumLoaded NOTIFY albumChanged)
   Q_PROPERTY(QVariant album READ album NOTIFY albumChanged)
@@ -46,7 +47,7 @@ class PlayerBarState : public QObject {
   QString trackId() const { return track_ ? QString::number(track_->id) : QString(); }
   QString title() const { return track_ ? track_->title : QString(); }
   QString artist() const { return track_ ? track_->artist : QString(); }
-  QUrl coverUrl() const { return coverUrl_; }
+  QVariantMap media() const;
   bool albumLoaded() const { return album_.has_value(); }
   QVariant album() const { return album_ ? QVariant::fromValue(*album_) : QVariant(); }
   bool playing() const { return playing_; }
@@ -73,7 +74,6 @@ class PlayerBarState : public QObject {
  private:
   void attach(platform::ProviderContainer* container);
   void setTrack(const std::optional<Track>& track);
-  void updateCover();
 
   platform::ProviderContainer* container_ = nullptr;
   platform::Subscription trackSubscription_;
@@ -83,7 +83,6 @@ class PlayerBarState : public QObject {
   platform::Subscription shuffleSubscription_;
   std::optional<Track> track_;
   std::optional<Album> album_;
-  QUrl coverUrl_;
   bool playing_ = false;
   int loopMode_ = 0;
   bool shuffle_ = false;
@@ -130,7 +129,8 @@ class PlayerTrackProgressState : public QObject {
 
  public:
   explicit PlayerTrackProgressState(QObject* parent = nullptr);
-  explicit PlayerTrackProgressState(platform::ProviderContainer* container, QObject* parent = nullptr);
+  explicit PlayerTrackProgressState(platform::ProviderContainer* container,
+                                    QObject* parent = nullptr);
 
   double fraction() const { return fraction_; }
   QString positionText() const { return positionText_; }

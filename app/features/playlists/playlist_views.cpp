@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/reorder.h"
 #include "db/track_display.h"
 #include "db/track_io.h"
 #include "features/albums/album_grid_model.h"
@@ -94,8 +95,7 @@ std::vector<Track> reorderedTracks(const std::vector<Track>& tracks, int from, i
   std::vector<Track> out = tracks;
   Track moved = out[size_t(from)];
   out.erase(out.begin() + from);
-  const int at = gap > from ? gap - 1 : gap;
-  out.insert(out.begin() + at, std::move(moved));
+  out.insert(out.begin() + reorderedIndex(from, gap), std::move(moved));
   return out;
 }
 

@@ -21,6 +21,17 @@ FocusScope {
 
         property var dialogs: []
 
+        // Full-window pages fade in and out over 200 ms; the page below stays drawn meanwhile.
+        pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
+        pushExit: Transition { PauseAnimation { duration: 200 } }
+        popEnter: Transition { PauseAnimation { duration: 200 } }
+        popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
+
+        // `page`: the URL of a QML file, pushed over everything.
+        function pushFullWindow(page, properties) {
+            return push(page, properties || {})
+        }
+
         // Opens a dialog component over everything; it is destroyed when it closes.
         function openDialog(component, properties) {
             const dialog = component.createObject(app, properties || {})

@@ -13,9 +13,9 @@ StackView {
             pop(null)
     }
 
-    // `page`: a Component or the URL of a QML file.
+    // `page`: a Component or the URL of a QML file. Gives the pushed page.
     function pushPage(page, properties) {
-        push(page, properties || {})
+        return push(page, properties || {})
     }
 
     initialItem: Shell.pageUrl(key).toString().length > 0 ? Shell.pageUrl(key) : placeholder

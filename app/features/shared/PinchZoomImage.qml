@@ -7,6 +7,8 @@ Item {
     id: zoom
 
     property alias source: image.source
+    property alias fillMode: image.fillMode
+    readonly property alias status: image.status
     property point tapPoint: Qt.point(0, 0)
     readonly property bool identity: image.scale === 1 && image.x === 0 && image.y === 0
 
@@ -20,6 +22,9 @@ Item {
         fillMode: Image.PreserveAspectCrop
         transformOrigin: Item.TopLeft
         asynchronous: true
+        // Zoomed in, the picture is drawn from its full decode; smoothing keeps it sharp.
+        smooth: true
+        mipmap: true
     }
 
     PinchHandler {

@@ -17,12 +17,20 @@ RowLayout {
         spacing: 2
         Text {
             Layout.alignment: Qt.AlignRight
+            // As wide as the widest digits, so durations of a list line up at their end.
+            Layout.minimumWidth: widest.advanceWidth
+            horizontalAlignment: Text.AlignRight
             text: trailer.track.duration ?? ""
             // The theme's font draws figures of one width, so times line up (Qt 6.4 has no
             // font.features to ask for tabular ones).
             font: Theme.font("bodySmall")
             color: Theme.onSurface
             opacity: 0.6
+            TextMetrics {
+                id: widest
+                font: Theme.font("bodySmall")
+                text: (trailer.track.duration ?? "").replace(/[0-9]/g, "0")
+            }
         }
         CompactTrackRating {
             Layout.alignment: Qt.AlignRight

@@ -192,7 +192,11 @@ TEST_F(TrackArtTest, EveryTrackGetsItsOwnEntryAndTheNextLookupEndsInTheCache) {
   const auto a = lookUp({MediaLocation::external, one});
   const auto b = lookUp({MediaLocation::external, two});
   ASSERT_TRUE(a && b);
-  EXPECT_NE(*a, *b);
+  // One entry per track, one file per distinct picture.
+  EXPECT_EQ(*a, *b);
+  EXPECT_EQ(await(CoverImageCacheManger::instance().getFileFromCache(one)), a);
+  EXPECT_EQ(await(CoverImageCacheManger::instance().getFileFromCache(two)), b);
+  EXPECT_EQ(QFileInfo(*a).dir().entryList(QDir::Files).size(), 1);
   EXPECT_EQ(contentOf(*b), "SHARED");
 
   // The cover beside the file changes; the cached copy is newer than the audio file and stays.
@@ -209,6 +213,33 @@ TEST_F(TrackArtTest, EveryTrackGetsItsOwnEntryAndTheNextLookupEndsInTheCache) {
   const auto fresh = lookUp({MediaLocation::external, one});
   ASSERT_TRUE(fresh);
   EXPECT_EQ(contentOf(*fresh), "REPLACED");
+}
+
+TEST_F(TrackArtTest, AnOversizedPictureBesideTheFileIsSkippedUnread) {
+  dir.mkdir("music/big");
+  const QString audio = dir.writeFile("music/big/t.flac", "x");
+  setModified(audio, audioTime);
+  QFile huge(dir.filePath("music/big/cover.jpg"));
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(huge.resize(CoverImageCacheManger::maxBesideBytes + 1));  // sparse: nothing to read
+  huge.close();
+  dir.writeFile("music/big/folder.jpg", "FOLDER");
+
+  const auto art = lookUp({MediaLocation::external, audio});
+  ASSERT_TRUE(art);
+  EXPECT_EQ(contentOf(*art), "FOLDER");
+  ASSERT_EQ(log->errors().size(), 1);
+  EXPECT_TRUE(log->errors()[0].contains("cover.jpg")) << log->errors()[0].toStdString();
+
+  // At the limit it is still a cover.
+  ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(huge.resize(CoverImageCacheManger::maxBesideBytes));
+  huge.close();
+  setModified(audio, QDateTime::currentDateTime().addSecs(60));
+  drainEvents();
+  const auto taken = lookUp({MediaLocation::external, audio});
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(QFileInfo(*taken).size(), CoverImageCacheManger::maxBesideBytes);
 }
 
 TEST_F(TrackArtTest, InvalidatingTheFamilyRerunsLiveLookups) {

@@ -2,6 +2,7 @@
 // item opens, fails or ends.
 #pragma once
 
+#include <QMetaObject>
 #include <QUrl>
 #include <optional>
 #include <vector>
@@ -80,6 +81,20 @@ class FakeAudioEngine : public platform::AudioEngine {
     next.reset();
     emit itemEnded(done);
     emit itemFailed(follower, message);
+  }
+};
+
+// Starts every file it is handed in the next turn, so the play queue takes the tracks.
+class StartingEngine : public FakeAudioEngine {
+ public:
+  void open(quint64 item, const QUrl& uri, qint64 startMs, bool paused) override {
+    FakeAudioEngine::open(item, uri, startMs, paused);
+    QMetaObject::invokeMethod(
+        this,
+        [this, item] {
+          if (current == item) emit itemStarted(item, 180000);
+        },
+        Qt::QueuedConnection);
   }
 };
 

@@ -1,9 +1,10 @@
 #include "platform/cache/file_cache.h"
 
+#include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "platform/persistence/database.h"
@@ -23,10 +24,12 @@ QByteArray contentOf(const QString& path) {
 
 class FileCacheTest : public ::testing::Test {
  protected:
-  std::unique_ptr<FileCache> openCache(std::chrono::seconds stale = std::chrono::hours(24), qint64 max = 100) {
+  std::unique_ptr<FileCache> openCache(std::chrono::seconds stale = std::chrono::hours(24),
+                                       qint64 max = 100) {
     const QString index = dir.filePath("index.db");
     auto db = std::make_shared<Database>([index] { return OpenOptions{index, {}}; });
-    return std::make_unique<FileCache>(FileCacheConfig{"covers", stale, max, dir.filePath("files")}, db);
+    return std::make_unique<FileCache>(FileCacheConfig{"covers", stale, max, dir.filePath("files")},
+                                       db);
   }
 
   sorvella::test::TempDir dir;
@@ -40,19 +43,53 @@ TEST_F(FileCacheTest, StoresReplacesAndRemovesUnderKeys) {
   EXPECT_EQ(contentOf(first), "one");
   EXPECT_EQ(await(cache->getFileFromCache("a/b.flac")), first);
 
-  // The same key keeps its file with the new bytes; another key gets a file of its own.
+  // New bytes give the key another file, and the old one, named by no key, goes.
   const QString again = await(cache->putFile("a/b.flac", "two"));
-  EXPECT_EQ(again, first);
-  EXPECT_EQ(contentOf(first), "two");
+  EXPECT_EQ(contentOf(again), "two");
+  EXPECT_FALSE(QFileInfo::exists(first));
+  EXPECT_EQ(await(cache->getFileFromCache("a/b.flac")), again);
   const QString other = await(cache->putFile("a/c.flac", "three"));
-  EXPECT_NE(other, first);
-  EXPECT_EQ(contentOf(first), "two");
+  EXPECT_NE(other, again);
 
   EXPECT_TRUE(await(cache->removeFile("a/b.flac")));
-  EXPECT_FALSE(QFileInfo::exists(first));
+  EXPECT_FALSE(QFileInfo::exists(again));
   EXPECT_EQ(await(cache->getFileFromCache("a/b.flac")), std::nullopt);
   EXPECT_FALSE(await(cache->removeFile("a/b.flac")));
   EXPECT_EQ(await(cache->getFileFromCache("a/c.flac")), other);
+}
+
+TEST_F(FileCacheTest, KeysHoldingEqualBytesShareOneFileUntilTheLastLetsGo) {
+  auto cache = openCache();
+  const QString a = await(cache->putFile("album/1.flac", "cover"));
+  QFile(a).setFileTime(QDateTime::fromSecsSinceEpoch(1000000000),
+                       QFileDevice::FileModificationTime);
+  const QString b = await(cache->putFile("album/2.flac", "cover"));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(QDir(dir.filePath("files")).entryList(QDir::Files).size(), 1);
+  // Storing is a fresh copy for whoever compares the file's time with its source.
+  EXPECT_GT(QFileInfo(b).lastModified(), QDateTime::currentDateTime().addSecs(-60));
+
+  // Another picture for one key leaves the shared file to the other.
+  const QString c = await(cache->putFile("album/1.flac", "new cover"));
+  EXPECT_NE(c, a);
+  EXPECT_EQ(contentOf(b), "cover");
+  EXPECT_TRUE(await(cache->removeFile("album/2.flac")));
+  EXPECT_FALSE(QFileInfo::exists(b));
+  EXPECT_EQ(contentOf(c), "new cover");
+}
+
+TEST_F(FileCacheTest, DroppedEntriesKeepFilesOtherKeysShare) {
+  QString shared;
+  {
+    auto cache = openCache();
+    shared = await(cache->putFile("old", "same"));
+    ASSERT_EQ(await(cache->putFile("newer", "same")), shared);
+    ASSERT_TRUE(await(cache->getFileFromCache("newer")));
+  }
+  auto cache = openCache(std::chrono::hours(24), 1);
+  EXPECT_EQ(await(cache->getFileFromCache("old")), std::nullopt);
+  EXPECT_EQ(await(cache->getFileFromCache("newer")), shared);
+  EXPECT_EQ(contentOf(shared), "same");
 }
 
 TEST_F(FileCacheTest, KeysNeverNameFilesOutsideTheFolder) {

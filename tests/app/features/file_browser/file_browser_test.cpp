@@ -19,20 +19,6 @@ namespace {
 
 using file_browser_provider::FileBrowserNotifier;
 
-// Opens every file it is handed in the next turn, so the play queue takes the tracks.
-class StartingEngine : public FakeAudioEngine {
- public:
-  void open(quint64 item, const QUrl& uri, qint64 startMs, bool paused) override {
-    FakeAudioEngine::open(item, uri, startMs, paused);
-    QMetaObject::invokeMethod(
-        this,
-        [this, item] {
-          if (current == item) emit itemStarted(item, 180000);
-        },
-        Qt::QueuedConnection);
-  }
-};
-
 class FileBrowserTest : public ScanTest {
  protected:
   void SetUp() override {

@@ -1,9 +1,10 @@
 #include "features/library/cover_image_provider.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
-#include <gtest/gtest.h>
+#include <memory>
 
 #include "providers/track_art.h"
 #include "tests/harness/temp_dir.h"
@@ -21,28 +22,61 @@ QString writeImage(const QString& path, QSize size, QColor color) {
 
 struct SizeCase {
   QSize own;
-  QSize decoded;
+  QSize sized;  // in grids and lists
+  QSize full;   // full screen
 };
 
 class CoverImageProviderSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(CoverImageProviderSizeTest, DecodesEachSideAtMost1024) {
+TEST_P(CoverImageProviderSizeTest, FitsWithinTheLimitKeepingTheAspectRatio) {
   test::TempDir dir;
   const QString file = writeImage(dir.filePath("c.png"), GetParam().own, Qt::red);
-  CoverImageProvider provider;
-  QSize size;
   const QUrl url = CoverImageProvider::urlOf(file);
   ASSERT_EQ(url.scheme(), "image");
   const QString id = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
-  const QImage image = provider.requestImage(id, &size, {});
-  EXPECT_EQ(image.size(), GetParam().decoded);
-  EXPECT_EQ(size, GetParam().decoded);
+  const QImage image = CoverImageProvider::imageOf(id);
+  EXPECT_EQ(image.size(), GetParam().sized);
   EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red));
+  const QImage full = CoverImageProvider::imageOf(CoverImageProvider::fullUrlOf(file).toString());
+  EXPECT_EQ(full.size(), GetParam().full);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CoverImageProviderSizeTest,
-                         ::testing::Values(SizeCase{{300, 200}, {300, 200}}, SizeCase{{2000, 2000}, {1024, 1024}},
-                                           SizeCase{{2000, 500}, {1024, 500}}, SizeCase{{1024, 1025}, {1024, 1024}}));
+                         ::testing::Values(SizeCase{{300, 200}, {300, 200}, {300, 200}},
+                                           SizeCase{{2000, 2000}, {1024, 1024}, {2000, 2000}},
+                                           SizeCase{{3000, 1500}, {1024, 512}, {3000, 1500}},
+                                           SizeCase{{500, 2000}, {256, 1024}, {500, 2000}},
+                                           SizeCase{{1024, 1025}, {1023, 1024}, {1024, 1025}},
+                                           SizeCase{{9000, 300}, {1024, 34}, {8192, 273}}));
+
+TEST(CoverImageProvider, LargePicturesFitWithinEachLimit) {
+  struct Case {
+    QSize own;
+    int side;
+    QSize fitted;
+  };
+  for (const Case& c :
+       {Case{{20000, 20000}, 8192, {8192, 8192}}, Case{{20000, 10000}, 8192, {8192, 4096}},
+        Case{{3000, 1500}, 1024, {1024, 512}}, Case{{1, 5000}, 1024, {1, 1024}},
+        Case{{8192, 100}, 8192, {8192, 100}}}) {
+    EXPECT_EQ(CoverImageProvider::fittedSize(c.own, c.side), c.fitted)
+        << c.own.width() << "x" << c.own.height();
+  }
+}
+
+TEST(CoverImageProvider, WhatCannotBeDecodedIsAnErrorOfTheRequest) {
+  test::TempDir dir;
+  const QString page = dir.writeFile("c.jpg", "<html>captive portal</html>");
+  CoverImageProvider provider;
+  for (const QUrl& url : {CoverImageProvider::urlOf(page), CoverImageProvider::fullUrlOf(page)}) {
+    std::unique_ptr<QQuickImageResponse> response(
+        provider.requestImageResponse(url.toString(), {}));
+    bool finished = false;
+    QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { finished = true; });
+    test::waitUntil([&] { return finished; });
+    EXPECT_FALSE(response->errorString().isEmpty());
+  }
+}
 
 TEST(CoverImageProvider, AddressesRoundTripAnyPathAndRejectOthers) {
   for (const QString path : {"/tmp/a b/ü?#%.jpg", "/x/y.png", "/日本/カバー.jpg"}) {
@@ -51,9 +85,9 @@ TEST(CoverImageProvider, AddressesRoundTripAnyPathAndRejectOthers) {
   }
   EXPECT_TRUE(CoverImageProvider::urlOf("").isEmpty());
   EXPECT_TRUE(CoverImageProvider::fileOf("not*base64!").isEmpty());
-  CoverImageProvider provider;
-  EXPECT_TRUE(provider.requestImage("not*base64!", nullptr, {}).isNull());
-  EXPECT_TRUE(provider.requestImage(CoverImageProvider::urlOf("/no/such/file.jpg").toString(), nullptr, {}).isNull());
+  EXPECT_TRUE(CoverImageProvider::imageOf("not*base64!").isNull());
+  EXPECT_TRUE(CoverImageProvider::imageOf(CoverImageProvider::urlOf("/no/such/file.jpg").toString())
+                  .isNull());
 }
 
 TEST(CoverImageProvider, ARewrittenFileIsANewImageAndEvictionDropsTheDecodedOne) {
@@ -64,14 +98,13 @@ TEST(CoverImageProvider, ARewrittenFileIsANewImageAndEvictionDropsTheDecodedOne)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime);
   }
-  CoverImageProvider provider;
   const QUrl before = CoverImageProvider::urlOf(file);
-  EXPECT_EQ(provider.requestImage(before.toString(), nullptr, {}).pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(CoverImageProvider::imageOf(before.toString()).pixelColor(0, 0), QColor(Qt::red));
 
   writeImage(file, {40, 40}, Qt::blue);
   const QUrl after = CoverImageProvider::urlOf(file);
   EXPECT_NE(after, before);
-  EXPECT_EQ(provider.requestImage(after.toString(), nullptr, {}).pixelColor(0, 0), QColor(Qt::blue));
+  EXPECT_EQ(CoverImageProvider::imageOf(after.toString()).pixelColor(0, 0), QColor(Qt::blue));
 
   EXPECT_TRUE(test::await(CoverImageCacheManger::evictFile(file)));
   EXPECT_FALSE(test::await(CoverImageCacheManger::evictFile(file)));

@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvella
+
+// "Home": the sections the user chose, in the chosen order, each a header over its albums,
+// collections or tracks; an invitation to set up the library while the catalogue is empty.
+Page {
+    id: root
+    objectName: "homeScreen"
+    title: "Home"
+    background: Rectangle { color: Theme.surface }
+
+    readonly property alias homeState: home
+    readonly property StackView navigator: StackView.view
+
+    HomeScreenState { id: home }
+
+    function setupLibrary() {
+        if (Shell.windowWidth >= 600) {
+            Shell.selectKey("library")
+        } else {
+            Shell.selectKey("more")
+            Shell.pushView(Shell.pageUrl("library"))
+        }
+    }
+
+    function openSection(section) {
+        if (!navigator)
+            return
+        if (section.body === "collections")
+            navigator.push(Shell.pageUrl("collections"))
+        else if (section.body === "tracks")
+            Shell.selectKey("tracks")
+        else
+            navigator.push(Shell.pageUrl("albumGrid"), {
+                title: section.title, filter: home.albumFilter(section.name),
+                showSortButton: false, groupByYear: false, useSavedSort: false
+            })
+    }
+
+    header: TitledAppBar {
+        visible: home.status === "sections"
+        title: root.title
+        ResponsiveIconButton {
+            objectName: "homePlayRandomAlbum"
+            tooltip: "Play Random Album"
+            code: 0xEB40
+            onClicked: home.playRandomAlbum()
+        }
+        ResponsiveIconButton {
+            objectName: "homeSettingsButton"
+            tooltip: "Home Settings"
+            code: 0xE8B8
+            onClicked: if (root.navigator)
+                root.navigator.push(Qt.resolvedUrl("HomeScreenSectionEditor.qml").toString())
+        }
+    }
+
+    FullScreenBusyIndicator {
+        anchors.fill: parent
+        visible: home.status === "loading"
+    }
+
+    Loader {
+        anchors.fill: parent
+        anchors.margins: 32
+        active: home.status === "noLibrary"
+        sourceComponent: HomeScreenNoLibraryView {
+            scanning: home.scanning
+            scanMessage: home.scanMessage
+            onSetupRequested: root.setupLibrary()
+        }
+    }
+
+    ListView {
+        id: sections
+        objectName: "homeSections"
+        anchors.fill: parent
+        visible: home.status === "sections"
+        model: visible ? home.sections : []
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {}
+        footer: Item { width: 1; height: 32 }
+
+        delegate: Column {
+            id: entry
+            required property var modelData
+            width: ListView.view.width
+
+            HomeScreenSectionHeader {
+                width: entry.width
+                title: entry.modelData.title
+                onTapped: root.openSection(entry.modelData)
+            }
+            Loader {
+                width: entry.width
+                sourceComponent: entry.modelData.body === "albums" ? albumBody
+                               : entry.modelData.body === "collections" ? playlistsBody
+                               : tracksBody
+
+                Component {
+                    id: albumBody
+                    HomeScreenAlbumSection {
+                        section: entry.modelData.name
+                        emptyText: entry.modelData.emptyText
+                    }
+                }
+                Component {
+                    id: playlistsBody
+                    HomeScreenPlaylistsSection { navigator: root.navigator }
+                }
+                Component {
+                    id: tracksBody
+                    HomeScreenTracksSection { section: entry.modelData.name }
+                }
+            }
+        }
+    }
+}

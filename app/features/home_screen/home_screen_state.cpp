@@ -1,0 +1,228 @@
+#include "features/home_screen/home_screen_state.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include "core/log.h"
+#include "platform/channels/crash_reports.h"
+#include "platform/reactive/qml_container.h"
+#include "providers/albums_query.h"
+#include "providers/app_state_persistence.h"
+#include "providers/lookups.h"
+#include "providers/playback/app_state_notifier.h"
+#include "providers/scanning.h"
+
+namespace sorvella {
+
+namespace {
+
+QString bodyName(HomeScreenSectionBody body) {
+  switch (body) {
+    case HomeScreenSectionBody::albums:
+      return QStringLiteral("albums");
+    case HomeScreenSectionBody::collections:
+      return QStringLiteral("collections");
+    case HomeScreenSectionBody::tracks:
+      return QStringLiteral("tracks");
+  }
+  return {};
+}
+
+// What the page needs of the settings row: whether it is there, and the stored sections.
+struct ShownSettings {
+  bool loaded = false;
+  std::optional<QString> sections;
+  bool operator==(const ShownSettings&) const = default;
+};
+
+QCoro::Task<void> playRandomAlbumOf(platform::ProviderContainer* container) {
+  auto albumsTask = container->readFuture(albumsProvider);
+  const AlbumMap albums = co_await std::move(albumsTask);
+  if (albums.isEmpty()) co_return;
+  const Album album = albums.at(QRandomGenerator::global()->bounded(albums.size()));
+  auto play = container->notifier(appStateProvider).playAlbum(album);
+  co_await std::move(play);
+}
+
+}  // namespace
+
+HomeScreenState::HomeScreenState(QObject* parent, platform::ProviderContainer* container)
+    : QObject(parent), container_(platform::containerForQml(container)) {
+  if (!container_) {
+    qCCritical(lcUi).noquote() << QStringLiteral("HomeScreenState: no provider container");
+    return;
+  }
+  settingsSub_ = container_->listenSelect(
+      appStatePersistenceProvider,
+      [](const platform::AsyncValue<AppStatePersistenceData>& v) {
+        return v.hasValue() ? ShownSettings{true, v.value()->homeScreenSections} : ShownSettings{};
+      },
+      [this](const auto&, const ShownSettings& next) {
+        const QString before = status();
+        settingsLoaded_ = next.loaded;
+        if (next.loaded) showSections(next.sections);
+        if (status() != before) emit statusChanged();
+      },
+      true);
+  anyTracksSub_ = container_->listenSelect(
+      anyTracksProvider,
+      [](const platform::AsyncValue<bool>& v) {
+        return v.hasValue() ? std::optional<bool>(*v.value()) : std::nullopt;
+      },
+      [this](const auto&, const std::optional<bool>& next) {
+        const QString before = status();
+        anyTracks_ = next;
+        if (status() != before) emit statusChanged();
+      },
+      true);
+  scanSub_ = container_->listenSelect(
+      scanningProvider,
+      [](const ScanState& s) { return std::pair<bool, QString>(s.isScanning, s.scanMessage); },
+      [this](const auto&, const std::pair<bool, QString>& next) {
+        scan_ = next;
+        emit scanChanged();
+      },
+      true);
+}
+
+QString HomeScreenState::status() const {
+  if (!settingsLoaded_ || !anyTracks_) return QStringLiteral("loading");
+  return *anyTracks_ ? QStringLiteral("sections") : QStringLiteral("noLibrary");
+}
+
+void HomeScreenState::showSections(const std::optional<QString>& stored) {
+  if (shownText_ && *shownText_ == stored) return;
+  shownText_ = stored;
+  QVariantList next;
+  for (const HomeScreenSectionEntry& entry : home_screen::sectionsFromString(stored)) {
+    if (!entry.enabled) continue;
+    next.append(QVariantMap{
+        {QStringLiteral("name"), home_screen::nameOf(entry.section)},
+        {QStringLiteral("title"), home_screen::header(entry.section)},
+        {QStringLiteral("body"), bodyName(home_screen::bodyOf(entry.section))},
+        {QStringLiteral("emptyText"), home_screen::emptyText(entry.section)},
+    });
+  }
+  if (next == sections_) return;
+  sections_ = next;
+  emit sectionsChanged();
+}
+
+void HomeScreenState::playRandomAlbum() {
+  if (!container_) return;
+  platform::runDetached(playRandomAlbumOf(container_), QStringLiteral("Playing a random album"));
+}
+
+QVariantMap HomeScreenState::albumFilter(const QString& name) const {
+  const auto section = home_screen::sectionFromName(name);
+  const auto filter = section ? home_screen::albumFilter(*section) : std::nullopt;
+  return filter ? albumsFilterToVariant(*filter) : QVariantMap();
+}
+
+HomeAlbumSectionModel::HomeAlbumSectionModel(QObject* parent,
+                                             platform::ProviderContainer* container)
+    : QAbstractListModel(parent), container_(platform::containerForQml(container)) {}
+
+void HomeAlbumSectionModel::componentComplete() {
+  complete_ = true;
+  attach();
+}
+
+void HomeAlbumSectionModel::setSection(const QString& name) {
+  if (name == section_) return;
+  section_ = name;
+  emit sectionChanged();
+  if (complete_) attach();
+}
+
+void HomeAlbumSectionModel::attach() {
+  albumsSub_ = {};
+  const auto section = home_screen::sectionFromName(section_);
+  const auto filter = section ? home_screen::albumFilter(*section) : std::nullopt;
+  if (!container_ || !filter) return;
+  albumsSub_ = container_->listen(
+      filteredAlbumsProvider(*filter),
+      [this](const auto&, const platform::AsyncValue<QList<Album>>& v) {
+        // A failed or loading list keeps what is shown (empty at first), at the strip's height.
+        if (v.hasData()) show(*v.value());
+      },
+      true);
+}
+
+void HomeAlbumSectionModel::show(const QList<Album>& albums) {
+  const bool sameAlbums = albums.size() == albums_.size() &&
+                          std::equal(albums.begin(), albums.end(), albums_.begin(),
+                                     [](const Album& a, const Album& b) { return a.key == b.key; });
+  if (sameAlbums) {
+    for (qsizetype i = 0; i < albums.size(); ++i) {
+      if (albums[i] == albums_[i]) continue;
+      albums_[i] = albums[i];
+      emit dataChanged(index(int(i)), index(int(i)), {AlbumRole});
+    }
+  } else {
+    beginResetModel();
+    albums_ = albums;
+    ++resets_;
+    endResetModel();
+  }
+  if (!loaded_ || !sameAlbums) {
+    loaded_ = true;
+    emit albumsChanged();
+  }
+}
+
+int HomeAlbumSectionModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(albums_.size());
+}
+
+QVariant HomeAlbumSectionModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= albums_.size() || role != AlbumRole) return {};
+  return QVariant::fromValue(albums_[index.row()]);
+}
+
+QHash<int, QByteArray> HomeAlbumSectionModel::roleNames() const {
+  return {{AlbumRole, "album"}};
+}
+
+HomeTracksSectionModel::HomeTracksSectionModel(QObject* parent,
+                                               platform::ProviderContainer* container)
+    : QObject(parent), container_(platform::containerForQml(container)) {}
+
+void HomeTracksSectionModel::componentComplete() {
+  complete_ = true;
+  attach();
+}
+
+void HomeTracksSectionModel::setSection(const QString& name) {
+  if (name == section_) return;
+  section_ = name;
+  emit sectionChanged();
+  if (complete_) attach();
+}
+
+void HomeTracksSectionModel::attach() {
+  tracksSub_ = {};
+  const auto section = home_screen::sectionFromName(section_);
+  const auto order = section ? home_screen::tracksOrder(*section) : std::nullopt;
+  if (!container_ || !order) return;
+  tracksSub_ = container_->listenSelect(
+      tracksProvider,
+      [order = *order](const platform::AsyncValue<TracksState>& v) {
+        return v.hasValue() ? home_screen::sectionTrackIds(v.value()->tracksById, order)
+                            : QList<qint64>();
+      },
+      [this](const auto&, const QList<qint64>& ids) {
+        ids_ = ids;
+        emit trackIdsChanged();
+      },
+      true);
+}
+
+QVariantList HomeTracksSectionModel::trackIds() const {
+  QVariantList out;
+  out.reserve(ids_.size());
+  for (qint64 id : ids_) out.append(id);
+  return out;
+}
+
+}  // namespace sorvella

@@ -1,0 +1,228 @@
+// Covers of the album grid over 10,000 albums, offscreen: how long the covers in view take
+// to show when the grid first appears (every cover looked up, read and decoded) and when it is
+// opened again (from the cover cache and the decoded covers), and the UI thread's longest turn
+// while the grid scrolls slowly and a page per frame. Each album has its own cover.jpg (one
+// in twenty a wide 2:1 scan). Pass a folder to keep the library and the cache between runs: a
+// second run then shows what a new start of the program sees with a filled cache.
+//
+//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software album_grid_covers [folder [shot.png]]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentMap>
+#include <cstdio>
+#include <functional>
+
+#include "bench/support/synthetic_tracks.h"
+#include "bench/support/ui_loop.h"
+#include "core/paths.h"
+#include "features/root/app_registrations.h"
+#include "platform/channels/directories.h"
+#include "platform/channels/services.h"
+#include "providers/app_state_persistence.h"
+#include "providers/track_art.h"
+#include "providers/tracks.h"
+
+void qml_register_types_Sorvella();
+
+using namespace sorvella;
+
+namespace {
+
+std::vector<Track>& libraryTracks() {
+  static std::vector<Track> tracks;
+  return tracks;
+}
+
+class FixedTracks : public Tracks {
+ public:
+  QCoro::Task<TracksState> build(platform::Ref&) override {
+    TracksState state;
+    state.tracksById = TrackMap::of(libraryTracks());
+    co_return state;
+  }
+};
+
+class FixedSettings : public AppStatePersistence {
+ public:
+  QCoro::Task<AppStatePersistenceData> build(platform::Ref&) override {
+    co_return AppStatePersistenceData{};
+  }
+};
+
+// One distinct picture per folder, so the cache cannot fold them into one file.
+void writeCover(const QString& folder, int n) {
+  const QString file = folder + QStringLiteral("/cover.jpg");
+  if (QFileInfo::exists(file)) return;
+  QDir().mkpath(folder);
+  QImage image(n % 20 == 0 ? QSize(1000, 500) : QSize(500, 500), QImage::Format_RGB32);
+  image.fill(QColor::fromHsv((n * 37) % 360, 160, 200));
+  QPainter painter(&image);
+  painter.setPen(Qt::white);
+  painter.setFont(QFont(QStringLiteral("Sans"), 60));
+  painter.drawText(image.rect(), Qt::AlignCenter, QString::number(n));
+  painter.end();
+  image.save(file, "JPG", 85);
+}
+
+void wait(const std::function<bool()>& done) {
+  QElapsedTimer limit;
+  limit.start();
+  while (!done() && limit.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// The tiles inside the grid's viewport, and how many of them show their cover.
+std::pair<int, int> coversInView(QQuickItem* list) {
+  int tiles = 0, shown = 0;
+  const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (item->objectName() == QLatin1String("albumTileCover")) {
+      const QRectF r = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+      if (r.bottom() > 0 && r.top() < list->height()) {
+        ++tiles;
+        const std::function<bool(QQuickItem*)> ready = [&](QQuickItem* i) {
+          if (i->objectName() == QLatin1String("coverImage") && i->property("status").toInt() == 1)
+            return true;
+          for (QQuickItem* c : i->childItems())
+            if (ready(c)) return true;
+          return false;
+        };
+        if (ready(item)) ++shown;
+      }
+      return;
+    }
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(list);
+  return {tiles, shown};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  QGuiApplication app(argc, argv);
+  QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
+  qml_register_types_Sorvella();
+
+  QTemporaryDir temporary;
+  const QString root =
+      argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() : temporary.path();
+  const QString support = root + QStringLiteral("/support");
+  platform::setDirectoriesService(
+      {[support]() -> QCoro::Task<QString> { co_return support; },
+       [root]() -> QCoro::Task<QString> { co_return root + QStringLiteral("/docs"); }});
+  platform::registerCoverCacheIndexService(
+      platform::desktopCoverCacheIndexService([support] { return support; }));
+  bench::awaitVoid(Paths::setupPaths());
+
+  libraryTracks() = bench::syntheticTracks(100000);
+  QStringList folders;
+  QSet<QString> seen;
+  for (Track& t : libraryTracks()) {
+    t.path = root + QStringLiteral("/music") + t.path;
+    const QString folder = QFileInfo(t.path).absolutePath();
+    if (!seen.contains(folder)) {
+      seen.insert(folder);
+      folders << folder;
+    }
+  }
+  QElapsedTimer making;
+  making.start();
+  QList<int> indexes;
+  for (int i = 0; i < folders.size(); ++i) indexes << i;
+  QtConcurrent::blockingMap(indexes, [&](int i) { writeCover(folders[i], i); });
+  std::printf("%lld album folders with a cover.jpg (%lld ms to make)\n", qlonglong(folders.size()),
+              making.elapsed());
+
+  platform::ProviderContainer container(
+      {platform::overrideWith(
+           tracksProvider,
+           std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
+               "tracksProvider", false, [] { return std::make_unique<FixedTracks>(); })),
+       platform::overrideWith(
+           appStatePersistenceProvider,
+           std::make_shared<const platform::AsyncNotifierProvider<AppStatePersistence>>(
+               "appStatePersistenceProvider", false,
+               [] { return std::make_unique<FixedSettings>(); }))});
+  platform::ProviderContainer::setRoot(&container);
+  bench::awaitTask(container.readFuture(tracksProvider));
+
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  registerShellProvidersForQml();
+  registerTrackArtForQml();
+  prepareQmlEngine(engine);
+  QQuickWindow window;
+  window.resize(1280, 900);
+  window.show();
+
+  QQuickItem* page = nullptr;
+  QQuickItem* list = nullptr;
+  auto open = [&](const char* pass) {
+    delete page;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Sorvella\nAlbumGrid {}",
+                      QUrl(QStringLiteral("qrc:/tools/Covers.qml")));
+    QElapsedTimer shown;
+    shown.start();
+    page = qobject_cast<QQuickItem*>(component.create());
+    if (!page) {
+      std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+      std::exit(1);
+    }
+    page->setParentItem(window.contentItem());
+    page->setSize(QSizeF(1280, 900));
+    list = page->findChild<QQuickItem*>(QStringLiteral("albumGridRows"));
+    bench::StallMeter stalls;
+    stalls.start();
+    std::pair<int, int> seen{0, 0};
+    wait([&] {
+      seen = coversInView(list);
+      return seen.first > 0 && seen.first == seen.second;
+    });
+    stalls.stop();
+    std::printf(
+        "%-28s %3d of %3d covers in view after %5lld ms; longest UI turn %6.1f ms (%5.1f ms CPU)\n",
+        pass, seen.second, seen.first, shown.elapsed(), stalls.longestWallMs(),
+        stalls.longestCpuMs());
+  };
+  open("first sight");
+  if (argc > 2) window.grabWindow().save(QString::fromLocal8Bit(argv[2]));
+  open("opened again");
+
+  auto scroll = [&](const char* pass, double step, int frames) {
+    bench::StallMeter stalls;
+    stalls.start();
+    for (int i = 0; i < frames; ++i) {
+      list->setProperty("contentY", list->property("contentY").toDouble() + step);
+      bool swapped = false;
+      auto connection =
+          QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+      window.update();
+      wait([&] { return swapped; });
+      QObject::disconnect(connection);
+    }
+    stalls.stop();
+    std::printf("%-28s %d frames; longest UI turn %6.1f ms (%5.1f ms CPU)\n", pass, frames,
+                stalls.longestWallMs(), stalls.longestCpuMs());
+  };
+  scroll("slow scroll (8 px a frame)", 8, 400);
+  scroll("a page per frame", list->height(), 200);
+  delete page;
+  platform::ProviderContainer::setRoot(nullptr);
+  return 0;
+}

@@ -1,0 +1,107 @@
+// The home screen and the two order editors on a real desktop: the program opens on the home
+// screen showing the library's albums; a section switched off in "Home Settings" stays off after
+// a restart; the rail order dragged into place in "Interface Sections" stays after a restart.
+#include <gtest/gtest.h>
+
+#include "db/tables/app_state_persistence_table.h"
+#include "platform/persistence/connection.h"
+#include "tests/e2e/desktop_session.h"
+
+namespace sorvella::e2e {
+namespace {
+
+QVariant storedSetting(DesktopSession& s, const QString& column) {
+  const auto rows = s.queryCatalogue("SELECT " + column + " FROM app_state_persistence");
+  return rows.isEmpty() ? QVariant() : rows.front().value(0);
+}
+
+void seedWindow(DesktopSession& s, const std::optional<QString>& section, int height = 768) {
+  AppStatePersistenceCompanion row;
+  if (section) row.lastActiveRootSection = *section;
+  row.theme = QStringLiteral("light");
+  row.windowX = 0;
+  row.windowY = 0;
+  row.windowWidth = 1024;
+  row.windowHeight = height;
+  s.seedSettings(row);
+}
+
+TEST_F(DesktopTest, TheProgramOpensOnHomeAndKeepsTheSectionsChosenThere) {
+  const auto ids = session().seedLibrary({"tagged.flac", "Ünïcödé 東京.flac"});
+  session().writeCatalogue([&](platform::Connection& c) {
+    c.execute("UPDATE tracks SET album = ? WHERE id = ?", {QStringLiteral("Tagged Album"), ids[0]});
+    c.execute("UPDATE tracks SET album = ? WHERE id = ?", {QStringLiteral("Ωμέγα"), ids[1]});
+  });
+  seedWindow(session(), std::nullopt);
+  session().start();
+  session().waitForWindow();
+  // The library's albums under the first section's header.
+  session().waitForControl("Recently Added");
+  session().waitForControl("Tagged Album");
+  session().waitForControl("Ωμέγα");
+  ASSERT_TRUE(DesktopSession::poll(
+      [&] { return storedSetting(session(), "last_active_root_section").toString() == "home"; }));
+  session().screenshot("home");
+
+  session().clickControl("Home Settings");
+  session().waitForControl("Home Screen Sections");
+  session().screenshot("editor");
+  session().clickControl("Recently Added");  // its switch
+  ASSERT_TRUE(DesktopSession::poll([&] {
+    return storedSetting(session(), "home_screen_sections")
+        .toString()
+        .startsWith("recentlyAdded|false,recentlyPlayed|true");
+  })) << storedSetting(session(), "home_screen_sections").toString().toStdString();
+  session().clickControl("Back");
+  session().waitForControl("Recently Played");
+  session().waitForControlGone("Recently Added");
+  EXPECT_EQ(session().quit(), 0);
+
+  session().start();
+  session().waitForWindow();
+  session().waitForControl("Recently Played");
+  session().waitForControl("Tagged Album");
+  EXPECT_FALSE(session().controlShows("Recently Added"));
+  session().screenshot("after-restart");
+  EXPECT_EQ(session().quit(), 0);
+}
+
+TEST_F(DesktopTest, ARailOrderDraggedInTheInterfaceEditorSurvivesARestart) {
+  session().seedLibrary({"tagged.flac"});
+  seedWindow(session(), QStringLiteral("interface"), 800);  // every row in view
+  session().start();
+  session().waitForWindow();
+  session().waitForControl("Interface Sections");
+  const auto railY = [&](const QString& label) {
+    return session().waitForControl(label, kLongWait, "push button").center().y();
+  };
+  ASSERT_LT(railY("Home"), railY("Years"));
+
+  // "Home" dragged by its handle below "Years", the last row.
+  const QRect home = session().waitForControl("Move Home");
+  const QRect years = session().waitForControl("Move Years");
+  session().drag(home.center(), years.center() + QPoint(0, years.height()));
+  ASSERT_TRUE(DesktopSession::poll([&] {
+    return storedSetting(session(), "root_sections").toString().endsWith(",home");
+  })) << storedSetting(session(), "root_sections").toString().toStdString();
+  EXPECT_EQ(storedSetting(session(), "root_sections").toString().split(',').size(), 14);
+  EXPECT_TRUE(DesktopSession::poll([&] { return railY("Home") > railY("Years"); }));
+  session().screenshot("reordered");
+  EXPECT_EQ(session().quit(), 0);
+
+  session().start();
+  session().waitForWindow();
+  session().waitForControl("Interface Sections");
+  EXPECT_GT(railY("Home"), railY("Years"));
+  EXPECT_TRUE(storedSetting(session(), "root_sections").toString().endsWith(",home"));
+
+  // "Reset" gives the default order back, stored as none.
+  session().clickControl("Reset");
+  EXPECT_TRUE(
+      DesktopSession::poll([&] { return storedSetting(session(), "root_sections").isNull(); }));
+  EXPECT_TRUE(DesktopSession::poll([&] { return railY("Home") < railY("Years"); }));
+  EXPECT_EQ(session().quit(), 0);
+}
+
+}  // namespace
+}  // namespace sorvella::e2e
