@@ -33,6 +33,7 @@
 
 #include "bench/support/bare_taglib.h"
 #include "bench/support/synthetic_library.h"
+#include "bench/support/ui_loop.h"
 #include "db/db.h"
 #include "db/db_provider.h"
 #include "native/quillon/worker_count.h"
@@ -130,7 +131,9 @@ Library& library() {
   return lib;
 }
 
-// The longest stretch the event loop did not turn while it runs.
+// The longest stretch the event loop did not turn while it runs: on the clock, which a busy
+// machine stretches by giving the thread's processor to others, and in the UI thread's own
+// processor time, which only work done on the UI thread makes long.
 class GapMeter {
  public:
   GapMeter() {
@@ -138,21 +141,28 @@ class GapMeter {
     timer_.setInterval(1);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const qint64 now = clock_.nsecsElapsed();
+      const double cpu = bench::threadCpuNs();
       longest_ = std::max(longest_, now - last_);
+      longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
       last_ = now;
+      lastCpu_ = cpu;
     });
     clock_.start();
     last_ = 0;
+    lastCpu_ = bench::threadCpuNs();
     timer_.start();
   }
   // Milliseconds beyond the timer's own interval.
   double longestMs() const { return std::max(0.0, double(longest_) / 1e6 - 1.0); }
+  double longestCpuMs() const { return longestCpu_ / 1e6; }
 
  private:
   QTimer timer_;
   QElapsedTimer clock_;
   qint64 last_ = 0;
   qint64 longest_ = 0;
+  double lastCpu_ = 0;
+  double longestCpu_ = 0;
 };
 
 // One run of the program's state over its own catalogue file.
@@ -187,8 +197,12 @@ struct Program {
     return value.hasData() && value.value()->tracksById.size() == n;
   }
 
-  // Seconds the scan took, and the longest event-loop stall through it and the reload after it.
-  std::pair<double, double> scan(bool full) {
+  struct Timing {
+    double seconds = 0;     // the scan
+    double stallMs = 0;     // the longest event-loop stall through it and the reload after it
+    double stallCpuMs = 0;  // the UI thread's processor time in that stall
+  };
+  Timing scan(bool full) {
     GapMeter gaps;
     QElapsedTimer timer;
     timer.start();
@@ -197,7 +211,7 @@ struct Program {
     // The reload the scan asked for.
     runUntil([&] { return catalogueHolds(kFiles); });
     drain();
-    return {seconds, gaps.longestMs()};
+    return {seconds, gaps.longestMs(), gaps.longestCpuMs()};
   }
 };
 
@@ -208,30 +222,32 @@ struct Means {
   double bareWrite = 0;
 } means;
 
-void report(benchmark::State& state, double seconds, double longestGap) {
+void report(benchmark::State& state, double seconds, double longestGap, double longestCpu) {
   state.counters["files_per_s"] = benchmark::Counter(double(kFiles) / seconds);
   state.counters["longest_ui_stall_ms"] = longestGap;
+  state.counters["longest_ui_stall_cpu_ms"] = longestCpu;
 }
 
 void BM_FullScan(benchmark::State& state) {
   auto& lib = library();
-  double worstGap = 0;
+  double worstGap = 0, worstCpu = 0;
   double total = 0;
   int runs = 0;
   for (auto _ : state) {
     QTemporaryDir catalogueDir;
     Program program(catalogueDir.filePath("catalogue.sqlite"));
     program.addLocation(lib.root);
-    const auto [seconds, gap] = program.scan(true);
+    const auto [seconds, gap, cpu] = program.scan(true);
     state.SetIterationTime(seconds);
     if (program.catalogueSize() != kFiles) state.SkipWithError("not every file was stored");
     const ScanState end = program.container->read(scanningProvider);
     if (!end.errors.isEmpty()) state.SkipWithError("a file failed to read");
     worstGap = std::max(worstGap, gap);
+    worstCpu = std::max(worstCpu, cpu);
     total += seconds;
     ++runs;
   }
-  report(state, total / runs, worstGap);
+  report(state, total / runs, worstGap, worstCpu);
   state.counters["threads"] = sorvella::quillon::workerCount();
   means.fullScan = total / runs;
 }
@@ -242,20 +258,21 @@ void BM_QuickScanUnchanged(benchmark::State& state) {
   Program program(catalogueDir.filePath("catalogue.sqlite"));
   program.addLocation(lib.root);
   program.scan(true);
-  double worstGap = 0;
+  double worstGap = 0, worstCpu = 0;
   double total = 0;
   int runs = 0;
   for (auto _ : state) {
-    const auto [seconds, gap] = program.scan(false);
+    const auto [seconds, gap, cpu] = program.scan(false);
     state.SetIterationTime(seconds);
     const ScanState end = program.container->read(scanningProvider);
     if (end.scanTotal != kFiles || end.scanRemaining != kFiles)
       state.SkipWithError("the quick scan read files");
     worstGap = std::max(worstGap, gap);
+    worstCpu = std::max(worstCpu, cpu);
     total += seconds;
     ++runs;
   }
-  report(state, total / runs, worstGap);
+  report(state, total / runs, worstGap, worstCpu);
 }
 
 using bench::bareRead;

@@ -1,8 +1,10 @@
 // The tag editor on a catalogue of 100,000 tracks:
 //  - one field edited on 1,000 real audio files through the write queue: the flush (1,000 row
-//    updates, the native write into every file), the catalogue reload after it, and the
-//    longest turn of the UI thread's event loop meanwhile (the native writes run on
-//    libquillon's threads);
+//    updates, the native write into every file, the rows put into the catalogue in memory),
+//    the wait after it until the catalogue holds the edit, and the longest turn of the UI
+//    thread's event loop meanwhile (the native writes run on libquillon's threads); with
+//    argument 1 also while the views that follow the catalogue watch it (the albums, the
+//    tracks table with its sorted rows), as when the editor is opened from the tracks table;
 //  - the completions of a field built from the whole catalogue, and matched per keystroke.
 #include <benchmark/benchmark.h>
 
@@ -20,7 +22,10 @@
 #include "db/db.h"
 #include "db/db_provider.h"
 #include "features/tag_editor/tag_completions.h"
+#include "features/tracks_table/tracks_table_config_provider.h"
+#include "features/tracks_table/tracks_table_state.h"
 #include "providers/app_state_persistence.h"
+#include "providers/lookups.h"
 #include "providers/tag_writing.h"
 #include "providers/tracks.h"
 #include "src/bridge/api/tag_bridge.h"
@@ -86,6 +91,19 @@ void BM_EditOneFieldOf1000Files(benchmark::State& state) {
   run.load();
   platform::ProviderContainer& container = run.container;
   TagWriting& writing = container.notifier(tagWritingProvider);
+  // What the views keep watching while the editor is open.
+  std::vector<platform::Subscription> views;
+  const TracksTableKey table = TracksTableKey::create();
+  const auto rows = [&] {
+    return filteredTracksProvider(container.read(tracksTableProvider(table)).filter);
+  };
+  if (state.range(0) == 1) {
+    views.push_back(container.listen(albumsProvider, [](const auto&, const auto&) {}));
+    views.push_back(container.listen(tracksTableProvider(table), [](const auto&, const auto&) {}));
+    views.push_back(container.listen(tracksTableConfigProvider, [](const auto&, const auto&) {}));
+    views.push_back(container.listen(rows(), [](const auto&, const auto&) {}));
+    awaitTask(container.readFuture(rows()));
+  }
 
   StallMeter stalls;
   double flushMs = 0, reloadMs = 0;
@@ -106,13 +124,20 @@ void BM_EditOneFieldOf1000Files(benchmark::State& state) {
     if (reloaded.tracksById.find(lib.ids.last())->title != title) {
       state.SkipWithError("the catalogue did not reload with the edit");
     }
+    if (state.range(0) == 1) {
+      // The rows the table shows follow the edit too.
+      stalls.start();
+      const TrackRows shown = awaitTask(container.readFuture(rows()));
+      stalls.stop();
+      benchmark::DoNotOptimize(shown.size());
+    }
   }
   state.counters["flushMs"] = flushMs / double(state.iterations());
   state.counters["reloadAfterFlushMs"] = reloadMs / double(state.iterations());
   state.counters["longestUiTurnMs"] = stalls.longestWallMs();
   state.counters["longestUiTurnCpuMs"] = stalls.longestCpuMs();
 }
-BENCHMARK(BM_EditOneFieldOf1000Files)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EditOneFieldOf1000Files)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 const TrackMap& catalogue() {
   static const TrackMap map = TrackMap::of(bench::syntheticTracks(kTracks));

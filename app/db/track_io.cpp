@@ -99,16 +99,40 @@ TracksCompanion TrackIO::companionFor(const TagReadResponse& read, const QString
 }
 
 QCoro::Task<TrackScanResult> TrackIO::loadFromListedFile(ListedFile file) {
+  auto reading = readListedFile(file);
+  const TagAnswer answer = co_await std::move(reading);
+  std::exception_ptr failure;
+  TrackScanResult result = resultOf(file, answer, failure);
+  if (failure) logFailure(file, failure);
+  co_return result;
+}
+
+QCoro::Task<TrackIO::TagAnswer> TrackIO::readListedFile(ListedFile file) {
   const QString path = file.file;
+  TagAnswer answer;
   try {
-    const auto read = co_await readTag(path);
-    if (!read) co_return ErrorTrackScanResult{path};
-    co_return SuccessTrackScanResult{companionFor(*read, path, file.media)};
+    auto reading = readTag(path);
+    answer.read = co_await std::move(reading);
   } catch (...) {
-    qCCritical(lcTagging).noquote()
-        << withError("Cannot read the tags of " + path, std::current_exception());
+    answer.failure = std::current_exception();
   }
-  co_return ErrorTrackScanResult{path};
+  co_return answer;
+}
+
+TrackScanResult TrackIO::resultOf(const ListedFile& file, const TagAnswer& answer,
+                                  std::exception_ptr& failure) {
+  failure = answer.failure;
+  if (failure || !answer.read) return ErrorTrackScanResult{file.file};
+  try {
+    return SuccessTrackScanResult{companionFor(*answer.read, file.file, file.media)};
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  return ErrorTrackScanResult{file.file};
+}
+
+void TrackIO::logFailure(const ListedFile& file, std::exception_ptr failure) {
+  qCCritical(lcTagging).noquote() << withError("Cannot read the tags of " + file.file, failure);
 }
 
 }  // namespace sorvella

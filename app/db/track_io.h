@@ -2,13 +2,16 @@
 // catalogue row. This is the one place where tag data read from a file becomes catalogue data.
 #pragma once
 
+#include <exception>
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 #include "db/tables/tracks_table.h"
 #include "db/track_scan_result.h"
-#include "state/listed_file.h"
 #include "src/bridge/api/tagging_records.h"
 #include "state/album_key.h"
+#include "state/listed_file.h"
 #include "state/located_media.h"
 
 namespace sorvella {
@@ -27,6 +30,19 @@ class TrackIO {
   // Reads the listed file through the native tagging library. Never fails: a file the library
   // cannot read gives an error result silently, any failure gives one with an error log line.
   static QCoro::Task<TrackScanResult> loadFromListedFile(ListedFile file);
+
+  // loadFromListedFile in two halves, so that many reads can be turned into rows off the UI
+  // thread. The read never fails: a failure of the native call is kept in the answer.
+  struct TagAnswer {
+    std::optional<TagReadResponse> read;
+    std::exception_ptr failure;
+  };
+  static QCoro::Task<TagAnswer> readListedFile(ListedFile file);
+  // The result of that answer; pure, for any thread. A failure to log (the call's, or that of
+  // making the row) is put in `failure`, to be logged with logFailure.
+  static TrackScanResult resultOf(const ListedFile& file, const TagAnswer& answer,
+                                  std::exception_ptr& failure);
+  static void logFailure(const ListedFile& file, std::exception_ptr failure);
 
   // The new row for what was read from `absolutePath`, listed as `media`; throws when the
   // path has no extension or the modification time is out of range.

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "core/freed_elsewhere.h"
 #include "core/sort_key.h"
 #include "providers/lookups.h"
 #include "providers/select_data.h"
@@ -191,8 +192,8 @@ QCoro::Task<std::shared_ptr<const GlobalSearchIndex>> buildGlobalSearchIndex(pla
   const AggregateCounts composers = co_await std::move(composersTask);
   auto labelsTask = ref.watchFuture(aggregatesProvider(AggregateExtractor::labels));
   const AggregateCounts labels = co_await std::move(labelsTask);
-  co_return std::make_shared<const GlobalSearchIndex>(albums, tracks.tracks, artists, composers,
-                                                      labels);
+  co_return makeFreedElsewhere<GlobalSearchIndex>(albums, tracks.tracks, artists, composers,
+                                                  labels);
 }
 
 // --- GlobalSearch ------------------------------------------------------------------------------

@@ -134,7 +134,6 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
       << QStringLiteral("started, %1").arg(full ? QStringLiteral("full") : QStringLiteral("quick"));
   setState(ScanState{true, false, QStringLiteral("Listing files..."), {}, 0, 0});
   try {
-    const std::shared_ptr<Db> db = container->read(dbProvider);
     // The catalogue as it stands before the listing: a file that a watched change adds while
     // the listing runs is not in it, so it cannot be taken for stale.
     auto loaded = container->readFuture(tracksProvider);
@@ -143,119 +142,18 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     auto locations = libraryLocationPaths(*container);
     const QStringList roots = co_await std::move(locations);
     if (alive.expired()) co_return;
-    FileListing listing = FileListingService::listFilesForLibraryLocations(roots);
 
-    QList<ListedFile> listed;
-    QList<ListedFile> group;
-    QList<ErrorTrackScanResult> unreadable;
-    QStringList unlisted;
-    const auto takeGroup = [&] {
-      if (state().scanCanceled) {
-        // The rest of the listing would be dropped as well: the walks may stop.
-        listing.cancel();
-        group.clear();
-        return;
-      }
-      listed.append(group);
-      group.clear();
-      const qint64 count = listed.size();
-      update([count](ScanState& s) {
-        s.scanMessage =
-            QStringLiteral("Listing ") + formatCount(count) + QStringLiteral(" files...");
-        s.scanRemaining = count;
-      });
-    };
-    for (;;) {
-      auto next = listing.next();
-      std::optional<ListingBatch> batch = co_await std::move(next);
-      if (alive.expired()) co_return;
-      if (!batch) break;
-      for (const ListingFailure& failure : batch->failures) {
-        qCDebug(lcScan).noquote() << "cannot list " + failure.path + ": " + failure.reason;
-        unlisted.append(failure.path);
-        unreadable.append(ErrorTrackScanResult{failure.path});
-      }
-      for (ListedFile& file : batch->files) {
-        group.append(std::move(file));
-        if (group.size() == kListingGroup) takeGroup();
-      }
-    }
-    if (!group.isEmpty()) takeGroup();
-
-    const qint64 total = listed.size();
-    update([&](ScanState& s) {
-      s.scanMessage = QStringLiteral("Scanning files...");
-      s.scanRemaining = total;
-      s.scanTotal = total;
-      s.errors = unreadable;
-    });
-
-    // Comparing a big listing with a big catalogue is pure work on immutable values: off the
-    // UI thread.
-    QFuture<Plan> planned =
-        QtConcurrent::run([listed, tracks = catalogue.tracksById, full, unlisted, roots] {
-          return plan(listed, tracks, full, unlisted, roots);
-        });
-    const Plan work = co_await planned;
-    if (alive.expired()) co_return;
-    for (const QString& root : work.emptyRoots) {
-      qCDebug(lcScan).noquote() << root + QStringLiteral(" is empty; its tracks are kept");
-      unreadable.append(ErrorTrackScanResult{root});
-    }
-    if (!work.emptyRoots.isEmpty()) update([&](ScanState& s) { s.errors = unreadable; });
-
-    // Chunk after chunk, each read together and written in one batch. The next chunk's reads
-    // start while a chunk is being written, so libquillon's workers do not wait for the
-    // database; a chunk read ahead of a cancel is dropped unwritten.
-    const auto chunkAt = [&](qsizetype at) { return work.toScan.mid(at, kChunk); };
-    std::optional<Reads> ahead;
-    if (!work.toScan.isEmpty() && !state().scanCanceled) ahead = startReads(chunkAt(0));
-    for (qsizetype at = 0; at < work.toScan.size(); at += kChunk) {
-      if (state().scanCanceled || !ahead) continue;  // skipped after a cancel
-      const qint64 size = std::min<qsizetype>(kChunk, work.toScan.size() - at);
-      auto reading = finish(std::move(*ahead));
-      ahead.reset();
-      ReadResults read = co_await std::move(reading);
-      if (alive.expired()) co_return;
-      // A chunk whose reads were under way when the cancel came is still written.
-      if (at + kChunk < work.toScan.size() && !state().scanCanceled)
-        ahead = startReads(chunkAt(at + kChunk));
-      auto writing = write(std::move(read.rows));
-      co_await std::move(writing);
-      if (alive.expired()) co_return;
-      update([&](ScanState& s) {
-        s.errors.append(read.failures);
-        s.scanRemaining -= size;
-        s.scanMessage =
-            QStringLiteral("Scanning ") + formatCount(s.scanRemaining) + QStringLiteral(" files");
-      });
-    }
-    if (ahead) {
-      // Read ahead of a cancel: let the reads end, unwritten.
-      auto dropped = finish(std::move(*ahead));
-      co_await std::move(dropped);
-      if (alive.expired()) co_return;
-    }
-
-    if (!work.stale.isEmpty() && !state().scanCanceled) {
-      for (qsizetype at = 0; at < work.stale.size(); at += kDeleteBatch) {
-        const QStringList batch = work.stale.mid(at, kDeleteBatch);
-        auto remove = db->run([batch](Connection& c) { db::Tracks::deleteByPaths(c, batch); });
-        co_await std::move(remove);
-        if (alive.expired()) co_return;
-      }
-    }
-
-    update([](ScanState& s) {
-      s.isScanning = false;
-      s.scanMessage = s.scanTotal > 0 ? formatCount(s.scanTotal) + QStringLiteral(" files scanned.")
-                                      : QStringLiteral("No music files found in your library.");
-    });
-    qCDebug(lcScan).noquote() << QStringLiteral("ended, %1 listed, %2 read, %3 stale")
-                                     .arg(total)
-                                     .arg(work.toScan.size())
-                                     .arg(work.stale.size());
-    if (!work.toScan.isEmpty() || !work.stale.isEmpty()) invalidateForFileChange();
+    auto listing = listLibrary(roots);
+    std::optional<Listing> listed = co_await std::move(listing);
+    if (!listed) co_return;
+    auto planning = planScan(std::move(*listed), catalogue.tracksById, full, roots);
+    const std::optional<Plan> work = co_await std::move(planning);
+    if (!work) co_return;
+    auto reading = readAndWrite(work->toScan);
+    if (!co_await std::move(reading)) co_return;
+    auto deleting = deleteStale(work->stale);
+    if (!co_await std::move(deleting)) co_return;
+    endScan(*work);
   } catch (...) {
     const QString why = platform::describeError(std::current_exception());
     if (alive.expired()) co_return;
@@ -267,28 +165,206 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
   }
 }
 
+QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList roots) {
+  const std::weak_ptr<bool> alive = alive_;
+  FileListing listing = FileListingService::listFilesForLibraryLocations(roots);
+  Listing out;
+  QList<ListedFile> group;
+  const auto takeGroup = [&] {
+    if (state().scanCanceled) {
+      // The rest of the listing would be dropped as well: the walks may stop.
+      listing.cancel();
+      group.clear();
+      return;
+    }
+    out.listed.append(group);
+    group.clear();
+    const qint64 count = out.listed.size();
+    update([count](ScanState& s) {
+      s.scanMessage = QStringLiteral("Listing ") + formatCount(count) + QStringLiteral(" files...");
+      s.scanRemaining = count;
+    });
+  };
+  for (;;) {
+    auto next = listing.next();
+    std::optional<ListingBatch> batch = co_await std::move(next);
+    if (alive.expired()) co_return std::nullopt;
+    if (!batch) break;
+    for (const ListingFailure& failure : batch->failures) {
+      qCDebug(lcScan).noquote() << "cannot list " + failure.path + ": " + failure.reason;
+      out.unlisted.append(failure.path);
+      out.unreadable.append(ErrorTrackScanResult{failure.path});
+    }
+    for (ListedFile& file : batch->files) {
+      group.append(std::move(file));
+      if (group.size() == kListingGroup) takeGroup();
+    }
+  }
+  if (!group.isEmpty()) takeGroup();
+  co_return out;
+}
+
+QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, TrackMap tracks,
+                                                              bool full, QStringList roots) {
+  const std::weak_ptr<bool> alive = alive_;
+  const qint64 total = listing.listed.size();
+  QList<ErrorTrackScanResult> errors = listing.unreadable;
+  update([&](ScanState& s) {
+    s.scanMessage = QStringLiteral("Scanning files...");
+    s.scanRemaining = total;
+    s.scanTotal = total;
+    s.errors = errors;
+  });
+  // Comparing a big listing with a big catalogue is pure work on immutable values: off the UI
+  // thread.
+  QFuture<Plan> planned =
+      QtConcurrent::run([listed = listing.listed, tracks, full, unlisted = listing.unlisted,
+                         roots] { return plan(listed, tracks, full, unlisted, roots); });
+  Plan work = co_await planned;
+  if (alive.expired()) co_return std::nullopt;
+  for (const QString& root : work.emptyRoots) {
+    qCDebug(lcScan).noquote() << root + QStringLiteral(" is empty; its tracks are kept");
+    errors.append(ErrorTrackScanResult{root});
+  }
+  if (!work.emptyRoots.isEmpty()) update([&](ScanState& s) { s.errors = errors; });
+  co_return work;
+}
+
+QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan) {
+  const std::weak_ptr<bool> alive = alive_;
+  // Chunk after chunk, each read together and written in one batch, one batch after the other.
+  // Three chunks are under way at once: while one is written, the rows of the next are made
+  // and the one after that is read, so neither libquillon's workers nor the database wait for
+  // the others. A cancel drops the chunks not written yet.
+  const qsizetype chunks = (toScan.size() + kChunk - 1) / kChunk;
+  const auto chunkAt = [&](qsizetype i) { return toScan.mid(i * kChunk, kChunk); };
+  std::optional<Reads> ahead;                      // the reads of chunk i + 1
+  std::optional<QCoro::Task<ReadResults>> making;  // the rows of chunk i
+  if (chunks > 0 && !state().scanCanceled) {
+    auto answering = answersOf(startReads(chunkAt(0)));
+    Answers first = co_await std::move(answering);
+    if (alive.expired()) co_return false;
+    if (chunks > 1 && !state().scanCanceled) ahead = startReads(chunkAt(1));
+    making = resultsOf(std::move(first));
+  }
+  for (qsizetype i = 0; i < chunks && making && !state().scanCanceled; ++i) {
+    ReadResults read = co_await std::move(*making);
+    making.reset();
+    if (alive.expired()) co_return false;
+    const qint64 size = std::min<qsizetype>(kChunk, toScan.size() - i * kChunk);
+    auto writing = write(std::move(read.rows));
+    if (ahead) {
+      auto answering = answersOf(std::move(*ahead));
+      ahead.reset();
+      Answers next = co_await std::move(answering);
+      if (alive.expired()) co_return false;
+      if (i + 2 < chunks && !state().scanCanceled) ahead = startReads(chunkAt(i + 2));
+      making = resultsOf(std::move(next));
+    }
+    co_await std::move(writing);
+    if (alive.expired()) co_return false;
+    update([&](ScanState& s) {
+      s.errors.append(read.failures);
+      s.scanRemaining -= size;
+      s.scanMessage =
+          QStringLiteral("Scanning ") + formatCount(s.scanRemaining) + QStringLiteral(" files");
+    });
+  }
+  // Read or made ahead of a cancel: let that work end, unwritten.
+  if (making) {
+    co_await std::move(*making);
+    if (alive.expired()) co_return false;
+  }
+  if (ahead) {
+    auto dropped = answersOf(std::move(*ahead));
+    co_await std::move(dropped);
+    if (alive.expired()) co_return false;
+  }
+  co_return true;
+}
+
+QCoro::Task<bool> Scanning::deleteStale(QStringList stale) {
+  const std::weak_ptr<bool> alive = alive_;
+  if (stale.isEmpty() || state().scanCanceled) co_return true;
+  const std::shared_ptr<Db> db = container_->read(dbProvider);
+  for (qsizetype at = 0; at < stale.size(); at += kDeleteBatch) {
+    const QStringList batch = stale.mid(at, kDeleteBatch);
+    auto remove = db->run([batch](Connection& c) { db::Tracks::deleteByPaths(c, batch); });
+    co_await std::move(remove);
+    if (alive.expired()) co_return false;
+  }
+  co_return true;
+}
+
+void Scanning::endScan(const Plan& work) {
+  update([](ScanState& s) {
+    s.isScanning = false;
+    s.scanMessage = s.scanTotal > 0 ? formatCount(s.scanTotal) + QStringLiteral(" files scanned.")
+                                    : QStringLiteral("No music files found in your library.");
+  });
+  qCDebug(lcScan).noquote() << QStringLiteral("ended, %1 listed, %2 read, %3 stale")
+                                   .arg(state().scanTotal)
+                                   .arg(work.toScan.size())
+                                   .arg(work.stale.size());
+  if (!work.toScan.isEmpty() || !work.stale.isEmpty()) invalidateForFileChange();
+}
+
 // ------------------------------------------------------------------------ scanning given files
 
 Scanning::Reads Scanning::startReads(const QList<ListedFile>& files) {
   // Every read starts at once; libquillon's workers take them in parallel.
   Reads reads;
+  reads.files = files;
   reads.tasks.reserve(size_t(files.size()));
-  for (const ListedFile& file : files) reads.tasks.push_back(TrackIO::loadFromListedFile(file));
+  for (const ListedFile& file : files) reads.tasks.push_back(TrackIO::readListedFile(file));
   return reads;
 }
 
-QCoro::Task<Scanning::ReadResults> Scanning::finish(Reads reads) {
-  ReadResults out;
-  out.rows.reserve(reads.tasks.size());
+QCoro::Task<Scanning::Answers> Scanning::answersOf(Reads reads) {
+  Answers out;
+  out.files = std::move(reads.files);
+  out.answers.reserve(reads.tasks.size());
   for (auto& task : reads.tasks) {
-    TrackScanResult result = co_await std::move(task);
-    if (auto* success = std::get_if<SuccessTrackScanResult>(&result)) {
-      out.rows.push_back(std::move(success->companion));
-    } else {
-      out.failures.append(std::get<ErrorTrackScanResult>(std::move(result)));
-    }
+    TrackIO::TagAnswer answer = co_await std::move(task);
+    out.answers.push_back(std::move(answer));
   }
   co_return out;
+}
+
+QCoro::Task<Scanning::ReadResults> Scanning::resultsOf(Answers answers) {
+  // Making the rows (texts, dates in local time) is the larger part of a read's cost on this
+  // side: it runs on a worker, so the UI thread only hands the answers over.
+  struct Made {
+    ReadResults results;
+    std::vector<std::pair<ListedFile, std::exception_ptr>> failures;
+  };
+  auto make = [answers = std::move(answers)] {
+    Made out;
+    out.results.rows.reserve(answers.answers.size());
+    for (size_t i = 0; i < answers.answers.size(); ++i) {
+      const ListedFile& file = answers.files[qsizetype(i)];
+      std::exception_ptr failure;
+      TrackScanResult result = TrackIO::resultOf(file, answers.answers[i], failure);
+      if (failure) out.failures.emplace_back(file, failure);
+      if (auto* success = std::get_if<SuccessTrackScanResult>(&result)) {
+        out.results.rows.push_back(std::move(success->companion));
+      } else {
+        out.results.failures.append(std::get<ErrorTrackScanResult>(std::move(result)));
+      }
+    }
+    return out;
+  };
+  QFuture<Made> making = QtConcurrent::run(std::move(make));
+  Made made = co_await making;
+  for (const auto& [file, failure] : made.failures) TrackIO::logFailure(file, failure);
+  co_return std::move(made.results);
+}
+
+QCoro::Task<Scanning::ReadResults> Scanning::finish(Reads reads) {
+  auto answering = answersOf(std::move(reads));
+  Answers answers = co_await std::move(answering);
+  auto making = resultsOf(std::move(answers));
+  co_return co_await std::move(making);
 }
 
 QCoro::Task<void> Scanning::write(std::vector<TracksCompanion> rows) {

@@ -34,6 +34,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "db/track_io.h"
 #include "db/track_scan_result.h"
 #include "platform/async/completer.h"
 #include "platform/reactive/reactive.h"
@@ -95,17 +96,39 @@ class Scanning : public platform::Notifier<ScanState> {
  private:
   // The reads of one set of files, all started at once.
   struct Reads {
-    std::vector<QCoro::Task<TrackScanResult>> tasks;
+    QList<ListedFile> files;
+    std::vector<QCoro::Task<TrackIO::TagAnswer>> tasks;
   };
   struct ReadResults {
     std::vector<TracksCompanion> rows;     // the successes, in the given order
     QList<ErrorTrackScanResult> failures;  // in the given order
   };
   static Reads startReads(const QList<ListedFile>& files);
+  // The answers of those reads, once every one has come.
+  struct Answers {
+    QList<ListedFile> files;
+    std::vector<TrackIO::TagAnswer> answers;
+  };
+  static QCoro::Task<Answers> answersOf(Reads reads);
+  // Their rows and failures, made on a worker.
+  static QCoro::Task<ReadResults> resultsOf(Answers answers);
   static QCoro::Task<ReadResults> finish(Reads reads);
   QCoro::Task<void> write(std::vector<TracksCompanion> rows);
 
+  // The whole-library scan, phase by phase. A phase that finds the notifier gone (the program
+  // ends) gives nothing back, and the scan stops there.
   QCoro::Task<void> runWholeScan(bool full);
+  struct Listing {
+    QList<ListedFile> listed;
+    QList<ErrorTrackScanResult> unreadable;  // folders the listing could not see
+    QStringList unlisted;                    // their paths
+  };
+  QCoro::Task<std::optional<Listing>> listLibrary(QStringList roots);
+  QCoro::Task<std::optional<Plan>> planScan(Listing listing, TrackMap tracks, bool full,
+                                            QStringList roots);
+  QCoro::Task<bool> readAndWrite(QList<ListedFile> toScan);
+  QCoro::Task<bool> deleteStale(QStringList stale);
+  void endScan(const Plan& work);
   void update(const std::function<void(ScanState&)>& change);
   // After files changed on disk: the catalogue and the collections reload from the database.
   void invalidateForFileChange();

@@ -12,6 +12,7 @@
 #include "db/track_io.h"
 #include "providers/app_state_persistence.h"
 #include "providers/catalogue_loader.h"
+#include "providers/catalogue_patch.h"
 #include "providers/select_data.h"
 #include "src/bridge/api/tag_bridge_codec.h"
 #include "src/bridge/api/tagging.h"
@@ -175,17 +176,54 @@ QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
     std::optional<TracksCompanion> companion = trackCompanionForValue(field, row.path, value);
     if (companion) changes.emplace_back(row.id, std::move(*companion));
   }
+  // The rows are read back as stored, for the catalogue in memory.
   auto update = db->transaction([changes = std::move(changes)](Connection& c) {
-    for (const auto& [id, companion] : changes)
+    QList<qint64> changed;
+    changed.reserve(qsizetype(changes.size()));
+    for (const auto& [id, companion] : changes) {
       db::Tracks::update(c, companion, QStringLiteral("\"id\" = ?"), {id});
+      changed << id;
+    }
+    return changed.isEmpty() ? std::vector<Track>() : db::Tracks::selectByIds(c, changed);
   });
-  co_await std::move(update);
+  std::vector<Track> stored = co_await std::move(update);
   QStringList paths;
   for (const Track& row : rows) paths << Paths::resolvedPath(row.location, row.path);
   if (native) {
     // The files' answer is not looked at: the catalogue keeps the new value either way.
     auto written = writeTags(paths, *native);
     co_await std::move(written);
+  }
+  if (stored.empty()) {
+    ref().invalidateSelf();
+    co_return;
+  }
+  auto placed = putInPlace(std::move(stored));
+  co_await std::move(placed);
+}
+
+QCoro::Task<void> Tracks::putInPlace(std::vector<Track> rows) {
+  const AppStatePersistenceData settings = co_await ref().readFuture(appStatePersistenceProvider);
+  const CatalogueSettings wanted{settings.groupByAlbumArtist == 1, splitCharacters(settings)};
+  // Another command may replace the value while the patch is made: then it is made again on
+  // the new value, a few times at most.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto& now = state();
+    if (!now.hasData()) break;
+    const TracksState base = *now.value();
+    auto patch = [base, rows, wanted] {
+      return catalogue::withChangedRows(base, rows, wanted.groupByAlbumArtist,
+                                        wanted.splitCharacters);
+    };
+    QFuture<std::optional<TracksState>> patching = QtConcurrent::run(std::move(patch));
+    std::optional<TracksState> patched = co_await patching;
+    if (!patched) break;
+    const auto& landed = state();
+    if (landed.hasData() && landed.value()->tracksById.isSameAs(base.tracksById) &&
+        landed.value()->albums.isSameAs(base.albums)) {
+      setData(std::move(*patched));
+      co_return;
+    }
   }
   ref().invalidateSelf();
 }

@@ -45,8 +45,9 @@ class Tracks : public platform::AsyncNotifier<TracksState> {
   QCoro::Task<void> setRating(QList<qint64> trackIds, std::optional<int> stars);
 
   // Writes one edited tag field to the rows of those ids, then to their audio files, then
-  // reloads the catalogue without waiting for it. A value the files cannot take (a number
-  // outside its field's range) fails with TagBridgeArgumentError before anything is written.
+  // puts the rows as stored into the catalogue, making again the albums they left or joined
+  // (a whole load when that cannot be done). A value the files cannot take (a number outside
+  // its field's range) fails with TagBridgeArgumentError before anything is written.
   QCoro::Task<void> applyUpdate(TagField field, QSet<qint64> trackIds,
                                 std::optional<QString> value);
 
@@ -55,6 +56,12 @@ class Tracks : public platform::AsyncNotifier<TracksState> {
   // the deleting; the rows of the files deleted before it still go, and the command then fails
   // with TrackFileDeleteError.
   QCoro::Task<void> deleteTracks(QList<qint64> trackIds);
+
+ private:
+  // The catalogue with those rows in place, computed off the UI thread; a whole reload when a
+  // load is under way (it may have read the rows before they were written) or the rows cannot
+  // be put in place.
+  QCoro::Task<void> putInPlace(std::vector<Track> rows);
 };
 
 inline const auto tracksProvider =

@@ -147,6 +147,17 @@ CatalogueMap<K, V> CatalogueMap<K, V>::withReplaced(const V& value) const {
 }
 
 template <typename K, typename V>
+CatalogueMap<K, V> CatalogueMap<K, V>::withReplaced(const std::vector<V>& values) const {
+  CatalogueMap copy = *this;
+  copy.overlay_.reserve(overlay_.size() + qsizetype(values.size()));
+  for (const V& value : values) {
+    const qint32 p = position(catalogue::keyOf(value));
+    if (p >= 0) copy.overlay_.insert(p, value);
+  }
+  return copy;
+}
+
+template <typename K, typename V>
 bool CatalogueMap<K, V>::operator==(const CatalogueMap& o) const {
   if (isSameAs(o)) return true;
   if (size() != o.size()) return false;

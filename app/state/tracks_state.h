@@ -92,6 +92,10 @@ class CatalogueMap {
 
   // A copy with the value of the same key replaced; unchanged when the key is not present.
   CatalogueMap withReplaced(const V& value) const;
+  // The same for many values at once (values whose key is not present are left out).
+  CatalogueMap withReplaced(const std::vector<V>& values) const;
+  // How many values replace those of the block.
+  qsizetype replacedCount() const { return overlay_.size(); }
 
   // Same block and same replacements: an identity that changes with every new map.
   bool isSameAs(const CatalogueMap& o) const {

@@ -17,8 +17,11 @@ void WorkerPool::submit(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
-    // A busy worker takes the job when it is done; waking costs the caller a system call.
-    wake = idle_ > 0;
+    // A busy worker takes the job when it is done, and so does one woken already: a burst of
+    // calls wakes at most as many workers as wait, not one per call (each wake costs the
+    // caller, mostly the UI thread, a system call).
+    wake = idle_ > waking_;
+    if (wake) ++waking_;
   }
   if (wake) ready_.notify_one();
 }
@@ -36,6 +39,7 @@ void WorkerPool::run() {
       ++idle_;
       ready_.wait(lock, [this] { return !jobs_.empty(); });
       --idle_;
+      if (waking_ > 0) --waking_;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }

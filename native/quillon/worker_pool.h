@@ -25,7 +25,8 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
-  unsigned idle_ = 0;  // workers waiting for a job
+  unsigned idle_ = 0;    // workers waiting for a job
+  unsigned waking_ = 0;  // of those, woken and not yet running
   std::vector<std::thread> threads_;
 };
 

@@ -15,11 +15,7 @@ namespace {
 TEST_F(DesktopTest, AnAlbumTileOpensItsPageWhosePlayButtonPlaysTheAlbum) {
   // The fixture embeds a red cover.
   const std::vector<qint64> ids = session().seedLibrary({"tagged.flac"});
-  AppStatePersistenceCompanion settings;
-  settings.lastActiveRootSection = QStringLiteral("albums");
-  session().seedSettings(settings);
-  session().start();
-  session().waitForWindow();
+  session().startOnSection(QStringLiteral("albums"));
   const auto rows =
       session().queryCatalogue("SELECT album, title FROM tracks WHERE id = ?", {ids[0]});
   ASSERT_EQ(rows.size(), 1);

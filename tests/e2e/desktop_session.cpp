@@ -412,6 +412,14 @@ void DesktopSession::seedSettings(const AppStatePersistenceCompanion& row) {
   writeCatalogue([&row](platform::Connection& c) { db::AppStatePersistence::insert(c, row); });
 }
 
+void DesktopSession::startOnSection(const QString& section) {
+  AppStatePersistenceCompanion settings;
+  settings.lastActiveRootSection = section;
+  seedSettings(settings);
+  start();
+  waitForWindow();
+}
+
 void DesktopSession::setProgramEnvironment(const QString& name, const QString& value) {
   extra_.insert(name, value);
 }

@@ -93,6 +93,9 @@ class DesktopSession {
                  std::optional<qint64> positionSeconds = std::nullopt);
   // Stores the settings row (the section to open on, the window, ...); run before start().
   void seedSettings(const AppStatePersistenceCompanion& row);
+  // Stores a settings row that opens on the root section `section` (a NavigationKey name),
+  // starts the program and waits for its window.
+  void startOnSection(const QString& section);
   // Runs `write` in one transaction on the catalogue file (created with the full schema when
   // missing), for rows the other seeds do not cover.
   void writeCatalogue(const std::function<void(platform::Connection&)>& write);

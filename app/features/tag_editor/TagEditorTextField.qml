@@ -24,6 +24,7 @@ Item {
     readonly property Item input: digitsOnly ? singleLine.item : multiLine.item
     property var matches: []
     property bool _applying: false
+    property bool _typedBeforeBuilt: false
     // The text as it stood before the user's latest change.
     property string _last
 
@@ -32,6 +33,13 @@ Item {
     TagCompletions {
         id: completions
         field: root.field
+        // The list is made on a worker: what was typed meanwhile is matched once it is there.
+        onBuiltChanged: {
+            const i = root.input
+            if (root._typedBeforeBuilt && i && (i.inputFocus || i.activeFocus))
+                root.updateMatches(i.text)
+            root._typedBeforeBuilt = false
+        }
     }
 
     // Puts the shown text into the control, keeping its cursor and selection where they fit.
@@ -60,6 +68,7 @@ Item {
         updateMatches(text)
     }
     function updateMatches(text) {
+        _typedBeforeBuilt = !completions.built
         matches = completions.built && text.length >= 2 ? completions.match(text) : []
     }
     function keepsKey(event) {

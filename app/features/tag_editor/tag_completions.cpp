@@ -1,6 +1,8 @@
 #include "features/tag_editor/tag_completions.h"
 
+#include <QFutureWatcher>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <numeric>
 
@@ -52,14 +54,27 @@ void TagCompletions::setField(const QString& field) {
 }
 
 void TagCompletions::build() {
-  if (built_ || !container_) return;
+  if (built_ || building_ || !container_) return;
   const std::optional<TagField> field = tagFieldNamed(field_);
   if (!field || !shouldAutocomplete(*field)) return;
   const platform::AsyncValue<TracksState> catalogue = container_->read(tracksProvider);
-  list_ = catalogue.hasValue() ? CompletionList::build(*field, catalogue.value()->tracksById)
-                               : CompletionList();
-  built_ = true;
-  emit builtChanged();
+  if (!catalogue.hasValue()) {
+    built_ = true;
+    emit builtChanged();
+    return;
+  }
+  building_ = true;
+  auto* watcher = new QFutureWatcher<CompletionList>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    list_ = watcher->result();
+    watcher->deleteLater();
+    building_ = false;
+    built_ = true;
+    emit builtChanged();
+  });
+  watcher->setFuture(QtConcurrent::run([field = *field, tracks = catalogue.value()->tracksById] {
+    return CompletionList::build(field, tracks);
+  }));
 }
 
 QStringList TagCompletions::match(const QString& text) const {

@@ -34,7 +34,8 @@ class CompletionList {
 };
 
 // `TagEditorTextField`'s completions. The list is built at `build()` (the field's first focus
-// change) from the catalogue as it is then; before that nothing matches.
+// change) from the catalogue as it is then, on a worker (going over 100,000 tracks takes tens
+// of milliseconds); until `built` nothing matches.
 class TagCompletions : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -64,6 +65,7 @@ class TagCompletions : public QObject {
   platform::ProviderContainer* container_;
   QString field_;
   bool built_ = false;
+  bool building_ = false;
   CompletionList list_;
 };
 

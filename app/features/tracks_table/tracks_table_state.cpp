@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/freed_elsewhere.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
 #include "platform/channels/crash_reports.h"
@@ -71,7 +72,7 @@ const platform::FutureProvider<std::shared_ptr<const TracksTableIndex>> tracksTa
           // named local: GCC 12 destroys a lambda's captures twice when the lambda is a
           // temporary inside a co_await expression.)
           auto indexing = QtConcurrent::run([tracks = std::move(catalogue.tracksById)]() mutable {
-            return std::make_shared<const TracksTableIndex>(std::move(tracks));
+            return makeFreedElsewhere<TracksTableIndex>(std::move(tracks));
           });
           std::shared_ptr<const TracksTableIndex> index = co_await indexing;
           co_return index;

@@ -1,0 +1,101 @@
+// Scans never delete tracks they cannot see, in the running program: the quick scan it runs at
+// every start meets a library folder that is there but empty (the mount point of an unplugged
+// disk), or a folder whose files it may list but not examine, and the tracks stay with their
+// play counts and ratings while the library screen names the folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+#include "db/tables/app_state_persistence_table.h"
+#include "tests/e2e/desktop_session.h"
+#include "tests/harness/unprivileged.h"
+
+namespace sorvella::e2e {
+namespace {
+
+class ScanRepairsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (session_ && HasFailure())
+      std::fprintf(stderr, "sorvella wrote:\n%s\n", session_->programErrors().constData());
+    session_.reset();
+  }
+
+  // The session is made in the test body: a case run again unprivileged makes its own there.
+  DesktopSession& session() {
+    if (!session_) session_ = std::make_unique<DesktopSession>();
+    return *session_;
+  }
+
+  // Two seeded tracks, played and rated, and the program opening on the library screen.
+  std::vector<qint64> seedPlayedTracks() {
+    const std::vector<qint64> ids = session().seedLibrary({"tagged.flac", "tagged_v24.mp3"});
+    session().writeCatalogue([](platform::Connection& c) {
+      c.execute(QStringLiteral("UPDATE tracks SET play_count = 7, rating = 204"));
+    });
+    AppStatePersistenceCompanion settings;
+    settings.lastActiveRootSection = QStringLiteral("library");
+    session().seedSettings(settings);
+    return ids;
+  }
+
+  // Every seeded row with the play count and rating it was given.
+  void expectTracksKept(const std::vector<qint64>& ids) {
+    const auto rows = session().queryCatalogue(
+        QStringLiteral("SELECT id, play_count, rating FROM tracks ORDER BY id"));
+    ASSERT_EQ(rows.size(), qsizetype(ids.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].value(0).toLongLong(), ids[size_t(i)]);
+      EXPECT_EQ(rows[i].value(1).toLongLong(), 7);
+      EXPECT_EQ(rows[i].value(2).toLongLong(), 204);
+    }
+  }
+
+ private:
+  std::unique_ptr<DesktopSession> session_;
+};
+
+TEST_F(ScanRepairsTest, AnEmptyMountPointKeepsItsTracksAndTheLibraryScreenListsIt) {
+  const std::vector<qint64> ids = seedPlayedTracks();
+  // The disk is unplugged: its mount point is there, empty.
+  const QDir library(session().libraryDir());
+  for (const QString& name : library.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::remove(library.filePath(name)));
+
+  session().start();
+  session().waitForWindow();
+  // The quick scan of the start counts the folder as a failure, then ends (its end message
+  // comes after the deletions it would have made).
+  session().waitForControl(QStringLiteral("1 scan error(s):"));
+  session().waitForControl(session().libraryDir() + QStringLiteral(" and others"));
+  session().waitForControl(QStringLiteral("No music files found in your library."));
+  session().screenshot(QStringLiteral("empty-mount-point"));
+  expectTracksKept(ids);
+
+  EXPECT_EQ(session().quit(), 0);
+}
+
+TEST_F(ScanRepairsTest, AFolderWhoseFilesCannotBeExaminedKeepsItsTracks) {
+  // As root every file can be examined.
+  if (test::rerunUnprivileged()) return;
+  const std::vector<qint64> ids = seedPlayedTracks();
+  // Its entries can be listed, but reading a file's status is refused.
+  const QByteArray library = QFile::encodeName(session().libraryDir());
+  ASSERT_EQ(::chmod(library.constData(), 0644), 0);
+  const std::shared_ptr<void> restore(nullptr, [&](void*) { ::chmod(library.constData(), 0755); });
+
+  session().start();
+  session().waitForWindow();
+  session().waitForControl(QStringLiteral("1 scan error(s):"));
+  session().waitForControl(session().libraryDir() + QStringLiteral(" and others"));
+  session().waitForControl(QStringLiteral("No music files found in your library."));
+  expectTracksKept(ids);
+  EXPECT_EQ(session().quit(), 0);
+}
+
+}  // namespace
+}  // namespace sorvella::e2e
