@@ -22,6 +22,7 @@
 #include "db/tables/library_locations_table.h"
 #include "db/tables/play_state_persistence_table.h"
 #include "db/tables/tracks_table.h"
+#include "tests/harness/build_paths.h"
 #include "tests/harness/wait.h"
 
 namespace sorvella::e2e {
@@ -41,7 +42,7 @@ std::string text(const QByteArray& bytes) {
 }
 
 QString screenshotDir() {
-  return QStringLiteral(SORVELLA_BIN_DIR) + "/../e2e-screenshots";
+  return test::binDir() + "/../e2e-screenshots";
 }
 
 // Each session's bus connection needs a name of its own.
@@ -442,7 +443,7 @@ void DesktopSession::start(bool waitForRootView, const QStringList& arguments) {
   for (const QString& name : extra_.keys()) env.insert(name, extra_.value(name));
   program_->setProcessEnvironment(env);
   program_->setWorkingDirectory(home());
-  program_->start(QStringLiteral(SORVELLA_BIN_DIR) + "/sorvella", arguments);
+  program_->start(test::binDir() + "/sorvella", arguments);
   if (!program_->waitForStarted(30000)) fail("sorvella did not start: " + program_->errorString());
   if (waitForRootView && !waitForOutput("sorvella: root view shown"))
     fail("sorvella showed no root view; it wrote:\n" + QString::fromUtf8(err_));
