@@ -421,6 +421,26 @@ void DesktopSession::startOnSection(const QString& section) {
   waitForWindow();
 }
 
+AppStatePersistenceCompanion DesktopSession::lightWindow(const QSize& size) {
+  AppStatePersistenceCompanion row;
+  row.theme = QStringLiteral("light");
+  row.windowX = 0;
+  row.windowY = 0;
+  row.windowWidth = size.width();
+  row.windowHeight = size.height();
+  return row;
+}
+
+QRect DesktopSession::startWithWindow(const AppStatePersistenceCompanion& settings) {
+  seedSettings(settings);
+  start();
+  waitForWindow();
+  const int height = settings.windowHeight.value().value_or(0);
+  if (!poll([&] { return windowGeometry().height() == height; }))
+    fail(QStringLiteral("the window never took its stored height of %1").arg(height));
+  return windowGeometry();
+}
+
 void DesktopSession::setProgramEnvironment(const QString& name, const QString& value) {
   extra_.insert(name, value);
 }
@@ -703,6 +723,11 @@ bool DesktopSession::soundReachesSink(std::chrono::milliseconds limit) {
 }
 
 // --- the catalogue ---------------------------------------------------------------------------
+
+QVariant DesktopSession::storedSetting(const QString& column) {
+  const auto rows = queryCatalogue("SELECT " + column + " FROM app_state_persistence");
+  return rows.isEmpty() ? QVariant() : rows.front().value(0);
+}
 
 QList<QVariantList> DesktopSession::queryCatalogue(const QString& sql,
                                                    const QVariantList& arguments) {
