@@ -28,6 +28,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,8 @@ class Scanning : public platform::Notifier<ScanState> {
   static constexpr int kListingGroup = 1000;  // files per listing message
   static constexpr int kChunk = 100;          // files read and written together
   static constexpr int kDeleteBatch = 10000;  // stale paths per delete statement
+  static constexpr int kChunksReadAhead = 4;  // chunks read while the ones before are written
+  static constexpr int kBatchesQueued = 2;    // chunk batches handed to the database at once
 
   Scanning();
   ~Scanning() override;
@@ -114,6 +117,9 @@ class Scanning : public platform::Notifier<ScanState> {
   static QCoro::Task<ReadResults> resultsOf(Answers answers);
   static QCoro::Task<ReadResults> finish(Reads reads);
   QCoro::Task<void> write(std::vector<TracksCompanion> rows);
+  // One chunk's batch of a whole-library scan: false when `stop` was set before it started.
+  QCoro::Task<bool> writeBatch(std::vector<TracksCompanion> rows,
+                               std::shared_ptr<std::atomic<bool>> stop);
 
   // The whole-library scan, phase by phase. A phase that finds the notifier gone (the program
   // ends) gives nothing back, and the scan stops there.
@@ -126,6 +132,8 @@ class Scanning : public platform::Notifier<ScanState> {
   QCoro::Task<std::optional<Listing>> listLibrary(QStringList roots);
   QCoro::Task<std::optional<Plan>> planScan(Listing listing, TrackMap tracks, bool full,
                                             QStringList roots);
+  // The chunks and the deletions, as one burst of writes.
+  QCoro::Task<bool> writeScan(Plan work);
   QCoro::Task<bool> readAndWrite(QList<ListedFile> toScan);
   QCoro::Task<bool> deleteStale(QStringList stale);
   void endScan(const Plan& work);
@@ -135,6 +143,7 @@ class Scanning : public platform::Notifier<ScanState> {
 
   platform::ProviderContainer* container_ = nullptr;
   std::optional<platform::SharedFuture<void>> wholeScan_;
+  std::weak_ptr<std::atomic<bool>> writesStop_;  // the running scan's batches stop on it
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
