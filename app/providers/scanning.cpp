@@ -9,6 +9,7 @@
 #include <deque>
 
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
 #include "core/log.h"
 #include "core/number_format.h"
@@ -146,13 +147,14 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     const QStringList roots = co_await std::move(locations);
     if (alive.expired()) co_return;
 
-    auto listing = listLibrary(roots);
+    auto listing = listLibrary(roots, full);
     std::optional<Listing> listed = co_await std::move(listing);
     if (!listed) co_return;
+    std::deque<QCoro::Task<ReadResults>> reads = std::move(listed->reads);
     auto planning = planScan(std::move(*listed), catalogue.tracksById, full, roots);
     const std::optional<Plan> work = co_await std::move(planning);
     if (!work) co_return;
-    auto writing = writeScan(*work);
+    auto writing = writeScan(*work, std::move(reads));
     if (!co_await std::move(writing)) co_return;
     endScan(*work);
   } catch (...) {
@@ -166,16 +168,32 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
   }
 }
 
-QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList roots) {
+QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList roots, bool full) {
   const std::weak_ptr<bool> alive = alive_;
   FileListing listing = FileListingService::listFilesForLibraryLocations(roots);
   Listing out;
   QList<ListedFile> group;
+  // A full scan reads every listed file in listing order, so the reads of its first chunks
+  // start while the listing goes on; they are written once the listing has ended.
+  bool readingAhead = full;
+  QList<ListedFile> chunk;
+  const auto readWhileListing = [&](const ListedFile& file) {
+    if (!readingAhead) return;
+    chunk.append(file);
+    if (chunk.size() < kChunk) return;
+    if (qsizetype(out.reads.size()) < kChunksReadWhileListing && !state().scanCanceled) {
+      out.reads.push_back(finish(startReads(chunk)));
+    } else {
+      readingAhead = false;  // the chunks read ahead must be the first ones, without a gap
+    }
+    chunk.clear();
+  };
   const auto takeGroup = [&] {
     if (state().scanCanceled) {
       // The rest of the listing would be dropped as well: the walks may stop.
       listing.cancel();
       group.clear();
+      readingAhead = false;
       return;
     }
     out.listed.append(group);
@@ -196,9 +214,18 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList 
       out.unlisted.append(failure.path);
       out.unreadable.append(ErrorTrackScanResult{failure.path});
     }
+    const size_t readsBefore = out.reads.size();
     for (ListedFile& file : batch->files) {
+      readWhileListing(file);
       group.append(std::move(file));
       if (group.size() == kListingGroup) takeGroup();
+    }
+    if (out.reads.size() != readsBefore) {
+      // Starting reads costs this thread a little per file: let other events in between
+      // batches that arrived together.
+      auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+      co_await std::move(turn);
+      if (alive.expired()) co_return std::nullopt;
     }
   }
   if (!group.isEmpty()) takeGroup();
@@ -231,7 +258,7 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, T
   co_return work;
 }
 
-QCoro::Task<bool> Scanning::writeScan(Plan work) {
+QCoro::Task<bool> Scanning::writeScan(Plan work, std::deque<QCoro::Task<ReadResults>> reads) {
   if (work.toScan.isEmpty()) {
     auto deleting = deleteStale(work.stale);
     co_return co_await std::move(deleting);
@@ -242,7 +269,7 @@ QCoro::Task<bool> Scanning::writeScan(Plan work) {
   std::exception_ptr failure;
   bool ended = false;
   try {
-    auto reading = readAndWrite(work.toScan);
+    auto reading = readAndWrite(work.toScan, std::move(reads));
     if (co_await std::move(reading)) {
       auto deleting = deleteStale(work.stale);
       ended = co_await std::move(deleting);
@@ -256,7 +283,8 @@ QCoro::Task<bool> Scanning::writeScan(Plan work) {
   co_return ended;
 }
 
-QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan) {
+QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan,
+                                         std::deque<QCoro::Task<ReadResults>> started) {
   const std::weak_ptr<bool> alive = alive_;
   // Chunk after chunk, each read together and written in one batch (one transaction), one
   // batch after the other. The reads of the next few chunks run while a chunk is written, so
@@ -267,8 +295,8 @@ QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan) {
   const auto stop = std::make_shared<std::atomic<bool>>(false);
   writesStop_ = stop;
   const qsizetype chunks = (toScan.size() + kChunk - 1) / kChunk;
-  std::deque<QCoro::Task<ReadResults>> reading;  // chunks `next - reading.size()` .. `next - 1`
-  qsizetype next = 0;
+  std::deque<QCoro::Task<ReadResults>> reading = std::move(started);
+  qsizetype next = qsizetype(reading.size());  // `reading` holds chunks `next - size` .. `next - 1`
   const auto readAhead = [&] {
     while (next < chunks && qsizetype(reading.size()) < kChunksReadAhead && !state().scanCanceled) {
       reading.push_back(finish(startReads(toScan.mid(next * kChunk, kChunk))));

@@ -29,6 +29,7 @@
 #include <QList>
 #include <QStringList>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,6 +55,7 @@ class Scanning : public platform::Notifier<ScanState> {
   static constexpr int kDeleteBatch = 10000;  // stale paths per delete statement
   static constexpr int kChunksReadAhead = 4;  // chunks read while the ones before are written
   static constexpr int kBatchesQueued = 2;    // chunk batches handed to the database at once
+  static constexpr int kChunksReadWhileListing = 30;  // of a full scan, before its listing ends
 
   Scanning();
   ~Scanning() override;
@@ -126,15 +128,18 @@ class Scanning : public platform::Notifier<ScanState> {
   QCoro::Task<void> runWholeScan(bool full);
   struct Listing {
     QList<ListedFile> listed;
-    QList<ErrorTrackScanResult> unreadable;  // folders the listing could not see
-    QStringList unlisted;                    // their paths
+    std::deque<QCoro::Task<ReadResults>> reads;  // of its first chunks, for a full scan
+    QList<ErrorTrackScanResult> unreadable;      // folders the listing could not see
+    QStringList unlisted;                        // their paths
   };
-  QCoro::Task<std::optional<Listing>> listLibrary(QStringList roots);
+  QCoro::Task<std::optional<Listing>> listLibrary(QStringList roots, bool full);
   QCoro::Task<std::optional<Plan>> planScan(Listing listing, TrackMap tracks, bool full,
                                             QStringList roots);
   // The chunks and the deletions, as one burst of writes.
-  QCoro::Task<bool> writeScan(Plan work);
-  QCoro::Task<bool> readAndWrite(QList<ListedFile> toScan);
+  QCoro::Task<bool> writeScan(Plan work, std::deque<QCoro::Task<ReadResults>> reads);
+  // `started`: the reads of the first chunks, under way already.
+  QCoro::Task<bool> readAndWrite(QList<ListedFile> toScan,
+                                 std::deque<QCoro::Task<ReadResults>> started);
   QCoro::Task<bool> deleteStale(QStringList stale);
   void endScan(const Plan& work);
   void update(const std::function<void(ScanState&)>& change);
