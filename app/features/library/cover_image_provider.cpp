@@ -61,7 +61,10 @@ class CoverImageResponse : public QQuickImageResponse, public QRunnable {
 
   void run() override {
     image_ = CoverImageProvider::imageOf(id_);
-    emit finished();
+    // Finished is announced on the thread that asked, through its event loop: whoever asked
+    // connects only once the request has returned, and a quick decode must not finish first.
+    QMetaObject::invokeMethod(
+        this, [this] { emit finished(); }, Qt::QueuedConnection);
   }
   QQuickTextureFactory* textureFactory() const override {
     return QQuickTextureFactory::textureFactoryForImage(image_);

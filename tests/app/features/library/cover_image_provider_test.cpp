@@ -67,10 +67,13 @@ TEST(CoverImageProvider, LargePicturesFitWithinEachLimit) {
 TEST(CoverImageProvider, WhatCannotBeDecodedIsAnErrorOfTheRequest) {
   test::TempDir dir;
   const QString page = dir.writeFile("c.jpg", "<html>captive portal</html>");
-  CoverImageProvider provider;
   for (const QUrl& url : {CoverImageProvider::urlOf(page), CoverImageProvider::fullUrlOf(page)}) {
+    // The decode is over before anyone listens (the provider waits for its pool as it goes),
+    // as when a decode beats the loader to its connection: the answer must still arrive.
+    auto provider = std::make_unique<CoverImageProvider>();
     std::unique_ptr<QQuickImageResponse> response(
-        provider.requestImageResponse(url.toString(), {}));
+        provider->requestImageResponse(url.toString(), {}));
+    provider.reset();
     bool finished = false;
     QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { finished = true; });
     test::waitUntil([&] { return finished; });
