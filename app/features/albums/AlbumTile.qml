@@ -48,7 +48,7 @@ Item {
             Layout.preferredWidth: tile.width
             Layout.preferredHeight: tile.width
             property bool hovered: hover.hovered
-            property bool menuOpen: menu.menuOpen
+            property bool menuOpen: buttons.item ? buttons.item.menuOpen : false
 
             Accessible.role: Accessible.Button
             Accessible.name: tile.titleText
@@ -78,29 +78,39 @@ Item {
                 visible: tile.hasTracks && (shown || opacity > 0)
                 opacity: shown ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 100 } }
+                onVisibleChanged: if (visible) buttons.active = true
                 radius: 4
                 color: Qt.rgba(0, 0, 0, 0.75)
 
-                ToolButton {
-                    id: play
-                    objectName: "albumTilePlay"
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 4
-                    Accessible.name: "Play"
-                    focusPolicy: Qt.NoFocus
-                    background: Item {}
-                    contentItem: SymbolIcon { code: 0xE037; filled: true; size: 24; color: "white" }
-                    onClicked: AlbumPlayback.playFromFirstTrack(tile.album)
-                }
-                TrackActionsMenuAnchor {
-                    id: menu
-                    objectName: "albumTileMenu"
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    anchors.margins: 4
-                    iconColor: "white"
-                    trackIds: tile.hasTracks ? tile.album.trackIds : []
+                // Made when first shown, then kept: a strip or grid makes tiles by the dozen,
+                // and the buttons cost more than the rest of a tile.
+                Loader {
+                    id: buttons
+                    anchors.fill: parent
+                    active: false
+                    sourceComponent: Item {
+                        readonly property bool menuOpen: menu.menuOpen
+                        ToolButton {
+                            objectName: "albumTilePlay"
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            anchors.margins: 4
+                            Accessible.name: "Play"
+                            focusPolicy: Qt.NoFocus
+                            background: Item {}
+                            contentItem: SymbolIcon { code: 0xE037; filled: true; size: 24; color: "white" }
+                            onClicked: AlbumPlayback.playFromFirstTrack(tile.album)
+                        }
+                        TrackActionsMenuAnchor {
+                            id: menu
+                            objectName: "albumTileMenu"
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            anchors.margins: 4
+                            iconColor: "white"
+                            trackIds: tile.hasTracks ? tile.album.trackIds : []
+                        }
+                    }
                 }
             }
         }

@@ -9,19 +9,28 @@ CompactIconButton {
     objectName: "trackActionsMenuAnchor"
 
     property var trackIds: []
-    readonly property bool menuOpen: menu.visible
+    readonly property bool menuOpen: menu.item ? menu.item.visible : false
 
     code: 0xE5D4
     margin: 4
     iconColor: Theme.onSurface
     Accessible.name: "More"
-    onClicked: menu.toggle()
+    onClicked: {
+        menu.active = true
+        menu.item.toggle()
+    }
 
-    TrackActionsMenu {
+    // Made on the first press: lists and strips show an anchor on every row or tile, and a
+    // menu with its entries costs more to make than the rest of the row.
+    Loader {
         id: menu
-        y: anchor.height
-        trackIds: anchor.trackIds
-        // A press on the button itself toggles; a press anywhere else closes.
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        active: false
+        sourceComponent: TrackActionsMenu {
+            parent: anchor
+            y: anchor.height
+            trackIds: anchor.trackIds
+            // A press on the button itself toggles; a press anywhere else closes.
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        }
     }
 }
