@@ -48,7 +48,7 @@ Item {
             Layout.preferredWidth: tile.width
             Layout.preferredHeight: tile.width
             property bool hovered: hover.hovered
-            property bool menuOpen: buttons.item ? buttons.item.menuOpen : false
+            property bool menuOpen: actions.item !== null && actions.item.menuOpen
 
             Accessible.role: Accessible.Button
             Accessible.name: tile.titleText
@@ -78,16 +78,14 @@ Item {
                 visible: tile.hasTracks && (shown || opacity > 0)
                 opacity: shown ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 100 } }
-                onVisibleChanged: if (visible) buttons.active = true
                 radius: 4
                 color: Qt.rgba(0, 0, 0, 0.75)
 
-                // Made when first shown, then kept: a strip or grid makes tiles by the dozen,
-                // and the buttons cost more than the rest of a tile.
+                // Made while the overlay shows: a grid holds thousands of tiles and few are hovered.
                 Loader {
-                    id: buttons
+                    id: actions
                     anchors.fill: parent
-                    active: false
+                    active: overlay.visible
                     sourceComponent: Item {
                         readonly property bool menuOpen: menu.menuOpen
                         ToolButton {
