@@ -86,8 +86,11 @@ TEST_F(HomeScreenViewsTest, AMalformedStoredValueStillBuildsThePage) {
   QObject* page = show("HomeScreen");
   ASSERT_TRUE(page);
   EXPECT_EQ(shownSections(page), (QStringList{"topRated", "mostPlayed"}));
-  const QStringList errors = log->errors();
-  ASSERT_EQ(errors.size(), 1);
+  // The tiles' cover lookups may log too (no tagging library here): only this page's errors.
+  QStringList errors;
+  for (const QString& e : log->errors())
+    if (e.startsWith("Home screen sections")) errors << e;
+  ASSERT_EQ(errors.size(), 1) << log->errors().join('\n').toStdString();
   EXPECT_TRUE(errors[0].contains("\"broken\"")) << errors[0].toStdString();
 
   // Nothing usable at all: the default sections.
