@@ -22,6 +22,7 @@
 #include "db/tables/library_locations_table.h"
 #include "db/tables/play_state_persistence_table.h"
 #include "db/tables/tracks_table.h"
+#include "tests/harness/build_paths.h"
 #include "tests/harness/wait.h"
 
 namespace sorvella::e2e {
@@ -41,7 +42,7 @@ std::string text(const QByteArray& bytes) {
 }
 
 QString screenshotDir() {
-  return QStringLiteral(SORVELLA_BIN_DIR) + "/../e2e-screenshots";
+  return test::binDir() + "/../e2e-screenshots";
 }
 
 // Each session's bus connection needs a name of its own.
@@ -176,13 +177,54 @@ void DesktopSession::startX() {
   display_ = QStringLiteral(":%1").arg(number);
 }
 
+// The session bus of the machine's configuration, except that it starts no secret service on
+// demand: a test that needs one starts it itself (tests/e2e/secret_service.h), and every other
+// test sees a desktop without one, as before a keyring was installed.
+QString DesktopSession::writeBusConfig() {
+  const QString services = root_.filePath("runtime/bus-services");
+  QDir().mkpath(services);
+  const QDir system(QStringLiteral("/usr/share/dbus-1/services"));
+  for (const QFileInfo& file : system.entryInfoList({"*.service"}, QDir::Files)) {
+    QFile f(file.filePath());
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QByteArray text = f.readAll();
+    if (text.contains("org.freedesktop.secrets") || text.contains("gnome-keyring") ||
+        text.contains("portal.Secret"))
+      continue;
+    QFile::link(file.filePath(), services + "/" + file.fileName());
+  }
+  const QString config = root_.filePath("runtime/bus.conf");
+  QFile out(config);
+  if (!out.open(QIODevice::WriteOnly)) fail("cannot write " + config);
+  out.write(QStringLiteral(
+                R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:path=%2</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>%1</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="service_start_timeout">120000</limit>
+  <limit name="auth_timeout">240000</limit>
+</busconfig>
+)")
+                .arg(services, root_.filePath("runtime/bus"))
+                .toUtf8());
+  return config;
+}
+
 void DesktopSession::startBus() {
   bus_ = std::make_unique<QProcess>();
   bus_->setProcessEnvironment(environment());
   bus_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  const QString socket = root_.filePath("runtime/bus");
-  bus_->start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1",
-                              "--address=unix:path=" + socket});
+  bus_->start("dbus-daemon", {"--config-file=" + writeBusConfig(), "--nofork", "--nopidfile",
+                              "--print-address=1"});
   if (!bus_->waitForStarted(10000)) fail("dbus-daemon did not start: " + bus_->errorString());
   QByteArray out;
   poll([&] {
@@ -420,6 +462,26 @@ void DesktopSession::startOnSection(const QString& section) {
   waitForWindow();
 }
 
+AppStatePersistenceCompanion DesktopSession::lightWindow(const QSize& size) {
+  AppStatePersistenceCompanion row;
+  row.theme = QStringLiteral("light");
+  row.windowX = 0;
+  row.windowY = 0;
+  row.windowWidth = size.width();
+  row.windowHeight = size.height();
+  return row;
+}
+
+QRect DesktopSession::startWithWindow(const AppStatePersistenceCompanion& settings) {
+  seedSettings(settings);
+  start();
+  waitForWindow();
+  const int height = settings.windowHeight.value().value_or(0);
+  if (!poll([&] { return windowGeometry().height() == height; }))
+    fail(QStringLiteral("the window never took its stored height of %1").arg(height));
+  return windowGeometry();
+}
+
 void DesktopSession::setProgramEnvironment(const QString& name, const QString& value) {
   extra_.insert(name, value);
 }
@@ -442,7 +504,7 @@ void DesktopSession::start(bool waitForRootView, const QStringList& arguments) {
   for (const QString& name : extra_.keys()) env.insert(name, extra_.value(name));
   program_->setProcessEnvironment(env);
   program_->setWorkingDirectory(home());
-  program_->start(QStringLiteral(SORVELLA_BIN_DIR) + "/sorvella", arguments);
+  program_->start(test::binDir() + "/sorvella", arguments);
   if (!program_->waitForStarted(30000)) fail("sorvella did not start: " + program_->errorString());
   if (waitForRootView && !waitForOutput("sorvella: root view shown"))
     fail("sorvella showed no root view; it wrote:\n" + QString::fromUtf8(err_));
@@ -702,6 +764,11 @@ bool DesktopSession::soundReachesSink(std::chrono::milliseconds limit) {
 }
 
 // --- the catalogue ---------------------------------------------------------------------------
+
+QVariant DesktopSession::storedSetting(const QString& column) {
+  const auto rows = queryCatalogue("SELECT " + column + " FROM app_state_persistence");
+  return rows.isEmpty() ? QVariant() : rows.front().value(0);
+}
 
 QList<QVariantList> DesktopSession::queryCatalogue(const QString& sql,
                                                    const QVariantList& arguments) {

@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -96,6 +97,12 @@ class DesktopSession {
   // Stores a settings row that opens on the root section `section` (a NavigationKey name),
   // starts the program and waits for its window.
   void startOnSection(const QString& section);
+  // A settings row for a window of `size` at the top left of the screen, in the light theme
+  // (so screenshots compare against fixed colours).
+  static AppStatePersistenceCompanion lightWindow(const QSize& size);
+  // Stores `settings`, starts the program and waits until its window has the stored height
+  // (the window manager may first map it at another); returns the window's geometry.
+  QRect startWithWindow(const AppStatePersistenceCompanion& settings);
   // Runs `write` in one transaction on the catalogue file (created with the full schema when
   // missing), for rows the other seeds do not cover.
   void writeCatalogue(const std::function<void(platform::Connection&)>& write);
@@ -103,8 +110,8 @@ class DesktopSession {
   void setProgramEnvironment(const QString& name, const QString& value);
 
   // --- the program -----------------------------------------------------------------------------
-  // Starts the program (again, once it has ended). With `waitForRootView`, waits until it has shown its root view (it
-  // prints "sorvella: root view shown" then) and fails the test when it does not.
+  // Starts the program (again, once it has ended). With `waitForRootView`, waits until it has shown
+  // its root view (it prints "sorvella: root view shown" then) and fails the test when it does not.
   void start(bool waitForRootView = true, const QStringList& arguments = {});
   bool running() const;
   // Waits for a line of standard output or error containing `text`; false when it never comes.
@@ -188,8 +195,16 @@ class DesktopSession {
   // --- the catalogue ---------------------------------------------------------------------------
   // Runs a query on the catalogue file opened read-only; each row as its column values.
   QList<QVariantList> queryCatalogue(const QString& sql, const QVariantList& arguments = {});
+  // One column of the stored settings row; null when there is no row.
+  QVariant storedSetting(const QString& column);
 
   // --- helpers ---------------------------------------------------------------------------------
+  // Moves the file's modification time on, so the start's quick scan reads it again and its row
+  // holds the file's own tags and duration, as after a real scan (seedLibrary's rows do not).
+  void touchForRescan(const QString& path);
+  // Writes the executable script `name` into a folder that comes first on the program's PATH: a
+  // stand-in for a desktop tool (the web browser's xdg-open, ...). Returns its path.
+  QString installProgram(const QString& name, const QByteArray& script);
   // The environment the helper tools and the program share (display, bus, sound server).
   QProcessEnvironment environment() const;
   ToolResult runTool(const QString& program, const QStringList& arguments,
@@ -200,6 +215,7 @@ class DesktopSession {
 
  private:
   void startX();
+  QString writeBusConfig();
   void startBus();
   void startSound();
   void startAccessibility();
