@@ -15,11 +15,6 @@
 namespace sorvella::e2e {
 namespace {
 
-QVariant storedSetting(DesktopSession& s, const QString& column) {
-  const auto rows = s.queryCatalogue("SELECT " + column + " FROM app_state_persistence");
-  return rows.isEmpty() ? QVariant() : rows.front().value(0);
-}
-
 class LibrarySetupTest : public DesktopTest {
  protected:
   // Music on disk that no catalogue knows yet: two albums in folders of their own.
@@ -38,15 +33,7 @@ class LibrarySetupTest : public DesktopTest {
   }
 
   void startEmpty(int width) {
-    AppStatePersistenceCompanion row;
-    row.theme = QStringLiteral("light");
-    row.windowX = 0;
-    row.windowY = 0;
-    row.windowWidth = width;
-    row.windowHeight = 700;
-    session().seedSettings(row);
-    session().start();
-    session().waitForWindow();
+    session().startWithWindow(DesktopSession::lightWindow({width, 700}));
     ASSERT_TRUE(DesktopSession::poll([&] { return session().windowGeometry().width() == width; }));
     session().waitForControl("Your library is empty.");
     session().waitForControl("Setup Your Library");
@@ -89,9 +76,8 @@ TEST_F(LibrarySetupTest, TheHomePageLeadsAnEmptyLibraryToItsFirstScan) {
 
   session().clickControl("Setup Your Library");
   session().waitForControl("Locations");
-  ASSERT_TRUE(DesktopSession::poll([&] {
-    return storedSetting(session(), "last_active_root_section").toString() == "library";
-  }));
+  ASSERT_TRUE(DesktopSession::poll(
+      [&] { return session().storedSetting("last_active_root_section").toString() == "library"; }));
   addFolderAndScan(music);
   session().screenshot("scanned");
 
@@ -112,7 +98,7 @@ TEST_F(LibrarySetupTest, InANarrowWindowTheLibraryScreenOpensOnMore) {
   session().clickControl("Setup Your Library");
   session().waitForControl("Locations");
   ASSERT_TRUE(DesktopSession::poll(
-      [&] { return storedSetting(session(), "last_active_root_section").toString() == "more"; }));
+      [&] { return session().storedSetting("last_active_root_section").toString() == "more"; }));
   session().screenshot("library-narrow");
   addFolderAndScan(music);
 
