@@ -1,5 +1,6 @@
 #include "features/library/cover_image_provider.h"
 
+#include <QAtomicInt>
 #include <QCache>
 #include <QDateTime>
 #include <QFileInfo>
@@ -60,12 +61,15 @@ class CoverImageResponse : public QQuickImageResponse, public QRunnable {
   explicit CoverImageResponse(QString id) : id_(std::move(id)) { setAutoDelete(false); }
 
   void run() override {
-    image_ = CoverImageProvider::imageOf(id_);
+    // A request cancelled while it waited (its tile scrolled away) is not decoded, so the
+    // covers in view do not queue behind covers nobody sees.
+    if (!cancelled_.loadRelaxed()) image_ = CoverImageProvider::imageOf(id_);
     // Finished is announced on the thread that asked, through its event loop: whoever asked
     // connects only once the request has returned, and a quick decode must not finish first.
     QMetaObject::invokeMethod(
         this, [this] { emit finished(); }, Qt::QueuedConnection);
   }
+  void cancel() override { cancelled_.storeRelaxed(1); }
   QQuickTextureFactory* textureFactory() const override {
     return QQuickTextureFactory::textureFactoryForImage(image_);
   }
@@ -79,6 +83,7 @@ class CoverImageResponse : public QQuickImageResponse, public QRunnable {
  private:
   const QString id_;
   QImage image_;
+  QAtomicInt cancelled_;
 };
 
 }  // namespace
