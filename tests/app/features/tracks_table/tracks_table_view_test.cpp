@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -185,6 +186,26 @@ TEST_F(TracksTableViewTest, TypingASearchFiltersAndClearsTheSelection) {
   EXPECT_FALSE(item("editTagsButton")->isEnabled());
   press("tracksTableSearchClear");
   waitUntil([&] { return model->count() == 12; });
+}
+
+// The list keeps the rows a filter leaves over for reuse, only culled from drawing: they are
+// hidden too, or screen readers would still read them out as rows.
+TEST_F(TracksTableViewTest, RowsLeftOverByAFilterAreHidden) {
+  load(12);
+  QQuickItem* field = item("tracksTableSearch");
+  ASSERT_NE(field, nullptr);
+  field->forceActiveFocus();
+  for (char c : std::string("t 01")) QTest::keyClick(loader->window(), c);
+  waitUntil([&] { return model->count() == 2; });
+  drainEvents();
+  const QRegularExpression row(QStringLiteral("^tracksTableRow-?[0-9]+$"));
+  int shown = 0;
+  std::function<void(QQuickItem*)> count = [&](QQuickItem* i) {
+    if (row.match(i->objectName()).hasMatch() && i->isVisible()) ++shown;
+    for (QQuickItem* child : i->childItems()) count(child);
+  };
+  count(page);
+  EXPECT_EQ(shown, 2);
 }
 
 TEST_F(TracksTableViewTest, DraggingASeparatorResizesWithoutSortingAgain) {
