@@ -349,7 +349,8 @@ TEST_F(TracksTableViewTest, TheChooserOpensAtThePointerInsideTheWindow) {
     auto* back = qvariant_cast<QQuickItem*>(chooser->property("background"));
     ASSERT_NE(back, nullptr);
     const QRectF shown = back->mapRectToScene(QRectF(0, 0, back->width(), back->height()));
-    EXPECT_TRUE(windowRect.contains(shown))
+    // The popup's scale animation can end a hair off 1 (800.00000000004 for 800).
+    EXPECT_TRUE(windowRect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(shown))
         << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
     if (at.x() + shown.width() <= windowRect.width()) {
       EXPECT_NEAR(shown.x(), at.x(), 1.0);
