@@ -1,7 +1,7 @@
-// The player bar worked with the real pointer: play and pause, next and previous, a click on
-// the seek bar, the volume slider, shuffle and repeat; then a restart, which brings the queue
-// back where it stood while the player starts with its defaults again (shuffle and repeat off,
-// full volume): of the player only the queue, its current track and the position are stored.
+// The player bar worked with the real pointer: play and pause, next and previous, a click and a
+// drag on the seek bar, the volume slider, shuffle and repeat; then a restart, which brings the
+// queue back where it stood while the player starts with its defaults again (shuffle and repeat
+// off, full volume): of the player only the queue, its current track and the position are stored.
 #include <gtest/gtest.h>
 #include <QVariant>
 
@@ -74,6 +74,17 @@ TEST_F(PlayerBarTest, TheBarSteersThePlayerAndARestartKeepsOnlyTheQueue) {
     return p >= 28 && p <= 32;
   }));
   EXPECT_EQ(status(), "Paused") << "a seek should not start playback";
+  // A drag back to a quarter seeks once it is let go: 10 seconds.
+  const QRect seek = session().waitForControl("Seek", kLongWait, "slider");
+  const auto along = [&](double f) {
+    return QPoint(seek.left() + int(seek.width() * f), seek.center().y());
+  };
+  session().drag(along(0.75), along(0.25));
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    const double p = positionSeconds();
+    return p >= 8 && p <= 12;
+  })) << "the position is "
+      << positionSeconds();
 
   // The volume button shows the slider; a click at its first quarter sets a quarter.
   press("Volume");
