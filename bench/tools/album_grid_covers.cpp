@@ -6,6 +6,8 @@
 // second run then shows what a new start of the program sees with a filled cache.
 //
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software album_grid_covers [folder [shot.png]]
+//
+// ALBUM_GRID_TRACE=1 also prints when the page is made and each time another cover shows.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench/support/catalogue_run.h"
 #include "bench/support/synthetic_tracks.h"
 #include "bench/support/ui_loop.h"
 #include "core/paths.h"
@@ -31,6 +34,7 @@
 #include "platform/channels/directories.h"
 #include "platform/channels/services.h"
 #include "providers/app_state_persistence.h"
+#include "providers/catalogue_loader.h"
 #include "providers/track_art.h"
 #include "providers/tracks.h"
 
@@ -39,27 +43,6 @@ void qml_register_types_Sorvella();
 using namespace sorvella;
 
 namespace {
-
-std::vector<Track>& libraryTracks() {
-  static std::vector<Track> tracks;
-  return tracks;
-}
-
-class FixedTracks : public Tracks {
- public:
-  QCoro::Task<TracksState> build(platform::Ref&) override {
-    TracksState state;
-    state.tracksById = TrackMap::of(libraryTracks());
-    co_return state;
-  }
-};
-
-class FixedSettings : public AppStatePersistence {
- public:
-  QCoro::Task<AppStatePersistenceData> build(platform::Ref&) override {
-    co_return AppStatePersistenceData{};
-  }
-};
 
 // One distinct picture per folder, so the cache cannot fold them into one file.
 void writeCover(const QString& folder, int n) {
@@ -129,10 +112,10 @@ int main(int argc, char** argv) {
       platform::desktopCoverCacheIndexService([support] { return support; }));
   bench::awaitVoid(Paths::setupPaths());
 
-  libraryTracks() = bench::syntheticTracks(100000);
+  std::vector<Track> tracks = bench::syntheticTracks(100000);
   QStringList folders;
   QSet<QString> seen;
-  for (Track& t : libraryTracks()) {
+  for (Track& t : tracks) {
     t.path = root + QStringLiteral("/music") + t.path;
     const QString folder = QFileInfo(t.path).absolutePath();
     if (!seen.contains(folder)) {
@@ -148,16 +131,11 @@ int main(int argc, char** argv) {
   std::printf("%lld album folders with a cover.jpg (%lld ms to make)\n", qlonglong(folders.size()),
               making.elapsed());
 
-  platform::ProviderContainer container(
-      {platform::overrideWith(
-           tracksProvider,
-           std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
-               "tracksProvider", false, [] { return std::make_unique<FixedTracks>(); })),
-       platform::overrideWith(
-           appStatePersistenceProvider,
-           std::make_shared<const platform::AsyncNotifierProvider<AppStatePersistence>>(
-               "appStatePersistenceProvider", false,
-               [] { return std::make_unique<FixedSettings>(); }))});
+  // The albums as a catalogue load groups them, so the grid lists them as the program does.
+  const TracksState catalogue =
+      catalogue::buildCatalogue(std::move(tracks), true, kDefaultSplitCharacters);
+  std::printf("%lld albums\n", qlonglong(catalogue.albums.size()));
+  platform::ProviderContainer container(bench::fixedCatalogue([&catalogue] { return catalogue; }));
   platform::ProviderContainer::setRoot(&container);
   bench::awaitTask(container.readFuture(tracksProvider));
 
@@ -190,8 +168,15 @@ int main(int argc, char** argv) {
     bench::StallMeter stalls;
     stalls.start();
     std::pair<int, int> seen{0, 0};
+    const bool trace = qEnvironmentVariableIsSet("ALBUM_GRID_TRACE");
+    if (trace)
+      std::printf("  page made after %lld ms, %lld tiles\n", shown.elapsed(),
+                  qlonglong(list->findChildren<QQuickItem*>(QStringLiteral("albumTile")).size()));
     wait([&] {
-      seen = coversInView(list);
+      const auto now = coversInView(list);
+      if (trace && now != seen)
+        std::printf("  %lld ms: %d of %d\n", shown.elapsed(), now.second, now.first);
+      seen = now;
       return seen.first > 0 && seen.first == seen.second;
     });
     stalls.stop();
@@ -201,7 +186,13 @@ int main(int argc, char** argv) {
         stalls.longestCpuMs());
   };
   open("first sight");
-  if (argc > 2) window.grabWindow().save(QString::fromLocal8Bit(argv[2]));
+  if (argc > 2) {
+    // The covers fade in over 350 ms once decoded; the picture shows them faded in.
+    QElapsedTimer fading;
+    fading.start();
+    wait([&] { return fading.elapsed() > 400; });
+    window.grabWindow().save(QString::fromLocal8Bit(argv[2]));
+  }
   open("opened again");
 
   auto scroll = [&](const char* pass, double step, int frames) {

@@ -112,11 +112,13 @@ Page {
                 visible: !row.header
                 x: 16
                 spacing: grid.columnSpacing
+                // By count, so a row the list reuses keeps its tiles and only hands them
+                // their new albums.
                 Repeater {
-                    model: row.header ? [] : row.albums
+                    model: row.header ? 0 : row.albums.length
                     delegate: AlbumTile {
-                        required property var modelData
-                        album: modelData
+                        required property int index
+                        album: row.albums[index]
                         width: grid.tileWidth
                         height: grid.tileWidth / 0.75
                     }

@@ -48,7 +48,7 @@ Item {
             Layout.preferredWidth: tile.width
             Layout.preferredHeight: tile.width
             property bool hovered: hover.hovered
-            property bool menuOpen: menu.menuOpen
+            property bool menuOpen: actions.item !== null && actions.item.menuOpen
 
             Accessible.role: Accessible.Button
             Accessible.name: tile.titleText
@@ -81,26 +81,34 @@ Item {
                 radius: 4
                 color: Qt.rgba(0, 0, 0, 0.75)
 
-                ToolButton {
-                    id: play
-                    objectName: "albumTilePlay"
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 4
-                    Accessible.name: "Play"
-                    focusPolicy: Qt.NoFocus
-                    background: Item {}
-                    contentItem: SymbolIcon { code: 0xE037; filled: true; size: 24; color: "white" }
-                    onClicked: AlbumPlayback.playFromFirstTrack(tile.album)
-                }
-                TrackActionsMenuAnchor {
-                    id: menu
-                    objectName: "albumTileMenu"
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    anchors.margins: 4
-                    iconColor: "white"
-                    trackIds: tile.hasTracks ? tile.album.trackIds : []
+                // Made while the overlay shows: a grid holds thousands of tiles and few are hovered.
+                Loader {
+                    id: actions
+                    anchors.fill: parent
+                    active: overlay.visible
+                    sourceComponent: Item {
+                        readonly property bool menuOpen: menu.menuOpen
+                        ToolButton {
+                            objectName: "albumTilePlay"
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            anchors.margins: 4
+                            Accessible.name: "Play"
+                            focusPolicy: Qt.NoFocus
+                            background: Item {}
+                            contentItem: SymbolIcon { code: 0xE037; filled: true; size: 24; color: "white" }
+                            onClicked: AlbumPlayback.playFromFirstTrack(tile.album)
+                        }
+                        TrackActionsMenuAnchor {
+                            id: menu
+                            objectName: "albumTileMenu"
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            anchors.margins: 4
+                            iconColor: "white"
+                            trackIds: tile.hasTracks ? tile.album.trackIds : []
+                        }
+                    }
                 }
             }
         }

@@ -121,18 +121,38 @@ bool AlbumGridModel::grouped() const {
          search_.match.value_or(QString()).isEmpty();
 }
 
+bool AlbumGridModel::laidOut() const {
+  return windowWidth_ > 0 && viewWidth_ > 0;
+}
+
+// Rows wait for the view's width: rows made for a guessed column count are made again the
+// moment the width arrives, and a view without a height yet fills its whole cache buffer
+// with them.
 void AlbumGridModel::rebuildRows() {
+  rowsPending_ = false;
   beginResetModel();
-  rows_ = albumGridRows(albums_, grouped(), search_.sortOrder, layout_.columns);
+  rows_ = laidOut() ? albumGridRows(albums_, grouped(), search_.sortOrder, layout_.columns)
+                    : QList<AlbumGridRow>();
   endResetModel();
 }
 
+// A page being placed and sized passes through several widths in one turn (its implicit
+// width, then the window's): the rows follow only the last of them, at the end of the turn.
 void AlbumGridModel::relayout() {
   const AlbumGridLayout next = albumGridLayout(windowWidth_, viewWidth_, gridSize_);
   const bool columnsMoved = next.columns != layout_.columns;
   layout_ = next;
   emit layoutChanged();
-  if (columnsMoved) rebuildRows();
+  const bool shapeMoved = columnsMoved || rowsLaidOut_ != laidOut();
+  rowsLaidOut_ = laidOut();
+  if (!shapeMoved || rowsPending_) return;
+  rowsPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (rowsPending_) rebuildRows();
+      },
+      Qt::QueuedConnection);
 }
 
 void AlbumGridModel::setGroupByYear(bool on) {

@@ -108,6 +108,7 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
  private:
   void watchAlbums();
   void relayout();
+  bool laidOut() const;
   void rebuildRows();
   bool grouped() const;
 
@@ -118,6 +119,9 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   double viewWidth_ = 0;
   std::optional<qint64> gridSize_;
   AlbumGridLayout layout_;
+  // Whether the rows were last made for a known width, and whether new rows are on their way.
+  bool rowsLaidOut_ = false;
+  bool rowsPending_ = false;
   AlbumsFilter search_;
   QList<Album> albums_;
   QList<AlbumGridRow> rows_;

@@ -70,7 +70,8 @@ TEST_F(AlbumViewsTest, AlbumGridGroupsByYearUntilTheFilterHasText) {
   ASSERT_TRUE(page) << loader->errors().toStdString();
   auto* grid = qobject_cast<AlbumGridModel*>(rowsOf(page, "albumGridRows"));
   ASSERT_TRUE(grid);
-  waitUntil([&] { return grid->albumCount() == 3; });
+  // The rows follow once the page has its width.
+  waitUntil([&] { return grid->albumCount() == 3 && grid->rowCount() > 0; });
   // 1960, 1958, then the album without a year under 0.
   QStringList headers;
   for (int i = 0; i < grid->rowCount(); ++i) {
