@@ -1,5 +1,7 @@
 #include "core/lastfm_config.h"
 
+#include "core/loopback_peer.h"
+
 namespace sorvella {
 
 namespace {
@@ -13,10 +15,15 @@ class BuildLastFmConfig : public LastFmConfig {
  public:
   QString apiKey() const override { return value(QStringLiteral("LAST_FM_API_KEY")); }
   QString apiSecret() const override { return value(QStringLiteral("LAST_FM_SHARED_SECRET")); }
-  QUrl webServiceRoot() const override { return QUrl(QStringLiteral(SORVELLA_LASTFM_API_ROOT)); }
-  QUrl authPage() const override { return QUrl(QStringLiteral(SORVELLA_LASTFM_AUTH_PAGE)); }
+  QUrl webServiceRoot() const override { return webServiceRoot_; }
+  QUrl authPage() const override { return authPage_; }
 
  private:
+  const QUrl webServiceRoot_ =
+      webRootFor(kLastFmApiRootVariable, QUrl(QStringLiteral(SORVELLA_LASTFM_API_ROOT)));
+  const QUrl authPage_ =
+      webRootFor(kLastFmAuthPageVariable, QUrl(QStringLiteral(SORVELLA_LASTFM_AUTH_PAGE)));
+
   static QString value(const QString& name) {
     const ConfigurationReader& reader = installedReader();
     if (!reader) throw ConfigurationNotInitialised("the configuration asset is not loaded yet");

@@ -44,7 +44,8 @@ using ConfigurationReader = std::function<std::optional<QString>(const QString& 
 // Start-up installs the reader once the asset is loaded; an empty function uninstalls it.
 void setConfigurationReader(ConfigurationReader reader);
 
-// The key and secret from the installed reader, the addresses from the build settings.
+// The key and secret from the installed reader, the addresses from the build settings (or a
+// loopback peer named in the environment, core/loopback_peer.h).
 std::shared_ptr<const LastFmConfig> buildLastFmConfig();
 
 // Fixed values, for tests and tools.

@@ -12,11 +12,24 @@ namespace {
 
 #ifdef SORVELLA_HAVE_KEYCHAIN
 
+// Whether the secret-service library's own text says that nothing answers on the bus, or that
+// there is no bus: it comes as a plain failure in D-Bus's words ("The name
+// org.freedesktop.secrets was not provided by any .service files", "Could not connect: ..."),
+// which tell a user nothing.
+bool saysNoSecretService(const QString& detail) {
+  return detail.contains(QLatin1String("org.freedesktop.secrets")) ||
+         detail.startsWith(QLatin1String("Could not connect")) ||
+         detail.contains(QLatin1String("ServiceUnknown"));
+}
+
 QString describe(QKeychain::Error error, const QString& detail) {
+  if (error == QKeychain::OtherError && saysNoSecretService(detail))
+    error = QKeychain::NoBackendAvailable;
   switch (error) {
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
-      return QStringLiteral("no secret service is available on this desktop");
+      return QStringLiteral(
+          "no secret service (such as GNOME Keyring or KWallet) is running on this desktop");
     case QKeychain::AccessDeniedByUser:
       return QStringLiteral("access to the secret service was denied");
     case QKeychain::AccessDenied:

@@ -177,13 +177,54 @@ void DesktopSession::startX() {
   display_ = QStringLiteral(":%1").arg(number);
 }
 
+// The session bus of the machine's configuration, except that it starts no secret service on
+// demand: a test that needs one starts it itself (tests/e2e/secret_service.h), and every other
+// test sees a desktop without one, as before a keyring was installed.
+QString DesktopSession::writeBusConfig() {
+  const QString services = root_.filePath("runtime/bus-services");
+  QDir().mkpath(services);
+  const QDir system(QStringLiteral("/usr/share/dbus-1/services"));
+  for (const QFileInfo& file : system.entryInfoList({"*.service"}, QDir::Files)) {
+    QFile f(file.filePath());
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QByteArray text = f.readAll();
+    if (text.contains("org.freedesktop.secrets") || text.contains("gnome-keyring") ||
+        text.contains("portal.Secret"))
+      continue;
+    QFile::link(file.filePath(), services + "/" + file.fileName());
+  }
+  const QString config = root_.filePath("runtime/bus.conf");
+  QFile out(config);
+  if (!out.open(QIODevice::WriteOnly)) fail("cannot write " + config);
+  out.write(QStringLiteral(
+                R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:path=%2</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>%1</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="service_start_timeout">120000</limit>
+  <limit name="auth_timeout">240000</limit>
+</busconfig>
+)")
+                .arg(services, root_.filePath("runtime/bus"))
+                .toUtf8());
+  return config;
+}
+
 void DesktopSession::startBus() {
   bus_ = std::make_unique<QProcess>();
   bus_->setProcessEnvironment(environment());
   bus_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  const QString socket = root_.filePath("runtime/bus");
-  bus_->start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1",
-                              "--address=unix:path=" + socket});
+  bus_->start("dbus-daemon", {"--config-file=" + writeBusConfig(), "--nofork", "--nopidfile",
+                              "--print-address=1"});
   if (!bus_->waitForStarted(10000)) fail("dbus-daemon did not start: " + bus_->errorString());
   QByteArray out;
   poll([&] {

@@ -220,6 +220,12 @@ class DesktopSession {
   QList<QVariantList> queryCatalogue(const QString& sql, const QVariantList& arguments = {});
 
   // --- helpers ---------------------------------------------------------------------------------
+  // Moves the file's modification time on, so the start's quick scan reads it again and its row
+  // holds the file's own tags and duration, as after a real scan (seedLibrary's rows do not).
+  void touchForRescan(const QString& path);
+  // Writes the executable script `name` into a folder that comes first on the program's PATH: a
+  // stand-in for a desktop tool (the web browser's xdg-open, ...). Returns its path.
+  QString installProgram(const QString& name, const QByteArray& script);
   // The environment the helper tools and the program share (display, bus, sound server).
   QProcessEnvironment environment() const;
   ToolResult runTool(const QString& program, const QStringList& arguments,
@@ -230,6 +236,7 @@ class DesktopSession {
 
  private:
   void startX();
+  QString writeBusConfig();
   void startBus();
   void startSound();
   void startAccessibility();

@@ -11,6 +11,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/log.h"
+#include "core/loopback_peer.h"
 
 #ifndef SORVELLA_MUSICBRAINZ_ROOT
 #define SORVELLA_MUSICBRAINZ_ROOT "https://musicbrainz.org"
@@ -64,8 +65,9 @@ QUrl below(const QUrl& root, const QString& path) {
 }  // namespace
 
 CoverArtSearchConfig CoverArtSearchConfig::fromBuildSettings() {
-  return {QUrl(QStringLiteral(SORVELLA_MUSICBRAINZ_ROOT)),
-          QUrl(QStringLiteral(SORVELLA_COVER_ART_ARCHIVE_ROOT)),
+  return {webRootFor(kMusicBrainzRootVariable, QUrl(QStringLiteral(SORVELLA_MUSICBRAINZ_ROOT))),
+          webRootFor(kCoverArtArchiveRootVariable,
+                     QUrl(QStringLiteral(SORVELLA_COVER_ART_ARCHIVE_ROOT))),
           QByteArrayLiteral(SORVELLA_MUSICBRAINZ_USER_AGENT)};
 }
 

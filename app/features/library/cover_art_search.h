@@ -23,7 +23,8 @@
 
 namespace sorvella {
 
-// The web-service roots and the User-Agent sent to MusicBrainz: build settings.
+// The web-service roots and the User-Agent sent to MusicBrainz: build settings (the roots can
+// point at loopback peers for tests, core/loopback_peer.h).
 struct CoverArtSearchConfig {
   QUrl musicBrainzRoot;
   QUrl coverArtArchiveRoot;

@@ -24,7 +24,11 @@ TEST(SystemCredentialStore, WithoutSecretServiceNothingIsStored) {
     await(store->write(QStringLiteral("SESSION-SECRET")));
     FAIL() << "stored without a secret service";
   } catch (const CredentialStoreError& e) {
-    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("cannot be stored")) << e.what();
+    // Said in words a user understands, not in the bus's own.
+    EXPECT_EQ(std::string(e.what()),
+              "The session key cannot be stored: no secret service (such as GNOME Keyring or "
+              "KWallet) is running on this desktop")
+        << e.what();
   }
   EXPECT_THROW(await(store->read()), CredentialStoreError);
   EXPECT_TRUE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());

@@ -38,6 +38,8 @@ QByteArray json(const QJsonObject& o) {
   return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+const QString kTokenParam = QStringLiteral("token");
+
 QByteArray errorBody(int code, const QString& message) {
   return json({{"error", code}, {"message", message}});
 }
@@ -142,6 +144,11 @@ QByteArray FakeLastFmServer::answerFor(const Request& r, int* status) {
   if (r.param(QStringLiteral("api_key")) != apiKey_) {
     *status = 403;
     return errorBody(10, QStringLiteral("Invalid API key"));
+  }
+  // The authorisation page, opened in the browser: the user grants the token access there.
+  if (r.path == authPage().path().toUtf8()) {
+    authorize(r.param(kTokenParam));
+    return "<html><body>Access granted.</body></html>";
   }
   if (method == QLatin1String("auth.getToken")) return json({{"token", token}});
   if (!r.signatureValid) {

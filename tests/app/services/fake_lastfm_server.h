@@ -54,7 +54,8 @@ class FakeLastFmServer : public QObject {
   void setFailure(Failure failure) { failure_ = failure; }
   int slowDelayMs = 3000;
 
-  // The token that auth.getToken hands out, and whether the user has granted it.
+  // The token that auth.getToken hands out, and whether the user has granted it (here, or by
+  // a GET of the authorisation page with the API key and the token, as a browser makes).
   QString token = QStringLiteral("tok-4f1c");
   void authorize(const QString& t) { authorized_.insert(t); }
   QString sessionKey = QStringLiteral("SESSIONKEY-9d2e71");
