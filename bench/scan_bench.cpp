@@ -14,7 +14,8 @@
 // scan's share of it, measured in the same run (the aim is at least 0.8).
 //
 // Each scan also measures the longest time the UI thread's event loop went without turning
-// (a 1 ms timer's largest gap, less its interval), through the scan and the reload after it.
+// (a 1 ms timer's largest gap, less its interval), through the scan and the reload after it,
+// and names the single event that took the UI thread's processor longest.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -165,6 +166,39 @@ class GapMeter {
   double longestCpu_ = 0;
 };
 
+// The longest single event the UI thread handled while `recording`, with what it was, so a
+// long stall can be traced to the work behind it.
+class TimedApp : public QCoreApplication {
+ public:
+  using QCoreApplication::QCoreApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_++ > 0 || !recording) {
+      const bool handled = QCoreApplication::notify(receiver, event);
+      --depth_;
+      return handled;
+    }
+    const double cpu = bench::threadCpuNs();
+    const int type = int(event->type());
+    const char* className = receiver->metaObject()->className();
+    const bool handled = QCoreApplication::notify(receiver, event);
+    --depth_;
+    const double spent = bench::threadCpuNs() - cpu;
+    if (spent > longestCpuNs) {
+      longestCpuNs = spent;
+      longest = QStringLiteral("%1 (event %2)").arg(QLatin1String(className)).arg(type);
+    }
+    return handled;
+  }
+  static TimedApp* instance() { return static_cast<TimedApp*>(QCoreApplication::instance()); }
+
+  bool recording = false;
+  double longestCpuNs = 0;
+  QString longest;
+
+ private:
+  int depth_ = 0;
+};
+
 // One run of the program's state over its own catalogue file.
 struct Program {
   std::shared_ptr<Db> db;
@@ -203,6 +237,7 @@ struct Program {
     double stallCpuMs = 0;  // the UI thread's processor time in that stall
   };
   Timing scan(bool full) {
+    TimedApp::instance()->recording = true;
     GapMeter gaps;
     QElapsedTimer timer;
     timer.start();
@@ -211,6 +246,7 @@ struct Program {
     // The reload the scan asked for.
     runUntil([&] { return catalogueHolds(kFiles); });
     drain();
+    TimedApp::instance()->recording = false;
     return {seconds, gaps.longestMs(), gaps.longestCpuMs()};
   }
 };
@@ -226,6 +262,11 @@ void report(benchmark::State& state, double seconds, double longestGap, double l
   state.counters["files_per_s"] = benchmark::Counter(double(kFiles) / seconds);
   state.counters["longest_ui_stall_ms"] = longestGap;
   state.counters["longest_ui_stall_cpu_ms"] = longestCpu;
+  TimedApp* app = TimedApp::instance();
+  state.counters["longest_event_cpu_ms"] = app->longestCpuNs / 1e6;
+  state.SetLabel(("longest event: " + app->longest).toStdString());
+  app->longestCpuNs = 0;
+  app->longest.clear();
 }
 
 void BM_FullScan(benchmark::State& state) {
@@ -382,7 +423,7 @@ BENCHMARK(BM_BareWrites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  TimedApp app(argc, argv);
   benchmark::Initialize(&argc, argv);
   await(TagBridge::instance().init());
   library();

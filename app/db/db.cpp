@@ -51,6 +51,16 @@ void Db::addCascadedUpdates(TableUpdates& updates) {
   if (parentDeleted) updates.insert({QStringLiteral("playlists_tracks"), UpdateKind::Delete});
 }
 
+void Db::beginWriteBurst(Connection& c) {
+  c.executeScript(QStringLiteral("PRAGMA wal_autocheckpoint = %1;").arg(kBurstCheckpointPages));
+}
+
+void Db::endWriteBurst(Connection& c) {
+  // SQLite's own default; the file is never opened with another.
+  c.executeScript(QStringLiteral("PRAGMA wal_autocheckpoint = 1000;"));
+  c.executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+}
+
 QCoro::Task<std::vector<Track>> Db::allTracks() {
   // The worker's result reaches the awaiting side as a copy; for the whole table only the
   // pointer is copied and the rows are moved out.

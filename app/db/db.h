@@ -55,6 +55,14 @@ class Db {
   // A collection with its tracks in order, or none when no collection has the id.
   QCoro::Task<std::optional<PlaylistWithTracksResult>> playlistWithTracks(qint64 playlistId);
 
+  // A burst of writes (a whole-library scan): the write-ahead log is folded into the catalogue
+  // file only every kBurstCheckpointPages pages instead of SQLite's 1,000, which spares most of
+  // the folding and syncing a scan would cause. endWriteBurst folds the whole log in, empties
+  // it and brings the usual policy back; run it also when the burst fails.
+  static constexpr int kBurstCheckpointPages = 10000;
+  static void beginWriteBurst(platform::Connection& c);
+  static void endWriteBurst(platform::Connection& c);
+
   // The update rule: the foreign keys remove memberships inside SQLite when a collection or a
   // track is deleted, so such a delete also counts as one in `playlists_tracks`.
   static void addCascadedUpdates(platform::TableUpdates& updates);

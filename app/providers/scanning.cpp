@@ -5,8 +5,11 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
+#include <deque>
 
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
 #include "core/log.h"
 #include "core/number_format.h"
@@ -58,6 +61,7 @@ void Scanning::invalidateForFileChange() {
 }
 
 void Scanning::cancelScan() {
+  if (const auto stop = writesStop_.lock()) stop->store(true);
   update([](ScanState& s) { s.scanCanceled = true; });
 }
 
@@ -143,16 +147,15 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     const QStringList roots = co_await std::move(locations);
     if (alive.expired()) co_return;
 
-    auto listing = listLibrary(roots);
+    auto listing = listLibrary(roots, full);
     std::optional<Listing> listed = co_await std::move(listing);
     if (!listed) co_return;
+    std::deque<QCoro::Task<ReadResults>> reads = std::move(listed->reads);
     auto planning = planScan(std::move(*listed), catalogue.tracksById, full, roots);
     const std::optional<Plan> work = co_await std::move(planning);
     if (!work) co_return;
-    auto reading = readAndWrite(work->toScan);
-    if (!co_await std::move(reading)) co_return;
-    auto deleting = deleteStale(work->stale);
-    if (!co_await std::move(deleting)) co_return;
+    auto writing = writeScan(*work, std::move(reads));
+    if (!co_await std::move(writing)) co_return;
     endScan(*work);
   } catch (...) {
     const QString why = platform::describeError(std::current_exception());
@@ -165,16 +168,32 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
   }
 }
 
-QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList roots) {
+QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList roots, bool full) {
   const std::weak_ptr<bool> alive = alive_;
   FileListing listing = FileListingService::listFilesForLibraryLocations(roots);
   Listing out;
   QList<ListedFile> group;
+  // A full scan reads every listed file in listing order, so the reads of its first chunks
+  // start while the listing goes on; they are written once the listing has ended.
+  bool readingAhead = full;
+  QList<ListedFile> chunk;
+  const auto readWhileListing = [&](const ListedFile& file) {
+    if (!readingAhead) return;
+    chunk.append(file);
+    if (chunk.size() < kChunk) return;
+    if (qsizetype(out.reads.size()) < kChunksReadWhileListing && !state().scanCanceled) {
+      out.reads.push_back(finish(startReads(chunk)));
+    } else {
+      readingAhead = false;  // the chunks read ahead must be the first ones, without a gap
+    }
+    chunk.clear();
+  };
   const auto takeGroup = [&] {
     if (state().scanCanceled) {
       // The rest of the listing would be dropped as well: the walks may stop.
       listing.cancel();
       group.clear();
+      readingAhead = false;
       return;
     }
     out.listed.append(group);
@@ -195,9 +214,18 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList 
       out.unlisted.append(failure.path);
       out.unreadable.append(ErrorTrackScanResult{failure.path});
     }
+    const size_t readsBefore = out.reads.size();
     for (ListedFile& file : batch->files) {
+      readWhileListing(file);
       group.append(std::move(file));
       if (group.size() == kListingGroup) takeGroup();
+    }
+    if (out.reads.size() != readsBefore) {
+      // Starting reads costs this thread a little per file: let other events in between
+      // batches that arrived together.
+      auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+      co_await std::move(turn);
+      if (alive.expired()) co_return std::nullopt;
     }
   }
   if (!group.isEmpty()) takeGroup();
@@ -230,53 +258,84 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, T
   co_return work;
 }
 
-QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan) {
-  const std::weak_ptr<bool> alive = alive_;
-  // Chunk after chunk, each read together and written in one batch, one batch after the other.
-  // Three chunks are under way at once: while one is written, the rows of the next are made
-  // and the one after that is read, so neither libquillon's workers nor the database wait for
-  // the others. A cancel drops the chunks not written yet.
-  const qsizetype chunks = (toScan.size() + kChunk - 1) / kChunk;
-  const auto chunkAt = [&](qsizetype i) { return toScan.mid(i * kChunk, kChunk); };
-  std::optional<Reads> ahead;                      // the reads of chunk i + 1
-  std::optional<QCoro::Task<ReadResults>> making;  // the rows of chunk i
-  if (chunks > 0 && !state().scanCanceled) {
-    auto answering = answersOf(startReads(chunkAt(0)));
-    Answers first = co_await std::move(answering);
-    if (alive.expired()) co_return false;
-    if (chunks > 1 && !state().scanCanceled) ahead = startReads(chunkAt(1));
-    making = resultsOf(std::move(first));
+QCoro::Task<bool> Scanning::writeScan(Plan work, std::deque<QCoro::Task<ReadResults>> reads) {
+  if (work.toScan.isEmpty()) {
+    auto deleting = deleteStale(work.stale);
+    co_return co_await std::move(deleting);
   }
-  for (qsizetype i = 0; i < chunks && making && !state().scanCanceled; ++i) {
-    ReadResults read = co_await std::move(*making);
-    making.reset();
-    if (alive.expired()) co_return false;
-    const qint64 size = std::min<qsizetype>(kChunk, toScan.size() - i * kChunk);
-    auto writing = write(std::move(read.rows));
-    if (ahead) {
-      auto answering = answersOf(std::move(*ahead));
-      ahead.reset();
-      Answers next = co_await std::move(answering);
-      if (alive.expired()) co_return false;
-      if (i + 2 < chunks && !state().scanCanceled) ahead = startReads(chunkAt(i + 2));
-      making = resultsOf(std::move(next));
+  const std::shared_ptr<Db> db = container_->read(dbProvider);
+  auto begin = db->run([](Connection& c) { Db::beginWriteBurst(c); });
+  co_await std::move(begin);
+  std::exception_ptr failure;
+  bool ended = false;
+  try {
+    auto reading = readAndWrite(work.toScan, std::move(reads));
+    if (co_await std::move(reading)) {
+      auto deleting = deleteStale(work.stale);
+      ended = co_await std::move(deleting);
     }
-    co_await std::move(writing);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  auto end = db->run([](Connection& c) { Db::endWriteBurst(c); });
+  co_await std::move(end);
+  if (failure) std::rethrow_exception(failure);
+  co_return ended;
+}
+
+QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan,
+                                         std::deque<QCoro::Task<ReadResults>> started) {
+  const std::weak_ptr<bool> alive = alive_;
+  // Chunk after chunk, each read together and written in one batch (one transaction), one
+  // batch after the other. The reads of the next few chunks run while a chunk is written, so
+  // libquillon's workers always have files queued; and the next chunk's batch is handed to the
+  // database before the one before it has come back, so the database goes from batch to batch
+  // without waiting for this thread. A batch looks at `stop` when it starts: after a cancel or
+  // a failed batch, the batches not yet started write nothing.
+  const auto stop = std::make_shared<std::atomic<bool>>(false);
+  writesStop_ = stop;
+  const qsizetype chunks = (toScan.size() + kChunk - 1) / kChunk;
+  std::deque<QCoro::Task<ReadResults>> reading = std::move(started);
+  qsizetype next = qsizetype(reading.size());  // `reading` holds chunks `next - size` .. `next - 1`
+  const auto readAhead = [&] {
+    while (next < chunks && qsizetype(reading.size()) < kChunksReadAhead && !state().scanCanceled) {
+      reading.push_back(finish(startReads(toScan.mid(next * kChunk, kChunk))));
+      ++next;
+    }
+  };
+  struct Batch {
+    QCoro::Task<bool> written;
+    qint64 size = 0;
+    QList<ErrorTrackScanResult> failures;
+  };
+  std::deque<Batch> writing;  // handed to the database, in chunk order
+  for (qsizetype i = 0; i < chunks || !writing.empty();) {
+    if (i < chunks && !state().scanCanceled && qsizetype(writing.size()) < kBatchesQueued) {
+      readAhead();
+      ReadResults read = co_await std::move(reading.front());
+      reading.pop_front();
+      if (alive.expired()) co_return false;
+      readAhead();
+      const qint64 size = std::min<qsizetype>(kChunk, toScan.size() - i * kChunk);
+      writing.push_back({writeBatch(std::move(read.rows), stop), size, std::move(read.failures)});
+      ++i;
+      continue;
+    }
+    if (writing.empty()) break;  // cancelled
+    Batch done = std::move(writing.front());
+    writing.pop_front();
+    const bool written = co_await std::move(done.written);
     if (alive.expired()) co_return false;
+    if (!written) continue;  // started after a cancel
     update([&](ScanState& s) {
-      s.errors.append(read.failures);
-      s.scanRemaining -= size;
+      s.errors.append(done.failures);
+      s.scanRemaining -= done.size;
       s.scanMessage =
           QStringLiteral("Scanning ") + formatCount(s.scanRemaining) + QStringLiteral(" files");
     });
   }
-  // Read or made ahead of a cancel: let that work end, unwritten.
-  if (making) {
-    co_await std::move(*making);
-    if (alive.expired()) co_return false;
-  }
-  if (ahead) {
-    auto dropped = answersOf(std::move(*ahead));
+  // Read ahead of a cancel: let those reads end, unwritten.
+  for (auto& dropped : reading) {
     co_await std::move(dropped);
     if (alive.expired()) co_return false;
   }
@@ -365,6 +424,23 @@ QCoro::Task<Scanning::ReadResults> Scanning::finish(Reads reads) {
   Answers answers = co_await std::move(answering);
   auto making = resultsOf(std::move(answers));
   co_return co_await std::move(making);
+}
+
+QCoro::Task<bool> Scanning::writeBatch(std::vector<TracksCompanion> rows,
+                                       std::shared_ptr<std::atomic<bool>> stop) {
+  if (rows.empty()) co_return !stop->load();
+  const std::shared_ptr<Db> db = container_->read(dbProvider);
+  auto batch = db->run([rows = std::move(rows), stop](Connection& c) {
+    if (stop->load()) return false;
+    try {
+      db::Tracks::insertOrUpdateScanned(c, rows);
+    } catch (...) {
+      stop->store(true);
+      throw;
+    }
+    return true;
+  });
+  co_return co_await std::move(batch);
 }
 
 QCoro::Task<void> Scanning::write(std::vector<TracksCompanion> rows) {

@@ -28,6 +28,8 @@
 
 #include <QList>
 #include <QStringList>
+#include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +53,9 @@ class Scanning : public platform::Notifier<ScanState> {
   static constexpr int kListingGroup = 1000;  // files per listing message
   static constexpr int kChunk = 100;          // files read and written together
   static constexpr int kDeleteBatch = 10000;  // stale paths per delete statement
+  static constexpr int kChunksReadAhead = 4;  // chunks read while the ones before are written
+  static constexpr int kBatchesQueued = 2;    // chunk batches handed to the database at once
+  static constexpr int kChunksReadWhileListing = 30;  // of a full scan, before its listing ends
 
   Scanning();
   ~Scanning() override;
@@ -114,19 +119,27 @@ class Scanning : public platform::Notifier<ScanState> {
   static QCoro::Task<ReadResults> resultsOf(Answers answers);
   static QCoro::Task<ReadResults> finish(Reads reads);
   QCoro::Task<void> write(std::vector<TracksCompanion> rows);
+  // One chunk's batch of a whole-library scan: false when `stop` was set before it started.
+  QCoro::Task<bool> writeBatch(std::vector<TracksCompanion> rows,
+                               std::shared_ptr<std::atomic<bool>> stop);
 
   // The whole-library scan, phase by phase. A phase that finds the notifier gone (the program
   // ends) gives nothing back, and the scan stops there.
   QCoro::Task<void> runWholeScan(bool full);
   struct Listing {
     QList<ListedFile> listed;
-    QList<ErrorTrackScanResult> unreadable;  // folders the listing could not see
-    QStringList unlisted;                    // their paths
+    std::deque<QCoro::Task<ReadResults>> reads;  // of its first chunks, for a full scan
+    QList<ErrorTrackScanResult> unreadable;      // folders the listing could not see
+    QStringList unlisted;                        // their paths
   };
-  QCoro::Task<std::optional<Listing>> listLibrary(QStringList roots);
+  QCoro::Task<std::optional<Listing>> listLibrary(QStringList roots, bool full);
   QCoro::Task<std::optional<Plan>> planScan(Listing listing, TrackMap tracks, bool full,
                                             QStringList roots);
-  QCoro::Task<bool> readAndWrite(QList<ListedFile> toScan);
+  // The chunks and the deletions, as one burst of writes.
+  QCoro::Task<bool> writeScan(Plan work, std::deque<QCoro::Task<ReadResults>> reads);
+  // `started`: the reads of the first chunks, under way already.
+  QCoro::Task<bool> readAndWrite(QList<ListedFile> toScan,
+                                 std::deque<QCoro::Task<ReadResults>> started);
   QCoro::Task<bool> deleteStale(QStringList stale);
   void endScan(const Plan& work);
   void update(const std::function<void(ScanState&)>& change);
@@ -135,6 +148,7 @@ class Scanning : public platform::Notifier<ScanState> {
 
   platform::ProviderContainer* container_ = nullptr;
   std::optional<platform::SharedFuture<void>> wholeScan_;
+  std::weak_ptr<std::atomic<bool>> writesStop_;  // the running scan's batches stop on it
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,7 +1,8 @@
 // The provider kinds: computed providers, synchronous notifiers, future providers, async
 // notifiers and stream providers, each kept alive or auto-disposed, and families of them.
 //
-//   inline const auto countProvider = Provider<int>::keepAlive("countProvider", [](Ref& ref) { ... });
+//   inline const auto countProvider =
+//       Provider<int>::keepAlive("countProvider", [](Ref& ref) { ... });
 //   inline const auto tracksProvider = AsyncNotifierProvider<Tracks>::keepAlive("tracksProvider");
 //   inline const auto albumProvider = FutureProviderFamily<Album, AlbumKey>::autoDispose(
 //       "albumProvider", [](Ref& ref, const AlbumKey& key) -> QCoro::Task<Album> { ... });
@@ -17,196 +18,183 @@
 
 namespace sorvella::platform {
 
-// ---------------------------------------------------------------- computed provider
+// ---------------------------------------------------------------- the shape of every kind
+
+namespace detail {
+// Hands a build's result to its element: a value at once, a future's data once it settles.
+// The element shows loading before the build starts, since a build may settle it at once.
+template <typename V, typename Build>
+void runBuildInto(ValueElement<V>& e, Build&& build, const std::shared_ptr<Ref>&) {
+  e.setValue(build());
+}
+template <typename T, typename Build>
+void runBuildInto(AsyncElement<T>& e, Build&& build, const std::shared_ptr<Ref>& ref) {
+  e.setLoading();
+  e.startFuture(build(), ref);
+}
+}  // namespace detail
+
+// A provider kind: a name, kept alive or auto-disposed, and the source every element of it is
+// made from (a build function, or a factory of notifiers). `Self::Built` is the element type,
+// constructed from the source; kinds with a `Self::defaultSource()` may be declared without one.
+template <typename Self, typename SourceType>
+class ProviderKind : public ProviderBase {
+ public:
+  using Source = SourceType;
+
+  ProviderKind(QString name, bool autoDispose, Source source)
+      : ProviderBase(std::move(name), autoDispose), source_(std::move(source)) {}
+  ProviderKind(ProviderKind&& o) noexcept
+      : ProviderBase(o.name_, o.autoDispose_), source_(std::move(o.source_)) {}
+  static Self keepAlive(QString name, Source source = Self::defaultSource()) {
+    return Self(std::move(name), false, std::move(source));
+  }
+  static Self autoDispose(QString name, Source source = Self::defaultSource()) {
+    return Self(std::move(name), true, std::move(source));
+  }
+
+  std::shared_ptr<ElementBase> createElement(ProviderContainer& c,
+                                             const ProviderBase& key) const override {
+    return std::make_shared<typename Self::Built>(c, key, source_);
+  }
+
+ protected:
+  Source source_;
+};
+
+// The element of a provider whose source is its build function.
+template <typename ElementType, typename Build>
+struct BuildElement : ElementType {
+  BuildElement(ProviderContainer& c, const ProviderBase& k, const Build& b)
+      : ElementType(c, k), build(b) {}
+  void runBuild(const std::shared_ptr<Ref>& ref) override {
+    detail::runBuildInto(
+        *this, [&] { return build(*ref); }, ref);
+  }
+  Build build;
+};
+
+// ---------------------------------------------------------------- computed and future providers
 
 template <typename T>
-class Provider : public ProviderBase {
+class Provider : public ProviderKind<Provider<T>, std::function<T(Ref&)>> {
  public:
   using Value = T;
   using Element = ValueElement<T>;
   using Build = std::function<T(Ref&)>;
-
-  Provider(QString name, bool autoDispose, Build build)
-      : ProviderBase(std::move(name), autoDispose), build_(std::move(build)) {}
-  static Provider keepAlive(QString name, Build build) { return Provider(std::move(name), false, std::move(build)); }
-  static Provider autoDispose(QString name, Build build) { return Provider(std::move(name), true, std::move(build)); }
-  Provider(Provider&& o) noexcept : ProviderBase(o.name_, o.autoDispose_), build_(std::move(o.build_)) {}
-
-  std::shared_ptr<ElementBase> createElement(ProviderContainer& c, const ProviderBase& key) const override {
-    struct E : Element {
-      E(ProviderContainer& c, const ProviderBase& k, Build b) : Element(c, k), build(std::move(b)) {}
-      void runBuild(const std::shared_ptr<Ref>& ref) override { this->setValue(build(*ref)); }
-      Build build;
-    };
-    return std::make_shared<E>(c, key, build_);
-  }
-
- private:
-  Build build_;
+  using Built = BuildElement<Element, Build>;
+  using ProviderKind<Provider, Build>::ProviderKind;
 };
-
-// ---------------------------------------------------------------- synchronous notifier
-
-template <typename S>
-class Notifier {
- public:
-  using State = S;
-  virtual ~Notifier() = default;
-  virtual S build(Ref& ref) = 0;
-
-  const S& state() { return element_->value(); }
-  void setState(S next) { element_->setValue(std::move(next)); }
-  Ref& ref() { return *ref_; }
-  // Listens to this notifier's own state changes for as long as the current build lasts.
-  void listenSelf(std::function<void(const std::optional<S>&, const S&)> fn) {
-    selfSubscriptions_.push_back(element_->listen(std::move(fn), true));
-  }
-
- private:
-  template <typename>
-  friend class NotifierProvider;
-  ValueElement<S>* element_ = nullptr;
-  std::shared_ptr<Ref> ref_;
-  std::vector<Subscription> selfSubscriptions_;
-};
-
-template <typename N>
-class NotifierProvider : public ProviderBase {
- public:
-  using NotifierType = N;
-  using Value = typename N::State;
-  using Element = ValueElement<Value>;
-  using Factory = std::function<std::unique_ptr<N>()>;
-
-  NotifierProvider(QString name, bool autoDispose, Factory factory)
-      : ProviderBase(std::move(name), autoDispose), factory_(std::move(factory)) {}
-  static NotifierProvider keepAlive(QString name, Factory f = [] { return std::make_unique<N>(); }) {
-    return NotifierProvider(std::move(name), false, std::move(f));
-  }
-  static NotifierProvider autoDispose(QString name, Factory f = [] { return std::make_unique<N>(); }) {
-    return NotifierProvider(std::move(name), true, std::move(f));
-  }
-  NotifierProvider(NotifierProvider&& o) noexcept
-      : ProviderBase(o.name_, o.autoDispose_), factory_(std::move(o.factory_)) {}
-
-  struct E : Element {
-    E(ProviderContainer& c, const ProviderBase& k, std::unique_ptr<N> n) : Element(c, k), notifier(std::move(n)) {}
-    void runBuild(const std::shared_ptr<Ref>& ref) override {
-      notifier->element_ = this;
-      notifier->ref_ = ref;
-      notifier->selfSubscriptions_.clear();
-      this->dropSelfListeners();
-      this->setValue(notifier->build(*ref));
-    }
-    std::unique_ptr<N> notifier;
-  };
-  std::shared_ptr<ElementBase> createElement(ProviderContainer& c, const ProviderBase& key) const override {
-    return std::make_shared<E>(c, key, factory_());
-  }
-  N& notifierOf(Element& e) const { return *static_cast<E&>(e).notifier; }
-
- private:
-  Factory factory_;
-};
-
-// ---------------------------------------------------------------- future provider
 
 template <typename T>
-class FutureProvider : public ProviderBase {
+class FutureProvider : public ProviderKind<FutureProvider<T>, std::function<QCoro::Task<T>(Ref&)>> {
  public:
   using DataType = T;
   using Value = AsyncValue<T>;
   using Element = AsyncElement<T>;
   using Build = std::function<QCoro::Task<T>(Ref&)>;
-
-  FutureProvider(QString name, bool autoDispose, Build build)
-      : ProviderBase(std::move(name), autoDispose), build_(std::move(build)) {}
-  static FutureProvider keepAlive(QString name, Build b) { return FutureProvider(std::move(name), false, std::move(b)); }
-  static FutureProvider autoDispose(QString name, Build b) { return FutureProvider(std::move(name), true, std::move(b)); }
-  FutureProvider(FutureProvider&& o) noexcept : ProviderBase(o.name_, o.autoDispose_), build_(std::move(o.build_)) {}
-
-  std::shared_ptr<ElementBase> createElement(ProviderContainer& c, const ProviderBase& key) const override {
-    struct E : Element {
-      E(ProviderContainer& c, const ProviderBase& k, Build b) : Element(c, k), build(std::move(b)) {}
-      void runBuild(const std::shared_ptr<Ref>& ref) override {
-        this->setLoading();
-        this->startFuture(build(*ref), ref);
-      }
-      Build build;
-    };
-    return std::make_shared<E>(c, key, build_);
-  }
-
- private:
-  Build build_;
+  using Built = BuildElement<Element, Build>;
+  using ProviderKind<FutureProvider, Build>::ProviderKind;
 };
 
-// ---------------------------------------------------------------- async notifier
+// ---------------------------------------------------------------- notifiers
 
-template <typename T>
-class AsyncNotifier {
+template <typename N, typename ElementType>
+struct NotifierElement;
+
+// What every notifier has of its element: the state it writes, the Ref of the current build,
+// and its listeners on its own state, which last as long as that build.
+template <typename ElementType>
+class NotifierBase {
  public:
-  using DataType = T;
-  virtual ~AsyncNotifier() = default;
-  virtual QCoro::Task<T> build(Ref& ref) = 0;
+  using StateType = typename ElementType::Value;
+  virtual ~NotifierBase() = default;
 
-  const AsyncValue<T>& state() { return element_->value(); }
-  void setState(AsyncValue<T> next) { element_->settle(std::move(next)); }
-  void setData(T value) { element_->setData(std::move(value)); }
-  // The data once the current build (or state) settles.
-  QCoro::Task<T> future() { return element_->future(); }
+  const StateType& state() { return element_->value(); }
   Ref& ref() { return *ref_; }
-  void listenSelf(std::function<void(const std::optional<AsyncValue<T>>&, const AsyncValue<T>&)> fn) {
+  void listenSelf(typename ElementType::Listener fn) {
     selfSubscriptions_.push_back(element_->listen(std::move(fn), true));
   }
 
+ protected:
+  ElementType* element_ = nullptr;
+
  private:
-  template <typename>
-  friend class AsyncNotifierProvider;
-  AsyncElement<T>* element_ = nullptr;
+  template <typename, typename>
+  friend struct NotifierElement;
+  void bind(ElementType* element, std::shared_ptr<Ref> ref) {
+    element_ = element;
+    ref_ = std::move(ref);
+    selfSubscriptions_.clear();
+  }
   std::shared_ptr<Ref> ref_;
   std::vector<Subscription> selfSubscriptions_;
 };
 
-template <typename N>
-class AsyncNotifierProvider : public ProviderBase {
+template <typename S>
+class Notifier : public NotifierBase<ValueElement<S>> {
+ public:
+  using State = S;
+  virtual S build(Ref& ref) = 0;
+  void setState(S next) { this->element_->setValue(std::move(next)); }
+};
+
+template <typename T>
+class AsyncNotifier : public NotifierBase<AsyncElement<T>> {
+ public:
+  using DataType = T;
+  virtual QCoro::Task<T> build(Ref& ref) = 0;
+  void setState(AsyncValue<T> next) { this->element_->settle(std::move(next)); }
+  void setData(T value) { this->element_->setData(std::move(value)); }
+  // The data once the current build (or state) settles.
+  QCoro::Task<T> future() { return this->element_->future(); }
+};
+
+// The element of a notifier provider: owns one notifier for its whole life and rebinds it to
+// every build.
+template <typename N, typename ElementType>
+struct NotifierElement : ElementType {
+  NotifierElement(ProviderContainer& c, const ProviderBase& k,
+                  const std::function<std::unique_ptr<N>()>& make)
+      : ElementType(c, k), notifier(make()) {}
+  void runBuild(const std::shared_ptr<Ref>& ref) override {
+    notifier->bind(this, ref);
+    this->dropSelfListeners();
+    detail::runBuildInto(
+        *this, [&] { return notifier->build(*ref); }, ref);
+  }
+  std::unique_ptr<N> notifier;
+};
+
+template <typename Self, typename N, typename ElementType>
+class NotifierKind : public ProviderKind<Self, std::function<std::unique_ptr<N>()>> {
  public:
   using NotifierType = N;
-  using DataType = typename N::DataType;
-  using Value = AsyncValue<DataType>;
-  using Element = AsyncElement<DataType>;
+  using Value = typename ElementType::Value;
+  using Element = ElementType;
   using Factory = std::function<std::unique_ptr<N>()>;
+  using Built = NotifierElement<N, ElementType>;
+  using ProviderKind<Self, Factory>::ProviderKind;
 
-  AsyncNotifierProvider(QString name, bool autoDispose, Factory factory)
-      : ProviderBase(std::move(name), autoDispose), factory_(std::move(factory)) {}
-  static AsyncNotifierProvider keepAlive(QString name, Factory f = [] { return std::make_unique<N>(); }) {
-    return AsyncNotifierProvider(std::move(name), false, std::move(f));
+  static Factory defaultSource() {
+    return [] { return std::make_unique<N>(); };
   }
-  static AsyncNotifierProvider autoDispose(QString name, Factory f = [] { return std::make_unique<N>(); }) {
-    return AsyncNotifierProvider(std::move(name), true, std::move(f));
-  }
-  AsyncNotifierProvider(AsyncNotifierProvider&& o) noexcept
-      : ProviderBase(o.name_, o.autoDispose_), factory_(std::move(o.factory_)) {}
+  N& notifierOf(Element& e) const { return *static_cast<Built&>(e).notifier; }
+};
 
-  struct E : Element {
-    E(ProviderContainer& c, const ProviderBase& k, std::unique_ptr<N> n) : Element(c, k), notifier(std::move(n)) {}
-    void runBuild(const std::shared_ptr<Ref>& ref) override {
-      notifier->element_ = this;
-      notifier->ref_ = ref;
-      notifier->selfSubscriptions_.clear();
-      this->dropSelfListeners();
-      this->setLoading();
-      this->startFuture(notifier->build(*ref), ref);
-    }
-    std::unique_ptr<N> notifier;
-  };
-  std::shared_ptr<ElementBase> createElement(ProviderContainer& c, const ProviderBase& key) const override {
-    return std::make_shared<E>(c, key, factory_());
-  }
-  N& notifierOf(Element& e) const { return *static_cast<E&>(e).notifier; }
+template <typename N>
+class NotifierProvider
+    : public NotifierKind<NotifierProvider<N>, N, ValueElement<typename N::State>> {
+ public:
+  using NotifierKind<NotifierProvider, N, ValueElement<typename N::State>>::NotifierKind;
+};
 
- private:
-  Factory factory_;
+template <typename N>
+class AsyncNotifierProvider
+    : public NotifierKind<AsyncNotifierProvider<N>, N, AsyncElement<typename N::DataType>> {
+ public:
+  using DataType = typename N::DataType;
+  using NotifierKind<AsyncNotifierProvider, N, AsyncElement<DataType>>::NotifierKind;
 };
 
 // ---------------------------------------------------------------- stream provider
@@ -215,7 +203,8 @@ class AsyncNotifierProvider : public ProviderBase {
 template <typename T>
 class StreamSink {
  public:
-  StreamSink(std::weak_ptr<AsyncElement<T>> e, int generation) : element_(std::move(e)), generation_(generation) {}
+  StreamSink(std::weak_ptr<AsyncElement<T>> e, int generation)
+      : element_(std::move(e)), generation_(generation) {}
   void add(T value) const {
     if (auto e = live()) e->setData(std::move(value));
   }
@@ -232,34 +221,28 @@ class StreamSink {
   int generation_;
 };
 
+template <typename T, typename Build>
+struct StreamElement : AsyncElement<T> {
+  StreamElement(ProviderContainer& c, const ProviderBase& k, const Build& b)
+      : AsyncElement<T>(c, k), build(b) {}
+  void runBuild(const std::shared_ptr<Ref>& ref) override {
+    this->setLoading();
+    build(*ref, StreamSink<T>(std::static_pointer_cast<AsyncElement<T>>(this->shared_from_this()),
+                              this->generation_));
+  }
+  Build build;
+};
+
 template <typename T>
-class StreamProvider : public ProviderBase {
+class StreamProvider
+    : public ProviderKind<StreamProvider<T>, std::function<void(Ref&, StreamSink<T>)>> {
  public:
   using DataType = T;
   using Value = AsyncValue<T>;
   using Element = AsyncElement<T>;
   using Build = std::function<void(Ref&, StreamSink<T>)>;
-
-  StreamProvider(QString name, bool autoDispose, Build build)
-      : ProviderBase(std::move(name), autoDispose), build_(std::move(build)) {}
-  static StreamProvider keepAlive(QString name, Build b) { return StreamProvider(std::move(name), false, std::move(b)); }
-  static StreamProvider autoDispose(QString name, Build b) { return StreamProvider(std::move(name), true, std::move(b)); }
-  StreamProvider(StreamProvider&& o) noexcept : ProviderBase(o.name_, o.autoDispose_), build_(std::move(o.build_)) {}
-
-  std::shared_ptr<ElementBase> createElement(ProviderContainer& c, const ProviderBase& key) const override {
-    struct E : Element {
-      E(ProviderContainer& c, const ProviderBase& k, Build b) : Element(c, k), build(std::move(b)) {}
-      void runBuild(const std::shared_ptr<Ref>& ref) override {
-        this->setLoading();
-        build(*ref, StreamSink<T>(std::static_pointer_cast<Element>(this->shared_from_this()), this->generation_));
-      }
-      Build build;
-    };
-    return std::make_shared<E>(c, key, build_);
-  }
-
- private:
-  Build build_;
+  using Built = StreamElement<T, Build>;
+  using ProviderKind<StreamProvider, Build>::ProviderKind;
 };
 
 // ---------------------------------------------------------------- families
@@ -302,10 +285,13 @@ template <typename Kind, typename Arg>
 class Family : public FamilyBase {
  public:
   using Member = std::shared_ptr<const Kind>;
-  using MakeMember = std::function<std::unique_ptr<Kind>(const QString& name, bool autoDispose, const Arg&)>;
+  using MakeMember =
+      std::function<std::unique_ptr<Kind>(const QString& name, bool autoDispose, const Arg&)>;
 
   Family(QString name, bool autoDispose, MakeMember make)
-      : FamilyBase(std::move(name), autoDispose), make_(std::move(make)), members_(std::make_shared<Members>()) {}
+      : FamilyBase(std::move(name), autoDispose),
+        make_(std::move(make)),
+        members_(std::make_shared<Members>()) {}
 
   Member operator()(const Arg& arg) const {
     std::lock_guard lock(members_->mutex);
@@ -364,64 +350,47 @@ class Family : public FamilyBase {
   std::shared_ptr<Members> members_;
 };
 
-template <typename T, typename Arg>
-struct ProviderFamily : Family<Provider<T>, Arg> {
-  using Base = Family<Provider<T>, Arg>;
-  using Build = std::function<T(Ref&, const Arg&)>;
-  ProviderFamily(QString name, bool autoDispose, Build build)
-      : Base(std::move(name), autoDispose, [build](const QString& n, bool ad, const Arg& arg) {
-          return std::make_unique<Provider<T>>(n, ad, [build, arg](Ref& r) { return build(r, arg); });
-        }) {}
-  static ProviderFamily keepAlive(QString name, Build b) { return ProviderFamily(std::move(name), false, std::move(b)); }
-  static ProviderFamily autoDispose(QString name, Build b) { return ProviderFamily(std::move(name), true, std::move(b)); }
+// A family of `Kind` providers. Its source takes the argument last; each member's source is
+// the family's with the argument bound. Notifier families construct the notifier from the
+// argument unless given a source.
+template <typename Kind, typename Arg, typename Source>
+class FamilyKind : public Family<Kind, Arg> {
+ public:
+  FamilyKind(QString name, bool autoDispose, Source source)
+      : Family<Kind, Arg>(std::move(name), autoDispose,
+                          [source](const QString& n, bool ad, const Arg& arg) {
+                            return std::make_unique<Kind>(
+                                n, ad, typename Kind::Source([source, arg](auto&&... xs) {
+                                  return source(std::forward<decltype(xs)>(xs)..., arg);
+                                }));
+                          }) {}
+  static FamilyKind keepAlive(QString name, Source source = defaultSource()) {
+    return FamilyKind(std::move(name), false, std::move(source));
+  }
+  static FamilyKind autoDispose(QString name, Source source = defaultSource()) {
+    return FamilyKind(std::move(name), true, std::move(source));
+  }
+
+  static Source defaultSource() requires requires { typename Kind::NotifierType; }
+  {
+    return [](const Arg& arg) { return std::make_unique<typename Kind::NotifierType>(arg); };
+  }
 };
 
 template <typename T, typename Arg>
-struct FutureProviderFamily : Family<FutureProvider<T>, Arg> {
-  using Base = Family<FutureProvider<T>, Arg>;
-  using Build = std::function<QCoro::Task<T>(Ref&, const Arg&)>;
-  FutureProviderFamily(QString name, bool autoDispose, Build build)
-      : Base(std::move(name), autoDispose, [build](const QString& n, bool ad, const Arg& arg) {
-          return std::make_unique<FutureProvider<T>>(n, ad, [build, arg](Ref& r) { return build(r, arg); });
-        }) {}
-  static FutureProviderFamily keepAlive(QString name, Build b) { return FutureProviderFamily(std::move(name), false, std::move(b)); }
-  static FutureProviderFamily autoDispose(QString name, Build b) { return FutureProviderFamily(std::move(name), true, std::move(b)); }
-};
-
+using ProviderFamily = FamilyKind<Provider<T>, Arg, std::function<T(Ref&, const Arg&)>>;
 template <typename T, typename Arg>
-struct StreamProviderFamily : Family<StreamProvider<T>, Arg> {
-  using Base = Family<StreamProvider<T>, Arg>;
-  using Build = std::function<void(Ref&, StreamSink<T>, const Arg&)>;
-  StreamProviderFamily(QString name, bool autoDispose, Build build)
-      : Base(std::move(name), autoDispose, [build](const QString& n, bool ad, const Arg& arg) {
-          return std::make_unique<StreamProvider<T>>(n, ad, [build, arg](Ref& r, StreamSink<T> s) { build(r, s, arg); });
-        }) {}
-  static StreamProviderFamily keepAlive(QString name, Build b) { return StreamProviderFamily(std::move(name), false, std::move(b)); }
-  static StreamProviderFamily autoDispose(QString name, Build b) { return StreamProviderFamily(std::move(name), true, std::move(b)); }
-};
-
-// Notifier families: the notifier is constructed with the argument.
+using FutureProviderFamily =
+    FamilyKind<FutureProvider<T>, Arg, std::function<QCoro::Task<T>(Ref&, const Arg&)>>;
+template <typename T, typename Arg>
+using StreamProviderFamily =
+    FamilyKind<StreamProvider<T>, Arg, std::function<void(Ref&, StreamSink<T>, const Arg&)>>;
 template <typename N, typename Arg>
-struct NotifierProviderFamily : Family<NotifierProvider<N>, Arg> {
-  using Base = Family<NotifierProvider<N>, Arg>;
-  NotifierProviderFamily(QString name, bool autoDispose)
-      : Base(std::move(name), autoDispose, [](const QString& n, bool ad, const Arg& arg) {
-          return std::make_unique<NotifierProvider<N>>(n, ad, [arg] { return std::make_unique<N>(arg); });
-        }) {}
-  static NotifierProviderFamily keepAlive(QString name) { return NotifierProviderFamily(std::move(name), false); }
-  static NotifierProviderFamily autoDispose(QString name) { return NotifierProviderFamily(std::move(name), true); }
-};
-
+using NotifierProviderFamily =
+    FamilyKind<NotifierProvider<N>, Arg, std::function<std::unique_ptr<N>(const Arg&)>>;
 template <typename N, typename Arg>
-struct AsyncNotifierProviderFamily : Family<AsyncNotifierProvider<N>, Arg> {
-  using Base = Family<AsyncNotifierProvider<N>, Arg>;
-  AsyncNotifierProviderFamily(QString name, bool autoDispose)
-      : Base(std::move(name), autoDispose, [](const QString& n, bool ad, const Arg& arg) {
-          return std::make_unique<AsyncNotifierProvider<N>>(n, ad, [arg] { return std::make_unique<N>(arg); });
-        }) {}
-  static AsyncNotifierProviderFamily keepAlive(QString name) { return AsyncNotifierProviderFamily(std::move(name), false); }
-  static AsyncNotifierProviderFamily autoDispose(QString name) { return AsyncNotifierProviderFamily(std::move(name), true); }
-};
+using AsyncNotifierProviderFamily =
+    FamilyKind<AsyncNotifierProvider<N>, Arg, std::function<std::unique_ptr<N>(const Arg&)>>;
 
 // ---------------------------------------------------------------- overrides
 
@@ -430,14 +399,17 @@ template <typename P>
 Override overrideWith(const P& provider, std::shared_ptr<const P> replacement) {
   Override o;
   o.provider = &provider;
-  o.create = [replacement](ProviderContainer& c, const ProviderBase& key) { return replacement->createElement(c, key); };
+  o.create = [replacement](ProviderContainer& c, const ProviderBase& key) {
+    return replacement->createElement(c, key);
+  };
   return o;
 }
 
 template <typename T>
 Override overrideWithValue(const Provider<T>& provider, T value) {
-  return overrideWith(provider, std::make_shared<const Provider<T>>(provider.name(), provider.isAutoDispose(),
-                                                                     [value](Ref&) { return value; }));
+  return overrideWith(provider,
+                      std::make_shared<const Provider<T>>(provider.name(), provider.isAutoDispose(),
+                                                          [value](Ref&) { return value; }));
 }
 
 template <typename T>

@@ -45,6 +45,7 @@ template <typename V>
 class ValueElement : public ElementBase {
  public:
   using ElementBase::ElementBase;
+  using Value = V;
   using Listener = std::function<void(const std::optional<V>& previous, const V& next)>;
 
   // The current value, building first when needed.

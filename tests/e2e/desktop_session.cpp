@@ -23,6 +23,7 @@
 #include "db/tables/play_state_persistence_table.h"
 #include "db/tables/tracks_table.h"
 #include "tests/e2e/tone_flac.h"
+#include "tests/harness/build_paths.h"
 #include "tests/harness/wait.h"
 
 namespace sorvella::e2e {
@@ -42,7 +43,7 @@ std::string text(const QByteArray& bytes) {
 }
 
 QString screenshotDir() {
-  return QStringLiteral(SORVELLA_BIN_DIR) + "/../e2e-screenshots";
+  return test::binDir() + "/../e2e-screenshots";
 }
 
 // Each session's bus connection needs a name of its own.
@@ -477,6 +478,26 @@ void DesktopSession::startOnSection(const QString& section) {
   waitForWindow();
 }
 
+AppStatePersistenceCompanion DesktopSession::lightWindow(const QSize& size) {
+  AppStatePersistenceCompanion row;
+  row.theme = QStringLiteral("light");
+  row.windowX = 0;
+  row.windowY = 0;
+  row.windowWidth = size.width();
+  row.windowHeight = size.height();
+  return row;
+}
+
+QRect DesktopSession::startWithWindow(const AppStatePersistenceCompanion& settings) {
+  seedSettings(settings);
+  start();
+  waitForWindow();
+  const int height = settings.windowHeight.value().value_or(0);
+  if (!poll([&] { return windowGeometry().height() == height; }))
+    fail(QStringLiteral("the window never took its stored height of %1").arg(height));
+  return windowGeometry();
+}
+
 void DesktopSession::setProgramEnvironment(const QString& name, const QString& value) {
   extra_.insert(name, value);
 }
@@ -499,7 +520,7 @@ void DesktopSession::start(bool waitForRootView, const QStringList& arguments) {
   for (const QString& name : extra_.keys()) env.insert(name, extra_.value(name));
   program_->setProcessEnvironment(env);
   program_->setWorkingDirectory(home());
-  program_->start(QStringLiteral(SORVELLA_BIN_DIR) + "/sorvella", arguments);
+  program_->start(test::binDir() + "/sorvella", arguments);
   if (!program_->waitForStarted(30000)) fail("sorvella did not start: " + program_->errorString());
   if (waitForRootView && !waitForOutput("sorvella: root view shown"))
     fail("sorvella showed no root view; it wrote:\n" + QString::fromUtf8(err_));
@@ -768,6 +789,11 @@ bool DesktopSession::SinkRecording::heard(std::chrono::milliseconds limit) {
 }
 
 // --- the catalogue ---------------------------------------------------------------------------
+
+QVariant DesktopSession::storedSetting(const QString& column) {
+  const auto rows = queryCatalogue("SELECT " + column + " FROM app_state_persistence");
+  return rows.isEmpty() ? QVariant() : rows.front().value(0);
+}
 
 QList<QVariantList> DesktopSession::queryCatalogue(const QString& sql,
                                                    const QVariantList& arguments) {

@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -104,6 +105,12 @@ class DesktopSession {
   // Stores a settings row that opens on the root section `section` (a NavigationKey name),
   // starts the program and waits for its window.
   void startOnSection(const QString& section);
+  // A settings row for a window of `size` at the top left of the screen, in the light theme
+  // (so screenshots compare against fixed colours).
+  static AppStatePersistenceCompanion lightWindow(const QSize& size);
+  // Stores `settings`, starts the program and waits until its window has the stored height
+  // (the window manager may first map it at another); returns the window's geometry.
+  QRect startWithWindow(const AppStatePersistenceCompanion& settings);
   // Runs `write` in one transaction on the catalogue file (created with the full schema when
   // missing), for rows the other seeds do not cover.
   void writeCatalogue(const std::function<void(platform::Connection&)>& write);
@@ -218,6 +225,8 @@ class DesktopSession {
   // --- the catalogue ---------------------------------------------------------------------------
   // Runs a query on the catalogue file opened read-only; each row as its column values.
   QList<QVariantList> queryCatalogue(const QString& sql, const QVariantList& arguments = {});
+  // One column of the stored settings row; null when there is no row.
+  QVariant storedSetting(const QString& column);
 
   // --- helpers ---------------------------------------------------------------------------------
   // Moves the file's modification time on, so the start's quick scan reads it again and its row

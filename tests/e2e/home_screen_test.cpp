@@ -10,19 +10,9 @@
 namespace sorvella::e2e {
 namespace {
 
-QVariant storedSetting(DesktopSession& s, const QString& column) {
-  const auto rows = s.queryCatalogue("SELECT " + column + " FROM app_state_persistence");
-  return rows.isEmpty() ? QVariant() : rows.front().value(0);
-}
-
 void seedWindow(DesktopSession& s, const std::optional<QString>& section, int height = 768) {
-  AppStatePersistenceCompanion row;
+  auto row = DesktopSession::lightWindow({1024, height});
   if (section) row.lastActiveRootSection = *section;
-  row.theme = QStringLiteral("light");
-  row.windowX = 0;
-  row.windowY = 0;
-  row.windowWidth = 1024;
-  row.windowHeight = height;
   s.seedSettings(row);
 }
 
@@ -40,7 +30,7 @@ TEST_F(DesktopTest, TheProgramOpensOnHomeAndKeepsTheSectionsChosenThere) {
   session().waitForControl("Tagged Album");
   session().waitForControl("Ωμέγα");
   ASSERT_TRUE(DesktopSession::poll(
-      [&] { return storedSetting(session(), "last_active_root_section").toString() == "home"; }));
+      [&] { return session().storedSetting("last_active_root_section").toString() == "home"; }));
   session().screenshot("home");
 
   session().clickControl("Home Settings");
@@ -48,10 +38,11 @@ TEST_F(DesktopTest, TheProgramOpensOnHomeAndKeepsTheSectionsChosenThere) {
   session().screenshot("editor");
   session().clickControl("Recently Added");  // its switch
   ASSERT_TRUE(DesktopSession::poll([&] {
-    return storedSetting(session(), "home_screen_sections")
+    return session()
+        .storedSetting("home_screen_sections")
         .toString()
         .startsWith("recentlyAdded|false,recentlyPlayed|true");
-  })) << storedSetting(session(), "home_screen_sections").toString().toStdString();
+  })) << session().storedSetting("home_screen_sections").toString().toStdString();
   session().clickControl("Back");
   session().waitForControl("Recently Played");
   session().waitForControlGone("Recently Added");
@@ -82,9 +73,9 @@ TEST_F(DesktopTest, ARailOrderDraggedInTheInterfaceEditorSurvivesARestart) {
   const QRect years = session().waitForControl("Move Years");
   session().drag(home.center(), years.center() + QPoint(0, years.height()));
   ASSERT_TRUE(DesktopSession::poll([&] {
-    return storedSetting(session(), "root_sections").toString().endsWith(",home");
-  })) << storedSetting(session(), "root_sections").toString().toStdString();
-  EXPECT_EQ(storedSetting(session(), "root_sections").toString().split(',').size(), 14);
+    return session().storedSetting("root_sections").toString().endsWith(",home");
+  })) << session().storedSetting("root_sections").toString().toStdString();
+  EXPECT_EQ(session().storedSetting("root_sections").toString().split(',').size(), 14);
   EXPECT_TRUE(DesktopSession::poll([&] { return railY("Home") > railY("Years"); }));
   session().screenshot("reordered");
   EXPECT_EQ(session().quit(), 0);
@@ -93,12 +84,12 @@ TEST_F(DesktopTest, ARailOrderDraggedInTheInterfaceEditorSurvivesARestart) {
   session().waitForWindow();
   session().waitForControl("Interface Sections");
   EXPECT_GT(railY("Home"), railY("Years"));
-  EXPECT_TRUE(storedSetting(session(), "root_sections").toString().endsWith(",home"));
+  EXPECT_TRUE(session().storedSetting("root_sections").toString().endsWith(",home"));
 
   // "Reset" gives the default order back, stored as none.
   session().clickControl("Reset");
   EXPECT_TRUE(
-      DesktopSession::poll([&] { return storedSetting(session(), "root_sections").isNull(); }));
+      DesktopSession::poll([&] { return session().storedSetting("root_sections").isNull(); }));
   EXPECT_TRUE(DesktopSession::poll([&] { return railY("Home") < railY("Years"); }));
   EXPECT_EQ(session().quit(), 0);
 }

@@ -11,11 +11,6 @@
 namespace sorvella::e2e {
 namespace {
 
-QVariant storedSetting(DesktopSession& s, const QString& column) {
-  const auto rows = s.queryCatalogue("SELECT " + column + " FROM app_state_persistence");
-  return rows.isEmpty() ? QVariant() : rows.front().value(0);
-}
-
 // Pixels in the theme's primary colour (a saturated blue in the light theme of the default
 // seed): the highlighted button's icon and label. The rail's own greys and the pale logo are not.
 int primaryPixels(const QImage& image) {
@@ -36,21 +31,9 @@ class RailTest : public DesktopTest, public ::testing::WithParamInterface<RailCa
  protected:
   void startIn(const QString& section, int width, int height) {
     session().seedLibrary({"tagged.flac", "bare.flac"});
-    session().writeCatalogue([&](platform::Connection& c) {
-      AppStatePersistenceCompanion row;
-      row.lastActiveRootSection = section;
-      row.theme = QStringLiteral("light");
-      row.windowX = 0;
-      row.windowY = 0;
-      row.windowWidth = width;
-      row.windowHeight = height;
-      db::AppStatePersistence::insert(c, row);
-    });
-    session().start();
-    session().waitForWindow();
-    ASSERT_TRUE(
-        DesktopSession::poll([&] { return session().windowGeometry().height() == height; }));
-    window = session().windowGeometry();
+    auto settings = DesktopSession::lightWindow({width, height});
+    settings.lastActiveRootSection = section;
+    window = session().startWithWindow(settings);
     // The pointer away from the rail, so no button is lit by hovering.
     session().runTool("xdotool", {"mousemove", "--sync", QString::number(window.right() - 20),
                                   QString::number(window.top() + 20)});
@@ -89,11 +72,11 @@ TEST_P(RailTest, TheRestoredSectionIsHighlightedAsIfChosen) {
   // back exactly the restored look.
   session().key("ctrl+1");
   ASSERT_TRUE(DesktopSession::poll(
-      [&] { return storedSetting(session(), "last_active_root_section").toString() == "home"; }));
+      [&] { return session().storedSetting("last_active_root_section").toString() == "home"; }));
   EXPECT_GT(DesktopSession::difference(restored, rail(session().settledScreenImage())), 0.002);
   session().key("ctrl+3");
   ASSERT_TRUE(DesktopSession::poll(
-      [&] { return storedSetting(session(), "last_active_root_section").toString() == "albums"; }));
+      [&] { return session().storedSetting("last_active_root_section").toString() == "albums"; }));
   EXPECT_TRUE(DesktopSession::poll([&] {
     return DesktopSession::difference(restored, rail(session().settledScreenImage())) < 0.001;
   })) << "the restored rail differs from the rail with albums chosen";

@@ -8,11 +8,6 @@
 namespace sorvella::e2e {
 namespace {
 
-QVariant storedSetting(DesktopSession& s, const QString& column) {
-  const auto rows = s.queryCatalogue("SELECT " + column + " FROM app_state_persistence");
-  return rows.isEmpty() ? QVariant() : rows.front().value(0);
-}
-
 TEST_F(DesktopTest, ShortcutsChangeSectionGoBackAndQuit) {
   const std::vector<qint64> ids = session().seedLibrary({"tagged.flac", "bare.flac"});
   session().seedQueue(ids, ids.front(), 0);
@@ -20,13 +15,13 @@ TEST_F(DesktopTest, ShortcutsChangeSectionGoBackAndQuit) {
   session().waitForWindow();
 
   // Ctrl+1 … Ctrl+9 select the sections of the Go menu, whatever has the focus.
-  QString previous = storedSetting(session(), "last_active_root_section").toString();
+  QString previous = session().storedSetting("last_active_root_section").toString();
   for (const char* keys : {"ctrl+3", "ctrl+2", "ctrl+4"}) {
     SCOPED_TRACE(keys);
     session().key(keys);
     QString now;
     EXPECT_TRUE(DesktopSession::poll([&] {
-      now = storedSetting(session(), "last_active_root_section").toString();
+      now = session().storedSetting("last_active_root_section").toString();
       return !now.isEmpty() && now != previous;
     })) << "the section stayed "
         << previous.toStdString();
@@ -34,11 +29,11 @@ TEST_F(DesktopTest, ShortcutsChangeSectionGoBackAndQuit) {
   }
 
   // Ctrl+\\ collapses the rail, and expands it again.
-  const qint64 collapsed = storedSetting(session(), "collapse_sidebar").toLongLong();
+  const qint64 collapsed = session().storedSetting("collapse_sidebar").toLongLong();
   for (const qint64 expected : {1 - collapsed, collapsed}) {
     session().key("ctrl+backslash");
     EXPECT_TRUE(DesktopSession::poll(
-        [&] { return storedSetting(session(), "collapse_sidebar").toLongLong() == expected; }));
+        [&] { return session().storedSetting("collapse_sidebar").toLongLong() == expected; }));
   }
 
   // A tap on the player bar's cover opens the now-playing view over everything; Ctrl+[ closes it.

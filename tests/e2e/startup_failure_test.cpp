@@ -7,6 +7,7 @@
 
 #include "platform/persistence/connection.h"
 #include "tests/e2e/desktop_session.h"
+#include "tests/harness/build_paths.h"
 #include "tests/harness/temp_dir.h"
 
 namespace sorvella::e2e {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and the process ends with status 1 instead of staying on without a window.
 TEST_F(DesktopTest, AMissingTaggingLibraryEndsTheProgramWithStatusOne) {
   test::TempDir libs;
-  const QString built = QStringLiteral(SORVELLA_LIB_DIR);
+  const QString built = test::libDir();
   for (const char* name : {"libsorvella_app.so", "libsorvella_platform.so"})
     ASSERT_TRUE(QFile::copy(built + "/" + name, libs.filePath(QString::fromLatin1(name))));
   // The App library looks for libquillon beside itself, where there is none now.

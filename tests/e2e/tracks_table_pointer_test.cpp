@@ -97,22 +97,10 @@ class TracksTablePointerTest : public DesktopTest {
     session().seedLibrary({"tagged.flac", "bare.flac", "tagged.m4a", "bare.m4a", "bare.mp3",
                            "tagged_v23.mp3", "tagged_v24.mp3", "tagged.flac", "bare.flac",
                            "tagged.m4a"});
-    session().writeCatalogue([&](platform::Connection& c) {
-      AppStatePersistenceCompanion row;
-      row.lastActiveRootSection = QStringLiteral("tracks");
-      row.tracksTableState = QString::fromLatin1(kThreeColumns);
-      row.theme = QStringLiteral("light");
-      row.windowX = 0;
-      row.windowY = 0;
-      row.windowWidth = width;
-      row.windowHeight = height;
-      db::AppStatePersistence::insert(c, row);
-    });
-    session().start();
-    session().waitForWindow();
-    ASSERT_TRUE(
-        DesktopSession::poll([&] { return session().windowGeometry().height() == height; }));
-    window = session().windowGeometry();
+    auto settings = DesktopSession::lightWindow({width, height});
+    settings.lastActiveRootSection = QStringLiteral("tracks");
+    settings.tracksTableState = QString::fromLatin1(kThreeColumns);
+    window = session().startWithWindow(settings);
   }
 
   // The two separators of the three columns, once the table shows its rows.

@@ -4,11 +4,12 @@
 #include <QUrl>
 
 #include "features/root/app_registrations.h"
+#include "tests/harness/build_paths.h"
 
 namespace sorvella::test {
 
 QmlLoader::QmlLoader() : engine_(std::make_unique<QQmlEngine>()) {
-  engine_->addImportPath(QStringLiteral(SORVELLA_QML_IMPORT_DIR));
+  engine_->addImportPath(qmlImportDir());
   engine_->addImportPath(QStringLiteral("qrc:/"));
   // As the program prepares its engine.
   prepareQmlEngine(*engine_);

@@ -2,10 +2,12 @@
 
 #include <QFileInfo>
 
+#include "tests/harness/build_paths.h"
+
 namespace sorvella::test {
 
 QString fixturePath(const QString& name) {
-  return QStringLiteral(SORVELLA_FIXTURES_DIR) + "/" + name;
+  return fixturesDir() + "/" + name;
 }
 
 QString TempDir::copyFixture(const QString& fixture, const QString& name) const {

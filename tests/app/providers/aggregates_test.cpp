@@ -17,7 +17,7 @@ QStringList entries(const AggregateCounts& counts) {
   return out;
 }
 
-const TracksState& sample() {
+const TracksState& aggregatesSample() {
   static const TracksState s = catalogueOf({
       {"One", "Alice", 1999, [](Track& t) { t.genre = "Jazz"; t.label = "Blue Note"; }},
       {"Two", "Bob", 2001, [](Track& t) { t.genre = "jazz"; t.artist = "Alice & Bob"; }},
@@ -41,7 +41,8 @@ TEST(Aggregates, CountsPerKindInListOrder) {
       {AggregateExtractor::years, {"2001:1", "1999:2", "~:1"}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(entries(aggregatesOf(sample().albums, c.extractor)), c.expected) << toString(c.extractor).toStdString();
+    EXPECT_EQ(entries(aggregatesOf(aggregatesSample().albums, c.extractor)), c.expected)
+        << toString(c.extractor).toStdString();
 }
 
 TEST(Aggregates, AlbumsWithoutAValueComeFirstAndCountOnce) {
@@ -52,7 +53,8 @@ TEST(Aggregates, AlbumsWithoutAValueComeFirstAndCountOnce) {
 }
 
 TEST(Aggregates, FilteredByQueryText) {
-  const AggregateCounts artists = aggregatesOf(sample().albums, AggregateExtractor::allArtists);
+  const AggregateCounts artists =
+      aggregatesOf(aggregatesSample().albums, AggregateExtractor::allArtists);
   const struct {
     QString query;
     QStringList expected;
@@ -65,7 +67,8 @@ TEST(Aggregates, FilteredByQueryText) {
   };
   for (const auto& c : cases) EXPECT_EQ(entries(filterAggregates(artists, c.query)), c.expected) << c.query.toStdString();
 
-  const AggregateCounts labels = aggregatesOf(sample().albums, AggregateExtractor::labels);
+  const AggregateCounts labels =
+      aggregatesOf(aggregatesSample().albums, AggregateExtractor::labels);
   EXPECT_EQ(entries(filterAggregates(labels, " ")), (QStringList{"~:3", "Blue Note:1"}));
   EXPECT_EQ(entries(filterAggregates(labels, "note")), QStringList{"Blue Note:1"});
 }
@@ -73,7 +76,7 @@ TEST(Aggregates, FilteredByQueryText) {
 TEST(Aggregates, AlbumFilterOfAValueFindsItsAlbums) {
   const auto titlesOf = [](const AlbumsFilter& f) {
     QStringList out;
-    for (const Album& a : filterAndSortAlbums(sample().albums, f)) out << a.title;
+    for (const Album& a : filterAndSortAlbums(aggregatesSample().albums, f)) out << a.title;
     return out;
   };
   EXPECT_EQ(titlesOf(albumFilter(AggregateExtractor::allArtists, "alice")), (QStringList{"Two", "One"}));

@@ -16,7 +16,7 @@ QStringList titles(const QList<Album>& albums) {
   return out;
 }
 
-const TracksState& sample() {
+const TracksState& albumsSample() {
   static const TracksState s = catalogueOf({
       {"Abbey Road", "The Beatles", 1969, [](Track& t) { t.genre = "Rock"; t.rating = 4; t.playCount = 3; }},
       {"Kind of Blue", "Miles Davis", 1959,
@@ -93,7 +93,7 @@ TEST(FilteredAlbums, CriteriaAndSortsGiveTheExpectedAlbums) {
   for (const FilterCase& c : cases) {
     AlbumsFilter f;
     c.set(f);
-    EXPECT_EQ(titles(filterAndSortAlbums(sample().albums, f)), c.expected) << c.name;
+    EXPECT_EQ(titles(filterAndSortAlbums(albumsSample().albums, f)), c.expected) << c.name;
   }
 }
 

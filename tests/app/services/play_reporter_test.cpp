@@ -20,8 +20,8 @@ using sorvella::test::waitUntil;
 
 namespace {
 
-const QString kApiKey = QStringLiteral("apikey-77");
-const QString kSecret = QStringLiteral("secret-31");
+const QString kReporterApiKey = QStringLiteral("apikey-77");
+const QString kReporterSecret = QStringLiteral("secret-31");
 
 class PlayReporterTest : public ::testing::Test {
  protected:
@@ -50,9 +50,10 @@ class PlayReporterTest : public ::testing::Test {
     container = std::make_unique<ProviderContainer>(std::vector<Override>{
         overrideWithValue(dbProvider, db),
         overrideWithValue(credentialStoreProvider, std::shared_ptr<CredentialStore>(store)),
-        overrideWithValue(lastFmConfigProvider,
-                          std::shared_ptr<const LastFmConfig>(std::make_shared<FixedLastFmConfig>(
-                              kApiKey, kSecret, server.webServiceRoot(), server.authPage())))});
+        overrideWithValue(
+            lastFmConfigProvider,
+            std::shared_ptr<const LastFmConfig>(std::make_shared<FixedLastFmConfig>(
+                kReporterApiKey, kReporterSecret, server.webServiceRoot(), server.authPage())))});
     await(container->readFuture(tracksProvider));
     await(container->readFuture(lastFmSessionKeyProvider));
     return *container;
@@ -81,7 +82,7 @@ class PlayReporterTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  FakeLastFmServer server{kApiKey, kSecret};
+  FakeLastFmServer server{kReporterApiKey, kReporterSecret};
   std::shared_ptr<Db> db;
   std::shared_ptr<test::FakeCredentialStore> store;
   std::unique_ptr<ProviderContainer> container;

@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include "tests/harness/build_paths.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
 
@@ -25,7 +26,7 @@ TEST(Runner, StartsToTheRootViewAndQuitsWhenTheWindowCloses) {
 
   QProcess program;
   program.setProcessEnvironment(env);
-  program.setProgram(QStringLiteral(SORVELLA_BIN_DIR) + "/sorvella");
+  program.setProgram(sorvella::test::binDir() + "/sorvella");
   program.start();
   ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
 

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
+#include <deque>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -22,13 +25,16 @@ PortTable& ports() {
 }
 
 // Replies posted from the library's threads, waiting for the UI thread. One queued call
-// delivers every reply that arrived before it ran, so a burst of replies costs the UI thread
-// one wake-up, not one each.
+// delivers the replies that arrived before it ran, so a burst of replies costs the UI thread
+// one wake-up, not one each; but at most kRepliesPerTurn of them, each of which resumes its
+// caller, so that a burst (a scan reading thousands of files ahead) never holds the UI thread
+// for long: the rest follow in a later turn, after the events that came meanwhile.
 struct Inbox {
   std::mutex mutex;
-  std::vector<std::pair<int64_t, ReplyMessage>> replies;
+  std::deque<std::pair<int64_t, ReplyMessage>> replies;
   bool deliveryQueued = false;
 };
+constexpr size_t kRepliesPerTurn = 64;
 
 Inbox& inbox() {
   static Inbox* shared = new Inbox();  // outlives any late post at exit
@@ -37,11 +43,19 @@ Inbox& inbox() {
 
 void deliverInbox() {
   std::vector<std::pair<int64_t, ReplyMessage>> replies;
+  bool more = false;
   {
     std::lock_guard lock(inbox().mutex);
-    replies.swap(inbox().replies);
-    inbox().deliveryQueued = false;
+    auto& waiting = inbox().replies;
+    const size_t n = std::min(waiting.size(), kRepliesPerTurn);
+    replies.reserve(n);
+    std::move(waiting.begin(), waiting.begin() + qsizetype(n), std::back_inserter(replies));
+    waiting.erase(waiting.begin(), waiting.begin() + qsizetype(n));
+    more = !waiting.empty();
+    inbox().deliveryQueued = more;
   }
+  if (more)
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &deliverInbox, Qt::QueuedConnection);
   for (auto& [port, message] : replies) ReplyPort::deliver(port, std::move(message));
 }
 

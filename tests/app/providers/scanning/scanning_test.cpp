@@ -251,16 +251,17 @@ TEST_F(ScanTest, CancellingDuringTheListingReadsAndDeletesNothing) {
   EXPECT_FALSE(messagesOf(*states).contains("Scanning 900 files"));
 }
 
-// Cancelled when the first chunk is done: the remaining chunks are skipped, the stale row stays,
+// Cancelled when the first chunk is done: the chunks not yet handed to the database are
+// skipped (the one handed over while the first was written may still be), the stale row stays,
 // the end message still counts every listed file and the catalogue still reloads.
 TEST_F(ScanTest, CancellingDuringTheReadingSkipsTheRemainingChunks) {
-  for (int i = 0; i < 250; ++i) quickCopy("bare.flac", QStringLiteral("music/%1.flac").arg(i));
+  for (int i = 0; i < 450; ++i) quickCopy("bare.flac", QStringLiteral("music/%1.flac").arg(i));
   insertStored("/gone/a.flac");
   addLocation(music);
   const auto loads = countCatalogueLoads();
   bool cancelled = false;
   subscriptions.push_back(container->listen(scanningProvider, [&](const auto&, const ScanState& s) {
-    if (!cancelled && s.scanMessage == "Scanning 150 files") {
+    if (!cancelled && s.scanMessage == "Scanning 350 files") {
       cancelled = true;
       scanning().cancelScan();
     }
@@ -269,18 +270,44 @@ TEST_F(ScanTest, CancellingDuringTheReadingSkipsTheRemainingChunks) {
   scanAll();
 
   EXPECT_TRUE(cancelled);
-  EXPECT_EQ(rows().size(), 101u);  // one chunk and the stale row
+  const qint64 written = qint64(rows().size()) - 1;  // less the stale row
+  EXPECT_TRUE(written == 100 || written == 200) << written;
   EXPECT_TRUE(row("/gone/a.flac").has_value());
   const ScanState end = state();
-  EXPECT_EQ(end.scanRemaining, 150);
-  EXPECT_EQ(end.scanMessage, "250 files scanned.");
+  EXPECT_EQ(end.scanRemaining, 450 - written);
+  EXPECT_EQ(end.scanMessage, "450 files scanned.");
   EXPECT_TRUE(end.scanCanceled);
   waitUntil([&] { return *loads == 1; });
 
   // The next whole-library scan starts afresh.
   scanAll();
   EXPECT_FALSE(state().scanCanceled);
-  EXPECT_EQ(rows().size(), 250u);
+  EXPECT_EQ(rows().size(), 450u);
+}
+
+// A chunk whose batch fails ends the scan with the error: the batch handed to the database
+// after it writes nothing, and the write-ahead log is back under its usual checkpoint policy.
+TEST_F(ScanTest, AFailingBatchEndsTheScanAndTheNextBatchWritesNothing) {
+  for (int i = 0; i < 450; ++i) quickCopy("bare.flac", QStringLiteral("music/%1.flac").arg(i));
+  addLocation(music);
+  execute(
+      "CREATE TRIGGER full_disk BEFORE INSERT ON tracks WHEN (SELECT COUNT(*) FROM tracks) >= 150 "
+      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  traceStatements();
+
+  scanAll();
+
+  const ScanState end = state();
+  EXPECT_FALSE(end.isScanning);
+  EXPECT_EQ(end.scanMessage, "Error scanning files: database or disk is full");
+  EXPECT_EQ(rows().size(), 100u);
+  EXPECT_EQ(trace->of("BEGIN").size(), 2u);  // the first batch and the failing one
+  const qint64 checkpointPages = await(db->run([](platform::Connection& c) {
+    qint64 pages = 0;
+    c.query("PRAGMA wal_autocheckpoint", {}, [&](const auto& s) { pages = s.intAt(0); });
+    return pages;
+  }));
+  EXPECT_EQ(checkpointPages, 1000);
 }
 
 TEST_F(ScanTest, AFileThatCannotBeReadIsAFailureAndTheRestIsScanned) {
