@@ -1,5 +1,7 @@
 #include "providers/albums_query.h"
 
+#include <qcoro/qcorofuture.h>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <limits>
 #include <type_traits>
@@ -145,11 +147,67 @@ QList<Album> filterAndSortAlbums(const AlbumMap& albums, const AlbumsFilter& fil
   return out;
 }
 
+bool keepsPlaceInFilter(const Album& a, const Album& b, const AlbumsFilter& f) {
+  if (albumPassesFilter(a, f) != albumPassesFilter(b, f)) return false;
+  switch (f.sortField) {
+    case MusicSortField::album:
+      return a.title == b.title;
+    case MusicSortField::artist:
+      return a.artistSortKey() == b.artistSortKey() && a.title == b.title;
+    case MusicSortField::lastAdded:
+      return a.createdAt == b.createdAt;
+    case MusicSortField::lastModified:
+      return a.lastModified == b.lastModified;
+    case MusicSortField::lastPlayed:
+      return a.lastPlayed == b.lastPlayed && a.year == b.year;
+    case MusicSortField::mostPlayed:
+      return a.playCount == b.playCount && a.year == b.year;
+    case MusicSortField::rating:
+      return a.rating == b.rating && a.year == b.year;
+    case MusicSortField::title:
+      return true;
+    case MusicSortField::year:
+      return a.year == b.year;
+  }
+  return false;
+}
+
+std::optional<QList<Album>> FilteredAlbums::keptFrom(const AlbumMap& albums) const {
+  if (!made_) return std::nullopt;
+  const auto changes = albums.changesSince(made_->albums);
+  if (!changes) return std::nullopt;
+  QHash<AlbumKey, const Album*> changed;
+  for (const auto& [before, after] : *changes) {
+    if (!keepsPlaceInFilter(*before, *after, filter_)) return std::nullopt;
+    changed.insert(after->key, after);
+  }
+  QList<Album> list = made_->list;
+  if (!changed.isEmpty()) {
+    for (Album& album : list) {
+      if (const auto it = changed.constFind(album.key); it != changed.constEnd()) album = **it;
+    }
+  }
+  return list;
+}
+
 QCoro::Task<QList<Album>> FilteredAlbums::build(platform::Ref& ref) {
-  const AlbumsFilter filter = filter_;
   auto task = ref.watchFuture(albumsProvider);
   const AlbumMap albums = co_await std::move(task);
-  co_return filterAndSortAlbums(albums, filter);
+  std::optional<QList<Album>> list = keptFrom(albums);
+  if (!list) {
+    // Small catalogues are done before a thread could be woken.
+    constexpr qsizetype kOnWorkerFrom = 2000;
+    if (albums.size() < kOnWorkerFrom) {
+      list = filterAndSortAlbums(albums, filter_);
+    } else {
+      QFuture<QList<Album>> making = QtConcurrent::run(
+          [albums, filter = filter_] { return filterAndSortAlbums(albums, filter); });
+      list = co_await making;
+    }
+  }
+  // Any build's pair is a true one, so one that finished after a newer one may stay.
+  made_ = Made{albums, *list};
+  co_return *list;
 }
 
 }  // namespace sorvella

@@ -16,6 +16,10 @@ bool albumPassesFilter(const Album& album, const AlbumsFilter& filter);
 // catalogue order and breaks ties.
 QList<Album> filterAndSortAlbums(const AlbumMap& albums, const AlbumsFilter& filter);
 
+// Whether `before` and `after` (two values of one album) pass the filter alike and take the same
+// place in its sort: then a list made with one holds the other in the same place.
+bool keepsPlaceInFilter(const Album& before, const Album& after, const AlbumsFilter& filter);
+
 class FilteredAlbums : public platform::AsyncNotifier<QList<Album>> {
  public:
   explicit FilteredAlbums(AlbumsFilter filter) : filter_(std::move(filter)) {}
@@ -23,11 +27,23 @@ class FilteredAlbums : public platform::AsyncNotifier<QList<Album>> {
   const AlbumsFilter& filter() const { return filter_; }
 
  private:
+  struct Made {
+    AlbumMap albums;
+    QList<Album> list;
+  };
+  std::optional<QList<Album>> keptFrom(const AlbumMap& albums) const;
+
   AlbumsFilter filter_;
+  // The last list made and the albums it was made of.
+  std::optional<Made> made_;
 };
 
-// Equal filters share one member; it rebuilds whenever the albums change.
+// Equal filters share one member; it rebuilds whenever the albums change. A change of a few
+// albums that moves none of them in or out of the list or within its order (a counted play
+// under the "Recently Added" sort) patches the last list in place; otherwise the list is made
+// again, off the UI thread for a big catalogue.
 inline const auto filteredAlbumsProvider =
-    platform::AsyncNotifierProviderFamily<FilteredAlbums, AlbumsFilter>::autoDispose("filteredAlbumsProvider");
+    platform::AsyncNotifierProviderFamily<FilteredAlbums, AlbumsFilter>::autoDispose(
+        "filteredAlbumsProvider");
 
 }  // namespace sorvella

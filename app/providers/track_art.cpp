@@ -122,7 +122,7 @@ void CoverImageCacheManger::resetForTesting() {
   cacheSlot().reset();
 }
 
-QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
+QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref& ref) {
   const QString audioPath = Paths::resolvedPath(media);
   const QString key = media.path;
   const qint64 audioModified = modifiedMs(audioPath);
@@ -138,6 +138,10 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
     qCCritical(lcCovers).noquote()
         << withError("Cover cache lookup failed for " + audioPath, std::current_exception());
   }
+
+  // Nothing watches this cover any more (a tile scrolled past): reading and storing it would
+  // only hold up the covers still on screen. The next watch looks it up again.
+  if (!ref.mounted()) co_return std::nullopt;
 
   const QDir folder = QFileInfo(audioPath).absoluteDir();
   for (const char* name : {"cover.jpg", "folder.jpg"}) {
@@ -158,6 +162,7 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
       QFuture<BesideRead> reading = QtConcurrent::run(&readBeside, beside);
       BesideRead read = co_await reading;
       if (!read.error.isEmpty()) throw std::runtime_error(read.error.toStdString());
+      if (!ref.mounted()) co_return std::nullopt;
       auto stored = storeInCache(key, std::move(read.bytes));
       co_return co_await std::move(stored);
     } catch (...) {
@@ -171,6 +176,7 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref&) {
     auto reading = getPictureFromPath(audioPath);
     const std::optional<QByteArray> picture = co_await std::move(reading);
     if (picture && !picture->isEmpty()) {
+      if (!ref.mounted()) co_return std::nullopt;
       auto stored = storeInCache(key, *picture);
       co_return co_await std::move(stored);
     }

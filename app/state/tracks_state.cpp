@@ -178,6 +178,21 @@ bool CatalogueMap<K, V>::operator==(const CatalogueMap& o) const {
 }
 
 template <typename K, typename V>
+auto CatalogueMap<K, V>::changesSince(const CatalogueMap& older) const
+    -> std::optional<std::vector<Change>> {
+  if (block_ != older.block_) return std::nullopt;
+  std::vector<Change> changes;
+  if (overlay_.isSharedWith(older.overlay_)) return changes;
+  changes.reserve(size_t(overlay_.size()));
+  for (auto it = overlay_.constBegin(); it != overlay_.constEnd(); ++it)
+    changes.emplace_back(&older.atPosition(it.key()), &it.value());
+  for (auto it = older.overlay_.constBegin(); it != older.overlay_.constEnd(); ++it) {
+    if (!overlay_.contains(it.key())) changes.emplace_back(&it.value(), &atPosition(it.key()));
+  }
+  return changes;
+}
+
+template <typename K, typename V>
 QString CatalogueMap<K, V>::toString() const {
   QStringList entries;
   for (const V& v : *this)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/index_iterator.h"
@@ -96,6 +97,11 @@ class CatalogueMap {
   CatalogueMap withReplaced(const std::vector<V>& values) const;
   // How many values replace those of the block.
   qsizetype replacedCount() const { return overlay_.size(); }
+  // When this map and `older` view the same block: the values that may differ between them,
+  // each as (older's, this map's), valid while both maps live. None for different blocks,
+  // where any value may differ.
+  using Change = std::pair<const V*, const V*>;
+  std::optional<std::vector<Change>> changesSince(const CatalogueMap& older) const;
 
   // Same block and same replacements: an identity that changes with every new map.
   bool isSameAs(const CatalogueMap& o) const {

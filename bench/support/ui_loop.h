@@ -83,6 +83,10 @@ class StallMeter {
   }
   double longestWallMs() const { return longestWall_ / 1e6; }
   double longestCpuMs() const { return longestCpu_ / 1e6; }
+  // How many turns there were, and how many took longer than a frame (16 ms) of the UI
+  // thread's processor time: one long turn may be a collection of the script heap.
+  int turns() const { return turns_; }
+  int cpuTurnsOverAFrame() const { return cpuOverAFrame_; }
 
  private:
   void tick() {
@@ -90,12 +94,15 @@ class StallMeter {
     const double cpu = threadCpuNs();
     longestWall_ = std::max(longestWall_, wall - lastWall_);
     longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+    ++turns_;
+    if (cpu - lastCpu_ > 16e6) ++cpuOverAFrame_;
     lastWall_ = wall;
     lastCpu_ = cpu;
   }
   QTimer timer_;
   QElapsedTimer clock_;
   double lastWall_ = 0, lastCpu_ = 0, longestWall_ = 0, longestCpu_ = 0;
+  int turns_ = 0, cpuOverAFrame_ = 0;
 };
 
 }  // namespace sorvella::bench

@@ -6,6 +6,8 @@
 // second run then shows what a new start of the program sees with a filled cache.
 //
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software album_grid_covers [folder [shot.png]]
+//   DISPLAY=:N QT_QPA_PLATFORM=xcb album_grid_covers ...   (the renderer and render loop the
+//                                                          program uses on that display)
 //
 // ALBUM_GRID_TRACE=1 also prints when the page is made and each time another cover shows.
 #include <QCoreApplication>
@@ -30,6 +32,7 @@
 #include "bench/support/synthetic_tracks.h"
 #include "bench/support/ui_loop.h"
 #include "core/paths.h"
+#include "db/track_io.h"
 #include "features/root/app_registrations.h"
 #include "platform/channels/directories.h"
 #include "platform/channels/services.h"
@@ -96,7 +99,10 @@ std::pair<int, int> coversInView(QQuickItem* list) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  // Offscreen there is no OpenGL: the software renderer draws on the UI thread, so its turns
+  // include the drawing. On a display the program's own renderer draws on its render thread.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    qputenv("QT_QUICK_BACKEND", "software");
   QGuiApplication app(argc, argv);
   QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
   qml_register_types_Sorvella();
@@ -196,6 +202,11 @@ int main(int argc, char** argv) {
   open("opened again");
 
   auto scroll = [&](const char* pass, double step, int frames) {
+    if (qEnvironmentVariableIsSet("ALBUM_GRID_TRACE")) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      std::printf("  %s starts at %lld.%09ld\n", pass, qlonglong(now.tv_sec), now.tv_nsec);
+    }
     bench::StallMeter stalls;
     stalls.start();
     for (int i = 0; i < frames; ++i) {
@@ -208,12 +219,39 @@ int main(int argc, char** argv) {
       QObject::disconnect(connection);
     }
     stalls.stop();
-    std::printf("%-28s %d frames; longest UI turn %6.1f ms (%5.1f ms CPU)\n", pass, frames,
-                stalls.longestWallMs(), stalls.longestCpuMs());
+    std::printf(
+        "%-28s %d frames; longest UI turn %6.1f ms (%5.1f ms CPU); %d of %d turns over 16 ms "
+        "CPU\n",
+        pass, frames, stalls.longestWallMs(), stalls.longestCpuMs(), stalls.cpuTurnsOverAFrame(),
+        stalls.turns());
   };
   scroll("slow scroll (8 px a frame)", 8, 400);
   scroll("a page per frame", list->height(), 200);
   delete page;
+
+  // Every album's cover, as a grid scrolled through to its end would look them up: the cache
+  // then holds one file per distinct picture (here one per album).
+  QElapsedTimer all;
+  all.start();
+  std::vector<LocatedMedia> firstTracks;
+  for (const Album& album : catalogue.albums)
+    firstTracks.push_back(TrackIO::media(album.tracks.front()));
+  bench::awaitVoid([](platform::ProviderContainer& c,
+                      const std::vector<LocatedMedia>& media) -> QCoro::Task<void> {
+    // A few lookups in flight at a time, as a screenful of tiles starts them.
+    constexpr size_t inFlight = 16;
+    std::vector<QCoro::Task<std::optional<QString>>> batch;
+    for (size_t i = 0; i < media.size(); i += inFlight) {
+      batch.clear();
+      for (size_t j = i; j < std::min(media.size(), i + inFlight); ++j)
+        batch.push_back(lookUpTrackArt(c, media[j]));
+      for (auto& task : batch) co_await std::move(task);
+    }
+  }(container, firstTracks));
+  const qsizetype files =
+      QDir(support + QStringLiteral("/coverImages")).entryList(QDir::Files).size();
+  std::printf("every album's cover looked up in %lld ms; the cover cache holds %lld files\n",
+              all.elapsed(), qlonglong(files));
   platform::ProviderContainer::setRoot(nullptr);
   return 0;
 }

@@ -2,10 +2,12 @@
 //  - the seven album strips' lists (30 albums each, by their own sort): selected, and, for
 //    comparison, sorted whole and cut;
 //  - the page built: the UI thread's processor time and the clock time from creating the page
-//    until every strip in view holds its albums and a frame is shown, with the default sections
-//    and with all ten (the two track lists pick from every track);
-//  - a counted play while the page shows: the UI thread's time until the loop is idle again,
-//    and how many strips replaced their rows.
+//    until every strip and track list in view holds its albums or tracks and a frame is shown,
+//    with the default sections and with all ten (the two track lists pick from every track);
+//  - a counted play while the page shows, and a new catalogue landing (the same music loaded
+//    again, as after a scan that found nothing new): the UI thread's time until every list has
+//    its new value and a frame is shown, which lists were made again (the others were patched
+//    in place), and how many tiles were made.
 //
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software home_screen_build [runs]
 #include <QCoreApplication>
@@ -16,6 +18,8 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -23,31 +27,44 @@
 
 #include "bench/support/synthetic_tracks.h"
 #include "bench/support/ui_loop.h"
+#include "core/paths.h"
 #include "db/track_io.h"
 #include "features/home_screen/home_screen_section.h"
 #include "features/home_screen/home_screen_state.h"
 #include "features/root/app_registrations.h"
+#include "platform/channels/directories.h"
+#include "platform/channels/services.h"
 #include "providers/albums_query.h"
 #include "providers/app_state_persistence.h"
 #include "providers/catalogue_loader.h"
 #include "providers/playlists.h"
+#include "providers/track_art.h"
 #include "providers/tracks.h"
+#include "src/bridge/api/tag_bridge.h"
 
 void qml_register_types_Sorvella();
 using namespace sorvella;
 
 namespace {
 
-const TracksState& syntheticCatalogue() {
-  static const TracksState s =
-      catalogue::buildCatalogue(bench::syntheticTracks(100000), true, kDefaultSplitCharacters);
-  return s;
+// Two loads of the same tracks: equal values in blocks of their own.
+const TracksState& syntheticCatalogue(int load = 0) {
+  static const std::vector<Track> tracks = bench::syntheticTracks(100000);
+  static const TracksState loads[] = {
+      catalogue::buildCatalogue(tracks, true, kDefaultSplitCharacters),
+      catalogue::buildCatalogue(tracks, true, kDefaultSplitCharacters)};
+  return loads[load];
 }
 
-// The catalogue without a database; `countPlay` patches it as a counted play does.
+// The catalogue without a database; `countPlay` patches it as a counted play does, `reload`
+// hands over the other load.
 class FixedTracks : public Tracks {
  public:
   QCoro::Task<TracksState> build(platform::Ref&) override { co_return syntheticCatalogue(); }
+  void reload() {
+    load_ = 1 - load_;
+    setData(syntheticCatalogue(load_));
+  }
   void countPlay(qint64 id) {
     TracksState next = *state().value();
     Track counted = *next.tracksById.find(id);
@@ -62,6 +79,9 @@ class FixedTracks : public Tracks {
     next.tracksById = next.tracksById.withReplaced(counted);
     setData(std::move(next));
   }
+
+ private:
+  int load_ = 0;
 };
 
 std::optional<QString> g_sections;
@@ -116,19 +136,94 @@ void runUntil(QQuickWindow& window, const std::function<bool()>& done) {
   QObject::disconnect(c);
 }
 
-QList<HomeAlbumSectionModel*> stripModels(QQuickItem* page) {
-  return page->findChildren<HomeAlbumSectionModel*>();
+// The models of a kind on the page: list delegates hang in the item tree, not below the page
+// as objects.
+template <typename Model>
+QList<Model*> modelsOn(QQuickItem* page) {
+  QList<Model*> models;
+  const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    models.append(item->findChildren<Model*>(Qt::FindDirectChildrenOnly));
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(page);
+  return models;
 }
 
-bool stripsLoaded(QQuickItem* page) {
-  const auto models = stripModels(page);
-  return !models.isEmpty() &&
-         std::all_of(models.begin(), models.end(), [](auto* m) { return m->loaded(); });
+// The album tiles on the page now (the strips make tiles for the albums in view).
+QSet<QQuickItem*> tilesOn(QQuickItem* page) {
+  QSet<QQuickItem*> tiles;
+  const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName() == QLatin1String("albumTile")) tiles.insert(item);
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(page);
+  return tiles;
 }
 
-void buildPage(const char* what, int runs, bool countPlays) {
-  std::vector<double> cpu, wall, playCpu, playWall;
-  int resets = 0, strips = 0;
+bool listsShown(QQuickItem* page) {
+  const auto strips = modelsOn<HomeAlbumSectionModel>(page);
+  const auto tracks = modelsOn<HomeTracksSectionModel>(page);
+  return !strips.isEmpty() &&
+         std::all_of(strips.begin(), strips.end(), [](auto* m) { return m->loaded(); }) &&
+         std::none_of(tracks.begin(), tracks.end(), [](auto* m) { return m->picking(); });
+}
+
+// Counts the values each strip's list gives after a change, to wait for all of them.
+class StripDeliveries {
+ public:
+  explicit StripDeliveries(platform::ProviderContainer& container) {
+    for (HomeScreenSection s : home_screen::allSections()) {
+      const auto filter = home_screen::albumFilter(s);
+      if (!filter) continue;
+      const size_t i = counts_.size();
+      counts_.push_back(0);
+      subs_.push_back(container.listen(
+          filteredAlbumsProvider(*filter),
+          [this, i](const auto&, const platform::AsyncValue<QList<Album>>& v) {
+            if (v.hasData() && !v.isLoading()) ++counts_[i];
+          },
+          false));
+    }
+  }
+  bool allDelivered() const {
+    return std::all_of(counts_.begin(), counts_.end(), [](int n) { return n > 0; });
+  }
+
+ private:
+  std::vector<int> counts_;
+  std::vector<platform::Subscription> subs_;
+};
+
+// The strips whose list a change from `before` to `after` makes again, by title.
+QStringList stripsMadeAgain(const TracksState& before, const TracksState& after) {
+  const auto changes = after.albums.changesSince(before.albums);
+  QStringList made;
+  for (HomeScreenSection s : home_screen::allSections()) {
+    const auto filter = home_screen::albumFilter(s);
+    if (!filter) continue;
+    const bool kept = changes && std::all_of(changes->begin(), changes->end(), [&](auto& c) {
+                        return keepsPlaceInFilter(*c.first, *c.second, *filter);
+                      });
+    if (!kept) made << home_screen::header(s);
+  }
+  return made;
+}
+
+struct Figures {
+  std::vector<double> cpu, wall;
+  int tiles = 0;
+  QStringList madeAgain;
+  void print(const char* what, const char* step) const {
+    std::printf("%-18s %-14s UI thread %6.1f ms CPU, %6.1f ms clock; %3d tiles made", what, step,
+                median(cpu), median(wall), tiles);
+    if (!madeAgain.isEmpty())
+      std::printf("; strip lists made again: %s", qPrintable(madeAgain.join(QStringLiteral(", "))));
+    std::printf("\n");
+  }
+};
+
+void buildPage(const char* what, int runs) {
+  Figures shown, played, reloaded;
   for (int r = 0; r < runs; ++r) {
     auto tracks = std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
         "tracksProvider", false, [] { return std::make_unique<FixedTracks>(); });
@@ -147,6 +242,7 @@ void buildPage(const char* what, int runs, bool countPlays) {
     // The catalogue is loaded before the page, as at start-up.
     bench::awaitTask(container.readFuture(tracksProvider));
     bench::awaitTask(container.readFuture(appStatePersistenceProvider));
+    auto& notifier = static_cast<FixedTracks&>(container.notifier(tracksProvider));
     {
       QQmlEngine engine;
       engine.addImportPath(QStringLiteral("qrc:/"));
@@ -154,11 +250,22 @@ void buildPage(const char* what, int runs, bool countPlays) {
       QQuickWindow window;
       window.resize(1280, 900);
       window.show();
+      // The program has its theme and fonts before the home page: the shell around it uses them.
+      QQmlComponent shell(&engine);
+      shell.setData(
+          "import QtQuick\nimport Sorvella\nText { font: Theme.font(\"titleSmall\", 600);"
+          " color: Theme.onSurface; text: \"Home\"\n SymbolIcon { code: 0xE5CC } }",
+          QUrl(QStringLiteral("qrc:/tools/Shell.qml")));
+      std::unique_ptr<QObject> shellItem(shell.create());
+      if (!shellItem) {
+        std::fprintf(stderr, "%s\n", qPrintable(shell.errorString()));
+        std::exit(1);
+      }
       QCoreApplication::processEvents();
       QQmlComponent component(&engine);
       component.setData("import QtQuick\nimport Sorvella\nHomeScreen {}",
                         QUrl(QStringLiteral("qrc:/tools/Home.qml")));
-      const double cpu0 = bench::threadCpuNs();
+      double cpu0 = bench::threadCpuNs();
       QElapsedTimer clock;
       clock.start();
       auto* page = qobject_cast<QQuickItem*>(component.create());
@@ -168,39 +275,36 @@ void buildPage(const char* what, int runs, bool countPlays) {
       }
       page->setParentItem(window.contentItem());
       page->setSize(QSizeF(1280, 900));
-      runUntil(window, [&] { return stripsLoaded(page); });
-      cpu.push_back((bench::threadCpuNs() - cpu0) / 1e6);
-      wall.push_back(double(clock.nsecsElapsed()) / 1e6);
-      if (countPlays) {
-        auto& notifier = static_cast<FixedTracks&>(container.notifier(tracksProvider));
-        int before = 0;
-        for (auto* m : stripModels(page)) before += m->resets();
-        const double pc0 = bench::threadCpuNs();
+      runUntil(window, [&] { return listsShown(page); });
+      shown.cpu.push_back((bench::threadCpuNs() - cpu0) / 1e6);
+      shown.wall.push_back(double(clock.nsecsElapsed()) / 1e6);
+      shown.tiles = int(tilesOn(page).size());
+
+      // A change while the page shows, until every list has its new value.
+      const auto change = [&](Figures& figures, const std::function<void()>& act) {
+        const TracksState before = *container.read(tracksProvider).value();
+        const QSet<QQuickItem*> tiles = tilesOn(page);
+        StripDeliveries deliveries(container);
+        cpu0 = bench::threadCpuNs();
         clock.restart();
-        // A track in the middle of the catalogue: its album is in no strip but the two play
-        // sorts may take it.
-        notifier.countPlay(50000);
-        runUntil(window, [] { return true; });
-        QCoreApplication::processEvents();
-        playCpu.push_back((bench::threadCpuNs() - pc0) / 1e6);
-        playWall.push_back(double(clock.nsecsElapsed()) / 1e6);
-        int after = 0;
-        for (auto* m : stripModels(page)) after += m->resets();
-        resets = after - before;
-        strips = int(stripModels(page).size());
-      }
+        act();
+        runUntil(window, [&] { return deliveries.allDelivered() && listsShown(page); });
+        figures.cpu.push_back((bench::threadCpuNs() - cpu0) / 1e6);
+        figures.wall.push_back(double(clock.nsecsElapsed()) / 1e6);
+        figures.tiles = int((tilesOn(page) - tiles).size());
+        figures.madeAgain = stripsMadeAgain(before, *container.read(tracksProvider).value());
+      };
+      // A track in the middle of the catalogue: its album is in no strip, but the play sorts
+      // take it in.
+      change(played, [&] { notifier.countPlay(50000); });
+      change(reloaded, [&] { notifier.reload(); });
       delete page;
     }
     platform::ProviderContainer::setRoot(nullptr);
   }
-  std::printf("%-32s page shown: UI thread %.1f ms CPU, %.1f ms clock (median of %d)\n", what,
-              median(cpu), median(wall), runs);
-  if (countPlays) {
-    std::printf(
-        "%-32s counted play: UI thread %.1f ms CPU, %.1f ms clock; %d of %d strips in "
-        "view replaced their rows\n",
-        what, median(playCpu), median(playWall), resets, strips);
-  }
+  shown.print(what, "page shown");
+  played.print(what, "counted play");
+  reloaded.print(what, "new catalogue");
 }
 
 }  // namespace
@@ -210,16 +314,30 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
   QGuiApplication app(argc, argv);
   QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
+  // Figures go out as they are taken, also when a run is cut short.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // What the program has set up before its home page shows: the support folder with the cover
+  // cache, and the tagging library that the tiles ask for embedded covers.
+  QTemporaryDir root;
+  const QString support = root.path() + QStringLiteral("/support");
+  platform::setDirectoriesService(
+      {[support]() -> QCoro::Task<QString> { co_return support; },
+       [&root]() -> QCoro::Task<QString> { co_return root.path() + QStringLiteral("/docs"); }});
+  platform::registerCoverCacheIndexService(
+      platform::desktopCoverCacheIndexService([support] { return support; }));
+  bench::awaitVoid(Paths::setupPaths());
+  bench::awaitVoid(TagBridge::instance().init());
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   qml_register_types_Sorvella();
   registerShellProvidersForQml();
+  registerTrackArtForQml();
   syntheticCatalogue();
   strips(runs);
   g_sections.reset();
-  buildPage("default sections", runs, true);
+  buildPage("default sections", runs);
   QList<HomeScreenSectionEntry> all;
   for (HomeScreenSection s : home_screen::allSections()) all.append({true, s});
   g_sections = home_screen::sectionsToString(all);
-  buildPage("all ten sections", runs, false);
+  buildPage("all ten sections", runs);
   return 0;
 }

@@ -112,13 +112,14 @@ Page {
                 visible: !row.header
                 x: 16
                 spacing: grid.columnSpacing
-                // By count, so a row the list reuses keeps its tiles and only hands them
-                // their new albums.
+                // A tile per column whatever the row holds, so a row the list reuses (a header,
+                // a year's short last row) keeps its tiles and only hands them new albums.
                 Repeater {
-                    model: row.header ? 0 : row.albums.length
+                    model: grid.columns
                     delegate: AlbumTile {
                         required property int index
-                        album: row.albums[index]
+                        visible: index < row.albums.length
+                        album: visible ? row.albums[index] : null
                         width: grid.tileWidth
                         height: grid.tileWidth / 0.75
                     }

@@ -20,6 +20,7 @@ Item {
         visible: view.scanning
         spacing: 8
         Label {
+            objectName: "homeScanMessage"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

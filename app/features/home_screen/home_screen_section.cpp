@@ -203,6 +203,11 @@ QString sectionsToString(const QList<HomeScreenSectionEntry>& entries) {
   return items.join(u',');
 }
 
+bool keepsPlaceInOrder(const Track& a, const Track& b, HomeScreenTracksSectionSortOrder order) {
+  return order == HomeScreenTracksSectionSortOrder::latest ? a.createdAt == b.createdAt
+                                                           : a.playCount == b.playCount;
+}
+
 QList<qint64> sectionTrackIds(const TrackMap& tracks, HomeScreenTracksSectionSortOrder order,
                               int limit) {
   if (limit <= 0) return {};

@@ -75,6 +75,9 @@ QString sectionsToString(const QList<HomeScreenSectionEntry>& entries);
 // higher id first. Picked in one pass without sorting the catalogue.
 QList<qint64> sectionTrackIds(const TrackMap& tracks, HomeScreenTracksSectionSortOrder order,
                               int limit = 10);
+// Whether two values of one track take the same place in that order (so the list stays).
+bool keepsPlaceInOrder(const Track& before, const Track& after,
+                       HomeScreenTracksSectionSortOrder order);
 
 }  // namespace home_screen
 }  // namespace sorvella

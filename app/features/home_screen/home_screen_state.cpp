@@ -1,7 +1,11 @@
 #include "features/home_screen/home_screen_state.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "core/log.h"
 #include "platform/channels/crash_reports.h"
@@ -150,25 +154,52 @@ void HomeAlbumSectionModel::attach() {
 }
 
 void HomeAlbumSectionModel::show(const QList<Album>& albums) {
-  const bool sameAlbums = albums.size() == albums_.size() &&
-                          std::equal(albums.begin(), albums.end(), albums_.begin(),
-                                     [](const Album& a, const Album& b) { return a.key == b.key; });
-  if (sameAlbums) {
-    for (qsizetype i = 0; i < albums.size(); ++i) {
-      if (albums[i] == albums_[i]) continue;
-      albums_[i] = albums[i];
-      emit dataChanged(index(int(i)), index(int(i)), {AlbumRole});
-    }
-  } else {
+  if (!loaded_) {
     beginResetModel();
     albums_ = albums;
-    ++resets_;
+    rowsMade_ += int(albums.size());
     endResetModel();
-  }
-  if (!loaded_ || !sameAlbums) {
     loaded_ = true;
     emit albumsChanged();
+    return;
   }
+  // Row by row, so a strip keeps the tiles of the albums that stay: a counted play that moves
+  // one album into the strip makes one tile, not thirty.
+  const qsizetype countBefore = albums_.size();
+  bool changed = false;
+  QSet<AlbumKey> wanted;
+  for (const Album& album : albums) wanted.insert(album.key);
+  for (qsizetype i = albums_.size() - 1; i >= 0; --i) {
+    if (wanted.contains(albums_[i].key)) continue;
+    beginRemoveRows({}, int(i), int(i));
+    albums_.removeAt(i);
+    endRemoveRows();
+    changed = true;
+  }
+  for (qsizetype i = 0; i < albums.size(); ++i) {
+    const Album& album = albums[i];
+    qsizetype at = i;
+    while (at < albums_.size() && !(albums_[at].key == album.key)) ++at;
+    if (at == albums_.size()) {
+      beginInsertRows({}, int(i), int(i));
+      albums_.insert(i, album);
+      ++rowsMade_;
+      endInsertRows();
+      changed = true;
+      continue;
+    }
+    if (at != i) {
+      beginMoveRows({}, int(at), int(at), {}, int(i));
+      albums_.move(at, i);
+      endMoveRows();
+      changed = true;
+    }
+    if (!(albums_[i] == album)) {
+      albums_[i] = album;
+      emit dataChanged(index(int(i)), index(int(i)), {AlbumRole});
+    }
+  }
+  if (changed || albums_.size() != countBefore) emit albumsChanged();
 }
 
 int HomeAlbumSectionModel::rowCount(const QModelIndex& parent) const {
@@ -202,20 +233,62 @@ void HomeTracksSectionModel::setSection(const QString& name) {
 
 void HomeTracksSectionModel::attach() {
   tracksSub_ = {};
+  pickedFrom_.reset();
   const auto section = home_screen::sectionFromName(section_);
-  const auto order = section ? home_screen::tracksOrder(*section) : std::nullopt;
-  if (!container_ || !order) return;
-  tracksSub_ = container_->listenSelect(
+  order_ = section ? home_screen::tracksOrder(*section) : std::nullopt;
+  if (!container_ || !order_) return;
+  tracksSub_ = container_->listen(
       tracksProvider,
-      [order = *order](const platform::AsyncValue<TracksState>& v) {
-        return v.hasValue() ? home_screen::sectionTrackIds(v.value()->tracksById, order)
-                            : QList<qint64>();
-      },
-      [this](const auto&, const QList<qint64>& ids) {
-        ids_ = ids;
-        emit trackIdsChanged();
+      [this](const auto&, const platform::AsyncValue<TracksState>& v) {
+        if (v.hasValue()) {
+          pick(v.value()->tracksById);
+        } else {
+          ++picks_;
+          pickedFrom_.reset();
+          show({});
+        }
       },
       true);
+}
+
+void HomeTracksSectionModel::pick(const TrackMap& tracks) {
+  const HomeScreenTracksSectionSortOrder order = *order_;
+  if (pickedFrom_ && !picking_) {
+    if (const auto changes = tracks.changesSince(*pickedFrom_)) {
+      const bool kept = std::all_of(changes->begin(), changes->end(), [order](const auto& c) {
+        return home_screen::keepsPlaceInOrder(*c.first, *c.second, order);
+      });
+      if (kept) {
+        pickedFrom_ = tracks;
+        return;
+      }
+    }
+  }
+  const int pickNumber = ++picks_;
+  pickedFrom_ = tracks;
+  // Small catalogues are done before a thread could be woken.
+  constexpr qsizetype kOnWorkerFrom = 20000;
+  if (tracks.size() < kOnWorkerFrom) {
+    picking_ = false;
+    show(home_screen::sectionTrackIds(tracks, order));
+    return;
+  }
+  picking_ = true;
+  auto* watcher = new QFutureWatcher<QList<qint64>>(this);
+  connect(watcher, &QFutureWatcher<QList<qint64>>::finished, this, [this, watcher, pickNumber] {
+    watcher->deleteLater();
+    if (pickNumber != picks_) return;
+    picking_ = false;
+    show(watcher->result());
+  });
+  watcher->setFuture(
+      QtConcurrent::run([tracks, order] { return home_screen::sectionTrackIds(tracks, order); }));
+}
+
+void HomeTracksSectionModel::show(const QList<qint64>& ids) {
+  if (ids == ids_) return;
+  ids_ = ids;
+  emit trackIdsChanged();
 }
 
 QVariantList HomeTracksSectionModel::trackIds() const {

@@ -62,8 +62,9 @@ class HomeScreenState : public QObject {
   QVariantList sections_;
 };
 
-// An album strip: the albums of its section's filter. Rows keep their delegates while the
-// same albums stay in the same order (a counted play changes an album's value, not the strip).
+// An album strip: the albums of its section's filter. Rows of albums that stay in the strip
+// keep their delegates (a counted play changes an album's value, or moves it, or brings one
+// album in).
 class HomeAlbumSectionModel : public QAbstractListModel, public QQmlParserStatus {
   Q_OBJECT
   Q_INTERFACES(QQmlParserStatus)
@@ -88,8 +89,8 @@ class HomeAlbumSectionModel : public QAbstractListModel, public QQmlParserStatus
   void setSection(const QString& name);
   bool loaded() const { return loaded_; }
   int count() const { return int(albums_.size()); }
-  // How often the rows were replaced as a whole (benchmarks and tests).
-  int resets() const { return resets_; }
+  // How many rows were made, the first ones included: each makes a tile (benchmarks, tests).
+  int rowsMade() const { return rowsMade_; }
 
  signals:
   void sectionChanged();
@@ -102,13 +103,15 @@ class HomeAlbumSectionModel : public QAbstractListModel, public QQmlParserStatus
   QString section_;
   bool complete_ = false;
   bool loaded_ = false;
-  int resets_ = 0;
+  int rowsMade_ = 0;
   QList<Album> albums_;
   platform::ProviderContainer* container_ = nullptr;
   platform::Subscription albumsSub_;
 };
 
-// A track list: the ids of its first ten tracks, recomputed only when they change.
+// A track list: the ids of its first ten tracks. Picked again only when a track may have
+// changed its place in the order (a counted play does not move any under "latest"), and off
+// the UI thread for a big catalogue.
 class HomeTracksSectionModel : public QObject, public QQmlParserStatus {
   Q_OBJECT
   Q_INTERFACES(QQmlParserStatus)
@@ -126,6 +129,8 @@ class HomeTracksSectionModel : public QObject, public QQmlParserStatus {
   void setSection(const QString& name);
   QVariantList trackIds() const;
   const QList<qint64>& ids() const { return ids_; }
+  // Whether a pick is under way (benchmarks).
+  bool picking() const { return picking_; }
 
  signals:
   void sectionChanged();
@@ -133,9 +138,16 @@ class HomeTracksSectionModel : public QObject, public QQmlParserStatus {
 
  private:
   void attach();
+  void pick(const TrackMap& tracks);
+  void show(const QList<qint64>& ids);
 
   QString section_;
   bool complete_ = false;
+  std::optional<HomeScreenTracksSectionSortOrder> order_;
+  // The tracks the shown ids were picked from, and the number of the latest pick.
+  std::optional<TrackMap> pickedFrom_;
+  int picks_ = 0;
+  bool picking_ = false;
   QList<qint64> ids_;
   platform::ProviderContainer* container_ = nullptr;
   platform::Subscription tracksSub_;

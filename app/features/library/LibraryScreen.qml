@@ -10,16 +10,12 @@ Page {
     title: "Library"
     background: Rectangle { color: Theme.surface }
 
-    header: ToolBar {
+    // Opened from the home page in a narrow window, the screen lies on the "More" section's
+    // navigator: its app bar then leads back.
+    header: TitledAppBar {
+        title: page.title
+        navigator: page.StackView.view
         background: Rectangle { color: Theme.surface }
-        Label {
-            anchors.left: parent.left
-            anchors.leftMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: page.title
-            font: Theme.font("titleLarge", 600, 24)
-            color: Theme.onSurface
-        }
     }
 
     Flickable {

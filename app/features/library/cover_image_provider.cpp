@@ -1,5 +1,6 @@
 #include "features/library/cover_image_provider.h"
 
+#include <QAtomicInt>
 #include <QCache>
 #include <QDateTime>
 #include <QFileInfo>
@@ -60,9 +61,12 @@ class CoverImageResponse : public QQuickImageResponse, public QRunnable {
   explicit CoverImageResponse(QString id) : id_(std::move(id)) { setAutoDelete(false); }
 
   void run() override {
-    image_ = CoverImageProvider::imageOf(id_);
+    // A request cancelled while it waited (its tile scrolled away) is not decoded, so the
+    // covers in view do not queue behind covers nobody sees.
+    if (!cancelled_.loadRelaxed()) image_ = CoverImageProvider::imageOf(id_);
     emit finished();
   }
+  void cancel() override { cancelled_.storeRelaxed(1); }
   QQuickTextureFactory* textureFactory() const override {
     return QQuickTextureFactory::textureFactoryForImage(image_);
   }
@@ -76,6 +80,7 @@ class CoverImageResponse : public QQuickImageResponse, public QRunnable {
  private:
   const QString id_;
   QImage image_;
+  QAtomicInt cancelled_;
 };
 
 }  // namespace

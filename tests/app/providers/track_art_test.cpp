@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <memory>
 
 #include "core/paths.h"
@@ -257,6 +258,36 @@ TEST_F(TrackArtTest, InvalidatingTheFamilyRerunsLiveLookups) {
   const auto art = await(container->readFuture(member));
   ASSERT_TRUE(art);
   EXPECT_EQ(contentOf(*art), "NEW");
+}
+
+// A tile that scrolls past leaves before its cover is found: nothing is read or stored for it,
+// and the next watch looks the cover up in full.
+TEST_F(TrackArtTest, ALookupNobodyWatchesAnyMoreStoresNothing) {
+  dir.mkdir("music/gone");
+  const QString audio = dir.writeFile("music/gone/t.flac", "x");
+  setModified(audio, audioTime);
+  dir.writeFile("music/gone/cover.jpg", "COVER");
+  const LocatedMedia media{MediaLocation::external, audio};
+  const auto member = trackArtProvider(media);
+  {
+    auto watch = container->listen(member, [](const auto&, const auto&) {});
+    container->read(member);  // the lookup starts
+  }
+  // The member is disposed at the end of this turn, before the cache answers the lookup.
+  drainEvents();
+  test::waitUntil([&] { return !container->exists(member); });
+  // Let the lookup run as far as it would: the cache's answer (its worker answers in order),
+  // the read beside the file (on the global pool), and a store.
+  auto& cache = CoverImageCacheManger::instance();
+  EXPECT_EQ(await(cache.getFileFromCache(QStringLiteral("elsewhere"))), std::nullopt);
+  QThreadPool::globalInstance()->waitForDone();
+  drainEvents();
+  EXPECT_EQ(await(cache.getFileFromCache(audio)), std::nullopt);
+  EXPECT_TRUE(log->errors().isEmpty());
+
+  const auto art = lookUp(media);
+  ASSERT_TRUE(art);
+  EXPECT_EQ(contentOf(*art), "COVER");
 }
 
 TEST_F(TrackArtTest, InternalMediaBeforeThePathsAreSetIsAnError) {

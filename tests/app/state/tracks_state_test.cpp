@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "db/track_io.h"
 #include "providers/app_state_persistence.h"
 #include "providers/catalogue_loader.h"
@@ -106,4 +108,38 @@ TEST(CatalogueMap, ReplacingAnEntryKeepsTheOrderAndLeavesTheOriginalAlone) {
       {track(1, "A", "X", 1), track(2, "B", "Y", 1), track(3, "A", "X", 2)}, true, QString());
   EXPECT_EQ(again, s);
   EXPECT_FALSE(again.albums.isSameAs(s.albums));
+}
+
+// What may differ between two maps of one load: the entries either of them replaced.
+TEST(CatalogueMap, ChangesSinceAnOlderMapOfTheSameLoadAreItsReplacedEntries) {
+  const TracksState s = catalogue::buildCatalogue(
+      {track(1, "A", "X", 1), track(2, "B", "Y", 1), track(3, "C", "Z", 1)}, true, QString());
+  const auto changedIds = [](const TrackMap& newer, const TrackMap& older) {
+    std::optional<QList<std::pair<qint64, qint64>>> out;
+    if (const auto changes = newer.changesSince(older)) {
+      out.emplace();
+      for (const auto& [before, after] : *changes) {
+        EXPECT_EQ(before->id, after->id);
+        out->append({before->id, after->playCount});
+      }
+      std::sort(out->begin(), out->end());
+    }
+    return out;
+  };
+  Track played = *s.tracksById.find(2);
+  played.playCount = 4;
+  const TrackMap once = s.tracksById.withReplaced(played);
+  played.id = 3;
+  played.title = "C";
+  const TrackMap twice = once.withReplaced(played);
+
+  EXPECT_EQ(changedIds(s.tracksById, s.tracksById), (QList<std::pair<qint64, qint64>>{}));
+  EXPECT_EQ(changedIds(once, s.tracksById), (QList<std::pair<qint64, qint64>>{{2, 4}}));
+  EXPECT_EQ(changedIds(twice, once), (QList<std::pair<qint64, qint64>>{{2, 4}, {3, 4}}));
+  // Back to the load itself: the entries the older map had replaced.
+  EXPECT_EQ(changedIds(s.tracksById, twice), (QList<std::pair<qint64, qint64>>{{2, 0}, {3, 0}}));
+  // Another load: anything may differ.
+  const TracksState again = catalogue::buildCatalogue(
+      {track(1, "A", "X", 1), track(2, "B", "Y", 1), track(3, "C", "Z", 1)}, true, QString());
+  EXPECT_FALSE(changedIds(again.tracksById, s.tracksById));
 }

@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QImage>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 
@@ -90,6 +91,30 @@ TEST_F(AlbumViewsTest, AlbumGridGroupsByYearUntilTheFilterHasText) {
   QMetaObject::invokeMethod(grid, "setFilter", Q_ARG(QString, ""));
   waitUntil([&] { return grid->albumCount() == 3; });
   EXPECT_EQ(grid->rowCount(), 6);
+}
+
+// A page being placed passes through several widths in one turn; rows made for each would
+// each fill the list with tiles. None are made before there is a width, one set after.
+TEST_F(AlbumViewsTest, GridRowsWaitForTheWidthAndFollowOnlyItsLastValueInATurn) {
+  QObject* object = loader->create("import Sorvella\nAlbumGridModel { groupByYear: false }");
+  ASSERT_TRUE(object) << loader->errors().toStdString();
+  auto* grid = qobject_cast<AlbumGridModel*>(object);
+  ASSERT_TRUE(grid);
+  waitUntil([&] { return grid->albumCount() == 3; });
+  EXPECT_EQ(grid->rowCount(), 0);
+
+  QSignalSpy resets(grid, &QAbstractItemModel::modelReset);
+  for (const auto& [window, view] :
+       {std::pair{221.0, 0.0}, {221.0, 189.0}, {1280.0, 189.0}, {1280.0, 1248.0}}) {
+    grid->setWindowWidth(window);
+    grid->setViewWidth(view);
+  }
+  EXPECT_EQ(resets.count(), 0);
+  drainEvents();
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(grid->columns(), 5);
+  ASSERT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(grid->data(grid->index(0), AlbumGridModel::AlbumsRole).toList().size(), 3);
 }
 
 TEST_F(AlbumViewsTest, ChosenSortIsStoredAndUsedByTheNextGrid) {

@@ -10,6 +10,8 @@
 
 #include "features/home_screen/home_screen_state.h"
 #include "features/root/root_navigation.h"
+#include "providers/albums_query.h"
+#include "providers/scanning.h"
 #include "tests/app/features/home_screen/home_screen_fixture.h"
 
 using namespace sorvella;
@@ -84,8 +86,11 @@ TEST_F(HomeScreenViewsTest, AMalformedStoredValueStillBuildsThePage) {
   QObject* page = show("HomeScreen");
   ASSERT_TRUE(page);
   EXPECT_EQ(shownSections(page), (QStringList{"topRated", "mostPlayed"}));
-  const QStringList errors = log->errors();
-  ASSERT_EQ(errors.size(), 1);
+  // The tiles' cover lookups may log too (no tagging library here): only this page's errors.
+  QStringList errors;
+  for (const QString& e : log->errors())
+    if (e.startsWith("Home screen sections")) errors << e;
+  ASSERT_EQ(errors.size(), 1) << log->errors().join('\n').toStdString();
   EXPECT_TRUE(errors[0].contains("\"broken\"")) << errors[0].toStdString();
 
   // Nothing usable at all: the default sections.
@@ -104,6 +109,26 @@ TEST_F(HomeScreenViewsTest, AnEmptyCatalogueInvitesToSetUpTheLibrary) {
   EXPECT_EQ(setup->property("text").toString(), "Setup Your Library");
   EXPECT_FALSE(findByName(page, "homePlayRandomAlbum")->property("visible").toBool() &&
                page->property("header").value<QQuickItem*>()->isVisible());
+
+  // While a scan runs: its message and progress in place of the invitation.
+  auto& scanning = container->notifier(scanningProvider);
+  const auto shows = [&](const char* name) {
+    auto* item = qobject_cast<QQuickItem*>(findByName(page, name));
+    return item && item->isVisible();
+  };
+  ScanState running;
+  running.isScanning = true;
+  running.scanMessage = QStringLiteral("Scanning 3 of 10 files");
+  scanning.setState(running);
+  waitUntil([&] { return shows("homeScanProgress"); });
+  EXPECT_FALSE(shows("setupLibraryButton"));
+  QStringList texts;
+  for (QQuickItem* label : itemsNamed(page, "homeScanMessage"))
+    texts << label->property("text").toString();
+  EXPECT_EQ(texts, QStringList{"Scanning 3 of 10 files"});
+  scanning.setState(ScanState{});
+  waitUntil([&] { return shows("setupLibraryButton"); });
+  EXPECT_FALSE(shows("homeScanProgress"));
 
   // Wide window: the library section.
   QMetaObject::invokeMethod(setup, "clicked");
@@ -143,10 +168,12 @@ TEST_F(HomeScreenViewsTest, HomeSettingsOpensTheSectionEditorOnTheSameNavigator)
   EXPECT_EQ(editor->property("title").toString(), "Home Screen Sections");
 }
 
-// A counted play changes one album's value; a strip whose albums stay in place keeps its rows.
-TEST_F(HomeScreenViewsTest, ACountedPlayRebuildsOnlyTheStripsItReorders) {
-  const qint64 first = addAlbum("First");
-  const qint64 second = addAlbum("Second");
+// A counted play changes one album's value: a strip whose albums stay keeps its rows, one it
+// reorders moves them, and one it brings an album into makes that one tile.
+TEST_F(HomeScreenViewsTest, ACountedPlayMakesOnlyTheTilesOfAlbumsItBringsIn) {
+  // 31 albums: the "Most Played" strip of 30 leaves the last one out while none is played.
+  std::vector<qint64> ids;
+  for (int i = 1; i <= 31; ++i) ids.push_back(addAlbum(QStringLiteral("Album %1").arg(i)));
   catalogue();
   HomeAlbumSectionModel added(nullptr, container.get());
   added.setSection("recentlyAdded");
@@ -154,28 +181,56 @@ TEST_F(HomeScreenViewsTest, ACountedPlayRebuildsOnlyTheStripsItReorders) {
   HomeAlbumSectionModel played(nullptr, container.get());
   played.setSection("mostPlayed");
   played.componentComplete();
-  waitUntil([&] { return added.loaded() && played.loaded() && played.rowCount() == 2; });
-  const auto titleAt = [](const HomeAlbumSectionModel& m, int row) {
-    return m.data(m.index(row), HomeAlbumSectionModel::AlbumRole).value<Album>().title;
+  waitUntil([&] { return added.loaded() && played.loaded() && played.rowCount() == 30; });
+  const auto titles = [](const HomeAlbumSectionModel& m) {
+    QStringList out;
+    for (int row = 0; row < m.rowCount(); ++row)
+      out << m.data(m.index(row), HomeAlbumSectionModel::AlbumRole).value<Album>().title;
+    return out;
   };
-  const auto playsAt = [](const HomeAlbumSectionModel& m, int row) {
-    return m.data(m.index(row), HomeAlbumSectionModel::AlbumRole).value<Album>().playCount;
+  const auto listed = [&](const HomeScreenSection section) {
+    QStringList out;
+    const auto list =
+        await(container->readFuture(filteredAlbumsProvider(*home_screen::albumFilter(section))));
+    for (const Album& a : list) out << a.title;
+    return out;
+  };
+  const auto playsOf = [](const HomeAlbumSectionModel& m, const QString& title) {
+    for (int row = 0; row < m.rowCount(); ++row) {
+      const Album a = m.data(m.index(row), HomeAlbumSectionModel::AlbumRole).value<Album>();
+      if (a.title == title) return a.playCount;
+    }
+    return qint64(-1);
   };
   // Unplayed albums of no year tie: catalogue order.
-  ASSERT_EQ(titleAt(played, 0), "First");
-  const int addedResets = added.resets();
-  const int playedResets = played.resets();
+  ASSERT_EQ(titles(played).front(), "Album 1");
+  ASSERT_FALSE(titles(played).contains("Album 31"));
+  const int addedMade = added.rowsMade();
+  const int playedMade = played.rowsMade();
 
-  await(tracks().incrementPlayCount(first));
-  waitUntil([&] { return playsAt(played, 0) == 1; });
-  EXPECT_EQ(played.resets(), playedResets);
-  waitUntil([&] { return playsAt(added, titleAt(added, 0) == "First" ? 0 : 1) == 1; });
+  // Album 1 stays first: its row takes the new value.
+  await(tracks().incrementPlayCount(ids[0]));
+  waitUntil([&] { return playsOf(played, "Album 1") == 1 && playsOf(added, "Album 1") == 1; });
+  EXPECT_EQ(played.rowsMade(), playedMade);
 
-  await(tracks().incrementPlayCount(second));
-  await(tracks().incrementPlayCount(second));
-  waitUntil([&] { return titleAt(played, 0) == "Second"; });
-  EXPECT_EQ(played.resets(), playedResets + 1);
-  EXPECT_EQ(added.resets(), addedResets);
+  // Album 2 moves to the top.
+  await(tracks().incrementPlayCount(ids[1]));
+  await(tracks().incrementPlayCount(ids[1]));
+  waitUntil([&] { return titles(played).front() == "Album 2"; });
+  EXPECT_EQ(played.rowsMade(), playedMade);
+  EXPECT_EQ(titles(played), listed(HomeScreenSection::mostPlayed));
+
+  // Album 31 comes in at the third place; Album 30 drops out.
+  await(tracks().incrementPlayCount(ids[30]));
+  waitUntil([&] { return titles(played).contains("Album 31"); });
+  EXPECT_EQ(played.rowsMade(), playedMade + 1);
+  EXPECT_EQ(titles(played), listed(HomeScreenSection::mostPlayed));
+  EXPECT_EQ(titles(played).value(2), "Album 31");
+  EXPECT_FALSE(titles(played).contains("Album 30"));
+  EXPECT_EQ(played.rowCount(), 30);
+
+  EXPECT_EQ(added.rowsMade(), addedMade);
+  EXPECT_EQ(titles(added), listed(HomeScreenSection::recentlyAdded));
 }
 
 // Once "year" was chosen in some grid, "Most Played" must still open the most played albums.
