@@ -22,6 +22,7 @@
 #include "db/tables/library_locations_table.h"
 #include "db/tables/play_state_persistence_table.h"
 #include "db/tables/tracks_table.h"
+#include "tests/e2e/tone_flac.h"
 #include "tests/harness/build_paths.h"
 #include "tests/harness/wait.h"
 
@@ -265,6 +266,10 @@ bool DesktopSession::controlShows(const QString& name) {
   return !accessibility().find(name).isEmpty();
 }
 
+bool DesktopSession::controlContainingShows(const QString& text) {
+  return !accessibility().find([&](const QString& n) { return n.contains(text); }).isEmpty();
+}
+
 QRect DesktopSession::waitForMatch(const std::function<bool(const QString&)>& matches,
                                    const QString& what, std::chrono::milliseconds limit,
                                    const QString& role) {
@@ -298,6 +303,12 @@ QRect DesktopSession::waitForControl(const QString& name, std::chrono::milliseco
 void DesktopSession::waitForControlGone(const QString& name, std::chrono::milliseconds limit) {
   if (!poll([&] { return !controlShows(name) || !running(); }, limit, 200ms))
     fail("the control named \"" + name + "\" still shows");
+}
+
+void DesktopSession::waitForControlContainingGone(const QString& text,
+                                                  std::chrono::milliseconds limit) {
+  if (!poll([&] { return !controlContainingShows(text) || !running(); }, limit, 200ms))
+    fail("a control whose name holds \"" + text + "\" still shows");
 }
 
 QRect DesktopSession::waitForControlContaining(const QString& text,
@@ -377,53 +388,58 @@ void DesktopSession::startSound() {
 
 // --- seeding ---------------------------------------------------------------------------------
 
-std::vector<qint64> DesktopSession::seedLibrary(const QStringList& fixtures) {
-  struct Seed {
-    QString path;
-    QString format;
-    QDateTime modified;
-    qint64 size;
-  };
-  std::vector<Seed> seeds;
-  int n = 0;
+QStringList DesktopSession::copyIntoLibrary(const QStringList& fixtures) {
+  QStringList copies;
   for (const QString& fixture : fixtures) {
-    const QFileInfo source(test::fixturePath("audio/" + fixture));
+    const QFileInfo source(QFileInfo(fixture).isAbsolute() ? fixture
+                                                           : test::fixturePath("audio/" + fixture));
     const QString target = QStringLiteral("%1/%2 %3")
                                .arg(libraryDir())
-                               .arg(++n, 2, 10, QChar('0'))
+                               .arg(copies.size() + 1, 2, 10, QChar('0'))
                                .arg(source.fileName());
     QFile::remove(target);
     if (!QFile::copy(source.filePath(), target)) fail("cannot copy " + source.filePath());
-    const QFileInfo copied(target);
-    seeds.push_back({target, copied.suffix().toLower(), copied.lastModified(), copied.size()});
+    copies << target;
   }
-  QDir().mkpath(QFileInfo(cataloguePath()).absolutePath());
-  Db db(cataloguePath());
-  const QString library = libraryDir();
-  auto write = db.transaction([seeds, library](platform::Connection& c) {
-    std::vector<qint64> ids;
-    if (db::LibraryLocations::all(c).empty()) {
-      LibraryLocationsCompanion location;
-      location.path = library;
-      db::LibraryLocations::insert(c, location);
-    }
-    for (const Seed& seed : seeds) {
+  return copies;
+}
+
+void DesktopSession::seedLibraryLocation() {
+  writeCatalogue([library = libraryDir()](platform::Connection& c) {
+    if (!db::LibraryLocations::all(c).empty()) return;
+    LibraryLocationsCompanion location;
+    location.path = library;
+    db::LibraryLocations::insert(c, location);
+  });
+}
+
+std::vector<qint64> DesktopSession::seedLibrary(const QStringList& fixtures) {
+  const QStringList copies = copyIntoLibrary(fixtures);
+  seedLibraryLocation();
+  std::vector<qint64> ids;
+  writeCatalogue([&](platform::Connection& c) {
+    for (const QString& path : copies) {
+      const QFileInfo copied(path);
       TracksCompanion t;
-      const QString name = QFileInfo(seed.path).completeBaseName();
       t.album = QStringLiteral("Seeded Album");
       t.artist = QStringLiteral("Seeded Artist");
-      t.title = name;
-      t.format = seed.format;
-      t.lastModified = seed.modified;
+      t.title = copied.completeBaseName();
+      t.format = copied.suffix().toLower();
+      t.lastModified = copied.lastModified();
       t.location = MediaLocation::external;
-      t.path = seed.path;
-      t.size = seed.size;
+      t.path = path;
+      t.size = copied.size();
       t.duration = 1.0;
       ids.push_back(db::Tracks::insert(c, t));
     }
-    return ids;
   });
-  return test::await(std::move(write), 30s);
+  return ids;
+}
+
+QString DesktopSession::toneFile(int seconds) {
+  const QString path = root_.filePath(QStringLiteral("tone-%1s.flac").arg(seconds));
+  if (!QFileInfo::exists(path)) writeToneFlac(path, seconds);
+  return path;
 }
 
 void DesktopSession::seedQueue(const std::vector<qint64>& ids, std::optional<qint64> currentId,
@@ -741,26 +757,35 @@ QString DesktopSession::sinkInputs() {
 }
 
 bool DesktopSession::soundReachesSink(std::chrono::milliseconds limit) {
-  QProcess record;
-  record.setProcessEnvironment(environment());
-  record.start("parec", {"--device=test_sink.monitor", "--raw", "--format=s16le", "--channels=1",
-                         "--rate=8000", "--latency-msec=50"});
-  if (!record.waitForStarted(10000)) return false;
-  bool heard = false;
+  return SinkRecording(environment()).heard(limit);
+}
+
+DesktopSession::SinkRecording::SinkRecording(const QProcessEnvironment& environment) {
+  record_.setProcessEnvironment(environment);
+  record_.start("parec", {"--device=test_sink.monitor", "--raw", "--format=s16le", "--channels=1",
+                          "--rate=8000", "--latency-msec=50"});
+  record_.waitForStarted(10000);
+}
+
+DesktopSession::SinkRecording::~SinkRecording() {
+  if (record_.state() == QProcess::NotRunning) return;
+  record_.terminate();
+  if (!record_.waitForFinished(5000)) record_.kill();
+  record_.waitForFinished(5000);
+}
+
+bool DesktopSession::SinkRecording::heard(std::chrono::milliseconds limit) {
   poll(
       [&] {
-        record.waitForReadyRead(50);
-        const QByteArray bytes = record.readAllStandardOutput();
+        record_.waitForReadyRead(50);
+        const QByteArray bytes = record_.readAllStandardOutput();
         const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
-        for (qsizetype i = 0; i < bytes.size() / 2 && !heard; ++i)
-          heard = samples[i] > 64 || samples[i] < -64;
-        return heard || record.state() == QProcess::NotRunning;
+        for (qsizetype i = 0; i < bytes.size() / 2 && !heard_; ++i)
+          heard_ = samples[i] > 64 || samples[i] < -64;
+        return heard_ || record_.state() == QProcess::NotRunning;
       },
       limit, 10ms);
-  record.terminate();
-  if (!record.waitForFinished(5000)) record.kill();
-  record.waitForFinished(5000);
-  return heard;
+  return heard_;
 }
 
 // --- the catalogue ---------------------------------------------------------------------------

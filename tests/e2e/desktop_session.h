@@ -85,10 +85,18 @@ class DesktopSession {
   QString cataloguePath() const;  // the catalogue file the program opens
 
   // --- before start(): what the program finds ---------------------------------------------------
-  // Copies each fixture (a name under tests/fixtures/audio, may repeat) into libraryDir() under
-  // a file name of its own, and stores the library location and one track row per file, as a
-  // scan would; returns the track ids in the order given.
+  // Copies each fixture (a name under tests/fixtures/audio, or an absolute path such as a
+  // toneFile(); may repeat) into libraryDir() under a file name of its own, and stores the
+  // library location and one track row per file, as a scan would; returns the track ids in the
+  // order given. A track's title is its file name without the extension ("02 bare").
   std::vector<qint64> seedLibrary(const QStringList& fixtures);
+  // The files of seedLibrary without their rows: copied, numbered, into libraryDir(), whose
+  // location seedLibraryLocation() stores; the start-up scan then reads their own tags.
+  QStringList copyIntoLibrary(const QStringList& fixtures);
+  void seedLibraryLocation();
+  // A FLAC file of a tone lasting `seconds`, outside the library folder (the fixtures last one
+  // second: too short to seek in, or to still play when a check listens for it).
+  QString toneFile(int seconds);
   // Stores the play-state row: the queue, its current track and the position in seconds.
   void seedQueue(const std::vector<qint64>& ids, std::optional<qint64> currentId = std::nullopt,
                  std::optional<qint64> positionSeconds = std::nullopt);
@@ -163,8 +171,12 @@ class DesktopSession {
   void waitForControlGone(const QString& name, std::chrono::milliseconds limit = kLongWait);
   // The same for the first control whose name contains `text` (a table row: its cells).
   QRect waitForControlContaining(const QString& text, std::chrono::milliseconds limit = kLongWait);
+  // Until no control whose name contains `text` shows (a table row gone).
+  void waitForControlContainingGone(const QString& text,
+                                    std::chrono::milliseconds limit = kLongWait);
   // Whether such a control shows now.
   bool controlShows(const QString& name);
+  bool controlContainingShows(const QString& text);
   // Moves the real pointer to the middle of that control and clicks `button` there.
   void clickControl(const QString& name, int button = 1, const QString& role = {});
   // Moves the real pointer to the middle of that control without clicking.
@@ -191,6 +203,24 @@ class DesktopSession {
   QString sinkInputs();
   // Records the null sink's monitor for up to `limit`; true as soon as a sample is not silent.
   bool soundReachesSink(std::chrono::milliseconds limit = 30s);
+  // The same, recording from now on, for sound that an action about to be taken starts and that
+  // may end before a later recording would begin (a one-second track).
+  class SinkRecording {
+   public:
+    explicit SinkRecording(const QProcessEnvironment& environment);
+    ~SinkRecording();
+    SinkRecording(const SinkRecording&) = delete;
+    SinkRecording& operator=(const SinkRecording&) = delete;
+    // True as soon as a sample recorded since the start is not silent; false after `limit`.
+    bool heard(std::chrono::milliseconds limit = 30s);
+
+   private:
+    QProcess record_;
+    bool heard_ = false;
+  };
+  std::unique_ptr<SinkRecording> recordSink() {
+    return std::make_unique<SinkRecording>(environment());
+  }
 
   // --- the catalogue ---------------------------------------------------------------------------
   // Runs a query on the catalogue file opened read-only; each row as its column values.

@@ -67,6 +67,9 @@ Page {
         delegate: ItemDelegate {
             id: row
             objectName: "aggregateRow"
+            // Rows of removed entries (index -1) are only culled: hidden from screen readers too.
+            required property int index
+            visible: index >= 0
             required property string value
             required property bool hasValue
             required property int albumCount

@@ -92,6 +92,9 @@ Page {
 
         delegate: Item {
             id: row
+            // Rows of removed entries (index -1) are only culled: hidden from screen readers too.
+            required property int index
+            visible: index >= 0
             required property bool header
             required property var year
             required property var albums

@@ -73,6 +73,9 @@ Page {
         delegate: ItemDelegate {
             id: row
             objectName: "workRow"
+            // Rows of removed entries (index -1) are only culled: hidden from screen readers too.
+            required property int index
+            visible: index >= 0
             required property string work
             required property string composer
             width: ListView.view.width

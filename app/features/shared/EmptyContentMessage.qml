@@ -1,9 +1,12 @@
 import QtQuick
 import Sorvella
 
-// A message centred in its room.
+// A message centred in its room, read out by screen readers as it shows.
 Item {
     property string message
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: message
 
     Text {
         anchors.fill: parent

@@ -70,6 +70,10 @@ Item {
                     objectName: "tracksTableHeaderButton" + slot.modelData.column
                     width: header.page.columnWidths[slot.index] ?? 0
                     height: header.page.rowHeight
+                    // A click sorts by the column: a control of its own for screen readers.
+                    Accessible.role: Accessible.ColumnHeader
+                    Accessible.name: slot.modelData.label ?? ""
+                    Accessible.onPressAction: header.table.clickHeader(slot.column)
 
                     Row {
                         anchors.verticalCenter: parent.verticalCenter

@@ -12,6 +12,9 @@ Item {
     property var page
 
     height: page.rowHeight
+    // The list keeps the rows of removed tracks (index -1) only culled from drawing: hidden,
+    // or screen readers would still read them out.
+    visible: index >= 0
 
     // A screen reader reads the row as its shown cells.
     Accessible.role: Accessible.Row

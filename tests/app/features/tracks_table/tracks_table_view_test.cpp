@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -187,6 +188,26 @@ TEST_F(TracksTableViewTest, TypingASearchFiltersAndClearsTheSelection) {
   waitUntil([&] { return model->count() == 12; });
 }
 
+// The list keeps the rows a filter leaves over for reuse, only culled from drawing: they are
+// hidden too, or screen readers would still read them out as rows.
+TEST_F(TracksTableViewTest, RowsLeftOverByAFilterAreHidden) {
+  load(12);
+  QQuickItem* field = item("tracksTableSearch");
+  ASSERT_NE(field, nullptr);
+  field->forceActiveFocus();
+  for (char c : std::string("t 01")) QTest::keyClick(loader->window(), c);
+  waitUntil([&] { return model->count() == 2; });
+  drainEvents();
+  const QRegularExpression row(QStringLiteral("^tracksTableRow-?[0-9]+$"));
+  int shown = 0;
+  std::function<void(QQuickItem*)> count = [&](QQuickItem* i) {
+    if (row.match(i->objectName()).hasMatch() && i->isVisible()) ++shown;
+    for (QQuickItem* child : i->childItems()) count(child);
+  };
+  count(page);
+  EXPECT_EQ(shown, 2);
+}
+
 TEST_F(TracksTableViewTest, DraggingASeparatorResizesWithoutSortingAgain) {
   load(4);
   const auto before = container->read(tracksTableConfigProvider);
@@ -328,7 +349,8 @@ TEST_F(TracksTableViewTest, TheChooserOpensAtThePointerInsideTheWindow) {
     auto* back = qvariant_cast<QQuickItem*>(chooser->property("background"));
     ASSERT_NE(back, nullptr);
     const QRectF shown = back->mapRectToScene(QRectF(0, 0, back->width(), back->height()));
-    EXPECT_TRUE(windowRect.contains(shown))
+    // The popup's scale animation can end a hair off 1 (800.00000000004 for 800).
+    EXPECT_TRUE(windowRect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(shown))
         << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
     if (at.x() + shown.width() <= windowRect.width()) {
       EXPECT_NEAR(shown.x(), at.x(), 1.0);

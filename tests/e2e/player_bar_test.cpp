@@ -1,0 +1,125 @@
+// The player bar worked with the real pointer: play and pause, next and previous, a click and a
+// drag on the seek bar, the volume slider, shuffle and repeat; then a restart, which brings the
+// queue back where it stood while the player starts with its defaults again (shuffle and repeat
+// off, full volume): of the player only the queue, its current track and the position are stored.
+#include <gtest/gtest.h>
+#include <QVariant>
+
+#include "tests/e2e/desktop_session.h"
+
+namespace sorvella::e2e {
+namespace {
+
+class PlayerBarTest : public DesktopTest {
+ protected:
+  QString title() {
+    return session().mprisProperty("Metadata").toMap().value("xesam:title").toString();
+  }
+  QString status() { return session().mprisProperty("PlaybackStatus").toString(); }
+  double positionSeconds() { return session().mprisProperty("Position").toLongLong() / 1e6; }
+  QVariant stored(const QString& column) {
+    const auto rows = session().queryCatalogue("SELECT " + column + " FROM play_state_persistence");
+    return rows.isEmpty() ? QVariant() : rows.front().value(0);
+  }
+  // Waits until MPRIS names `expected` as the current track.
+  bool currentIs(const QString& expected) {
+    return DesktopSession::poll([&] { return title() == expected; });
+  }
+  // Clicks the transport button `name` of the bar.
+  void press(const QString& name) { session().clickControl(name, 1, "push button"); }
+  // Clicks a slider at `fraction` of its length.
+  void clickSliderAt(const QString& name, double fraction) {
+    const QRect slider = session().waitForControl(name, kLongWait, "slider");
+    session().click(slider.left() + int(slider.width() * fraction), slider.center().y());
+  }
+};
+
+TEST_F(PlayerBarTest, TheBarSteersThePlayerAndARestartKeepsOnlyTheQueue) {
+  const QString tone = session().toneFile(40);
+  const std::vector<qint64> ids = session().seedLibrary({tone, tone, tone});
+  session().seedQueue(ids, ids[0], 0);
+  // The artists list has no button of its own named as the bar's are.
+  session().startOnSection("artists");
+  session().waitForMpris();
+  ASSERT_TRUE(currentIs("01 tone-40s")) << "the queue was not restored";
+  EXPECT_EQ(status(), "Paused");
+
+  const auto recording = session().recordSink();
+  press("Play");
+  EXPECT_TRUE(DesktopSession::poll([&] { return status() == "Playing"; }));
+  EXPECT_TRUE(recording->heard()) << session().sinkInputs().toStdString();
+  session().waitForControl("Pause", kLongWait, "push button");
+  session().screenshot("playing");
+
+  press("Pause");
+  EXPECT_TRUE(DesktopSession::poll([&] { return status() == "Paused"; }));
+  session().waitForControl("Play", kLongWait, "push button");
+
+  press("Next");
+  EXPECT_TRUE(currentIs("02 tone-40s"));
+  EXPECT_TRUE(DesktopSession::poll([&] { return stored("current_track_id") == ids[1]; }));
+  press("Previous");
+  EXPECT_TRUE(currentIs("01 tone-40s"));
+
+  // Three quarters along the seek bar of a 40-second track: 30 seconds, give or take what the
+  // slider's ends take.
+  clickSliderAt("Seek", 0.75);
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    const double p = positionSeconds();
+    return p >= 28 && p <= 32;
+  })) << "the position is "
+      << positionSeconds();
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    const qint64 p = stored("current_track_position").toLongLong();
+    return p >= 28 && p <= 32;
+  }));
+  EXPECT_EQ(status(), "Paused") << "a seek should not start playback";
+  // A drag back to a quarter seeks once it is let go: 10 seconds.
+  const QRect seek = session().waitForControl("Seek", kLongWait, "slider");
+  const auto along = [&](double f) {
+    return QPoint(seek.left() + int(seek.width() * f), seek.center().y());
+  };
+  session().drag(along(0.75), along(0.25));
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    const double p = positionSeconds();
+    return p >= 8 && p <= 12;
+  })) << "the position is "
+      << positionSeconds();
+
+  // The volume button shows the slider; a click at its first quarter sets a quarter.
+  press("Volume");
+  clickSliderAt("Volume", 0.25);
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    const double v = session().mprisProperty("Volume").toDouble();
+    return v > 0.15 && v < 0.35;
+  })) << "the volume is "
+      << session().mprisProperty("Volume").toDouble();
+
+  press("Shuffle");
+  EXPECT_TRUE(DesktopSession::poll([&] { return session().mprisProperty("Shuffle").toBool(); }));
+  press("Repeat");
+  EXPECT_TRUE(DesktopSession::poll(
+      [&] { return session().mprisProperty("LoopStatus").toString() == "Track"; }));
+  press("Repeat");
+  EXPECT_TRUE(DesktopSession::poll(
+      [&] { return session().mprisProperty("LoopStatus").toString() == "Playlist"; }));
+  session().screenshot("changed");
+  const qint64 position = stored("current_track_position").toLongLong();
+  EXPECT_EQ(session().quit(), 0);
+
+  session().start();
+  session().waitForWindow();
+  session().waitForMpris();
+  ASSERT_TRUE(currentIs("01 tone-40s"));
+  EXPECT_TRUE(DesktopSession::poll([&] { return qint64(positionSeconds()) == position; }))
+      << "restored at " << positionSeconds() << " s, stored " << position;
+  EXPECT_EQ(status(), "Paused");
+  EXPECT_FALSE(session().mprisProperty("Shuffle").toBool());
+  EXPECT_EQ(session().mprisProperty("LoopStatus").toString(), "None");
+  EXPECT_DOUBLE_EQ(session().mprisProperty("Volume").toDouble(), 1.0);
+  session().screenshot("restarted");
+  EXPECT_EQ(session().quit(), 0);
+}
+
+}  // namespace
+}  // namespace sorvella::e2e
