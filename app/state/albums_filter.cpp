@@ -32,6 +32,8 @@ QString text(const std::optional<TextSet>& v) {
 
 template <typename T>
 size_t optionalHash(const std::optional<T>& v) {
+  // Qt's overloads for plain values; a qHash of this namespace seen earlier would hide them.
+  using ::qHash;
   return v ? qHash(*v, 1) : 0;
 }
 
