@@ -1,3 +1,5 @@
+// The desktop session's processes: the X server, the session and accessibility buses, the
+// sound server and the program itself, and what a test does through them.
 #include "tests/e2e/desktop_session.h"
 
 #include <QCoreApplication>
@@ -6,7 +8,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,16 +16,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include <sqlite3.h>
-
-#include "db/db.h"
 #include "db/tables/app_state_persistence_table.h"
-#include "db/tables/library_locations_table.h"
-#include "db/tables/play_state_persistence_table.h"
-#include "db/tables/tracks_table.h"
-#include "tests/e2e/tone_flac.h"
 #include "tests/harness/build_paths.h"
-#include "tests/harness/wait.h"
 
 namespace sorvella::e2e {
 
@@ -256,110 +249,6 @@ void DesktopSession::startAccessibility() {
     fail("the accessibility bus did not start (see " + root_.filePath("runtime/atspi.log") + ")");
 }
 
-AccessibilityTree& DesktopSession::accessibility() {
-  if (!tree_) tree_ = std::make_unique<AccessibilityTree>(bus(), busConnection_ + "-a11y");
-  if (!tree_->connected()) fail("the accessibility bus cannot be reached");
-  return *tree_;
-}
-
-bool DesktopSession::controlShows(const QString& name) {
-  return !accessibility().find(name).isEmpty();
-}
-
-bool DesktopSession::controlContainingShows(const QString& text) {
-  return !accessibility().find([&](const QString& n) { return n.contains(text); }).isEmpty();
-}
-
-QRect DesktopSession::waitForMatch(const std::function<bool(const QString&)>& matches,
-                                   const QString& what, std::chrono::milliseconds limit,
-                                   const QString& role) {
-  QRect found;
-  poll(
-      [&] {
-        for (const AccessibleControl& c : accessibility().find(matches)) {
-          if (!role.isEmpty() && c.role != role) continue;
-          if (c.extents.width() > 0 && c.extents.height() > 0) {
-            found = c.extents;
-            return true;
-          }
-        }
-        return !running();
-      },
-      limit, 200ms);
-  if (found.isEmpty()) {
-    fail("no control " + what + " shows; showing: " + accessibility().showingNames().join(", ") +
-         "\nthe program wrote:\n" + QString::fromUtf8(programErrors()));
-  }
-  return found;
-}
-
-QRect DesktopSession::waitForControl(const QString& name, std::chrono::milliseconds limit,
-                                     const QString& role) {
-  return waitForMatch([&](const QString& n) { return n == name; },
-                      "named \"" + name + "\"" + (role.isEmpty() ? "" : " (" + role + ")"), limit,
-                      role);
-}
-
-void DesktopSession::waitForControlGone(const QString& name, std::chrono::milliseconds limit) {
-  if (!poll([&] { return !controlShows(name) || !running(); }, limit, 200ms))
-    fail("the control named \"" + name + "\" still shows");
-}
-
-void DesktopSession::waitForControlContainingGone(const QString& text,
-                                                  std::chrono::milliseconds limit) {
-  if (!poll([&] { return !controlContainingShows(text) || !running(); }, limit, 200ms))
-    fail("a control whose name holds \"" + text + "\" still shows");
-}
-
-QRect DesktopSession::waitForControlContaining(const QString& text,
-                                               std::chrono::milliseconds limit) {
-  return waitForMatch([&](const QString& n) { return n.contains(text); },
-                      "whose name holds \"" + text + "\"", limit);
-}
-
-void DesktopSession::clickAt(const QRect& where, int button) {
-  const QPoint middle = where.center();
-  const ToolResult r =
-      runTool("xdotool", {"mousemove", "--sync", QString::number(middle.x()),
-                          QString::number(middle.y()), "click", QString::number(button)});
-  if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
-}
-
-void DesktopSession::drag(const QPoint& from, const QPoint& to) {
-  const auto at = [](const QPoint& p) {
-    return QStringList{QString::number(p.x()), QString::number(p.y())};
-  };
-  QStringList steps{"mousemove", "--sync"};
-  steps << at(from) << "mousedown"
-        << "1";
-  constexpr int kSteps = 24;
-  for (int i = 1; i <= kSteps; ++i) {
-    steps << "sleep"
-          << "0.02"
-          << "mousemove"
-          << "--sync" << at(from + (to - from) * i / kSteps);
-  }
-  steps << "sleep"
-        << "0.1"
-        << "mouseup"
-        << "1";
-  const ToolResult r = runTool("xdotool", steps);
-  if (!r.ok()) fail("xdotool drag failed: " + QString::fromUtf8(r.err));
-}
-
-void DesktopSession::hoverControl(const QString& name, const QString& role) {
-  const QPoint middle = waitForControl(name, kLongWait, role).center();
-  const ToolResult r = runTool(
-      "xdotool", {"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y())});
-  if (!r.ok()) fail("xdotool mousemove failed: " + QString::fromUtf8(r.err));
-}
-
-void DesktopSession::clickControl(const QString& name, int button, const QString& role) {
-  hoverControl(name, role);
-  const ToolResult r = runTool("xdotool", {"click", QString::number(button)});
-  if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
-}
-
 void DesktopSession::startSound() {
   const QString socket = root_.filePath("runtime/pulse/native");
   pulseServer_ = "unix:" + socket;
@@ -386,89 +275,7 @@ void DesktopSession::startSound() {
   if (!up || !info.ok()) fail("pulseaudio did not come up: " + QString::fromUtf8(info.err));
 }
 
-// --- seeding ---------------------------------------------------------------------------------
-
-QStringList DesktopSession::copyIntoLibrary(const QStringList& fixtures) {
-  QStringList copies;
-  for (const QString& fixture : fixtures) {
-    const QFileInfo source(QFileInfo(fixture).isAbsolute() ? fixture
-                                                           : test::fixturePath("audio/" + fixture));
-    const QString target = QStringLiteral("%1/%2 %3")
-                               .arg(libraryDir())
-                               .arg(copies.size() + 1, 2, 10, QChar('0'))
-                               .arg(source.fileName());
-    QFile::remove(target);
-    if (!QFile::copy(source.filePath(), target)) fail("cannot copy " + source.filePath());
-    copies << target;
-  }
-  return copies;
-}
-
-void DesktopSession::seedLibraryLocation() {
-  writeCatalogue([library = libraryDir()](platform::Connection& c) {
-    if (!db::LibraryLocations::all(c).empty()) return;
-    LibraryLocationsCompanion location;
-    location.path = library;
-    db::LibraryLocations::insert(c, location);
-  });
-}
-
-std::vector<qint64> DesktopSession::seedLibrary(const QStringList& fixtures) {
-  const QStringList copies = copyIntoLibrary(fixtures);
-  seedLibraryLocation();
-  std::vector<qint64> ids;
-  writeCatalogue([&](platform::Connection& c) {
-    for (const QString& path : copies) {
-      const QFileInfo copied(path);
-      TracksCompanion t;
-      t.album = QStringLiteral("Seeded Album");
-      t.artist = QStringLiteral("Seeded Artist");
-      t.title = copied.completeBaseName();
-      t.format = copied.suffix().toLower();
-      t.lastModified = copied.lastModified();
-      t.location = MediaLocation::external;
-      t.path = path;
-      t.size = copied.size();
-      t.duration = 1.0;
-      ids.push_back(db::Tracks::insert(c, t));
-    }
-  });
-  return ids;
-}
-
-QString DesktopSession::toneFile(int seconds) {
-  const QString path = root_.filePath(QStringLiteral("tone-%1s.flac").arg(seconds));
-  if (!QFileInfo::exists(path)) writeToneFlac(path, seconds);
-  return path;
-}
-
-void DesktopSession::seedQueue(const std::vector<qint64>& ids, std::optional<qint64> currentId,
-                               std::optional<qint64> positionSeconds) {
-  QDir().mkpath(QFileInfo(cataloguePath()).absolutePath());
-  Db db(cataloguePath());
-  const QString queue = encodeQueueTrackIds(QList<qint64>(ids.begin(), ids.end()));
-  auto write = db.transaction([=](platform::Connection& c) {
-    auto row = db::PlayStatePersistence::readRow(c);
-    const qint64 id = row ? row->id : db::PlayStatePersistence::insertDefaultRow(c);
-    PlayStatePersistenceCompanion change;
-    change.queueTrackIds = queue;
-    change.currentTrackId = platform::ColumnValue<qint64>::of(currentId);
-    change.currentTrackPosition = platform::ColumnValue<qint64>::of(positionSeconds);
-    db::PlayStatePersistence::updateRow(c, id, change);
-  });
-  test::await(std::move(write), 30s);
-}
-
-void DesktopSession::writeCatalogue(const std::function<void(platform::Connection&)>& write) {
-  QDir().mkpath(QFileInfo(cataloguePath()).absolutePath());
-  Db db(cataloguePath());
-  auto run = db.transaction([write](platform::Connection& c) { write(c); });
-  test::await(std::move(run), 30s);
-}
-
-void DesktopSession::seedSettings(const AppStatePersistenceCompanion& row) {
-  writeCatalogue([&row](platform::Connection& c) { db::AppStatePersistence::insert(c, row); });
-}
+// --- the program -----------------------------------------------------------------------------
 
 void DesktopSession::startOnSection(const QString& section) {
   AppStatePersistenceCompanion settings;
@@ -476,16 +283,6 @@ void DesktopSession::startOnSection(const QString& section) {
   seedSettings(settings);
   start();
   waitForWindow();
-}
-
-AppStatePersistenceCompanion DesktopSession::lightWindow(const QSize& size) {
-  AppStatePersistenceCompanion row;
-  row.theme = QStringLiteral("light");
-  row.windowX = 0;
-  row.windowY = 0;
-  row.windowWidth = size.width();
-  row.windowHeight = size.height();
-  return row;
 }
 
 QRect DesktopSession::startWithWindow(const AppStatePersistenceCompanion& settings) {
@@ -501,8 +298,6 @@ QRect DesktopSession::startWithWindow(const AppStatePersistenceCompanion& settin
 void DesktopSession::setProgramEnvironment(const QString& name, const QString& value) {
   extra_.insert(name, value);
 }
-
-// --- the program -----------------------------------------------------------------------------
 
 void DesktopSession::start(bool waitForRootView, const QStringList& arguments) {
   if (running()) fail("the program was already started");
@@ -786,69 +581,6 @@ bool DesktopSession::SinkRecording::heard(std::chrono::milliseconds limit) {
       },
       limit, 10ms);
   return heard_;
-}
-
-// --- the catalogue ---------------------------------------------------------------------------
-
-QVariant DesktopSession::storedSetting(const QString& column) {
-  const auto rows = queryCatalogue("SELECT " + column + " FROM app_state_persistence");
-  return rows.isEmpty() ? QVariant() : rows.front().value(0);
-}
-
-QList<QVariantList> DesktopSession::queryCatalogue(const QString& sql,
-                                                   const QVariantList& arguments) {
-  sqlite3* db = nullptr;
-  const QByteArray file = cataloguePath().toUtf8();
-  if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
-    sqlite3_close(db);
-    fail("cannot open the catalogue: " + message);
-  }
-  sqlite3_busy_timeout(db, 10000);
-  sqlite3_stmt* statement = nullptr;
-  const QByteArray query = sql.toUtf8();
-  if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) != SQLITE_OK) {
-    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    fail("cannot prepare " + sql + ": " + message);
-  }
-  for (int i = 0; i < arguments.size(); ++i) {
-    const QVariant& value = arguments[i];
-    if (value.isNull()) {
-      sqlite3_bind_null(statement, i + 1);
-    } else if (value.typeId() == QMetaType::QString) {
-      const QByteArray bytes = value.toString().toUtf8();
-      sqlite3_bind_text(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    } else if (value.typeId() == QMetaType::Double) {
-      sqlite3_bind_double(statement, i + 1, value.toDouble());
-    } else {
-      sqlite3_bind_int64(statement, i + 1, value.toLongLong());
-    }
-  }
-  QList<QVariantList> rows;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    QVariantList row;
-    for (int col = 0; col < sqlite3_column_count(statement); ++col) {
-      switch (sqlite3_column_type(statement, col)) {
-        case SQLITE_INTEGER:
-          row << QVariant::fromValue<qint64>(sqlite3_column_int64(statement, col));
-          break;
-        case SQLITE_FLOAT:
-          row << sqlite3_column_double(statement, col);
-          break;
-        case SQLITE_NULL:
-          row << QVariant();
-          break;
-        default:
-          row << QString::fromUtf8(
-              reinterpret_cast<const char*>(sqlite3_column_text(statement, col)));
-      }
-    }
-    rows << row;
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-  return rows;
 }
 
 // --- the fixture -----------------------------------------------------------------------------

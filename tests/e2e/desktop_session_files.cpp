@@ -1,10 +1,13 @@
-// The files a test lays out for the program beyond the catalogue: files it finds changed, and
-// stand-ins for the desktop's tools it runs.
+// The files a test lays out for the program beyond the catalogue: audio in the library folder,
+// files it finds changed, and stand-ins for the desktop's tools it runs.
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "tests/e2e/desktop_session.h"
+#include "tests/e2e/tone_flac.h"
+#include "tests/harness/build_paths.h"
 
 namespace sorvella::e2e {
 
@@ -15,6 +18,28 @@ namespace {
 }
 
 }  // namespace
+
+QStringList DesktopSession::copyIntoLibrary(const QStringList& fixtures) {
+  QStringList copies;
+  for (const QString& fixture : fixtures) {
+    const QFileInfo source(QFileInfo(fixture).isAbsolute() ? fixture
+                                                           : test::fixturePath("audio/" + fixture));
+    const QString target = QStringLiteral("%1/%2 %3")
+                               .arg(libraryDir())
+                               .arg(copies.size() + 1, 2, 10, QChar('0'))
+                               .arg(source.fileName());
+    QFile::remove(target);
+    if (!QFile::copy(source.filePath(), target)) fail("cannot copy " + source.filePath());
+    copies << target;
+  }
+  return copies;
+}
+
+QString DesktopSession::toneFile(int seconds) {
+  const QString path = root_.filePath(QStringLiteral("tone-%1s.flac").arg(seconds));
+  if (!QFileInfo::exists(path)) writeToneFlac(path, seconds);
+  return path;
+}
 
 void DesktopSession::touchForRescan(const QString& path) {
   QFile file(path);

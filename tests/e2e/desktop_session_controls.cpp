@@ -1,0 +1,121 @@
+// The program's controls as the accessibility bus shows them: found by accessible name (and
+// role), waited for, and pressed with the real pointer.
+#include <stdexcept>
+
+#include "tests/e2e/desktop_session.h"
+
+namespace sorvella::e2e {
+
+namespace {
+
+[[noreturn]] void fail(const QString& message) {
+  throw std::runtime_error(message.toStdString());
+}
+
+}  // namespace
+
+AccessibilityTree& DesktopSession::accessibility() {
+  if (!tree_) tree_ = std::make_unique<AccessibilityTree>(bus(), busConnection_ + "-a11y");
+  if (!tree_->connected()) fail("the accessibility bus cannot be reached");
+  return *tree_;
+}
+
+bool DesktopSession::controlShows(const QString& name) {
+  return !accessibility().find(name).isEmpty();
+}
+
+bool DesktopSession::controlContainingShows(const QString& text) {
+  return !accessibility().find([&](const QString& n) { return n.contains(text); }).isEmpty();
+}
+
+QRect DesktopSession::waitForMatch(const std::function<bool(const QString&)>& matches,
+                                   const QString& what, std::chrono::milliseconds limit,
+                                   const QString& role) {
+  QRect found;
+  poll(
+      [&] {
+        for (const AccessibleControl& c : accessibility().find(matches)) {
+          if (!role.isEmpty() && c.role != role) continue;
+          if (c.extents.width() > 0 && c.extents.height() > 0) {
+            found = c.extents;
+            return true;
+          }
+        }
+        return !running();
+      },
+      limit, 200ms);
+  if (found.isEmpty()) {
+    fail("no control " + what + " shows; showing: " + accessibility().showingNames().join(", ") +
+         "\nthe program wrote:\n" + QString::fromUtf8(programErrors()));
+  }
+  return found;
+}
+
+QRect DesktopSession::waitForControl(const QString& name, std::chrono::milliseconds limit,
+                                     const QString& role) {
+  return waitForMatch([&](const QString& n) { return n == name; },
+                      "named \"" + name + "\"" + (role.isEmpty() ? "" : " (" + role + ")"), limit,
+                      role);
+}
+
+void DesktopSession::waitForControlGone(const QString& name, std::chrono::milliseconds limit) {
+  if (!poll([&] { return !controlShows(name) || !running(); }, limit, 200ms))
+    fail("the control named \"" + name + "\" still shows");
+}
+
+void DesktopSession::waitForControlContainingGone(const QString& text,
+                                                  std::chrono::milliseconds limit) {
+  if (!poll([&] { return !controlContainingShows(text) || !running(); }, limit, 200ms))
+    fail("a control whose name holds \"" + text + "\" still shows");
+}
+
+QRect DesktopSession::waitForControlContaining(const QString& text,
+                                               std::chrono::milliseconds limit) {
+  return waitForMatch([&](const QString& n) { return n.contains(text); },
+                      "whose name holds \"" + text + "\"", limit);
+}
+
+void DesktopSession::clickAt(const QRect& where, int button) {
+  const QPoint middle = where.center();
+  const ToolResult r =
+      runTool("xdotool", {"mousemove", "--sync", QString::number(middle.x()),
+                          QString::number(middle.y()), "click", QString::number(button)});
+  if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
+}
+
+void DesktopSession::drag(const QPoint& from, const QPoint& to) {
+  const auto at = [](const QPoint& p) {
+    return QStringList{QString::number(p.x()), QString::number(p.y())};
+  };
+  QStringList steps{"mousemove", "--sync"};
+  steps << at(from) << "mousedown"
+        << "1";
+  constexpr int kSteps = 24;
+  for (int i = 1; i <= kSteps; ++i) {
+    steps << "sleep"
+          << "0.02"
+          << "mousemove"
+          << "--sync" << at(from + (to - from) * i / kSteps);
+  }
+  steps << "sleep"
+        << "0.1"
+        << "mouseup"
+        << "1";
+  const ToolResult r = runTool("xdotool", steps);
+  if (!r.ok()) fail("xdotool drag failed: " + QString::fromUtf8(r.err));
+}
+
+void DesktopSession::hoverControl(const QString& name, const QString& role) {
+  const QPoint middle = waitForControl(name, kLongWait, role).center();
+  const ToolResult r = runTool(
+      "xdotool", {"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y())});
+  if (!r.ok()) fail("xdotool mousemove failed: " + QString::fromUtf8(r.err));
+}
+
+void DesktopSession::clickControl(const QString& name, int button, const QString& role) {
+  hoverControl(name, role);
+  const ToolResult r = runTool("xdotool", {"click", QString::number(button)});
+  if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
+}
+
+}  // namespace sorvella::e2e
