@@ -17,10 +17,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTemporaryDir>
@@ -29,6 +27,7 @@
 #include <functional>
 
 #include "bench/support/catalogue_run.h"
+#include "bench/support/quick_page.h"
 #include "bench/support/synthetic_tracks.h"
 #include "bench/support/ui_loop.h"
 #include "core/paths.h"
@@ -40,8 +39,6 @@
 #include "providers/catalogue_loader.h"
 #include "providers/track_art.h"
 #include "providers/tracks.h"
-
-void qml_register_types_Sorvella();
 
 using namespace sorvella;
 
@@ -98,14 +95,9 @@ std::pair<int, int> coversInView(QQuickItem* list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Offscreen there is no OpenGL: the software renderer draws on the UI thread, so its turns
-  // include the drawing. On a display the program's own renderer draws on its render thread.
-  if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-    qputenv("QT_QUICK_BACKEND", "software");
+  bench::preferOffscreen();
   QGuiApplication app(argc, argv);
-  QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
-  qml_register_types_Sorvella();
+  bench::prepareQuick();
 
   QTemporaryDir temporary;
   const QString root =
@@ -158,18 +150,9 @@ int main(int argc, char** argv) {
   QQuickItem* list = nullptr;
   auto open = [&](const char* pass) {
     delete page;
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Sorvella\nAlbumGrid {}",
-                      QUrl(QStringLiteral("qrc:/tools/Covers.qml")));
     QElapsedTimer shown;
     shown.start();
-    page = qobject_cast<QQuickItem*>(component.create());
-    if (!page) {
-      std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-      std::exit(1);
-    }
-    page->setParentItem(window.contentItem());
-    page->setSize(QSizeF(1280, 900));
+    page = bench::makePage(engine, window, "AlbumGrid", window.size());
     list = page->findChild<QQuickItem*>(QStringLiteral("albumGridRows"));
     bench::StallMeter stalls;
     stalls.start();
@@ -209,15 +192,7 @@ int main(int argc, char** argv) {
     }
     bench::StallMeter stalls;
     stalls.start();
-    for (int i = 0; i < frames; ++i) {
-      list->setProperty("contentY", list->property("contentY").toDouble() + step);
-      bool swapped = false;
-      auto connection =
-          QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-      window.update();
-      wait([&] { return swapped; });
-      QObject::disconnect(connection);
-    }
+    for (int i = 0; i < frames; ++i) bench::scrollOneFrame(window, list, step);
     stalls.stop();
     std::printf(
         "%-28s %d frames; longest UI turn %6.1f ms (%5.1f ms CPU); %d of %d turns over 16 ms "

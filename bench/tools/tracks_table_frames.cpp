@@ -10,22 +10,19 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <string>
 
+#include "bench/support/quick_page.h"
 #include "bench/support/synthetic_tracks.h"
 #include "features/tracks_table/tracks_table_model.h"
 #include "providers/app_state_persistence.h"
 #include "providers/tracks.h"
-
-void qml_register_types_Sorvella();
 
 using namespace sorvella;
 
@@ -57,12 +54,10 @@ void report(const char* pass, std::vector<double> ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  bench::preferOffscreen();
   QGuiApplication app(argc, argv);
-  QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
+  bench::prepareQuick();
   const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 600;
-  qml_register_types_Sorvella();
 
   platform::ProviderContainer container(
       {platform::overrideWith(
@@ -78,18 +73,9 @@ int main(int argc, char** argv) {
 
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport Sorvella\nTracksTable {}",
-                    QUrl(QStringLiteral("qrc:/tools/Frames.qml")));
-  auto* page = qobject_cast<QQuickItem*>(component.create());
-  if (!page) {
-    std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-    return 1;
-  }
   QQuickWindow window;
   window.resize(1280, 900);
-  page->setParentItem(window.contentItem());
-  page->setSize(QSizeF(1280, 900));
+  QQuickItem* page = bench::makePage(engine, window, "TracksTable", window.size());
   window.show();
 
   auto* model = qobject_cast<TracksTableModel*>(page->property("tableModel").value<QObject*>());
