@@ -12,7 +12,7 @@
 
 #include "core/paths.h"
 #include "db/db.h"
-#include "platform/channels/directories.h"
+#include "tests/harness/app_folders.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
 
@@ -20,13 +20,7 @@ namespace sorvella::test {
 
 class CatalogueTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Paths::resetForTesting();
-    const QString support = dir.filePath("support");
-    const QString docs = dir.filePath("docs");
-    platform::setDirectoriesService({[support]() -> QCoro::Task<QString> { co_return support; },
-                                     [docs]() -> QCoro::Task<QString> { co_return docs; }});
-  }
+  void SetUp() override { useFoldersUnder(dir.path()); }
   void TearDown() override { Paths::resetForTesting(); }
 
   void setUpPaths() { await(Paths::setupPaths()); }

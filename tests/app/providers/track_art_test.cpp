@@ -11,11 +11,10 @@
 #include "core/paths.h"
 #include "db/track_io.h"
 #include "features/library/cover_image_provider.h"
-#include "platform/channels/directories.h"
-#include "platform/channels/services.h"
 #include "platform/reactive/reactive.h"
 #include "src/bridge/api/pictures.h"
 #include "src/bridge/api/tag_bridge.h"
+#include "tests/harness/app_folders.h"
 #include "tests/harness/log_capture.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
@@ -47,14 +46,9 @@ class TrackArtTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    Paths::resetForTesting();
     CoverImageCacheManger::resetForTesting();
-    const QString support = dir.filePath("support");
-    const QString docs = dir.filePath("docs");
-    platform::setDirectoriesService({[support]() -> QCoro::Task<QString> { co_return support; },
-                                     [docs]() -> QCoro::Task<QString> { co_return docs; }});
-    platform::registerCoverCacheIndexService(
-        platform::desktopCoverCacheIndexService([support] { return support; }));
+    test::useFoldersUnder(dir.path());
+    test::useCoverCacheUnder(dir.path());
     await(Paths::setupPaths());
     log.emplace();
     container = std::make_unique<platform::ProviderContainer>();

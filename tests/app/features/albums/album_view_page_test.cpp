@@ -12,11 +12,10 @@
 #include "features/library/cover_image_provider.h"
 #include "features/root/root_navigation.h"
 #include "features/tracks_table/held_modifiers.h"
-#include "platform/channels/directories.h"
-#include "platform/channels/services.h"
 #include "providers/app_state_persistence.h"
 #include "src/bridge/api/tag_bridge.h"
 #include "tests/app/features/player/player_qml_fixture.h"
+#include "tests/harness/app_folders.h"
 
 using namespace sorvella;
 using namespace sorvella::test;
@@ -74,14 +73,9 @@ class AlbumPageTest : public PlayerQmlTest {
     }));
     // Covers are read from the files through libquillon and cached under the support folder.
     if (!TagBridge::instance().isInitialized()) await(TagBridge::instance().init());
-    Paths::resetForTesting();
-    const QString support = dir.filePath("support");
-    const QString docs = dir.filePath("docs");
-    platform::setDirectoriesService({[support]() -> QCoro::Task<QString> { co_return support; },
-                                     [docs]() -> QCoro::Task<QString> { co_return docs; }});
+    useFoldersUnder(dir.path());
     await(Paths::setupPaths());
-    platform::registerCoverCacheIndexService(platform::desktopCoverCacheIndexService(
-        [support = dir.filePath("support")] { return support; }));
+    useCoverCacheUnder(dir.path());
     CoverImageCacheManger::resetForTesting();
     PlayerQmlTest::SetUp();
     await(container->readFuture(appStatePersistenceProvider));

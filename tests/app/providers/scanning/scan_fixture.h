@@ -28,6 +28,7 @@
 #include "providers/scanning.h"
 #include "providers/tracks.h"
 #include "src/bridge/api/tag_bridge.h"
+#include "tests/harness/app_folders.h"
 #include "tests/harness/log_capture.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
@@ -75,11 +76,7 @@ class ScanTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    Paths::resetForTesting();
-    const QString support = dir.filePath("support");
-    const QString docs = dir.filePath("docs");
-    platform::setDirectoriesService({[support]() -> QCoro::Task<QString> { co_return support; },
-                                     [docs]() -> QCoro::Task<QString> { co_return docs; }});
+    useFoldersUnder(dir.path());
     await(Paths::setupPaths());
     log.emplace();
     db = std::make_shared<Db>(dir.filePath("catalogue.sqlite"));
