@@ -14,7 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/album_view/album_view_rows.h"
+#include "features/album_view/album_view_rows_model.h"
 #include "platform/reactive/reactive.h"
 
 namespace sorvella {
@@ -77,7 +77,7 @@ class AlbumViewState : public QObject, public QQmlParserStatus {
   QVariantList figures() const;
   QVariantList relatedAlbums() const;
   QObject* rows() { return &rows_; }
-  AlbumViewRows& rowModel() { return rows_; }
+  AlbumViewRowsModel& rowModel() { return rows_; }
   int selectedCount() const;
   QVariantList tracksForActionIds() const;
   std::vector<Track> tracksForAction() const;
@@ -126,7 +126,7 @@ class AlbumViewState : public QObject, public QQmlParserStatus {
   QList<Album> related_;
   AlbumViewSelection selection_;
   qint64 collapseWorks_ = 0;
-  AlbumViewRows rows_;
+  AlbumViewRowsModel rows_;
   platform::Subscription albumSub_;
   platform::Subscription albumsSub_;
   platform::Subscription settingsSub_;

@@ -49,13 +49,13 @@ struct FileBrowserState {
 
 namespace file_browser {
 
-// `_listFiles`: the folder's direct entries that are folders, supported audio files or images,
-// sorted by full path in plain character order. Blocking; fails when the folder cannot be read.
+// The folder's direct entries that are folders, supported audio files or images, sorted by full
+// path in plain character order. Blocking; fails when the folder cannot be read.
 QList<FileBrowserEntry> listFiles(const QString& folder);
 // Every plain file below the folder, links neither followed nor listed. Blocking.
 QStringList listFilesBelow(const QString& folder);
-// `_mapFilesToTracks`: for each path, the first catalogue track stored at it (as external
-// media), files without one dropped, sorted by stored path.
+// For each path, the first catalogue track stored at it (as external media), files without one
+// dropped, sorted by stored path.
 std::vector<Track> mapFilesToTracks(const QStringList& paths, const TrackMap& tracks);
 // Removes the file, the link, or the folder with everything below it; links below are removed
 // as links. Blocking; fails (nothing more removed) when an entry cannot be removed.

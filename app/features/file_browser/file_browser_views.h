@@ -83,8 +83,8 @@ class FileBrowserFolderState : public QObject {
   QAbstractListModel* entries() { return &model_; }
 
   Q_INVOKABLE void updateFilter(const QString& text);
-  // `_onItemTap`: "image" or "folder" for the page to push; otherwise it starts playing from the
-  // file and gives "".
+  // A tap on the row: "image" or "folder" for the page to push; otherwise it starts playing
+  // from the file and gives "".
   Q_INVOKABLE QString tap(int row);
   // The sheet's "Play" and "Shuffle", not awaited.
   Q_INVOKABLE void play(const QString& path, bool isFolder, bool shuffle);

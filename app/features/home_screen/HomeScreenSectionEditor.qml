@@ -11,9 +11,9 @@ Page {
     title: "Home Screen Sections"
     background: Rectangle { color: Theme.surface }
 
-    readonly property alias editorState: editor
+    readonly property alias editorModel: editor
 
-    HomeScreenSectionEditorState { id: editor }
+    HomeScreenSectionEditorModel { id: editor }
 
     header: TitledAppBar {
         title: page.title

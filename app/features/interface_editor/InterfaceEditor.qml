@@ -12,9 +12,9 @@ Page {
     title: "Interface Sections"
     background: Rectangle { color: Theme.surface }
 
-    readonly property alias editorState: editor
+    readonly property alias editorModel: editor
 
-    InterfaceEditorState { id: editor }
+    InterfaceEditorModel { id: editor }
 
     header: TitledAppBar {
         title: page.title

@@ -23,7 +23,7 @@ Item {
 
     PlayerBarState { id: bar }
 
-    // `playerBoxDecoration`.
+    // The bar's background.
     Rectangle {
         anchors.fill: parent
         color: Theme.dark ? Theme.inverseOnSurface : Theme.surfaceContainerHighest

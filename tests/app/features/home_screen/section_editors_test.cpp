@@ -6,8 +6,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include "features/home_screen/home_screen_section_editor_state.h"
-#include "features/interface_editor/interface_editor_state.h"
+#include "features/home_screen/home_screen_section_editor_model.h"
+#include "features/interface_editor/interface_editor_model.h"
 #include "features/root/navigation_keys.h"
 #include "tests/app/features/home_screen/home_screen_fixture.h"
 
@@ -63,15 +63,15 @@ const QStringList kDefaultTitles{"Recently Added",   "Recently Played", "Recentl
 TEST_F(SectionEditorsTest, TheSectionEditorStoresEverySwitchAndMove) {
   settingsRow();
   restartProgram();  // the row is not read yet
-  HomeScreenSectionEditorState editor(nullptr, container.get());
+  HomeScreenSectionEditorModel editor(nullptr, container.get());
   // Until the row is read nothing can change.
   ASSERT_FALSE(editor.loaded());
   editor.toggleSection("latestTracks", true);
   editor.move(0, 10);
   EXPECT_EQ(editor.rowCount(), 0);
   waitUntil([&] { return editor.loaded(); });
-  EXPECT_EQ(column(editor, HomeScreenSectionEditorState::TitleRole), kDefaultTitles);
-  EXPECT_EQ(column(editor, HomeScreenSectionEditorState::DescriptionRole).value(0),
+  EXPECT_EQ(column(editor, HomeScreenSectionEditorModel::TitleRole), kDefaultTitles);
+  EXPECT_EQ(column(editor, HomeScreenSectionEditorModel::DescriptionRole).value(0),
             "albums most recently added to your collection");
   EXPECT_EQ(storedSections(), std::nullopt);
 
@@ -85,7 +85,7 @@ TEST_F(SectionEditorsTest, TheSectionEditorStoresEverySwitchAndMove) {
   // The first of ten dropped below the last goes to the end; the last dropped on top, back.
   editor.move(0, 10);
   waitUntil([&] { return storedSections()->endsWith("recentlyAdded|true"); });
-  EXPECT_EQ(column(editor, HomeScreenSectionEditorState::NameRole).value(9), "recentlyAdded");
+  EXPECT_EQ(column(editor, HomeScreenSectionEditorModel::NameRole).value(9), "recentlyAdded");
   editor.move(9, 0);
   waitUntil([&] { return storedSections()->startsWith("recentlyAdded|true"); });
   EXPECT_EQ(*storedSections(), home_screen::sectionsToString(expected));
@@ -95,14 +95,14 @@ TEST_F(SectionEditorsTest, TheSectionEditorStoresEverySwitchAndMove) {
   waitUntil([&] { return storedSections() == stored; });
   restartProgram();
   EXPECT_EQ(storedSections(), stored);
-  HomeScreenSectionEditorState reopened(nullptr, container.get());
+  HomeScreenSectionEditorModel reopened(nullptr, container.get());
   waitUntil([&] { return reopened.loaded(); });
   EXPECT_EQ(reopened.entries(), home_screen::parseSections(stored).entries);
 }
 
 TEST_F(SectionEditorsTest, TheSectionEditorListsWhatAMalformedValueLeaves) {
   changeSettings([](AppStatePersistenceData& r) { r.homeScreenSections = "oops,topRated|true"; });
-  HomeScreenSectionEditorState editor(nullptr, container.get());
+  HomeScreenSectionEditorModel editor(nullptr, container.get());
   waitUntil([&] { return editor.loaded(); });
   EXPECT_EQ(editor.rowCount(), 10);
   EXPECT_EQ(editor.entries().first(), (HomeScreenSectionEntry{true, HomeScreenSection::topRated}));
@@ -116,12 +116,12 @@ TEST_F(SectionEditorsTest, TheSectionEditorPageMovesARowDraggedByItsHandle) {
   settingsRow();
   QObject* page = show("HomeScreenSectionEditor", {800, 900});
   ASSERT_TRUE(page);
-  auto* editor = page->property("editorState").value<HomeScreenSectionEditorState*>();
+  auto* editor = page->property("editorModel").value<HomeScreenSectionEditorModel*>();
   ASSERT_TRUE(editor);
   waitUntil([&] { return editor->loaded(); });
   dragRow(page, 0, 2);
   waitUntil([&] { return storedSections().has_value(); });
-  EXPECT_EQ(column(*editor, HomeScreenSectionEditorState::NameRole).mid(0, 3),
+  EXPECT_EQ(column(*editor, HomeScreenSectionEditorModel::NameRole).mid(0, 3),
             (QStringList{"recentlyPlayed", "recentlyReleased", "recentlyAdded"}));
 
   // A click on the top row's switch stores that section's flag.
@@ -139,18 +139,18 @@ TEST_F(SectionEditorsTest, TheSectionEditorPageMovesARowDraggedByItsHandle) {
 TEST_F(SectionEditorsTest, TheInterfaceEditorShowsStoresAndResetsTheOrder) {
   settingsRow();
   {
-    InterfaceEditorState editor(nullptr, container.get());
+    InterfaceEditorModel editor(nullptr, container.get());
     waitUntil([&] { return editor.loaded(); });
     EXPECT_EQ(
-        column(editor, InterfaceEditorState::LabelRole),
+        column(editor, InterfaceEditorModel::LabelRole),
         (QStringList{"Home", "Collections", "Albums", "Search", "Artists", "Composers", "Genres",
                      "Interface", "Labels", "Library", "Settings", "Tracks", "Works", "Years"}));
   }
   changeSettings([](AppStatePersistenceData& r) { r.rootSections = "tracks,home"; });
-  InterfaceEditorState editor(nullptr, container.get());
+  InterfaceEditorModel editor(nullptr, container.get());
   waitUntil([&] { return editor.loaded(); });
   EXPECT_EQ(
-      column(editor, InterfaceEditorState::KeyRole),
+      column(editor, InterfaceEditorModel::KeyRole),
       (QStringList{"tracks", "home", "collections", "albums", "search", "artists", "composers",
                    "genres", "interface", "labels", "library", "settings", "works", "years"}));
 
@@ -165,7 +165,7 @@ TEST_F(SectionEditorsTest, TheInterfaceEditorShowsStoresAndResetsTheOrder) {
 
   restartProgram();
   EXPECT_TRUE(storedRootSections()->endsWith(",home"));
-  InterfaceEditorState reopened(nullptr, container.get());
+  InterfaceEditorModel reopened(nullptr, container.get());
   waitUntil([&] { return reopened.loaded(); });
   EXPECT_EQ(reopened.keys().last(), NavigationKey::home);
 
@@ -180,7 +180,7 @@ TEST_F(SectionEditorsTest, TheInterfaceEditorPageReordersByDragAndResets) {
   settingsRow();
   QObject* page = show("InterfaceEditor", {800, 900});
   ASSERT_TRUE(page);
-  auto* editor = page->property("editorState").value<InterfaceEditorState*>();
+  auto* editor = page->property("editorModel").value<InterfaceEditorModel*>();
   ASSERT_TRUE(editor);
   waitUntil([&] { return editor->loaded(); });
   dragRow(page, 3, 0);  // "Search" to the top

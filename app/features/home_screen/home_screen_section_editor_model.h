@@ -12,7 +12,7 @@
 
 namespace sorvella {
 
-class HomeScreenSectionEditorState : public QAbstractListModel {
+class HomeScreenSectionEditorModel : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   // False (and the list empty) until the settings row has been read.
@@ -21,9 +21,9 @@ class HomeScreenSectionEditorState : public QAbstractListModel {
  public:
   enum Role { NameRole = Qt::UserRole + 1, TitleRole, DescriptionRole, EnabledRole };
 
-  explicit HomeScreenSectionEditorState(QObject* parent = nullptr,
+  explicit HomeScreenSectionEditorModel(QObject* parent = nullptr,
                                         platform::ProviderContainer* container = nullptr);
-  ~HomeScreenSectionEditorState() override;
+  ~HomeScreenSectionEditorModel() override;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;

@@ -1,12 +1,12 @@
-#include "features/album_view/album_view_rows.h"
+#include "features/album_view/album_view_rows_model.h"
 
 #include "db/track_display.h"
 #include "db/track_ratings.h"
 
 namespace sorvella {
 
-void AlbumViewRows::setAlbum(const Album& album, bool worksCollapsed,
-                             const QSet<qint64>& selected) {
+void AlbumViewRowsModel::setAlbum(const Album& album, bool worksCollapsed,
+                                  const QSet<qint64>& selected) {
   beginResetModel();
   tracks_ = album.tracks.toVector();
   multiArtist_ = album.isMultiArtist();
@@ -23,7 +23,7 @@ void AlbumViewRows::setAlbum(const Album& album, bool worksCollapsed,
   endResetModel();
 }
 
-void AlbumViewRows::setSelected(const QSet<qint64>& selected) {
+void AlbumViewRowsModel::setSelected(const QSet<qint64>& selected) {
   const QSet<qint64> before = std::exchange(selected_, selected);
   for (qsizetype row = 0; row < entries_.size(); ++row) {
     const auto* entry = entries_[row].trackEntry();
@@ -32,7 +32,7 @@ void AlbumViewRows::setSelected(const QSet<qint64>& selected) {
   }
 }
 
-int AlbumViewRows::rowCount(const QModelIndex& parent) const {
+int AlbumViewRowsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(entries_.size());
 }
 
@@ -47,7 +47,7 @@ QVariantList idsOf(const std::vector<Track>& tracks) {
 
 }  // namespace
 
-QVariant AlbumViewRows::data(const QModelIndex& index, int role) const {
+QVariant AlbumViewRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= entries_.size()) return {};
   const AlbumViewListEntry& entry = entries_[index.row()];
   if (const auto* disc = std::get_if<AlbumViewListDiskEntry>(&entry.value)) {
@@ -96,7 +96,7 @@ QVariant AlbumViewRows::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-QHash<int, QByteArray> AlbumViewRows::roleNames() const {
+QHash<int, QByteArray> AlbumViewRowsModel::roleNames() const {
   return {{KindRole, "kind"},
           {TrackIdRole, "trackId"},
           {PositionRole, "position"},

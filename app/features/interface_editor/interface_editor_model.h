@@ -17,7 +17,7 @@ namespace sorvella {
 // order names first (by their first place in it), the others after them in default order.
 QList<NavigationKey> interfaceSectionsOf(const AppStatePersistenceData& row);
 
-class InterfaceEditorState : public QAbstractListModel {
+class InterfaceEditorModel : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   // False (and the list empty) until the settings row has been read.
@@ -26,9 +26,9 @@ class InterfaceEditorState : public QAbstractListModel {
  public:
   enum Role { KeyRole = Qt::UserRole + 1, LabelRole };
 
-  explicit InterfaceEditorState(QObject* parent = nullptr,
+  explicit InterfaceEditorModel(QObject* parent = nullptr,
                                 platform::ProviderContainer* container = nullptr);
-  ~InterfaceEditorState() override;
+  ~InterfaceEditorModel() override;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;

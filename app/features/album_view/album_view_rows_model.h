@@ -1,4 +1,4 @@
-// `AlbumViewRows`: the rows of an album page's track list as a list model: track rows, disc
+// `AlbumViewRowsModel`: the rows of an album page's track list as a list model: track rows, disc
 // headings and work headings, with the selection mark of each track row.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace sorvella {
 
-class AlbumViewRows : public QAbstractListModel {
+class AlbumViewRowsModel : public QAbstractListModel {
   Q_OBJECT
 
  public:
@@ -31,7 +31,7 @@ class AlbumViewRows : public QAbstractListModel {
     SelectedRole,
   };
 
-  explicit AlbumViewRows(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+  explicit AlbumViewRowsModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
   // The rows of `album` (only its work rows when `worksCollapsed`).
   void setAlbum(const Album& album, bool worksCollapsed, const QSet<qint64>& selected);

@@ -1,4 +1,4 @@
-#include "features/home_screen/home_screen_section_editor_state.h"
+#include "features/home_screen/home_screen_section_editor_model.h"
 
 #include "core/log.h"
 #include "core/reorder.h"
@@ -7,18 +7,18 @@
 
 namespace sorvella {
 
-HomeScreenSectionEditorState::HomeScreenSectionEditorState(QObject* parent,
+HomeScreenSectionEditorModel::HomeScreenSectionEditorModel(QObject* parent,
                                                            platform::ProviderContainer* container)
     : QAbstractListModel(parent), container_(platform::containerForQml(container)) {
   start();
 }
 
-HomeScreenSectionEditorState::~HomeScreenSectionEditorState() = default;
+HomeScreenSectionEditorModel::~HomeScreenSectionEditorModel() = default;
 
-void HomeScreenSectionEditorState::start() {
+void HomeScreenSectionEditorModel::start() {
   if (!container_) {
     qCCritical(lcUi).noquote() << QStringLiteral(
-        "HomeScreenSectionEditorState: no provider container");
+        "HomeScreenSectionEditorModel: no provider container");
     return;
   }
   whenSettingsLoaded(
@@ -33,7 +33,7 @@ void HomeScreenSectionEditorState::start() {
       QStringLiteral("Reading the home screen sections"));
 }
 
-void HomeScreenSectionEditorState::toggleSection(const QString& name, bool enabled) {
+void HomeScreenSectionEditorModel::toggleSection(const QString& name, bool enabled) {
   const auto section = home_screen::sectionFromName(name);
   if (!loaded_ || !section) return;
   for (qsizetype i = 0; i < entries_.size(); ++i) {
@@ -46,7 +46,7 @@ void HomeScreenSectionEditorState::toggleSection(const QString& name, bool enabl
   }
 }
 
-void HomeScreenSectionEditorState::move(int oldIndex, int newIndex) {
+void HomeScreenSectionEditorModel::move(int oldIndex, int newIndex) {
   if (!loaded_) return;
   QList<HomeScreenSectionEntry> next = reorderedList(entries_, oldIndex, newIndex);
   if (next == entries_) return;
@@ -56,18 +56,18 @@ void HomeScreenSectionEditorState::move(int oldIndex, int newIndex) {
   save();
 }
 
-void HomeScreenSectionEditorState::save() {
+void HomeScreenSectionEditorModel::save() {
   const QString stored = home_screen::sectionsToString(entries_);
   changeSettings(
       container_, [stored](AppStatePersistenceData& row) { row.homeScreenSections = stored; },
       QStringLiteral("Storing the home screen sections"));
 }
 
-int HomeScreenSectionEditorState::rowCount(const QModelIndex& parent) const {
+int HomeScreenSectionEditorModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(entries_.size());
 }
 
-QVariant HomeScreenSectionEditorState::data(const QModelIndex& index, int role) const {
+QVariant HomeScreenSectionEditorModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= entries_.size()) return {};
   const HomeScreenSectionEntry& e = entries_[index.row()];
   switch (role) {
@@ -83,7 +83,7 @@ QVariant HomeScreenSectionEditorState::data(const QModelIndex& index, int role) 
   return {};
 }
 
-QHash<int, QByteArray> HomeScreenSectionEditorState::roleNames() const {
+QHash<int, QByteArray> HomeScreenSectionEditorModel::roleNames() const {
   return {{NameRole, "name"},
           {TitleRole, "title"},
           {DescriptionRole, "description"},

@@ -1,4 +1,4 @@
-#include "features/interface_editor/interface_editor_state.h"
+#include "features/interface_editor/interface_editor_model.h"
 
 #include "core/log.h"
 #include "core/reorder.h"
@@ -16,10 +16,10 @@ QList<NavigationKey> interfaceSectionsOf(const AppStatePersistenceData& row) {
   return primaryKeysOf(row, kWideWindow);
 }
 
-InterfaceEditorState::InterfaceEditorState(QObject* parent, platform::ProviderContainer* container)
+InterfaceEditorModel::InterfaceEditorModel(QObject* parent, platform::ProviderContainer* container)
     : QAbstractListModel(parent), container_(platform::containerForQml(container)) {
   if (!container_) {
-    qCCritical(lcUi).noquote() << QStringLiteral("InterfaceEditorState: no provider container");
+    qCCritical(lcUi).noquote() << QStringLiteral("InterfaceEditorModel: no provider container");
     return;
   }
   whenSettingsLoaded(
@@ -32,15 +32,15 @@ InterfaceEditorState::InterfaceEditorState(QObject* parent, platform::ProviderCo
       QStringLiteral("Reading the root sections"));
 }
 
-InterfaceEditorState::~InterfaceEditorState() = default;
+InterfaceEditorModel::~InterfaceEditorModel() = default;
 
-void InterfaceEditorState::show(QList<NavigationKey> keys) {
+void InterfaceEditorModel::show(QList<NavigationKey> keys) {
   beginResetModel();
   keys_ = std::move(keys);
   endResetModel();
 }
 
-void InterfaceEditorState::move(int oldIndex, int newIndex) {
+void InterfaceEditorModel::move(int oldIndex, int newIndex) {
   if (!loaded_) return;
   QList<NavigationKey> next = reorderedList(keys_, oldIndex, newIndex);
   if (next == keys_) return;
@@ -51,7 +51,7 @@ void InterfaceEditorState::move(int oldIndex, int newIndex) {
       QStringLiteral("Storing the root sections"));
 }
 
-void InterfaceEditorState::reset() {
+void InterfaceEditorModel::reset() {
   if (!loaded_) return;
   changeSettings(
       container_, [](AppStatePersistenceData& row) { row.rootSections.reset(); },
@@ -59,11 +59,11 @@ void InterfaceEditorState::reset() {
   show(navigation_keys::defaultAll());
 }
 
-int InterfaceEditorState::rowCount(const QModelIndex& parent) const {
+int InterfaceEditorModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(keys_.size());
 }
 
-QVariant InterfaceEditorState::data(const QModelIndex& index, int role) const {
+QVariant InterfaceEditorModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= keys_.size()) return {};
   const NavigationKey key = keys_[index.row()];
   switch (role) {
@@ -75,7 +75,7 @@ QVariant InterfaceEditorState::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-QHash<int, QByteArray> InterfaceEditorState::roleNames() const {
+QHash<int, QByteArray> InterfaceEditorModel::roleNames() const {
   return {{KeyRole, "key"}, {LabelRole, "label"}};
 }
 
