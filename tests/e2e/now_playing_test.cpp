@@ -17,7 +17,8 @@ class NowPlayingTest : public DesktopTest {
   }
   QString status() { return session().mprisProperty("PlaybackStatus").toString(); }
   QList<qint64> storedQueue() {
-    const auto rows = session().queryCatalogue("SELECT queue_track_ids FROM play_state_persistence");
+    const auto rows =
+        session().queryCatalogue("SELECT queue_track_ids FROM play_state_persistence");
     if (rows.isEmpty() || rows.front().value(0).isNull()) return {};
     return decodeQueueTrackIds(rows.front().value(0).toString());
   }
@@ -55,8 +56,9 @@ TEST_F(NowPlayingTest, TheQueuePagePlaysRemovesClearsAndCloses) {
   const QRect third = session().waitForControl("03 tone-40s");
   session().drag({third.right() - 60, third.center().y()}, {third.left() + 10, third.center().y()});
   session().waitForControlGone("03 tone-40s");
-  EXPECT_TRUE(DesktopSession::poll([&] { return storedQueue() == QList<qint64>{ids[0], ids[1]}; }))
-      << "the swiped row stayed in the stored queue";
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    return storedQueue() == QList<qint64>{ids[0], ids[1]};
+  })) << "the swiped row stayed in the stored queue";
   EXPECT_EQ(title(), "02 tone-40s") << "removing another entry changed the current track";
   session().screenshot("swiped");
 
