@@ -15,6 +15,9 @@ Item {
         anchors.centerIn: parent
         visible: !bar.hasTrack
         text: "Nothing Playing"
+        // Read out by screen readers as it shows.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         font: Theme.font("titleMedium")
         color: Theme.onSurface
     }

@@ -29,10 +29,15 @@ Item {
         color: Theme.dark ? Theme.inverseOnSurface : Theme.surfaceContainerHighest
     }
 
+    // A press anywhere on the bar outside its controls opens the queue; screen readers find it
+    // as a button of its own.
     MouseArea {
         objectName: "playerViewTapArea"
         anchors.fill: parent
         onClicked: view.openNowPlaying()
+        Accessible.role: Accessible.Button
+        Accessible.name: "Now Playing"
+        Accessible.onPressAction: view.openNowPlaying()
     }
 
     RowLayout {

@@ -101,8 +101,12 @@ TEST_F(CoverArtFullScreenTest, ShowsWhatItFindsAndClosesInEveryState) {
     } else {
       waitUntil([&] { return message->property("text").toString() == c.message; });
     }
-    // The page below stays drawn, for the blur.
-    EXPECT_TRUE(findByName(nav, "below")->property("visible").toBool());
+    // The page below stays drawn, for the blur: the navigator hides it at the end of the push,
+    // and the view shows it again in a later turn.
+    QObject* below = findByName(nav, "below");
+    waitUntil([&] { return below->property("visible").toBool(); });
+    drainEvents();
+    EXPECT_TRUE(below->property("visible").toBool());
 
     QQuickWindow* window = loader->window();
     switch (c.close) {

@@ -334,10 +334,12 @@ TEST_F(TagEditorViewTest, TheGuessedWorksAreWrittenToTheirGroups) {
             (PendingTagWrite{TagField::work, {ids[0], ids[1]}, QString("Sonata No. 1")}));
   EXPECT_EQ(queue().pendingWrites[1],
             (PendingTagWrite{TagField::work, {ids[2], ids[3]}, QString("Partita in D minor")}));
+  // The dialog closes; its fields may go before the dialog itself does.
   waitUntil([&] {
-    return !findByName(loader->window()->contentItem(), "guessedWorkTagDialog") ||
-           !qobject_cast<QQuickItem*>(findByName(loader->window()->contentItem(), "workTag1"))
-                ->isVisible();
+    if (!findByName(loader->window()->contentItem(), "guessedWorkTagDialog")) return true;
+    auto* field =
+        qobject_cast<QQuickItem*>(findByName(loader->window()->contentItem(), "workTag1"));
+    return field == nullptr || !field->isVisible();
   });
 }
 
