@@ -2,25 +2,35 @@
 //  - the seven album strips' lists (30 albums each, by their own sort): selected, and, for
 //    comparison, sorted whole and cut;
 //  - the page built: the UI thread's processor time and the clock time from creating the page
-//    until every strip and track list in view holds its albums or tracks and a frame is shown,
-//    with the default sections and with all ten (the two track lists pick from every track);
+//    until every strip and track list in the window holds its albums or tracks, the strips in
+//    the window have the tiles that fill their width, and a frame is shown ("page shown"); then
+//    until the page has made everything it makes by itself afterwards, the sections and tiles
+//    just outside the window included ("page settled"); with the default sections and with all
+//    ten (the two track lists pick from every track);
 //  - a counted play while the page shows, and a new catalogue landing (the same music loaded
 //    again, as after a scan that found nothing new): the UI thread's time until every list has
 //    its new value and a frame is shown, which lists were made again (the others were patched
 //    in place), and how many tiles were made.
+// The benchmark's own looks at the page (walking the item tree to find what is shown) run on
+// the UI thread too: their processor time is taken out of the figures. The engine incubates
+// with the window, as the program's window does.
 //
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software home_screen_build [runs]
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <numeric>
@@ -37,6 +47,7 @@
 #include "providers/albums_query.h"
 #include "providers/app_state_persistence.h"
 #include "providers/catalogue_loader.h"
+#include "providers/playback/app_state_notifier.h"
 #include "providers/playlists.h"
 #include "providers/track_art.h"
 #include "providers/tracks.h"
@@ -126,14 +137,49 @@ void strips(int runs) {
               qlonglong(albums.size()), median(selected), median(sorted));
 }
 
-// Runs the loop until `done`, then until a frame has been shown.
+// The UI thread's processor time the benchmark spends looking at the page, to take out of what
+// the page costs.
+double g_lookingNs = 0;
+
+bool look(const std::function<bool()>& check) {
+  const double t0 = bench::threadCpuNs();
+  const bool result = check();
+  g_lookingNs += bench::threadCpuNs() - t0;
+  return result;
+}
+
+// Runs the loop, sleeping while nothing happens, until a frame has shown `done`: it is looked at
+// after every frame, and now and then between frames (then one more frame is asked for, to show
+// it). A loop that spun on processEvents would spend the UI thread's time on the benchmark.
 void runUntil(QQuickWindow& window, const std::function<bool()>& done) {
-  bool swapped = false;
-  auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  QEventLoop loop;
+  auto shown = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+    if (look(done)) loop.quit();
+  });
+  QTimer between;
+  between.setInterval(16);
+  QObject::connect(&between, &QTimer::timeout, [&] {
+    if (look(done)) window.update();
+  });
+  between.start();
   window.update();
-  while (!swapped) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  QObject::disconnect(c);
+  loop.exec();
+  QObject::disconnect(shown);
+}
+
+// Runs the loop until nothing has been incubating for two looks in a row, 16 ms apart: what
+// the page makes after its first frame (items just outside the window) is made by then.
+void runUntilSettled(QQmlEngine& engine) {
+  QEventLoop loop;
+  int quiet = 0;
+  QTimer looks;
+  looks.setInterval(16);
+  QObject::connect(&looks, &QTimer::timeout, [&] {
+    quiet = engine.incubationController()->incubatingObjectCount() == 0 ? quiet + 1 : 0;
+    if (quiet == 2) loop.quit();
+  });
+  looks.start();
+  loop.exec();
 }
 
 // The models of a kind on the page: list delegates hang in the item tree, not below the page
@@ -160,12 +206,53 @@ QSet<QQuickItem*> tilesOn(QQuickItem* page) {
   return tiles;
 }
 
+// Whether an item lies at least partly in the window.
+bool inWindow(QQuickItem* item) {
+  if (!item->isVisible() || !item->window()) return false;
+  const QRectF window(QPointF(0, 0), item->window()->size());
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(window);
+}
+
+// Whether a strip has the tiles that fill its width in the window: a tile at every slot from
+// its start to the window's edge, as many as it has albums.
+bool stripFilled(QQuickItem* strip) {
+  const int count = strip->property("count").toInt();
+  if (count == 0) return true;
+  QQuickItem* first = nullptr;
+  QMetaObject::invokeMethod(strip, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+  if (!first) return false;
+  const double step = first->width() + strip->property("spacing").toDouble();
+  const double visible =
+      std::min(strip->width(), strip->window()->width() - strip->mapToScene({0, 0}).x());
+  const double start = strip->property("leftMargin").toDouble();
+  const int places = std::max(1, int(std::ceil((visible - start) / step)));
+  for (int i = 0; i < std::min(count, places); ++i) {
+    QQuickItem* tile = nullptr;
+    QMetaObject::invokeMethod(strip, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, tile), Q_ARG(int, i));
+    if (!tile) return false;
+  }
+  return true;
+}
+
+// Every strip and track list in the window has its albums or tracks, and the strips their tiles.
 bool listsShown(QQuickItem* page) {
   const auto strips = modelsOn<HomeAlbumSectionModel>(page);
   const auto tracks = modelsOn<HomeTracksSectionModel>(page);
-  return !strips.isEmpty() &&
-         std::all_of(strips.begin(), strips.end(), [](auto* m) { return m->loaded(); }) &&
-         std::none_of(tracks.begin(), tracks.end(), [](auto* m) { return m->picking(); });
+  const auto body = [](QObject* model) { return qobject_cast<QQuickItem*>(model->parent()); };
+  int stripsInWindow = 0;
+  for (HomeAlbumSectionModel* m : strips) {
+    QQuickItem* section = body(m);
+    if (!section || !inWindow(section)) continue;
+    ++stripsInWindow;
+    if (!m->loaded()) return false;
+    for (QQuickItem* child : section->childItems())
+      if (child->objectName() == QLatin1String("homeAlbumStrip") && child->isVisible() &&
+          !stripFilled(child))
+        return false;
+  }
+  return stripsInWindow > 0 && std::none_of(tracks.begin(), tracks.end(), [&](auto* m) {
+           return body(m) && inWindow(body(m)) && m->picking();
+         });
 }
 
 // Counts the values each strip's list gives after a change, to wait for all of them.
@@ -214,8 +301,10 @@ struct Figures {
   int tiles = 0;
   QStringList madeAgain;
   void print(const char* what, const char* step) const {
-    std::printf("%-18s %-14s UI thread %6.1f ms CPU, %6.1f ms clock; %3d tiles made", what, step,
-                median(cpu), median(wall), tiles);
+    // The least processor time too: other work on the machine only ever adds to it.
+    std::printf("%-18s %-14s UI thread %6.1f ms CPU (least %5.1f), %6.1f ms clock; %3d tiles made",
+                what, step, median(cpu), *std::min_element(cpu.begin(), cpu.end()), median(wall),
+                tiles);
     if (!madeAgain.isEmpty())
       std::printf("; strip lists made again: %s", qPrintable(madeAgain.join(QStringLiteral(", "))));
     std::printf("\n");
@@ -223,7 +312,7 @@ struct Figures {
 };
 
 void buildPage(const char* what, int runs) {
-  Figures shown, played, reloaded;
+  Figures shown, settled, played, reloaded;
   for (int r = 0; r < runs; ++r) {
     auto tracks = std::make_shared<const platform::AsyncNotifierProvider<Tracks>>(
         "tracksProvider", false, [] { return std::make_unique<FixedTracks>(); });
@@ -239,8 +328,10 @@ void buildPage(const char* what, int runs) {
              std::make_shared<const platform::AsyncNotifierProvider<Playlists>>(
                  "playlistsProvider", false, [] { return std::make_unique<NoPlaylists>(); }))});
     platform::ProviderContainer::setRoot(&container);
-    // The catalogue is loaded before the page, as at start-up.
+    // The catalogue is loaded and the player made before the page, as at start-up (the track
+    // rows of the track lists ask the player what plays).
     bench::awaitTask(container.readFuture(tracksProvider));
+    container.read(appStateProvider);
     bench::awaitTask(container.readFuture(appStatePersistenceProvider));
     auto& notifier = static_cast<FixedTracks&>(container.notifier(tracksProvider));
     {
@@ -249,6 +340,7 @@ void buildPage(const char* what, int runs) {
       prepareQmlEngine(engine);
       QQuickWindow window;
       window.resize(1280, 900);
+      engine.setIncubationController(window.incubationController());
       window.show();
       // The program has its theme and fonts before the home page: the shell around it uses them.
       QQmlComponent shell(&engine);
@@ -265,6 +357,7 @@ void buildPage(const char* what, int runs) {
       QQmlComponent component(&engine);
       component.setData("import QtQuick\nimport Sorvella\nHomeScreen {}",
                         QUrl(QStringLiteral("qrc:/tools/Home.qml")));
+      g_lookingNs = 0;
       double cpu0 = bench::threadCpuNs();
       QElapsedTimer clock;
       clock.start();
@@ -276,20 +369,25 @@ void buildPage(const char* what, int runs) {
       page->setParentItem(window.contentItem());
       page->setSize(QSizeF(1280, 900));
       runUntil(window, [&] { return listsShown(page); });
-      shown.cpu.push_back((bench::threadCpuNs() - cpu0) / 1e6);
+      shown.cpu.push_back((bench::threadCpuNs() - cpu0 - g_lookingNs) / 1e6);
       shown.wall.push_back(double(clock.nsecsElapsed()) / 1e6);
-      shown.tiles = int(tilesOn(page).size());
+      look([&] { return (shown.tiles = int(tilesOn(page).size())) >= 0; });
+      runUntilSettled(engine);
+      settled.cpu.push_back((bench::threadCpuNs() - cpu0 - g_lookingNs) / 1e6);
+      settled.wall.push_back(double(clock.nsecsElapsed()) / 1e6);
+      settled.tiles = int(tilesOn(page).size());
 
       // A change while the page shows, until every list has its new value.
       const auto change = [&](Figures& figures, const std::function<void()>& act) {
         const TracksState before = *container.read(tracksProvider).value();
         const QSet<QQuickItem*> tiles = tilesOn(page);
         StripDeliveries deliveries(container);
+        g_lookingNs = 0;
         cpu0 = bench::threadCpuNs();
         clock.restart();
         act();
         runUntil(window, [&] { return deliveries.allDelivered() && listsShown(page); });
-        figures.cpu.push_back((bench::threadCpuNs() - cpu0) / 1e6);
+        figures.cpu.push_back((bench::threadCpuNs() - cpu0 - g_lookingNs) / 1e6);
         figures.wall.push_back(double(clock.nsecsElapsed()) / 1e6);
         figures.tiles = int((tilesOn(page) - tiles).size());
         figures.madeAgain = stripsMadeAgain(before, *container.read(tracksProvider).value());
@@ -303,6 +401,7 @@ void buildPage(const char* what, int runs) {
     platform::ProviderContainer::setRoot(nullptr);
   }
   shown.print(what, "page shown");
+  settled.print(what, "page settled");
   played.print(what, "counted play");
   reloaded.print(what, "new catalogue");
 }

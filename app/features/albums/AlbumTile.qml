@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Sorvella
 
 // One album as a tile: its cover, which opens the album page, with the play button and the
-// track menu while hovered; its title and a link to the albums of its artists.
+// track menu while hovered; its title and a link to the albums of its artists. Strips and grids
+// make many at once: the parts are placed by hand, and the hover overlay is made only for a
+// cover the pointer has come over.
 Item {
     id: tile
     objectName: "albumTile"
@@ -18,7 +19,7 @@ Item {
     readonly property var artistNames: album ? album.allArtists : []
     readonly property string artistsText: artistNames.length === 0 ? "* No Artist *" : artistNames.join(", ")
     readonly property bool hasTracks: !!album && album.trackCount > 0
-    readonly property alias overlayShown: overlay.shown
+    readonly property bool overlayShown: cover.hovered || cover.menuOpen
 
     function push(page, properties) {
         const navigator = Shell.nearestNavigator(tile)
@@ -37,102 +38,99 @@ Item {
         })
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
+    // `AlbumTileCover`: a click anywhere but on the overlay's buttons opens the album.
+    Item {
+        id: cover
+        objectName: "albumTileCover"
+        width: tile.width
+        height: tile.width
+        readonly property bool hovered: hover.hovered
+        readonly property bool menuOpen: overlay.item !== null && overlay.item.menuOpen
+        // Set the first time the pointer comes over the cover; the overlay stays from then on.
+        property bool wanted: false
+        onHoveredChanged: if (hovered) wanted = true
 
-        // `AlbumTileCover`: a click anywhere but on the overlay's buttons opens the album.
-        Item {
-            id: cover
-            objectName: "albumTileCover"
-            Layout.preferredWidth: tile.width
-            Layout.preferredHeight: tile.width
-            property bool hovered: hover.hovered
-            property bool menuOpen: actions.item !== null && actions.item.menuOpen
+        Accessible.role: Accessible.Button
+        Accessible.name: tile.titleText
+        Accessible.onPressAction: tile.openAlbum()
 
-            Accessible.role: Accessible.Button
-            Accessible.name: tile.titleText
-            Accessible.onPressAction: tile.openAlbum()
+        HoverHandler { id: hover }
 
-            HoverHandler { id: hover }
+        AlbumCoverArt {
+            anchors.fill: parent
+            album: tile.album
+        }
+        // Below the overlay, so its buttons take their own presses.
+        MouseArea {
+            anchors.fill: parent
+            enabled: Shell.pageUrl("albumView").length > 0
+            cursorShape: Qt.PointingHandCursor
+            onClicked: tile.openAlbum()
+        }
 
-            AlbumCoverArt {
-                anchors.fill: parent
-                album: tile.album
-            }
-            // Below the overlay, so its buttons take their own presses.
-            MouseArea {
-                anchors.fill: parent
-                enabled: Shell.pageUrl("albumView").length > 0
-                cursorShape: Qt.PointingHandCursor
-                onClicked: tile.openAlbum()
-            }
-
-            // `AlbumTileHoverActionsOvdrlay`: empty for an album without tracks.
-            Rectangle {
-                id: overlay
+        // `AlbumTileHoverActionsOvdrlay`: none for an album without tracks.
+        Loader {
+            id: overlay
+            anchors.fill: parent
+            active: tile.hasTracks && cover.wanted
+            sourceComponent: Rectangle {
+                id: box
                 objectName: "albumTileOverlay"
-                readonly property bool shown: cover.hovered || cover.menuOpen
-                anchors.fill: parent
+                readonly property bool menuOpen: menu.menuOpen
+                // False while the overlay is being made, so its first showing fades in too.
+                property bool made: false
+                Component.onCompleted: made = true
                 // Its buttons take presses from the moment the pointer is over the cover.
-                visible: tile.hasTracks && (shown || opacity > 0)
-                opacity: shown ? 1 : 0
+                visible: tile.overlayShown || opacity > 0
+                opacity: tile.overlayShown && made ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 100 } }
                 radius: 4
                 color: Qt.rgba(0, 0, 0, 0.75)
 
-                // Made while the overlay shows: a grid holds thousands of tiles and few are hovered.
-                Loader {
-                    id: actions
-                    anchors.fill: parent
-                    active: overlay.visible
-                    sourceComponent: Item {
-                        readonly property bool menuOpen: menu.menuOpen
-                        ToolButton {
-                            objectName: "albumTilePlay"
-                            anchors.right: parent.right
-                            anchors.top: parent.top
-                            anchors.margins: 4
-                            Accessible.name: "Play"
-                            focusPolicy: Qt.NoFocus
-                            background: Item {}
-                            contentItem: SymbolIcon { code: 0xE037; filled: true; size: 24; color: "white" }
-                            onClicked: AlbumPlayback.playFromFirstTrack(tile.album)
-                        }
-                        TrackActionsMenuAnchor {
-                            id: menu
-                            objectName: "albumTileMenu"
-                            anchors.right: parent.right
-                            anchors.bottom: parent.bottom
-                            anchors.margins: 4
-                            iconColor: "white"
-                            trackIds: tile.hasTracks ? tile.album.trackIds : []
-                        }
-                    }
+                ToolButton {
+                    objectName: "albumTilePlay"
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 4
+                    Accessible.name: "Play"
+                    focusPolicy: Qt.NoFocus
+                    background: Item {}
+                    contentItem: SymbolIcon { code: 0xE037; filled: true; size: 24; color: "white" }
+                    onClicked: AlbumPlayback.playFromFirstTrack(tile.album)
+                }
+                TrackActionsMenuAnchor {
+                    id: menu
+                    objectName: "albumTileMenu"
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 4
+                    iconColor: "white"
+                    trackIds: tile.hasTracks ? tile.album.trackIds : []
                 }
             }
         }
+    }
 
-        Item { Layout.preferredHeight: 8 }
-
-        Text {
-            objectName: "albumTileTitle"
-            Layout.fillWidth: true
-            text: tile.titleText
-            font: Theme.font("titleSmall", 600)
-            color: Theme.onSurface
-            elide: Text.ElideRight
-            maximumLineCount: 1
-        }
-        CompactLink {
-            objectName: "albumTileArtists"
-            Layout.fillWidth: true
-            text: tile.artistsText
-            showArrow: true
-            textFont: Theme.font("titleSmall", 600)
-            textColor: Theme.dark ? "#999999" : "#888888"
-            onTapped: tile.openArtists()
-        }
-        Item { Layout.fillHeight: true }
+    Text {
+        id: title
+        objectName: "albumTileTitle"
+        y: cover.height + 8
+        width: tile.width
+        text: tile.titleText
+        textFormat: Text.PlainText
+        font: Theme.font("titleSmall", 600)
+        color: Theme.onSurface
+        elide: Text.ElideRight
+    }
+    CompactLink {
+        objectName: "albumTileArtists"
+        y: title.y + title.height
+        width: tile.width
+        height: implicitHeight
+        text: tile.artistsText
+        showArrow: true
+        textFont: title.font
+        textColor: Theme.dark ? "#999999" : "#888888"
+        onTapped: tile.openArtists()
     }
 }

@@ -16,6 +16,21 @@ Page {
 
     HomeScreenState { id: home }
 
+    // Sections and tiles just outside the window are made once every strip made so far shows its
+    // albums (the strips in the window): the first screen does not wait for them.
+    property int stripsLoading: 0
+    property bool firstScreenShown: false
+    function stripLoaded() {
+        stripsLoading -= 1
+        Qt.callLater(root.checkFirstScreen)
+    }
+    // Called after the sections in view are made (all in one go), and as strips load.
+    function checkFirstScreen() {
+        if (stripsLoading === 0)
+            firstScreenShown = true
+    }
+    readonly property int aheadBuffer: firstScreenShown ? 320 : 0
+
     function setupLibrary() {
         if (Shell.windowWidth >= 600) {
             Shell.selectKey("library")
@@ -80,6 +95,7 @@ Page {
         visible: home.status === "sections"
         model: visible ? home.sections : []
         boundsBehavior: Flickable.DragOverBounds
+        cacheBuffer: root.aheadBuffer
         ScrollBar.vertical: ScrollBar {}
         footer: Item { width: 1; height: 32 }
 
@@ -87,6 +103,7 @@ Page {
             id: entry
             required property var modelData
             width: ListView.view.width
+            Component.onCompleted: Qt.callLater(root.checkFirstScreen)
 
             HomeScreenSectionHeader {
                 width: entry.width
@@ -104,6 +121,21 @@ Page {
                     HomeScreenAlbumSection {
                         section: entry.modelData.name
                         emptyText: entry.modelData.emptyText
+                        aheadBuffer: root.aheadBuffer
+                        // Counted while its albums load, also when it goes before they came.
+                        property bool counted: false
+                        Component.onCompleted: if (!albumsModel.loaded) {
+                            counted = true
+                            root.stripsLoading += 1
+                        }
+                        onLoadedOnce: if (counted) {
+                            counted = false
+                            root.stripLoaded()
+                        }
+                        Component.onDestruction: if (counted) {
+                            counted = false
+                            root.stripLoaded()
+                        }
                     }
                 }
                 Component {

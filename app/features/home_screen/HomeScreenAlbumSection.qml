@@ -9,6 +9,10 @@ Item {
 
     property string section
     property string emptyText
+    // How far beyond its width the strip makes tiles ahead of scrolling.
+    property int aheadBuffer: 320
+    // The first time the albums are there, for a strip that was made before them.
+    signal loadedOnce()
 
     readonly property alias albumsModel: albums
     readonly property bool showsMessage: albums.loaded && albums.count === 0
@@ -18,7 +22,12 @@ Item {
     HomeAlbumSectionModel {
         id: albums
         section: body.section
+        onAlbumsChanged: if (loaded && !body.loadedSeen) {
+            body.loadedSeen = true
+            body.loadedOnce()
+        }
     }
+    property bool loadedSeen: albums.loaded
 
     HomeScreenNoContentView {
         id: message
@@ -39,6 +48,7 @@ Item {
         spacing: 8
         clip: false
         boundsBehavior: Flickable.DragOverBounds
+        cacheBuffer: body.aheadBuffer
         model: albums
         delegate: AlbumTile {
             required property var model

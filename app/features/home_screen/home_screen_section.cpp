@@ -1,6 +1,5 @@
 #include "features/home_screen/home_screen_section.h"
 
-#include <QSet>
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -177,13 +176,12 @@ ParsedSections parseSections(const std::optional<QString>& text) {
   return parsed;
 }
 
-QList<HomeScreenSectionEntry> sectionsFromString(const std::optional<QString>& text) {
+QList<HomeScreenSectionEntry> SectionsReader::sectionsFromString(
+    const std::optional<QString>& text) {
   ParsedSections parsed = parseSections(text);
   if (!parsed.malformed.isEmpty()) {
-    // The page is built again on every settings change: say it once per stored text.
-    static QSet<QString> reported;
-    if (!reported.contains(*text)) {
-      reported.insert(*text);
+    if (!reported_.contains(*text)) {
+      reported_.insert(*text);
       QStringList quoted;
       for (const QString& item : parsed.malformed) quoted << u'"' + item + u'"';
       qCCritical(lcSettings).noquote()

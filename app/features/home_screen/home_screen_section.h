@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -66,8 +67,16 @@ struct ParsedSections {
 // a flag other than "true" disables, repeats of an entry go; nothing left gives the defaults;
 // sections without an entry follow, disabled, in declaration order.
 ParsedSections parseSections(const std::optional<QString>& text);
-// As parseSections, logging the malformed items of each stored text once.
-QList<HomeScreenSectionEntry> sectionsFromString(const std::optional<QString>& text);
+// Reads the stored text as parseSections does, for one reader (a page, an editor) that reads the
+// column again at every settings change: it logs the malformed items of a text the first time
+// it meets that text, not at every reading.
+class SectionsReader {
+ public:
+  QList<HomeScreenSectionEntry> sectionsFromString(const std::optional<QString>& text);
+
+ private:
+  QSet<QString> reported_;
+};
 QString sectionsToString(const QList<HomeScreenSectionEntry>& entries);
 
 // The ids of the first `limit` tracks of a track section: `latest` newest first by creation

@@ -25,7 +25,8 @@ void HomeScreenSectionEditorModel::start() {
       container_, alive_,
       [this](const AppStatePersistenceData& row) {
         beginResetModel();
-        entries_ = home_screen::sectionsFromString(row.homeScreenSections);
+        // Read once per editor: its own reader.
+        entries_ = home_screen::SectionsReader().sectionsFromString(row.homeScreenSections);
         loaded_ = true;
         endResetModel();
         emit loadedChanged();

@@ -98,7 +98,7 @@ void HomeScreenState::showSections(const std::optional<QString>& stored) {
   if (shownText_ && *shownText_ == stored) return;
   shownText_ = stored;
   QVariantList next;
-  for (const HomeScreenSectionEntry& entry : home_screen::sectionsFromString(stored)) {
+  for (const HomeScreenSectionEntry& entry : sectionsReader_.sectionsFromString(stored)) {
     if (!entry.enabled) continue;
     next.append(QVariantMap{
         {QStringLiteral("name"), home_screen::nameOf(entry.section)},

@@ -59,6 +59,7 @@ class HomeScreenState : public QObject {
   bool settingsLoaded_ = false;
   std::optional<bool> anyTracks_;
   std::optional<std::optional<QString>> shownText_;
+  home_screen::SectionsReader sectionsReader_;
   QVariantList sections_;
 };
 

@@ -2,9 +2,10 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Sorvella
 
-// The one image view of every cover: the transparent placeholder until the cover file is
-// decoded (to fit within 1024 x 1024, aspect kept), then the cover fades in over it, filling
-// the card and cropped where it overflows, clipped to the card's corners.
+// The one image view of every cover: the card's surface until the cover file is decoded (to fit
+// within 1024 x 1024, aspect kept), then the cover fades in over it, filling the card and
+// cropped where it overflows, clipped to the card's corners. The placeholder before the cover
+// is transparent, so nothing is drawn for it: grids and strips make many of these at once.
 Item {
     id: art
 
@@ -32,41 +33,27 @@ Item {
         Behavior on color { ColorAnimation { duration: 200 } }
     }
 
-    Item {
-        id: content
+    Image {
+        id: image
+        objectName: "coverImage"
         anchors.fill: parent
+        source: art.file.length > 0 ? CoverArt.sizedImage(art.file) : ""
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        clip: true
+        // Tiles draw the 1024 decode at a fraction of its size: mipmaps keep it smooth.
+        mipmap: true
+        opacity: art.ready ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 350 } }
         // Corners are cut by a mask only where there are corners to cut; the software renderer
         // has no shader effects and keeps square corners.
         layer.enabled: art.radius > 0 && art.ready && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: OpacityMask {
             maskSource: Rectangle {
-                width: content.width
-                height: content.height
+                width: image.width
+                height: image.height
                 radius: art.radius
             }
-        }
-
-        Image {
-            id: placeholder
-            anchors.fill: parent
-            source: "qrc:/Sorvella/resources/images/transparent_square.png"
-            fillMode: Image.Stretch
-            opacity: art.ready ? 0 : 1
-            Behavior on opacity { NumberAnimation { duration: 50 } }
-        }
-
-        Image {
-            id: image
-            objectName: "coverImage"
-            anchors.fill: parent
-            source: art.file.length > 0 ? CoverArt.sizedImage(art.file) : ""
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
-            clip: true
-            // Tiles draw the 1024 decode at a fraction of its size: mipmaps keep it smooth.
-            mipmap: true
-            opacity: art.ready ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 350 } }
         }
     }
 

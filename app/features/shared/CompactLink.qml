@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Layouts
 import Sorvella
 
 // One line of text (line breaks shown as blanks), cut with an ellipsis; primary, or the style's
-// own colour when it has an arrow, primary while hovered.
+// own colour when it has an arrow, primary while hovered. The arrow follows the text. Placed by
+// hand rather than by a layout: tiles and rows make one per item in view.
 Item {
     id: link
 
@@ -13,33 +13,35 @@ Item {
     property bool showArrow: false
     signal tapped()
 
+    readonly property string shownText: text.replace(/[\r\n]/g, " ")
+    readonly property real arrowSize: (textFont.pixelSize > 0 ? textFont.pixelSize : 16) * 1.2
+
     Accessible.role: Accessible.Link
-    Accessible.name: text.replace(/[\r\n]/g, " ")
+    Accessible.name: shownText
     Accessible.onPressAction: link.tapped()
 
-    implicitWidth: row.implicitWidth
-    implicitHeight: row.implicitHeight
+    implicitWidth: label.implicitWidth + (showArrow ? arrowSize : 0)
+    implicitHeight: Math.max(label.implicitHeight, showArrow ? arrowSize : 0)
 
     readonly property color shownColor: mouse.containsMouse || !showArrow ? Theme.primary : textColor
 
-    RowLayout {
-        id: row
-        anchors.fill: parent
-        spacing: 0
-        Text {
-            text: link.text.replace(/[\r\n]/g, " ")
-            font: link.textFont
-            color: link.shownColor
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            Layout.fillWidth: true
-        }
-        SymbolIcon {
-            visible: link.showArrow
-            code: 0xE5CC
-            size: (link.textFont.pixelSize > 0 ? link.textFont.pixelSize : 16) * 1.2
-            color: Theme.primary
-        }
+    Text {
+        id: label
+        width: Math.max(0, Math.min(implicitWidth, link.width - (link.showArrow ? link.arrowSize : 0)))
+        anchors.verticalCenter: parent.verticalCenter
+        text: link.shownText
+        textFormat: Text.PlainText
+        font: link.textFont
+        color: link.shownColor
+        elide: Text.ElideRight
+    }
+    SymbolIcon {
+        visible: link.showArrow
+        x: label.width
+        anchors.verticalCenter: parent.verticalCenter
+        code: 0xE5CC
+        size: link.arrowSize
+        color: Theme.primary
     }
 
     MouseArea {

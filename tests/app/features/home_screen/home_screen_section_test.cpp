@@ -88,13 +88,21 @@ TEST(HomeScreenSectionsTest, WrittenEntriesParseBackUnchanged) {
             "topRated|true,latestTracks|false");
 }
 
-TEST(HomeScreenSectionsTest, MalformedItemsAreLoggedOncePerStoredText) {
+TEST(HomeScreenSectionsTest, MalformedItemsAreLoggedOncePerStoredTextAndReader) {
   test::LogCapture log;
-  for (int i = 0; i < 3; ++i) home_screen::sectionsFromString(QStringLiteral("x,topRated|true"));
-  home_screen::sectionsFromString(QStringLiteral("topRated|true"));
+  home_screen::SectionsReader page;
+  for (int i = 0; i < 3; ++i) page.sectionsFromString(QStringLiteral("x,topRated|true"));
+  page.sectionsFromString(QStringLiteral("topRated|true"));
+  page.sectionsFromString(QStringLiteral("topRated|true,a|b|c"));
+  page.sectionsFromString(QStringLiteral("x,topRated|true"));
   const QStringList lines = log.errors();
-  ASSERT_EQ(lines.size(), 1);
+  ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
   EXPECT_TRUE(lines[0].contains("\"x\"")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains("\"a|b|c\"")) << lines[1].toStdString();
+  // Another reader (a page made later) says it again.
+  home_screen::SectionsReader editor;
+  editor.sectionsFromString(QStringLiteral("x,topRated|true"));
+  EXPECT_EQ(log.errors().size(), 3);
 }
 
 TEST(HomeScreenSectionsTest, EditorTitlesAreTheHeadersInTitleCase) {
