@@ -6,9 +6,10 @@
 //   BM_FullScan             a full scan into an empty catalogue (a new file each iteration)
 //   BM_QuickScanUnchanged   a quick scan of the same library, nothing changed since
 //   BM_BareTagLib           TagLib alone reading the same files on libquillon's thread count
-//   BM_BareWrites           the rows a full scan stores, written straight into a new catalogue
-//                           file (the tracks table with its indexes, WAL, synchronous = normal)
-//                           with one prepared statement and one transaction per 100 rows
+//   BM_BareWrites           the rows a full scan writes, written straight into a new catalogue
+//                           file with the scan's insert-or-update (the tracks table with its
+//                           indexes, foreign keys on, WAL, synchronous = normal) through one
+//                           prepared statement, one transaction per 100 rows
 //
 // The floor of a first scan is the slower of the two bare runs; the run ends with the full
 // scan's share of it, measured in the same run (the aim is at least 0.8).
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <variant>
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +40,7 @@
 #include "bench/support/ui_loop.h"
 #include "db/db.h"
 #include "db/db_provider.h"
+#include "db/track_io.h"
 #include "native/quillon/worker_count.h"
 #include "platform/reactive/reactive.h"
 #include "providers/library_locations.h"
@@ -44,6 +48,7 @@
 #include "providers/playback/player.h"
 #include "providers/scanning.h"
 #include "providers/tracks.h"
+#include "services/file_listing_service.h"
 #include "src/bridge/api/tag_bridge.h"
 #include "tests/platform/audio/fake_audio_engine.h"
 
@@ -59,6 +64,7 @@ void runUntil(const std::function<bool()>& done) {
   if (done()) return;
   QEventLoop loop;
   QTimer check;
+  check.setObjectName(QStringLiteral("check"));
   check.setInterval(1);
   QObject::connect(&check, &QTimer::timeout, &loop, [&] {
     if (done()) loop.quit();
@@ -132,40 +138,6 @@ Library& library() {
   return lib;
 }
 
-// The longest stretch the event loop did not turn while it runs: on the clock, which a busy
-// machine stretches by giving the thread's processor to others, and in the UI thread's own
-// processor time, which only work done on the UI thread makes long.
-class GapMeter {
- public:
-  GapMeter() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(1);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      const double cpu = bench::threadCpuNs();
-      longest_ = std::max(longest_, now - last_);
-      longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
-      last_ = now;
-      lastCpu_ = cpu;
-    });
-    clock_.start();
-    last_ = 0;
-    lastCpu_ = bench::threadCpuNs();
-    timer_.start();
-  }
-  // Milliseconds beyond the timer's own interval.
-  double longestMs() const { return std::max(0.0, double(longest_) / 1e6 - 1.0); }
-  double longestCpuMs() const { return longestCpu_ / 1e6; }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0;
-  qint64 longest_ = 0;
-  double lastCpu_ = 0;
-  double longestCpu_ = 0;
-};
-
 // The longest single event the UI thread handled while `recording`, with what it was, so a
 // long stall can be traced to the work behind it.
 class TimedApp : public QCoreApplication {
@@ -179,24 +151,97 @@ class TimedApp : public QCoreApplication {
     }
     const double cpu = bench::threadCpuNs();
     const int type = int(event->type());
-    const char* className = receiver->metaObject()->className();
+    const QString className = receiver->objectName().isEmpty()
+                                  ? QLatin1String(receiver->metaObject()->className())
+                                  : receiver->objectName();
     const bool handled = QCoreApplication::notify(receiver, event);
     --depth_;
     const double spent = bench::threadCpuNs() - cpu;
+    sinceTick.push_back({className, type, spent});
     if (spent > longestCpuNs) {
       longestCpuNs = spent;
-      longest = QStringLiteral("%1 (event %2)").arg(QLatin1String(className)).arg(type);
+      longest = QStringLiteral("%1 (event %2)").arg(className).arg(type);
     }
     return handled;
   }
   static TimedApp* instance() { return static_cast<TimedApp*>(QCoreApplication::instance()); }
 
+  // What the events since the stall meter's last tick were, most processor time first.
+  QString eventsSinceTick() const {
+    QHash<QString, std::pair<int, double>> byKind;
+    for (const auto& e : sinceTick) {
+      auto& [count, ns] = byKind[QStringLiteral("%1 (event %2)").arg(e.className).arg(e.type)];
+      ++count;
+      ns += e.cpuNs;
+    }
+    QList<std::pair<double, QString>> kinds;
+    for (auto it = byKind.begin(); it != byKind.end(); ++it)
+      kinds.append({it->second, QStringLiteral("%1 x%2 %3 ms")
+                                    .arg(it.key())
+                                    .arg(it->first)
+                                    .arg(it->second / 1e6, 0, 'f', 1)});
+    std::sort(kinds.begin(), kinds.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList out;
+    for (qsizetype i = 0; i < std::min<qsizetype>(3, kinds.size()); ++i) out << kinds[i].second;
+    return out.join(QStringLiteral(", "));
+  }
+
+  struct Event {
+    QString className;
+    int type;
+    double cpuNs;
+  };
   bool recording = false;
   double longestCpuNs = 0;
   QString longest;
+  std::vector<Event> sinceTick;  // events handled since the stall meter last turned
 
  private:
   int depth_ = 0;
+};
+
+// The longest stretch the event loop did not turn while it runs: on the clock, which a busy
+// machine stretches by giving the thread's processor to others, and in the UI thread's own
+// processor time, which only work done on the UI thread makes long.
+class GapMeter {
+ public:
+  GapMeter() {
+    timer_.setObjectName(QStringLiteral("stall meter"));
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      const double cpu = bench::threadCpuNs();
+      TimedApp* app = TimedApp::instance();
+      if (now - last_ > longest_) {
+        longest_ = now - last_;
+        longestEvents_ = app->eventsSinceTick();
+      }
+      longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+      app->sinceTick.clear();
+      last_ = now;
+      lastCpu_ = cpu;
+    });
+    clock_.start();
+    last_ = 0;
+    lastCpu_ = bench::threadCpuNs();
+    timer_.start();
+  }
+  // Milliseconds beyond the timer's own interval.
+  double longestMs() const { return std::max(0.0, double(longest_) / 1e6 - 1.0); }
+  double longestCpuMs() const { return longestCpu_ / 1e6; }
+  // The events the UI thread handled within the longest stall.
+  QString longestEvents() const { return longestEvents_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+  double lastCpu_ = 0;
+  double longestCpu_ = 0;
+  QString longestEvents_;
 };
 
 // One run of the program's state over its own catalogue file.
@@ -235,6 +280,7 @@ struct Program {
     double seconds = 0;     // the scan
     double stallMs = 0;     // the longest event-loop stall through it and the reload after it
     double stallCpuMs = 0;  // the UI thread's processor time in that stall
+    QString stallEvents;    // what the UI thread did in that stall
   };
   Timing scan(bool full) {
     TimedApp::instance()->recording = true;
@@ -247,7 +293,7 @@ struct Program {
     runUntil([&] { return catalogueHolds(kFiles); });
     drain();
     TimedApp::instance()->recording = false;
-    return {seconds, gaps.longestMs(), gaps.longestCpuMs()};
+    return {seconds, gaps.longestMs(), gaps.longestCpuMs(), gaps.longestEvents()};
   }
 };
 
@@ -258,13 +304,15 @@ struct Means {
   double bareWrite = 0;
 } means;
 
-void report(benchmark::State& state, double seconds, double longestGap, double longestCpu) {
+void report(benchmark::State& state, double seconds, double longestGap, double longestCpu,
+            const QString& stallEvents) {
   state.counters["files_per_s"] = benchmark::Counter(double(kFiles) / seconds);
   state.counters["longest_ui_stall_ms"] = longestGap;
   state.counters["longest_ui_stall_cpu_ms"] = longestCpu;
   TimedApp* app = TimedApp::instance();
   state.counters["longest_event_cpu_ms"] = app->longestCpuNs / 1e6;
-  state.SetLabel(("longest event: " + app->longest).toStdString());
+  state.SetLabel(
+      ("longest event: " + app->longest + "; in the longest stall: " + stallEvents).toStdString());
   app->longestCpuNs = 0;
   app->longest.clear();
 }
@@ -272,23 +320,25 @@ void report(benchmark::State& state, double seconds, double longestGap, double l
 void BM_FullScan(benchmark::State& state) {
   auto& lib = library();
   double worstGap = 0, worstCpu = 0;
+  QString stallEvents;
   double total = 0;
   int runs = 0;
   for (auto _ : state) {
     QTemporaryDir catalogueDir;
     Program program(catalogueDir.filePath("catalogue.sqlite"));
     program.addLocation(lib.root);
-    const auto [seconds, gap, cpu] = program.scan(true);
+    const auto [seconds, gap, cpu, events] = program.scan(true);
     state.SetIterationTime(seconds);
     if (program.catalogueSize() != kFiles) state.SkipWithError("not every file was stored");
     const ScanState end = program.container->read(scanningProvider);
     if (!end.errors.isEmpty()) state.SkipWithError("a file failed to read");
+    if (gap > worstGap) stallEvents = events;
     worstGap = std::max(worstGap, gap);
     worstCpu = std::max(worstCpu, cpu);
     total += seconds;
     ++runs;
   }
-  report(state, total / runs, worstGap, worstCpu);
+  report(state, total / runs, worstGap, worstCpu, stallEvents);
   state.counters["threads"] = sorvella::quillon::workerCount();
   means.fullScan = total / runs;
 }
@@ -300,20 +350,22 @@ void BM_QuickScanUnchanged(benchmark::State& state) {
   program.addLocation(lib.root);
   program.scan(true);
   double worstGap = 0, worstCpu = 0;
+  QString stallEvents;
   double total = 0;
   int runs = 0;
   for (auto _ : state) {
-    const auto [seconds, gap, cpu] = program.scan(false);
+    const auto [seconds, gap, cpu, events] = program.scan(false);
     state.SetIterationTime(seconds);
     const ScanState end = program.container->read(scanningProvider);
     if (end.scanTotal != kFiles || end.scanRemaining != kFiles)
       state.SkipWithError("the quick scan read files");
+    if (gap > worstGap) stallEvents = events;
     worstGap = std::max(worstGap, gap);
     worstCpu = std::max(worstCpu, cpu);
     total += seconds;
     ++runs;
   }
-  report(state, total / runs, worstGap, worstCpu);
+  report(state, total / runs, worstGap, worstCpu, stallEvents);
 }
 
 using bench::bareRead;
@@ -348,36 +400,48 @@ void BM_BareTagLib(benchmark::State& state) {
   means.bareRead = total / runs;
 }
 
-// Every row a full scan of the library stores, as the columns of an insert (the id left out).
-const std::vector<platform::ColumnValues>& scannedRows() {
-  static const std::vector<platform::ColumnValues> rows = [] {
-    QTemporaryDir catalogueDir;
-    Program program(catalogueDir.filePath("catalogue.sqlite"));
-    program.addLocation(library().root);
-    program.scan(true);
-    const std::vector<Track> tracks = await(program.db->run([](platform::Connection& c) {
-      return db::Tracks::select(c, QStringLiteral("SELECT * FROM tracks"));
-    }));
-    std::vector<platform::ColumnValues> out;
-    for (const Track& track : tracks) {
-      platform::ColumnValues columns = track.toColumns(false);
-      std::erase_if(columns,
-                    [](const auto& column) { return column.first == QLatin1String("id"); });
-      out.push_back(std::move(columns));
+// Every row a full scan of the library writes: what the reads of its files give, as the scan's
+// partial rows, in the order the scan writes them (the order of the indexes' inserts weighs:
+// the synthetic library's own order costs the same writes half as much again).
+const std::vector<TracksCompanion>& scannedRows() {
+  static const std::vector<TracksCompanion> rows = [] {
+    std::vector<TracksCompanion> out;
+    // In the order a scan lists (and so writes) them.
+    QStringList files;
+    FileListing listing = FileListingService::listFiles({ListingRoot{library().root}});
+    for (const ListedFile& file : await(listing.collect()).files) files << file.file;
+    for (qsizetype at = 0; at < files.size(); at += Scanning::kChunk) {
+      std::vector<QCoro::Task<TrackScanResult>> reads;
+      for (const QString& file : files.mid(at, Scanning::kChunk)) {
+        const ListedFile listed = await(ListedFile::fromMedia({MediaLocation::external, file}));
+        reads.push_back(TrackIO::loadFromListedFile(listed));
+      }
+      for (auto& reading : reads) {
+        const TrackScanResult read = await(std::move(reading));
+        if (const auto* success = std::get_if<SuccessTrackScanResult>(&read))
+          out.push_back(success->companion);
+      }
     }
     return out;
   }();
   return rows;
 }
 
+// The floor of the writes: those rows, written the way the scan must write them and no other
+// way: the scan's insert-or-update statement into a new catalogue made the program's way (the
+// tracks table with every index), over a connection set up as the program's (foreign keys on,
+// WAL, synchronous = normal, SQLite's own checkpoint policy), one transaction per 100 rows, the
+// values taken from the rows inside the timer; and, as a scan ends, the log folded into the
+// file. One prepared statement, nothing else in between.
 void BM_BareWrites(benchmark::State& state) {
-  const std::vector<platform::ColumnValues>& rows = scannedRows();
-  if (rows.size() != size_t(kFiles)) state.SkipWithError("the scan stored too few rows");
+  const std::vector<TracksCompanion>& rows = scannedRows();
+  if (rows.size() != size_t(kFiles)) state.SkipWithError("too few files were read");
   QStringList names;
-  for (const auto& column : rows.front()) names << '"' + column.first + '"';
+  for (const auto& column : rows.front().toColumns()) names << '"' + column.first + '"';
   const QString sql =
-      QStringLiteral("INSERT INTO \"tracks\" (%1) VALUES (%2)")
-          .arg(names.join(", "), QStringList(names.size(), QStringLiteral("?")).join(", "));
+      QStringLiteral("INSERT INTO \"tracks\" (%1) VALUES (%2) %3")
+          .arg(names.join(", "), QStringList(names.size(), QStringLiteral("?")).join(", "),
+               db::Tracks::scanConflictClause());
   double total = 0;
   int runs = 0;
   for (auto _ : state) {
@@ -389,7 +453,8 @@ void BM_BareWrites(benchmark::State& state) {
       await(made.run([](platform::Connection&) {}));
     }
     platform::Connection c(file);
-    c.executeScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = normal;"));
+    c.executeScript(QStringLiteral(
+        "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = normal;"));
     std::vector<platform::SqlValue> args;
     QElapsedTimer timer;
     timer.start();
@@ -398,7 +463,7 @@ void BM_BareWrites(benchmark::State& state) {
       c.transaction([&] {
         for (size_t i = at; i < std::min(rows.size(), at + Scanning::kChunk); ++i) {
           args.clear();
-          for (const auto& column : rows[i]) args.push_back(column.second);
+          db::Tracks::appendPresent(rows[i], args);
           insert.bindAll(args);
           while (insert.step()) {
           }
@@ -406,6 +471,7 @@ void BM_BareWrites(benchmark::State& state) {
         }
       });
     }
+    c.executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     state.SetIterationTime(seconds);
     total += seconds;

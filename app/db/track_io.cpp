@@ -36,10 +36,14 @@ QString extensionOf(const QString& path) {
   return name.mid(dot + 1);
 }
 
-QDateTime localTimeOf(quint64 seconds) {
+// In UTC: a local date-time costs a time-zone lookup per file, which a scan of many thousand
+// files feels, and the modification time is only stored (as seconds) and compared as an
+// instant.
+QDateTime utcTimeOf(quint64 seconds) {
   const qint64 s = clamped(seconds);
   constexpr qint64 kMaxSeconds = std::numeric_limits<qint64>::max() / 1000;
-  const QDateTime time = s <= kMaxSeconds ? QDateTime::fromMSecsSinceEpoch(s * 1000) : QDateTime();
+  const QDateTime time =
+      s <= kMaxSeconds ? QDateTime::fromMSecsSinceEpoch(s * 1000, Qt::UTC) : QDateTime();
   if (!time.isValid())
     throw std::out_of_range(
         ("modification time out of range: " + QString::number(seconds)).toStdString());
@@ -80,7 +84,7 @@ TracksCompanion TrackIO::companionFor(const TagReadResponse& read, const QString
   c.label = text(tag.label            ? tag.label
                  : tag.labelFallback1 ? tag.labelFallback1
                                       : tag.labelFallback2);
-  c.lastModified = localTimeOf(p.modified);
+  c.lastModified = utcTimeOf(p.modified);
   c.location = media.location;
   c.lyrics = text(tag.lyrics);
   c.movement = text(tag.movement);
@@ -116,7 +120,7 @@ QCoro::Task<TrackIO::TagAnswer> TrackIO::readListedFile(ListedFile file) {
   } catch (...) {
     answer.failure = std::current_exception();
   }
-  co_return answer;
+  co_return std::move(answer);
 }
 
 TrackScanResult TrackIO::resultOf(const ListedFile& file, const TagAnswer& answer,

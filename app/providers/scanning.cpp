@@ -65,6 +65,103 @@ void Scanning::cancelScan() {
   update([](ScanState& s) { s.scanCanceled = true; });
 }
 
+// ------------------------------------------------------------------------ reading ahead
+
+// The files to read come in order (while a full scan lists, or all at once); they are read
+// chunk by chunk, in that order, and the chunks are taken in that order by the writes. At most
+// kChunksReading chunks are at libquillon at once: a chunk whose answers are all in makes room
+// for the next at once, whatever the writes are doing, so the library's workers never wait for
+// this thread's turn. At most kChunksHeld chunks are started and not yet taken, which bounds
+// the memory a scan holds when the writes are the slower side (or while the listing runs).
+class Scanning::ReadAhead : public std::enable_shared_from_this<ReadAhead> {
+ public:
+  explicit ReadAhead(std::function<bool()> stopped) : stopped_(std::move(stopped)) {}
+
+  // One more file, after the ones before. True when a chunk's reads started.
+  bool add(const ListedFile& file) {
+    files_.append(file);
+    return pump();
+  }
+  // No more files come: the last chunk may be shorter.
+  void close() {
+    closed_ = true;
+    pump();
+  }
+  // The next chunk's rows and failures, once made; none once the chunks started before a
+  // cancel are all taken.
+  QCoro::Task<std::optional<ReadResults>> take() {
+    pump();
+    if (held_.empty()) co_return std::nullopt;
+    const std::shared_ptr<Chunk> chunk = held_.front();
+    held_.pop_front();
+    pump();
+    co_await chunk->made.future();
+    co_return std::move(chunk->results);
+  }
+  // Waits for the chunks started and never taken.
+  QCoro::Task<void> drain() {
+    while (!held_.empty()) {
+      const std::shared_ptr<Chunk> chunk = held_.front();
+      held_.pop_front();
+      co_await chunk->made.future();
+    }
+  }
+
+ private:
+  struct Chunk {
+    std::optional<ReadResults> results;
+    platform::Completer<void> made;
+  };
+
+  // Starts the chunks that may start now; true when one did.
+  bool pump() {
+    bool any = false;
+    while (reading_ < kChunksReading && qsizetype(held_.size()) < kChunksHeld && !stopped_()) {
+      const qsizetype from = started_ * kChunk;
+      const qsizetype available = files_.size() - from;
+      if (available <= 0 || (available < kChunk && !closed_)) break;
+      auto chunk = std::make_shared<Chunk>();
+      held_.push_back(chunk);
+      ++reading_;
+      ++started_;
+      platform::detach(read(weak_from_this(), chunk, startReads(files_.mid(from, kChunk))),
+                       [](std::exception_ptr) {});
+      any = true;
+    }
+    return any;
+  }
+
+  static QCoro::Task<void> read(std::weak_ptr<ReadAhead> owner, std::shared_ptr<Chunk> chunk,
+                                Reads reads) {
+    try {
+      auto answering = answersOf(std::move(reads));
+      Answers answers = co_await std::move(answering);
+      if (const auto self = owner.lock()) {
+        --self->reading_;
+        self->pump();
+      }
+      auto making = resultsOf(std::move(answers));
+      chunk->results = co_await std::move(making);
+      chunk->made.complete();
+    } catch (...) {
+      chunk->made.fail(std::current_exception());
+    }
+  }
+
+  std::function<bool()> stopped_;
+  QList<ListedFile> files_;
+  bool closed_ = false;
+  qsizetype started_ = 0;                    // chunks
+  int reading_ = 0;                          // chunks whose answers are not all in
+  std::deque<std::shared_ptr<Chunk>> held_;  // started, not taken, in chunk order
+};
+
+std::shared_ptr<Scanning::ReadAhead> Scanning::makeReadAhead() {
+  const std::weak_ptr<bool> alive = alive_;
+  return std::make_shared<ReadAhead>(
+      [this, alive] { return alive.expired() || state().scanCanceled; });
+}
+
 // ------------------------------------------------------------------------ whole-library scan
 
 QCoro::Task<void> Scanning::scanAllFiles(bool full) {
@@ -150,7 +247,7 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     auto listing = listLibrary(roots, full);
     std::optional<Listing> listed = co_await std::move(listing);
     if (!listed) co_return;
-    std::deque<QCoro::Task<ReadResults>> reads = std::move(listed->reads);
+    std::shared_ptr<ReadAhead> reads = std::move(listed->reads);
     auto planning = planScan(std::move(*listed), catalogue.tracksById, full, roots);
     const std::optional<Plan> work = co_await std::move(planning);
     if (!work) co_return;
@@ -175,25 +272,12 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList 
   QList<ListedFile> group;
   // A full scan reads every listed file in listing order, so the reads of its first chunks
   // start while the listing goes on; they are written once the listing has ended.
-  bool readingAhead = full;
-  QList<ListedFile> chunk;
-  const auto readWhileListing = [&](const ListedFile& file) {
-    if (!readingAhead) return;
-    chunk.append(file);
-    if (chunk.size() < kChunk) return;
-    if (qsizetype(out.reads.size()) < kChunksReadWhileListing && !state().scanCanceled) {
-      out.reads.push_back(finish(startReads(chunk)));
-    } else {
-      readingAhead = false;  // the chunks read ahead must be the first ones, without a gap
-    }
-    chunk.clear();
-  };
+  if (full) out.reads = makeReadAhead();
   const auto takeGroup = [&] {
     if (state().scanCanceled) {
       // The rest of the listing would be dropped as well: the walks may stop.
       listing.cancel();
       group.clear();
-      readingAhead = false;
       return;
     }
     out.listed.append(group);
@@ -214,19 +298,23 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList 
       out.unlisted.append(failure.path);
       out.unreadable.append(ErrorTrackScanResult{failure.path});
     }
-    const size_t readsBefore = out.reads.size();
     for (ListedFile& file : batch->files) {
-      readWhileListing(file);
+      const bool started = out.reads && !state().scanCanceled && out.reads->add(file);
       group.append(std::move(file));
       if (group.size() == kListingGroup) takeGroup();
+      if (started) {
+        // Starting a chunk's reads costs this thread a little per file: other events go
+        // first before the listing goes on.
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turn);
+        if (alive.expired()) co_return std::nullopt;
+      }
     }
-    if (out.reads.size() != readsBefore) {
-      // Starting reads costs this thread a little per file: let other events in between
-      // batches that arrived together.
-      auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
-      co_await std::move(turn);
-      if (alive.expired()) co_return std::nullopt;
-    }
+    // The walks run ahead of this thread, so many batches may be waiting at once: taking them
+    // all in one go would hold the UI thread for as long as the whole listing takes.
+    auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(turn);
+    if (alive.expired()) co_return std::nullopt;
   }
   if (!group.isEmpty()) takeGroup();
   co_return out;
@@ -258,8 +346,13 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, T
   co_return work;
 }
 
-QCoro::Task<bool> Scanning::writeScan(Plan work, std::deque<QCoro::Task<ReadResults>> reads) {
+QCoro::Task<bool> Scanning::writeScan(Plan work, std::shared_ptr<ReadAhead> reads) {
   if (work.toScan.isEmpty()) {
+    if (reads) {
+      // Read ahead of a cancel: let those reads end, unwritten.
+      auto draining = reads->drain();
+      co_await std::move(draining);
+    }
     auto deleting = deleteStale(work.stale);
     co_return co_await std::move(deleting);
   }
@@ -284,25 +377,22 @@ QCoro::Task<bool> Scanning::writeScan(Plan work, std::deque<QCoro::Task<ReadResu
 }
 
 QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan,
-                                         std::deque<QCoro::Task<ReadResults>> started) {
+                                         std::shared_ptr<ReadAhead> reads) {
   const std::weak_ptr<bool> alive = alive_;
   // Chunk after chunk, each read together and written in one batch (one transaction), one
-  // batch after the other. The reads of the next few chunks run while a chunk is written, so
-  // libquillon's workers always have files queued; and the next chunk's batch is handed to the
-  // database before the one before it has come back, so the database goes from batch to batch
-  // without waiting for this thread. A batch looks at `stop` when it starts: after a cancel or
-  // a failed batch, the batches not yet started write nothing.
+  // batch after the other. The reads run ahead of the writes (ReadAhead), so libquillon's
+  // workers always have files queued; and the next chunk's batch is handed to the database
+  // before the one before it has come back, so the database goes from batch to batch without
+  // waiting for this thread. A batch looks at `stop` when it starts: after a cancel or a failed
+  // batch, the batches not yet started write nothing.
   const auto stop = std::make_shared<std::atomic<bool>>(false);
   writesStop_ = stop;
+  if (!reads) {
+    reads = makeReadAhead();
+    for (const ListedFile& file : toScan) reads->add(file);
+  }
+  reads->close();
   const qsizetype chunks = (toScan.size() + kChunk - 1) / kChunk;
-  std::deque<QCoro::Task<ReadResults>> reading = std::move(started);
-  qsizetype next = qsizetype(reading.size());  // `reading` holds chunks `next - size` .. `next - 1`
-  const auto readAhead = [&] {
-    while (next < chunks && qsizetype(reading.size()) < kChunksReadAhead && !state().scanCanceled) {
-      reading.push_back(finish(startReads(toScan.mid(next * kChunk, kChunk))));
-      ++next;
-    }
-  };
   struct Batch {
     QCoro::Task<bool> written;
     qint64 size = 0;
@@ -311,13 +401,15 @@ QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan,
   std::deque<Batch> writing;  // handed to the database, in chunk order
   for (qsizetype i = 0; i < chunks || !writing.empty();) {
     if (i < chunks && !state().scanCanceled && qsizetype(writing.size()) < kBatchesQueued) {
-      readAhead();
-      ReadResults read = co_await std::move(reading.front());
-      reading.pop_front();
+      auto taking = reads->take();
+      std::optional<ReadResults> read = co_await std::move(taking);
       if (alive.expired()) co_return false;
-      readAhead();
+      if (!read) {  // cancelled before its reads started
+        i = chunks;
+        continue;
+      }
       const qint64 size = std::min<qsizetype>(kChunk, toScan.size() - i * kChunk);
-      writing.push_back({writeBatch(std::move(read.rows), stop), size, std::move(read.failures)});
+      writing.push_back({writeBatch(std::move(read->rows), stop), size, std::move(read->failures)});
       ++i;
       continue;
     }
@@ -335,11 +427,9 @@ QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan,
     });
   }
   // Read ahead of a cancel: let those reads end, unwritten.
-  for (auto& dropped : reading) {
-    co_await std::move(dropped);
-    if (alive.expired()) co_return false;
-  }
-  co_return true;
+  auto draining = reads->drain();
+  co_await std::move(draining);
+  co_return !alive.expired();
 }
 
 QCoro::Task<bool> Scanning::deleteStale(QStringList stale) {
@@ -391,14 +481,16 @@ QCoro::Task<Scanning::Answers> Scanning::answersOf(Reads reads) {
 }
 
 QCoro::Task<Scanning::ReadResults> Scanning::resultsOf(Answers answers) {
-  // Making the rows (texts, dates in local time) is the larger part of a read's cost on this
+  // Making the rows (texts, dates) is the larger part of a read's cost on this
   // side: it runs on a worker, so the UI thread only hands the answers over.
   struct Made {
     ReadResults results;
     std::vector<std::pair<ListedFile, std::exception_ptr>> failures;
   };
+  // The result travels behind a pointer: a future's result reaches this thread as a copy.
   auto make = [answers = std::move(answers)] {
-    Made out;
+    auto made = std::make_shared<Made>();
+    Made& out = *made;
     out.results.rows.reserve(answers.answers.size());
     for (size_t i = 0; i < answers.answers.size(); ++i) {
       const ListedFile& file = answers.files[qsizetype(i)];
@@ -411,12 +503,12 @@ QCoro::Task<Scanning::ReadResults> Scanning::resultsOf(Answers answers) {
         out.results.failures.append(std::get<ErrorTrackScanResult>(std::move(result)));
       }
     }
-    return out;
+    return made;
   };
-  QFuture<Made> making = QtConcurrent::run(std::move(make));
-  Made made = co_await making;
-  for (const auto& [file, failure] : made.failures) TrackIO::logFailure(file, failure);
-  co_return std::move(made.results);
+  QFuture<std::shared_ptr<Made>> making = QtConcurrent::run(std::move(make));
+  const std::shared_ptr<Made> made = co_await making;
+  for (const auto& [file, failure] : made->failures) TrackIO::logFailure(file, failure);
+  co_return std::move(made->results);
 }
 
 QCoro::Task<Scanning::ReadResults> Scanning::finish(Reads reads) {

@@ -53,9 +53,9 @@ class Scanning : public platform::Notifier<ScanState> {
   static constexpr int kListingGroup = 1000;  // files per listing message
   static constexpr int kChunk = 100;          // files read and written together
   static constexpr int kDeleteBatch = 10000;  // stale paths per delete statement
-  static constexpr int kChunksReadAhead = 4;  // chunks read while the ones before are written
+  static constexpr int kChunksReading = 4;    // chunks whose reads are at libquillon at once
+  static constexpr int kChunksHeld = 40;      // chunks read (or being read) and not yet written
   static constexpr int kBatchesQueued = 2;    // chunk batches handed to the database at once
-  static constexpr int kChunksReadWhileListing = 30;  // of a full scan, before its listing ends
 
   Scanning();
   ~Scanning() override;
@@ -118,6 +118,8 @@ class Scanning : public platform::Notifier<ScanState> {
   // Their rows and failures, made on a worker.
   static QCoro::Task<ReadResults> resultsOf(Answers answers);
   static QCoro::Task<ReadResults> finish(Reads reads);
+  // The reads of a whole-library scan's chunks, in order and ahead of the writes.
+  class ReadAhead;
   QCoro::Task<void> write(std::vector<TracksCompanion> rows);
   // One chunk's batch of a whole-library scan: false when `stop` was set before it started.
   QCoro::Task<bool> writeBatch(std::vector<TracksCompanion> rows,
@@ -128,18 +130,18 @@ class Scanning : public platform::Notifier<ScanState> {
   QCoro::Task<void> runWholeScan(bool full);
   struct Listing {
     QList<ListedFile> listed;
-    std::deque<QCoro::Task<ReadResults>> reads;  // of its first chunks, for a full scan
-    QList<ErrorTrackScanResult> unreadable;      // folders the listing could not see
-    QStringList unlisted;                        // their paths
+    std::shared_ptr<ReadAhead> reads;        // of a full scan, started while it lists
+    QList<ErrorTrackScanResult> unreadable;  // folders the listing could not see
+    QStringList unlisted;                    // their paths
   };
   QCoro::Task<std::optional<Listing>> listLibrary(QStringList roots, bool full);
   QCoro::Task<std::optional<Plan>> planScan(Listing listing, TrackMap tracks, bool full,
                                             QStringList roots);
   // The chunks and the deletions, as one burst of writes.
-  QCoro::Task<bool> writeScan(Plan work, std::deque<QCoro::Task<ReadResults>> reads);
-  // `started`: the reads of the first chunks, under way already.
-  QCoro::Task<bool> readAndWrite(QList<ListedFile> toScan,
-                                 std::deque<QCoro::Task<ReadResults>> started);
+  QCoro::Task<bool> writeScan(Plan work, std::shared_ptr<ReadAhead> reads);
+  // `reads`: the reads of `toScan`, already under way; none to start them here.
+  QCoro::Task<bool> readAndWrite(QList<ListedFile> toScan, std::shared_ptr<ReadAhead> reads);
+  std::shared_ptr<ReadAhead> makeReadAhead();
   QCoro::Task<bool> deleteStale(QStringList stale);
   void endScan(const Plan& work);
   void update(const std::function<void(ScanState&)>& change);

@@ -6,10 +6,13 @@
 // a root are never followed (a link loop cannot trap the walk) and nothing but plain files is
 // listed.
 //
-// Each root is walked on a pool thread of its own, so a large library or a slow drive never
-// stalls the UI thread; what the walks find reaches the UI thread in batches, the files of
-// different roots interleaved in arrival order. Each file's status (modification time cut to
-// whole seconds, size) is read where it is found, as ListedFile::fromMedia would read it.
+// The walks run on pool threads, so a large library or a slow drive never stalls the UI
+// thread. Within a root several folders are listed at once, yet the root's files reach the UI
+// thread depth first, as a single walk would find them: a folder's files in the order the folder
+// lists them, then each subfolder in that order with everything below it. They come in batches,
+// the files of different roots interleaved in arrival order. Each file's status (modification
+// time cut to whole seconds, in UTC; size) is read where it is found, as ListedFile::fromMedia
+// would read it.
 //
 // A folder that cannot be listed does not end the listing: a root that does not exist when the
 // listing starts, or a folder that cannot be opened (no permission, removed while the walk

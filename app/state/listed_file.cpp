@@ -9,8 +9,10 @@ QCoro::Task<ListedFile> ListedFile::fromMedia(LocatedMedia media) {
   ListedFile listed;
   listed.file = media.path;
   if (status.exists()) {
-    // Whole seconds, as the catalogue stores them and the tag reader reports them.
-    listed.modified = QDateTime::fromSecsSinceEpoch(status.lastModified().toSecsSinceEpoch());
+    // Whole seconds, as the catalogue stores them and the tag reader reports them; in UTC,
+    // which spares a time-zone lookup (only the instant is compared).
+    listed.modified =
+        QDateTime::fromSecsSinceEpoch(status.lastModified().toSecsSinceEpoch(), Qt::UTC);
     listed.size = status.size();
   }
   listed.media = std::move(media);

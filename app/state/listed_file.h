@@ -13,7 +13,7 @@ namespace sorvella {
 struct ListedFile {
   QString file;        // the file at the media's path, unchanged (absolute for external media)
   LocatedMedia media;  // the location and the path as listed
-  QDateTime modified;  // local, whole seconds; invalid when the file was gone
+  QDateTime modified;  // UTC, whole seconds; invalid when the file was gone
   qint64 size = 0;     // bytes
 
   // Reads the status of the media's path as it stands (not resolved against any folder). A
@@ -25,3 +25,6 @@ struct ListedFile {
 };
 
 }  // namespace sorvella
+
+// A scan's listing of many thousand files grows by moving the bytes, not by copying each file.
+Q_DECLARE_TYPEINFO(sorvella::ListedFile, Q_RELOCATABLE_TYPE);

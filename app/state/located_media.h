@@ -24,6 +24,9 @@ inline size_t qHash(const LocatedMedia& m, size_t seed = 0) {
 
 }  // namespace sorvella
 
+// Lists of them (a scan's listing) grow by moving the bytes, not by copying each element.
+Q_DECLARE_TYPEINFO(sorvella::LocatedMedia, Q_RELOCATABLE_TYPE);
+
 template <>
 struct std::hash<sorvella::LocatedMedia> {
   size_t operator()(const sorvella::LocatedMedia& m) const noexcept { return sorvella::qHash(m); }

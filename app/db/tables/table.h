@@ -253,6 +253,10 @@ class Table {
   // column, and on an insert a missing column that the insert must give.
   static void validate(const Companion& companion, bool isInsert);
 
+  // The stored values of the present fields, in table order (a present null as NULL), after
+  // what `out` holds: the arguments of an insert of those columns.
+  static void appendPresent(const Companion& companion, std::vector<SqlValue>& out);
+
   // Inserts one partial row; returns its row id.
   static qint64 insert(Connection& c, const Companion& companion);
   // Inserts rows in one transaction, each followed by `conflictClause` (fixed SQL, may be empty).
@@ -293,7 +297,6 @@ class Table {
   }
   static quint64 presentMask(const Companion& companion);
   static QString insertSql(quint64 mask, const QString& conflictClause);
-  static void appendPresent(const Companion& companion, std::vector<SqlValue>& out);
   static QString qualified(const char* column) {
     return QLatin1String(D::tableName) + '.' + QLatin1String(column);
   }

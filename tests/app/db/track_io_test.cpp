@@ -134,7 +134,7 @@ TEST(CompanionTest, PropertiesBecomeColumns) {
   EXPECT_EQ(c.sampleRate, ColumnValue<qint64>(44100));
   EXPECT_EQ(c.size, ColumnValue<qint64>(std::numeric_limits<qint64>::max()));
   EXPECT_EQ(c.lastModified.value()->toSecsSinceEpoch(), 1700000000);
-  EXPECT_EQ(c.lastModified.value()->timeSpec(), Qt::LocalTime);
+  EXPECT_EQ(c.lastModified.value()->timeSpec(), Qt::UTC);
   EXPECT_EQ(c.location, ColumnValue<MediaLocation>(MediaLocation::external));
   EXPECT_EQ(c.path, ColumnValue<QString>("/music/x.flac"));
 }

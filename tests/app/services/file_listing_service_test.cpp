@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "db/db.h"
 #include "db/db_provider.h"
@@ -171,6 +174,70 @@ TEST_F(FileListingTest, AFolderGoneWhenTheWalkReachesItIsAFailure) {
   ASSERT_EQ(batch.failures.size(), 1);
   EXPECT_EQ(batch.failures[0].path, b);
   EXPECT_FALSE(batch.failures[0].reason.isEmpty());
+}
+
+// The order one thread walking depth first finds the audio files in: a folder's files as the
+// folder lists them, then each subfolder as the folder lists it, with everything below it.
+QStringList depthFirst(const QString& folder) {
+  QStringList files;
+  QStringList subfolders;
+  for (const QFileInfo& entry : QDir(folder).entryInfoList(
+           QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+    if (entry.isDir()) {
+      subfolders << entry.filePath();
+    } else if (FileListingService::acceptsName(entry.fileName(), false)) {
+      files << entry.filePath();
+    }
+  }
+  for (const QString& sub : subfolders) files << depthFirst(sub);
+  return files;
+}
+
+TEST_F(FileListingTest, FilesComeDepthFirstWhateverOrderTheFoldersAreListedIn) {
+  const QString root = dir.mkdir("music");
+  for (const char* folder :
+       {"", "A/", "A/X/", "A/Y/", "B/", "B/X/", "B/Y/", "C/", "C/X/", "C/Y/"}) {
+    for (const char* name : {"1.flac", "2.mp3", "3.m4a"})
+      file(QStringLiteral("music/%1%2").arg(QLatin1String(folder), QLatin1String(name)));
+  }
+  const QStringList expected = depthFirst(root);
+  ASSERT_EQ(expected.size(), 30);
+
+  // The first folder below the root in that order, and then its own first subfolder, are held
+  // back until every folder outside them has been opened (or, for a walk that opens one folder
+  // at a time, until a while has passed): their files must still come first.
+  const auto firstSubfolder = [](const QString& folder) {
+    return QDir(folder)
+        .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)
+        .front()
+        .filePath();
+  };
+  const QString top = firstSubfolder(root);
+  const QString below = firstSubfolder(top);
+  constexpr int kFolders = 10;
+  std::mutex mutex;
+  std::condition_variable opened;
+  QStringList seen;
+  listing_testing::setBeforeOpenFolder([&](const QString& folder) {
+    std::unique_lock lock(mutex);
+    seen << folder;
+    opened.notify_all();
+    if (folder != top && folder != below) return;
+    // `top` and its two subfolders, or `below` alone, are what cannot be open yet.
+    const qsizetype inside = folder == top ? 3 : 1;
+    opened.wait_for(lock, std::chrono::seconds(2), [&] {
+      return std::count_if(seen.begin(), seen.end(), [&](const QString& f) {
+               return f != folder && !f.startsWith(folder + '/');
+             }) >= kFolders - inside;
+    });
+  });
+  FileListing listing = FileListingService::listFiles({ListingRoot{root, MediaLocation::external}});
+  QStringList delivered;
+  while (auto batch = await(listing.next())) {
+    for (const ListedFile& f : batch->files) delivered << f.media.path;
+  }
+  listing_testing::setBeforeOpenFolder({});
+  EXPECT_EQ(delivered, expected);
 }
 
 TEST_F(FileListingTest, ACancelledListingEnds) {

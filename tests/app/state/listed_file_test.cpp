@@ -25,7 +25,7 @@ TEST(ListedFileTest, TakesTheFilesStatusInWholeSeconds) {
   EXPECT_EQ(listed.media, media);
   EXPECT_EQ(listed.size, 5);
   EXPECT_EQ(listed.modified, QDateTime::fromSecsSinceEpoch(1700000000));
-  EXPECT_EQ(listed.modified.timeSpec(), Qt::LocalTime);
+  EXPECT_EQ(listed.modified.timeSpec(), Qt::UTC);
 }
 
 TEST(ListedFileTest, AFileThatIsGoneStillGivesOne) {

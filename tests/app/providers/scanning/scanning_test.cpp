@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
+#include <ctime>
 
 #include "services/file_listing_service.h"
 #include "tests/app/providers/scanning/scan_fixture.h"
@@ -106,6 +107,49 @@ TEST_F(ScanTest, AQuickScanRightAfterAFullScanReadsWritesAndReloadsNothing) {
   EXPECT_EQ(messagesOf(*states), (QStringList{"Listing files...", "Listing 5 files...",
                                               "Scanning files...", "5 files scanned."}));
   EXPECT_EQ(state().scanRemaining, 5);
+}
+
+// Modification times compare as instants: a rescan of unchanged files reads none of them, in a
+// time zone far from UTC, and in another zone than the rows were stored in once the catalogue
+// is loaded there (as at the next start).
+TEST_F(ScanTest, ARescanOfUnchangedFilesReadsNoTagsInAnyTimeZone) {
+  const QByteArray zoneBefore = qgetenv("TZ");
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  const auto setZone = [](const char* zone) {
+    qputenv("TZ", zone);
+    ::tzset();
+  };
+  const QString a = copy("tagged.flac", "music/a.flac");
+  const QString b = copy("tagged_v24.mp3", "music/B/b.mp3");
+  setModified(a, kT0);
+  setModified(b, kT0.addSecs(3600));
+  addLocation(music);
+  setZone("XST-5:30");
+  scanAll(true);
+  ASSERT_EQ(rows().size(), 2u);
+  // In place of each file, content no reader can take, its modification time kept: any read
+  // would be a failure.
+  for (const QString& path : {a, b}) {
+    const QDateTime time = QFileInfo(path).lastModified();
+    dir.writeFile(QDir(dir.path()).relativeFilePath(path), "not audio at all");
+    setModified(path, time);
+  }
+  for (const char* zone : {"XST-5:30", "UTC0", "YST+9:45"}) {
+    setZone(zone);
+    container->invalidate(tracksProvider);
+    const auto writes = countTrackWrites();
+    scanAll();
+    EXPECT_TRUE(state().errors.isEmpty()) << zone;
+    EXPECT_EQ(*writes, 0) << zone;
+    EXPECT_EQ(row(a)->title, kTagged) << zone;
+    EXPECT_EQ(state().scanTotal, 2) << zone;
+  }
+  if (hadZone) {
+    qputenv("TZ", zoneBefore);
+  } else {
+    qunsetenv("TZ");
+  }
+  ::tzset();
 }
 
 TEST_F(ScanTest, AFinishedScanWithWorkReloadsTheCatalogueOnce) {
