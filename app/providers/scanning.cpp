@@ -11,6 +11,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
+#include "core/epoch_msecs.h"
 #include "core/log.h"
 #include "core/number_format.h"
 #include "core/paths.h"
@@ -186,8 +187,9 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
                               QStringList unlisted, const QStringList& roots) {
   QHash<QString, qint64> stored;  // stored path -> modification time in whole seconds
   stored.reserve(tracks.size());
-  for (const Track& track : tracks)
-    stored.insert(track.path, track.lastModified.toSecsSinceEpoch());
+  // The catalogue's date-times are local: their instants come cheaper this way.
+  EpochMSecs epoch;
+  for (const Track& track : tracks) stored.insert(track.path, epoch(track.lastModified) / 1000);
 
   Plan out;
   QSet<QString> listedKeys;
