@@ -63,6 +63,10 @@ class OptionalInt {
 
   friend constexpr bool operator==(const OptionalInt&, const OptionalInt&) = default;
   friend constexpr bool operator==(const OptionalInt& a, std::nullopt_t) { return !a; }
+  // Without these std::optional's own template would take a compact optional for a value.
+  friend constexpr bool operator==(const OptionalInt& a, const std::optional<qint64>& b) {
+    return b ? a == *b : !a;
+  }
   friend constexpr bool operator==(const OptionalInt& a, qint64 b) {
     return a.has_value() && a.v_ == b;
   }
@@ -106,6 +110,9 @@ class OptionalReal {
     return a.has_value() == b.has_value() && (!a.has_value() || a.v_ == b.v_);
   }
   friend bool operator==(const OptionalReal& a, std::nullopt_t) { return !a; }
+  friend bool operator==(const OptionalReal& a, const std::optional<double>& b) {
+    return b ? a == *b : !a;
+  }
   friend bool operator==(const OptionalReal& a, double b) { return a.has_value() && a.v_ == b; }
   friend std::partial_ordering operator<=>(const OptionalReal& a, const OptionalReal& b) {
     if (!a || !b) return a.has_value() <=> b.has_value();
@@ -145,6 +152,9 @@ class OptionalDateTime {
     return a.has_value() == b.has_value() && (!a.has_value() || a.v_ == b.v_);
   }
   friend bool operator==(const OptionalDateTime& a, std::nullopt_t) { return !a; }
+  friend bool operator==(const OptionalDateTime& a, const std::optional<QDateTime>& b) {
+    return b ? a == *b : !a;
+  }
   friend bool operator==(const OptionalDateTime& a, const QDateTime& b) {
     return a.has_value() && a.v_ == b;
   }
@@ -304,6 +314,9 @@ class OptionalText {
     return a.has_value() && b.has_value() && *a == *b;
   }
   friend bool operator==(const OptionalText& a, std::nullopt_t) { return !a; }
+  friend bool operator==(const OptionalText& a, const std::optional<QString>& b) {
+    return b ? a == *b : !a;
+  }
   friend bool operator==(const OptionalText& a, const QString& b) { return a && *a == b; }
   friend bool operator==(const OptionalText& a, QLatin1StringView b) { return a && *a == b; }
   friend bool operator==(const OptionalText& a, const char* utf8) {
@@ -390,6 +403,9 @@ class OptionalUtf8Text {
     return a.box_ == b.box_ || (a && b && a.utf8() == b.utf8());
   }
   friend bool operator==(const OptionalUtf8Text& a, std::nullopt_t) { return !a; }
+  friend bool operator==(const OptionalUtf8Text& a, const std::optional<QString>& b) {
+    return b ? a == *b : !a;
+  }
   friend bool operator==(const OptionalUtf8Text& a, const QString& b) { return a && *a == b; }
   friend bool operator==(const OptionalUtf8Text& a, const char* utf8) {
     return a && a.utf8() == QByteArrayView(utf8);

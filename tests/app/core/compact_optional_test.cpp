@@ -29,6 +29,9 @@ void expectLike(const Compact& c, const std::optional<T>& expected) {
   EXPECT_EQ(std::optional<T>(c), expected);
   EXPECT_EQ(Compact(expected), c);
   EXPECT_EQ(c == std::nullopt, !expected);
+  EXPECT_TRUE(c == expected);
+  EXPECT_TRUE(expected == c);
+  EXPECT_FALSE(c != expected);
   if (expected) {
     EXPECT_EQ(T(*c), *expected);
     EXPECT_EQ(T(c.value()), *expected);
