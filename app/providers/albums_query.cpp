@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/epoch_msecs.h"
 #include "core/sort_mode.h"
 #include "providers/aggregates.h"
 
@@ -21,8 +22,8 @@ bool anyIn(const TextSet& wanted, const CaseInsensitiveSet& have) {
   return false;
 }
 
-qint64 msecsOr(const QDateTime& t, qint64 fallback) {
-  return t.isValid() ? t.toMSecsSinceEpoch() : fallback;
+qint64 msecsOr(EpochMSecs& epoch, const QDateTime& t, qint64 fallback) {
+  return t.isValid() ? epoch(t) : fallback;
 }
 
 // Before every real date, as a date in year 0 would be.
@@ -33,7 +34,7 @@ using AlbumRef = const Album*;
 // The albums ordered by `key` in `mode`, equal keys by `tie` (a three-way comparison), then in
 // their input order; only the first `limit` are ordered and kept when a limit is given, so a
 // strip of 30 albums costs a selection, not a sort of the catalogue. Keys are worked out once
-// per album: date-time keys cost a time-zone conversion each.
+// per album: date-time keys cost a time-zone conversion each (EpochMSecs makes most of them cheap).
 template <typename Key, typename Tie>
 std::vector<AlbumRef> ordered(const std::vector<AlbumRef>& items, SortMode mode,
                               std::optional<qint64> limit, Key key, Tie tie) {
@@ -79,6 +80,7 @@ int yearDescending(AlbumRef a, AlbumRef b) {
 std::vector<AlbumRef> sortedRefs(const std::vector<AlbumRef>& items, const AlbumsFilter& filter) {
   const SortMode mode = filter.sortOrder;
   const std::optional<qint64> limit = filter.limit;
+  EpochMSecs epoch;
   switch (filter.sortField) {
     case MusicSortField::album:
       return ordered(
@@ -89,15 +91,17 @@ std::vector<AlbumRef> sortedRefs(const std::vector<AlbumRef>& items, const Album
           [](AlbumRef a, AlbumRef b) { return a->title.compare(b->title); });
     case MusicSortField::lastAdded:
       return ordered(
-          items, mode, limit, [](AlbumRef a) { return msecsOr(a->createdAt, 0); }, noTie);
+          items, mode, limit, [&epoch](AlbumRef a) { return msecsOr(epoch, a->createdAt, 0); },
+          noTie);
     case MusicSortField::lastModified:
       return ordered(
-          items, mode, limit, [](AlbumRef a) { return msecsOr(a->lastModified, 0); }, noTie);
+          items, mode, limit, [&epoch](AlbumRef a) { return msecsOr(epoch, a->lastModified, 0); },
+          noTie);
     case MusicSortField::lastPlayed:
       return ordered(
           items, mode, limit,
-          [](AlbumRef a) {
-            return a->lastPlayed ? msecsOr(*a->lastPlayed, kNeverPlayed) : kNeverPlayed;
+          [&epoch](AlbumRef a) {
+            return a->lastPlayed ? msecsOr(epoch, *a->lastPlayed, kNeverPlayed) : kNeverPlayed;
           },
           yearDescending);
     case MusicSortField::mostPlayed:

@@ -3,8 +3,9 @@
 # the binary, set up as a fixture the cases require). The cases are listed by the binary itself
 # and listed again only when it has been rebuilt.
 #
-# Expects: SORVELLA_BINARY, SORVELLA_TEST (the binary's test), SORVELLA_LOG, SORVELLA_CASES_FILE,
-# SORVELLA_CASE_RESULT (case_result.sh), SORVELLA_LABELS.
+# Expects: SORVELLA_BINARY, SORVELLA_TEST (the fixture of the binary's run), SORVELLA_LOGS (the
+# run's logs, one a shard), SORVELLA_CASES_FILE, SORVELLA_CASE_RESULT (case_result.sh),
+# SORVELLA_LABELS.
 if(NOT EXISTS "${SORVELLA_BINARY}")
   return()
 endif()
@@ -36,7 +37,7 @@ if(NOT EXISTS "${SORVELLA_CASES_FILE}" OR "${SORVELLA_BINARY}" IS_NEWER_THAN "${
 endif()
 file(STRINGS "${SORVELLA_CASES_FILE}" cases)
 foreach(case IN LISTS cases)
-  add_test("${SORVELLA_TEST}/${case}" sh "${SORVELLA_CASE_RESULT}" "${SORVELLA_LOG}" "${case}")
+  add_test("${SORVELLA_TEST}/${case}" sh "${SORVELLA_CASE_RESULT}" "${case}" ${SORVELLA_LOGS})
   set_tests_properties("${SORVELLA_TEST}/${case}" PROPERTIES
     FIXTURES_REQUIRED "${SORVELLA_TEST}" SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS "${SORVELLA_LABELS}")
 endforeach()

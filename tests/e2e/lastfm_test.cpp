@@ -103,6 +103,9 @@ TEST_F(LastFmTest, TheSessionKeyLivesInTheSecretServiceAndPlaysAreScrobbled) {
       session().queryCatalogue("SELECT path FROM tracks").value(0).value(0).toString();
   session().touchForRescan(path);
   session().seedQueue(ids, ids.front(), 0);
+  // The scrobble's time is when the track became current: when the queue was restored at start,
+  // not when Play was pressed after signing in.
+  const qint64 before = QDateTime::currentSecsSinceEpoch();
   session().startOnSection(QStringLiteral("settings"));
   scrollToLastFm();
   session().screenshot("before");
@@ -119,7 +122,6 @@ TEST_F(LastFmTest, TheSessionKeyLivesInTheSecretServiceAndPlaysAreScrobbled) {
   EXPECT_EQ(filesHolding(session().home() + "/..", key), QStringList());
 
   // Played past half its length, the track is scrobbled once, signed.
-  const qint64 before = QDateTime::currentSecsSinceEpoch();
   session().waitForMpris();
   session().mprisCall("Play");
   ASSERT_TRUE(
@@ -147,7 +149,7 @@ TEST_F(LastFmTest, TheSessionKeyLivesInTheSecretServiceAndPlaysAreScrobbled) {
   EXPECT_EQ(scrobble.param("duration"), QString::number(qint64(duration)));
   EXPECT_EQ(scrobble.param("sk"), lastfm_->sessionKey);
   const qint64 timestamp = scrobble.param("timestamp").toLongLong();
-  EXPECT_GE(timestamp, before - 5);
+  EXPECT_GE(timestamp, before);
   EXPECT_LE(timestamp, QDateTime::currentSecsSinceEpoch());
   EXPECT_FALSE(lastfm_->requestsFor("track.updateNowPlaying").empty());
   EXPECT_FALSE(session().programErrors().contains(key)) << "the session key reached the log";

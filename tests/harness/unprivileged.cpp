@@ -29,6 +29,9 @@ bool rerunUnprivileged() {
   env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
   env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
   env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
+  // The case is chosen by name: a shard of the parent's run would leave it out of the child's.
+  for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+    env.remove(name);
 
   QProcess child;
   child.setProcessEnvironment(env);

@@ -92,6 +92,11 @@ QString Theme::symbols(bool filled, int weight) const {
   return best;
 }
 
+QString Theme::glyph(int codePoint) const {
+  const char32_t code = char32_t(codePoint);
+  return QString::fromUcs4(&code, 1);
+}
+
 void Theme::setScheme(const platform::color::ColorScheme& scheme, QColor seed) {
   if (scheme.roles == scheme_.roles && scheme.dark == scheme_.dark && seed == seed_) return;
   scheme_ = scheme;

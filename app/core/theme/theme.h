@@ -162,6 +162,9 @@ class Theme : public QObject {
   // The outlined symbol font's family for a fill and weight: the loaded weight nearest to
   // `weight` (100..900) for that fill.
   Q_INVOKABLE QString symbols(bool filled, int weight = 400) const;
+  // The text of one symbol by its code point. Icons are made by the hundred: this compiles
+  // ahead of time where String.fromCodePoint runs as script.
+  Q_INVOKABLE QString glyph(int codePoint) const;
 
   // Loads the icon fonts from the resources (once).
   void loadIconFonts();

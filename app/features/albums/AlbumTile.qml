@@ -38,7 +38,7 @@ Item {
         })
     }
 
-    // `AlbumTileCover`: a click anywhere but on the overlay's buttons opens the album.
+    // The cover: a click anywhere but on the overlay's buttons opens the album.
     Item {
         id: cover
         objectName: "albumTileCover"
@@ -68,7 +68,8 @@ Item {
             onClicked: tile.openAlbum()
         }
 
-        // `AlbumTileHoverActionsOvdrlay`: none for an album without tracks.
+        // The hover overlay with the play button and the track menu: none for an album without
+        // tracks.
         Loader {
             id: overlay
             anchors.fill: parent

@@ -99,18 +99,24 @@ Page {
         ScrollBar.vertical: ScrollBar {}
         footer: Item { width: 1; height: 32 }
 
-        delegate: Column {
+        // Placed by hand: a column would take its height only when it lays out, after the list
+        // has placed it, so the list would make every section at once as if they all fitted.
+        delegate: Item {
             id: entry
             required property var modelData
             width: ListView.view.width
+            height: sectionHeader.height + sectionBody.height
             Component.onCompleted: Qt.callLater(root.checkFirstScreen)
 
             HomeScreenSectionHeader {
+                id: sectionHeader
                 width: entry.width
                 title: entry.modelData.title
                 onTapped: root.openSection(entry.modelData)
             }
             Loader {
+                id: sectionBody
+                y: sectionHeader.height
                 width: entry.width
                 sourceComponent: entry.modelData.body === "albums" ? albumBody
                                : entry.modelData.body === "collections" ? playlistsBody

@@ -14,7 +14,7 @@ Text {
     property real size: 24
     property int weight: 400
 
-    text: String.fromCodePoint(more ? 0xE5D4 : code)
+    text: Theme.glyph(more ? 0xE5D4 : code)
     font.family: sharp ? Theme.symbolsSharp : Theme.symbols(filled, weight)
     font.pixelSize: size
     color: Theme.onSurface

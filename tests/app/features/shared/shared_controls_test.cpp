@@ -1,6 +1,6 @@
 // The shared controls and dialogs offscreen: the about dialog before the package information
 // arrives, Escape on the confirmation dialog, the numbered list, the pill slider, the
-// labelled checkbox and the compact icon button's weight.
+// labelled checkbox, the compact icon button's weight and the symbol icon's character.
 #include <gtest/gtest.h>
 #include <QAccessible>
 #include <QQuickItem>
@@ -217,6 +217,28 @@ TEST(SharedControls, ACompactIconButtonDrawsItsIconAtTheGivenWeight) {
   EXPECT_EQ(family("bold"), theme->symbols(false, 700));
   if (!theme->symbolsOutlined().isEmpty() && theme->symbolsOutlined() != "sans") {
     EXPECT_NE(family("bold"), family("regular")) << "the bold outline is a font of its own";
+  }
+}
+
+TEST(SharedControls, ASymbolIconShowsTheCharacterOfItsCodePoint) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Row {
+      SymbolIcon { objectName: "chevron"; code: 0xE5CC }
+      SymbolIcon { objectName: "more"; code: 0xE5CC; more: true }
+      SymbolIcon { objectName: "beyondBmp"; code: 0x1F3B5 }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  const struct {
+    const char* name;
+    char32_t code;
+  } cases[] = {{"chevron", 0xE5CC}, {"more", 0xE5D4}, {"beyondBmp", 0x1F3B5}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(findByName(root, QString::fromLatin1(c.name))->property("text").toString(),
+              QString::fromUcs4(&c.code, 1))
+        << c.name;
   }
 }
 
