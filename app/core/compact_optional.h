@@ -167,20 +167,17 @@ class OptionalDateTime {
 
 namespace compact {
 
-// One immutable text shared by the values that point at it.
-struct TextBox {
-  mutable std::atomic<qint32> refs;
-  const QString text;
-};
-
-// Counts the references to a box; no box means no text.
-class TextRef {
+// A counted reference to an immutable box that has a `refs` count and a static `destroy`; no
+// box means nothing held.
+template <typename Box>
+class BoxRef {
  public:
-  TextRef() noexcept = default;
-  explicit TextRef(QString text) : box_(new TextBox{{1}, std::move(text)}) {}
-  TextRef(const TextRef& o) noexcept : box_(o.box_) { retain(); }
-  TextRef(TextRef&& o) noexcept : box_(std::exchange(o.box_, nullptr)) {}
-  TextRef& operator=(const TextRef& o) noexcept {
+  BoxRef() noexcept = default;
+  // Takes over the one reference a new box starts with.
+  explicit BoxRef(const Box* adopted) noexcept : box_(adopted) {}
+  BoxRef(const BoxRef& o) noexcept : box_(o.box_) { retain(); }
+  BoxRef(BoxRef&& o) noexcept : box_(std::exchange(o.box_, nullptr)) {}
+  BoxRef& operator=(const BoxRef& o) noexcept {
     if (box_ != o.box_) {
       o.retain();
       release();
@@ -188,18 +185,18 @@ class TextRef {
     }
     return *this;
   }
-  TextRef& operator=(TextRef&& o) noexcept {
+  BoxRef& operator=(BoxRef&& o) noexcept {
     if (this != &o) {
       release();
       box_ = std::exchange(o.box_, nullptr);
     }
     return *this;
   }
-  ~TextRef() { release(); }
+  ~BoxRef() { release(); }
 
   bool empty() const noexcept { return box_ == nullptr; }
-  const QString& text() const noexcept { return box_->text; }
-  bool sameAs(const TextRef& o) const noexcept { return box_ == o.box_; }
+  const Box* get() const noexcept { return box_; }
+  bool sameAs(const BoxRef& o) const noexcept { return box_ == o.box_; }
   void reset() noexcept {
     release();
     box_ = nullptr;
@@ -210,9 +207,40 @@ class TextRef {
     if (box_) box_->refs.fetch_add(1, std::memory_order_relaxed);
   }
   void release() noexcept {
-    if (box_ && box_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete box_;
+    if (box_ && box_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Box::destroy(box_);
   }
-  const TextBox* box_ = nullptr;
+  const Box* box_ = nullptr;
+};
+
+// One immutable text shared by the values that point at it.
+struct TextBox {
+  mutable std::atomic<qint32> refs;
+  const QString text;
+  static void destroy(const TextBox* box) { delete box; }
+};
+
+class TextRef : public BoxRef<TextBox> {
+ public:
+  TextRef() noexcept = default;
+  explicit TextRef(QString text) : BoxRef(new TextBox{{1}, std::move(text)}) {}
+  const QString& text() const noexcept { return get()->text; }
+};
+
+// Immutable UTF-8 bytes, kept right after the box.
+struct Utf8Box {
+  mutable std::atomic<qint32> refs;
+  qsizetype size;
+  static const Utf8Box* make(const char* bytes, qsizetype size) {
+    void* at = ::operator new(sizeof(Utf8Box) + size_t(size));
+    auto* box = new (at) Utf8Box{{1}, size};
+    if (size > 0) std::memcpy(reinterpret_cast<char*>(box + 1), bytes, size_t(size));
+    return box;
+  }
+  static void destroy(const Utf8Box* box) {
+    box->~Utf8Box();
+    ::operator delete(const_cast<Utf8Box*>(box));
+  }
+  const char* bytes() const noexcept { return reinterpret_cast<const char*>(this + 1); }
 };
 
 inline const QString kNoText;
@@ -338,7 +366,7 @@ class OptionalUtf8Text {
   OptionalUtf8Text(std::nullopt_t) noexcept {}  // NOLINT: as std::optional
   OptionalUtf8Text(const QString& v) {          // NOLINT: as std::optional
     const QByteArray bytes = v.toUtf8();
-    box_ = make(bytes.constData(), bytes.size());
+    ref_ = Ref(compact::Utf8Box::make(bytes.constData(), bytes.size()));
   }
   template <TextLike U>
   requires(!std::is_same_v<std::remove_cvref_t<U>, QString> &&
@@ -350,32 +378,13 @@ class OptionalUtf8Text {
   // Bytes that are already UTF-8 (as SQLite hands out a text column).
   static OptionalUtf8Text fromUtf8(const char* bytes, qsizetype size) {
     OptionalUtf8Text t;
-    t.box_ = make(bytes, size);
+    t.ref_ = Ref(compact::Utf8Box::make(bytes, size));
     return t;
   }
 
-  OptionalUtf8Text(const OptionalUtf8Text& o) noexcept : box_(o.box_) { retain(); }
-  OptionalUtf8Text(OptionalUtf8Text&& o) noexcept : box_(std::exchange(o.box_, nullptr)) {}
-  OptionalUtf8Text& operator=(const OptionalUtf8Text& o) noexcept {
-    if (box_ != o.box_) {
-      o.retain();
-      release();
-      box_ = o.box_;
-    }
-    return *this;
-  }
-  OptionalUtf8Text& operator=(OptionalUtf8Text&& o) noexcept {
-    if (this != &o) {
-      release();
-      box_ = std::exchange(o.box_, nullptr);
-    }
-    return *this;
-  }
-  ~OptionalUtf8Text() { release(); }
-
-  bool has_value() const noexcept { return box_ != nullptr; }
+  bool has_value() const noexcept { return !ref_.empty(); }
   explicit operator bool() const noexcept { return has_value(); }
-  QString operator*() const { return QString::fromUtf8(bytes(), box_->size); }
+  QString operator*() const { return QString::fromUtf8(ref_.get()->bytes(), ref_.get()->size); }
   // For `lyrics->size()`: the made text lives as long as the expression.
   struct Arrow {
     QString text;
@@ -387,20 +396,17 @@ class OptionalUtf8Text {
     return **this;
   }
   QString value_or(const QString& fallback) const { return has_value() ? **this : fallback; }
-  void reset() noexcept {
-    release();
-    box_ = nullptr;
-  }
+  void reset() noexcept { ref_.reset(); }
   operator std::optional<QString>() const {  // NOLINT: as std::optional
     return has_value() ? std::optional<QString>(**this) : std::nullopt;
   }
   // The stored bytes, without a conversion.
   QByteArrayView utf8() const noexcept {
-    return has_value() ? QByteArrayView(bytes(), box_->size) : QByteArrayView();
+    return has_value() ? QByteArrayView(ref_.get()->bytes(), ref_.get()->size) : QByteArrayView();
   }
 
   friend bool operator==(const OptionalUtf8Text& a, const OptionalUtf8Text& b) {
-    return a.box_ == b.box_ || (a && b && a.utf8() == b.utf8());
+    return a.ref_.sameAs(b.ref_) || (a && b && a.utf8() == b.utf8());
   }
   friend bool operator==(const OptionalUtf8Text& a, std::nullopt_t) { return !a; }
   friend bool operator==(const OptionalUtf8Text& a, const std::optional<QString>& b) {
@@ -412,27 +418,8 @@ class OptionalUtf8Text {
   }
 
  private:
-  struct Box {
-    std::atomic<qint32> refs;
-    qsizetype size;
-  };
-  static Box* make(const char* bytes, qsizetype size) {
-    void* at = ::operator new(sizeof(Box) + size_t(size));
-    Box* box = new (at) Box{{1}, size};
-    if (size > 0) std::memcpy(reinterpret_cast<char*>(box + 1), bytes, size_t(size));
-    return box;
-  }
-  const char* bytes() const noexcept { return reinterpret_cast<const char*>(box_ + 1); }
-  void retain() const noexcept {
-    if (box_) box_->refs.fetch_add(1, std::memory_order_relaxed);
-  }
-  void release() noexcept {
-    if (box_ && box_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      box_->~Box();
-      ::operator delete(box_);
-    }
-  }
-  Box* box_ = nullptr;
+  using Ref = compact::BoxRef<compact::Utf8Box>;
+  Ref ref_;
 };
 
 // What a compact optional holds, for code generic over std::optional and these.
