@@ -123,20 +123,15 @@ class TextColumn {
 
 constexpr size_t kColumns = std::tuple_size_v<std::remove_cvref_t<decltype(db::Tracks::fields)>>;
 
-// Making a local date-time consults the time zone each time (a file status read included),
-// which costs more than reading the rest of a row. So the reader only notes each date
-// column's seconds, and a few helper threads make the date-times of the rows read so far while
-// the reader goes on, each taking every n-th batch of rows: one helper alone is slower than
-// the reader. Date-times that repeat from one row to the next (rows written in one batch share
-// their creation time) are made once.
+// Making a local date-time consults the time zone each time, which costs about as much as
+// reading the rest of a row. So the reader only notes each date column's seconds, and a helper
+// thread makes the date-times of the rows read so far while the reader goes on. Date-times
+// that repeat from one row to the next (rows written in one batch share their creation time)
+// are made once.
 class DateFiller {
  public:
   DateFiller(std::vector<Track>& rows, size_t expected) : rows_(rows), pending_(expected) {
-    if (expected <= kInlineBelow) return;
-    const size_t helpers = size_t(std::clamp(QThread::idealThreadCount() - 1, 1, kMaxHelpers));
-    for (size_t k = 0; k < helpers; ++k) {
-      helpers_.emplace_back([this, k, helpers] { run(k, helpers); });
-    }
+    if (expected > kInlineBelow) helper_ = std::thread([this] { run(); });
   }
   ~DateFiller() { finish(); }
   DateFiller(const DateFiller&) = delete;
@@ -145,10 +140,10 @@ class DateFiller {
   // Notes the seconds of a date column of the row being read (the last row of `rows`).
   void note(int column, qint64 seconds, void (*assign)(Track&, const QDateTime&)) {
     const size_t row = rows_.size() - 1;
-    // More rows than counted: the helpers finish the counted ones, the rest are made here.
+    // More rows than counted: the helper finishes the counted ones, the rest are made here.
     if (row >= pending_.size()) finish();
-    if (helpers_.empty()) {
-      assign(rows_[row], make(inline_, size_t(column), seconds));
+    if (!helper_.joinable()) {
+      assign(rows_[row], make(size_t(column), seconds));
       return;
     }
     Pending& p = pending_[row];
@@ -158,28 +153,26 @@ class DateFiller {
   // The row being read is complete.
   void rowDone() {
     const size_t read = rows_.size();
-    if (!helpers_.empty() && read <= pending_.size() && read % kBatch == 0) publish(read);
+    if (helper_.joinable() && read <= pending_.size() && read % kBatch == 0) publish(read);
   }
-  // Call before the rows' storage grows: the helpers must not write into moved rows.
+  // Call before the rows' storage grows: the helper must not write into moved rows.
   void beforeGrowth() { finish(); }
   // Waits until every noted date-time is made.
   void finish() {
-    if (helpers_.empty()) return;
+    if (!helper_.joinable()) return;
     {
       std::lock_guard lock(mutex_);
       published_ = std::min(rows_.size(), pending_.size());
       finished_ = true;
     }
-    wake_.notify_all();
-    for (std::thread& helper : helpers_) helper.join();
-    helpers_.clear();
+    wake_.notify_one();
+    helper_.join();
   }
 
  private:
   static constexpr size_t kInlineBelow = 2000;
   static constexpr size_t kBatch = 512;
   static constexpr size_t kMaxDateColumns = 8;
-  static constexpr int kMaxHelpers = 3;
   struct Noted {
     int column = 0;
     qint64 seconds = 0;
@@ -193,10 +186,9 @@ class DateFiller {
     qint64 seconds = 0;
     QDateTime value;
   };
-  using LastOfColumns = std::array<Last, kColumns>;
 
-  static QDateTime make(LastOfColumns& lastOf, size_t column, qint64 seconds) {
-    Last& last = lastOf[column];
+  QDateTime make(size_t column, qint64 seconds) {
+    Last& last = last_[column];
     if (last.value.isNull() || last.seconds != seconds) {
       last.value = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
       last.seconds = seconds;
@@ -209,34 +201,34 @@ class DateFiller {
       std::lock_guard lock(mutex_);
       published_ = rows;
     }
-    wake_.notify_all();
+    wake_.notify_one();
   }
 
-  // Helper k of n makes the rows of batches k, k + n, k + 2n …
-  void run(size_t k, size_t n) {
-    LastOfColumns lastOf;
-    for (size_t from = k * kBatch;; from += n * kBatch) {
+  void run() {
+    size_t done = 0;
+    for (;;) {
       size_t until;
+      bool last;
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return finished_ || published_ >= from + kBatch; });
-        until = std::min(published_, from + kBatch);
+        wake_.wait(lock, [&] { return finished_ || published_ > done; });
+        until = published_;
+        last = finished_;
       }
-      if (from >= until) return;  // only once finished: nothing is left for this helper
-      for (size_t row = from; row < until; ++row) {
-        const Pending& p = pending_[row];
+      for (; done < until; ++done) {
+        const Pending& p = pending_[done];
         for (quint8 i = 0; i < p.count; ++i) {
-          p.columns[i].assign(rows_[row],
-                              make(lastOf, size_t(p.columns[i].column), p.columns[i].seconds));
+          p.columns[i].assign(rows_[done], make(size_t(p.columns[i].column), p.columns[i].seconds));
         }
       }
+      if (last && done >= until) return;
     }
   }
 
   std::vector<Track>& rows_;
   std::vector<Pending> pending_;
-  LastOfColumns inline_;
-  std::vector<std::thread> helpers_;
+  std::array<Last, kColumns> last_;
+  std::thread helper_;
   std::mutex mutex_;
   std::condition_variable wake_;
   size_t published_ = 0;
