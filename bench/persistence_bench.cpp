@@ -74,16 +74,16 @@ const std::vector<TracksCompanion>& sourceCompanions() {
     std::vector<TracksCompanion> out;
     out.reserve(kRows);
     for (const Track& t : sourceTracks()) {
-      out.push_back({.album = t.album,
+      out.push_back({.album = t.album.text(),
                      .albumArtist = platform::ColumnValue<QString>::of(t.albumArtist),
-                     .artist = t.artist,
+                     .artist = t.artist.text(),
                      .bitrate = t.bitrate,
                      .comment = platform::ColumnValue<QString>::of(t.comment),
                      .composer = platform::ColumnValue<QString>::of(t.composer),
                      .discNumber = platform::ColumnValue<qint64>::of(t.discNumber),
                      .discNumberTotal = platform::ColumnValue<qint64>::of(t.discNumberTotal),
                      .duration = platform::ColumnValue<double>::of(t.duration),
-                     .format = t.format,
+                     .format = t.format.text(),
                      .flagCompilation = platform::ColumnValue<qint64>::of(t.flagCompilation),
                      .genre = platform::ColumnValue<QString>::of(t.genre),
                      .label = platform::ColumnValue<QString>::of(t.label),
@@ -199,9 +199,9 @@ void BM_ScanWrite_Raw(benchmark::State& state) {
         const Track& t = rows[r];
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
-        bindText(s, 1, t.album);
+        bindText(s, 1, t.album.text());
         bindText(s, 2, t.albumArtist);
-        bindText(s, 3, t.artist);
+        bindText(s, 3, t.artist.text());
         sqlite3_bind_int64(s, 4, t.bitrate);
         bindText(s, 5, t.comment);
         bindText(s, 6, t.composer);
@@ -212,7 +212,7 @@ void BM_ScanWrite_Raw(benchmark::State& state) {
         } else {
           sqlite3_bind_null(s, 9);
         }
-        bindText(s, 10, t.format);
+        bindText(s, 10, t.format.text());
         bindInt(s, 11, t.flagCompilation);
         bindText(s, 12, t.genre);
         bindText(s, 13, t.label);

@@ -59,7 +59,7 @@ LocatedMedia TrackIO::media(const Track& track) {
 AlbumKey TrackIO::toAlbumKey(const Track& track, bool groupByAlbumArtist) {
   QString artist;
   if (track.flagCompilation != 1) {
-    artist = groupByAlbumArtist && track.albumArtist ? *track.albumArtist : track.artist;
+    artist = groupByAlbumArtist && track.albumArtist ? *track.albumArtist : track.artist.text();
   }
   return AlbumKey{track.album.toLower(), artist.toLower()};
 }

@@ -31,22 +31,22 @@ bool sameText(const QString& a, const QString& b) {
   return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
-// One string per distinct text of the rows, found by its UTF-8 bytes before any conversion:
-// a repeat costs neither a conversion nor an allocation. The table and the copies of the
-// bytes live in a few large blocks, so that nothing small is left behind among the rows'
-// strings when the load is over.
+// One shared text per distinct text of the rows, found by its UTF-8 bytes before any
+// conversion: a repeat costs neither a conversion nor an allocation. The table and the copies
+// of the bytes live in a few large blocks, so that nothing small is left behind among the rows'
+// texts when the load is over.
 class TextPool {
  public:
   TextPool() { slots_.resize(kInitialSlots); }
 
-  QString intern(const char* bytes, int size) {
+  SharedText intern(const char* bytes, int size) {
     const size_t hash = qHashBits(bytes, size_t(size));
     size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (!slot.bytes) {
-        slot = {hash, store(bytes, size), size, QString::fromUtf8(bytes, size)};
-        QString text = slot.text;
+        slot = {hash, store(bytes, size), size, SharedText(QString::fromUtf8(bytes, size))};
+        SharedText text = slot.text;
         if (++used_ * 2 > slots_.size()) grow();
         return text;
       }
@@ -64,7 +64,7 @@ class TextPool {
     size_t hash = 0;
     const char* bytes = nullptr;
     int size = 0;
-    QString text;
+    SharedText text;
   };
 
   const char* store(const char* bytes, int size) {
@@ -97,27 +97,28 @@ class TextPool {
   size_t chunkUsed_ = 0;
 };
 
-// A text column of the rows. Rows of one album usually follow each other, so a column first
-// compares with its value in the row before.
+// A shared text column of the rows. Rows of one album usually follow each other, so a column
+// first compares with its value in the row before (once there is one: an empty text in the
+// first row is a text like any other).
 class TextColumn {
  public:
-  explicit TextColumn(bool shared = true) : shared_(shared) {}
-
-  QString read(sqlite3_stmt* statement, int at, TextPool& pool) {
+  SharedText read(sqlite3_stmt* statement, int at, TextPool& pool) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement, at));
     const int n = sqlite3_column_bytes(statement, at);
-    if (!shared_) return QString::fromUtf8(p, n);
-    if (size_t(n) == lastBytes_.size() && std::memcmp(p, lastBytes_.data(), size_t(n)) == 0)
+    if (hasLast_ && size_t(n) == lastBytes_.size() &&
+        std::memcmp(p, lastBytes_.data(), size_t(n)) == 0) {
       return lastText_;
+    }
     lastText_ = pool.intern(p, n);
     lastBytes_.assign(p, p + n);
+    hasLast_ = true;
     return lastText_;
   }
 
  private:
-  bool shared_;
+  bool hasLast_ = false;
   std::string lastBytes_;
-  QString lastText_;
+  SharedText lastText_;
 };
 
 constexpr size_t kColumns = std::tuple_size_v<std::remove_cvref_t<decltype(db::Tracks::fields)>>;
@@ -239,15 +240,6 @@ class DateFiller {
 // at the stored seconds), sharing repeated texts.
 class RowReader {
  public:
-  RowReader() {
-    std::apply(
-        [this](const auto&... f) {
-          size_t i = 0;
-          ((texts_[i] = TextColumn(!isUnique(f.column)), ++i), ...);
-        },
-        db::Tracks::fields);
-  }
-
   void read(const Statement& s, Track& row, DateFiller& dates) {
     [&]<size_t... I>(std::index_sequence<I...>) {
       (readField<I>(s, row, dates), ...);
@@ -256,17 +248,12 @@ class RowReader {
   }
 
  private:
-  // Texts that rarely repeat are not worth looking up.
-  static bool isUnique(const char* column) {
-    return !std::strcmp(column, "path") || !std::strcmp(column, "title") ||
-           !std::strcmp(column, "lyrics");
-  }
-
   template <size_t I>
   void readField(const Statement& s, Track& row, DateFiller& dates) {
     constexpr const auto& f = std::get<I>(db::Tracks::fields);
     using F = std::remove_cvref_t<decltype(f)>;
     using V = typename F::Value;
+    using M = typename F::Stored;
     constexpr int at = int(I);
     if (s.isNull(at)) {
       if constexpr (F::nullable) {
@@ -276,7 +263,14 @@ class RowReader {
             QStringLiteral("tracks.%1 is NULL but may not be null").arg(QLatin1String(f.column)));
       }
     }
-    if constexpr (std::is_same_v<V, QString>) {
+    if constexpr (std::is_same_v<M, QString>) {
+      // Texts of their own (path, title) are not worth looking up.
+      row.*f.row = s.textAt(at);
+    } else if constexpr (std::is_same_v<M, OptionalUtf8Text>) {
+      sqlite3_stmt* h = s.handle();
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, at));
+      row.*f.row = OptionalUtf8Text::fromUtf8(p, sqlite3_column_bytes(h, at));
+    } else if constexpr (std::is_same_v<V, QString>) {
       row.*f.row = texts_[I].read(s.handle(), at, pool_);
     } else if constexpr (std::is_same_v<V, QDateTime>) {
       dates.note(at, s.intAt(at), [](Track& t, const QDateTime& d) {
@@ -300,7 +294,7 @@ class RowReader {
 // TrackIO::toAlbumKey (the artist part empty for a compilation; with grouping by album artist
 // the album artist when present, an empty one included, else the artist).
 AlbumKey albumKeyOf(const Track& t, bool groupByAlbumArtist, TagTextCache& cache) {
-  const QString* artist = &t.artist;
+  const QString* artist = &t.artist.text();
   static const QString kNone;
   if (t.flagCompilation == 1) {
     artist = &kNone;

@@ -158,8 +158,8 @@ LastFmApiClient::Params LastFmApiClient::trackParams(
   Params params{
       {QStringLiteral("api_key"), text(config_->apiKey())},
       {QStringLiteral("albumArtist"), text(track.albumArtist)},
-      {QStringLiteral("artist"), text(track.artist)},
-      {QStringLiteral("album"), text(track.album)},
+      {QStringLiteral("artist"), text(track.artist.text())},
+      {QStringLiteral("album"), text(track.album.text())},
       {QStringLiteral("duration"), duration},
       {QStringLiteral("method"), method},
       {QStringLiteral("sk"), sessionKey_},

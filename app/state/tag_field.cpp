@@ -33,6 +33,11 @@ std::optional<QString> asText(const std::optional<T>& value) {
     return QString::number(*value);
   }
 }
+template <typename M>
+requires CompactOf<M>::compact
+std::optional<QString> asText(const M& value) {
+  return asText(std::optional<typename CompactOf<M>::type>(value));
+}
 
 constexpr auto T = TagFieldKind::text;
 constexpr auto N = TagFieldKind::number;
@@ -40,9 +45,9 @@ constexpr auto N = TagFieldKind::number;
 // clang-format off
 const std::array<FieldRow, 22> kRows = {{
   {TagField::path, "path", "Path", T, [](const Track& t) { return asText<QString>(t.path); }, nullptr, nullptr, std::nullopt, false, false},
-  {TagField::album, "album", "Album", T, [](const Track& t) { return asText<QString>(t.album); }, &TracksCompanion::album, nullptr, Variant::album, false, true},
+  {TagField::album, "album", "Album", T, [](const Track& t) { return asText<QString>(t.album.text()); }, &TracksCompanion::album, nullptr, Variant::album, false, true},
   {TagField::albumArtist, "albumArtist", "Album Artist", T, [](const Track& t) { return asText(t.albumArtist); }, &TracksCompanion::albumArtist, nullptr, Variant::albumArtist, false, true},
-  {TagField::artist, "artist", "Artist", T, [](const Track& t) { return asText<QString>(t.artist); }, &TracksCompanion::artist, nullptr, Variant::artist, false, true},
+  {TagField::artist, "artist", "Artist", T, [](const Track& t) { return asText<QString>(t.artist.text()); }, &TracksCompanion::artist, nullptr, Variant::artist, false, true},
   {TagField::comment, "comment", "Comment", T, [](const Track& t) { return asText(t.comment); }, &TracksCompanion::comment, nullptr, Variant::comment, false, false},
   {TagField::composer, "composer", "Composer", T, [](const Track& t) { return asText(t.composer); }, &TracksCompanion::composer, nullptr, Variant::composer, false, true},
   {TagField::discNumber, "discNumber", "Disc Number", N, [](const Track& t) { return asText(t.discNumber); }, nullptr, &TracksCompanion::discNumber, Variant::diskNumber, true, false},
@@ -105,6 +110,8 @@ std::optional<qint64> parseTagFieldNumber(const QString& text) {
   bool ok = false;
   const qint64 value = text.toLongLong(&ok, 10);
   if (!ok) return std::nullopt;  // beyond 64 bits
+  // The catalogue in memory marks an absent number with the lowest one (OptionalInt).
+  if (value == OptionalInt::kAbsent) return std::nullopt;
   return value;
 }
 

@@ -170,9 +170,9 @@ void writeSyntheticCatalogue(const QString& path, int count) {
     for (const Track& t : tracks) {
       using platform::ColumnValue;
       rows.push_back({.id = t.id,
-                      .album = t.album,
+                      .album = t.album.text(),
                       .albumArtist = ColumnValue<QString>::of(t.albumArtist),
-                      .artist = t.artist,
+                      .artist = t.artist.text(),
                       .bitrate = t.bitrate,
                       .comment = ColumnValue<QString>::of(t.comment),
                       .composer = ColumnValue<QString>::of(t.composer),
@@ -180,7 +180,7 @@ void writeSyntheticCatalogue(const QString& path, int count) {
                       .discNumberTotal = ColumnValue<qint64>::of(t.discNumberTotal),
                       .duration = ColumnValue<double>::of(t.duration),
                       .favoriteAt = ColumnValue<QDateTime>::of(t.favoriteAt),
-                      .format = t.format,
+                      .format = t.format.text(),
                       .flagCompilation = ColumnValue<qint64>::of(t.flagCompilation),
                       .genre = ColumnValue<QString>::of(t.genre),
                       .label = ColumnValue<QString>::of(t.label),

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/compact_optional.h"
 #include "core/media_location.h"
 #include "platform/persistence/column_value.h"
 #include "platform/persistence/connection.h"
@@ -163,19 +164,30 @@ struct Unwrapped<std::optional<T>> {
   using type = T;
   static constexpr bool nullable = true;
 };
+template <typename M>
+requires CompactOf<M>::compact
+struct Unwrapped<M> {
+  using type = typename CompactOf<M>::type;
+  static constexpr bool nullable = true;
+};
+template <>
+struct Unwrapped<SharedText> {
+  using type = QString;
+  static constexpr bool nullable = false;
+};
 
-// One column: its SQL name, the row field (an optional for a nullable column) and the
-// partial-row field that hold it, and its definition.
-template <typename Row, typename Companion, typename T, bool Nullable>
+// One column: its SQL name, the row field (an optional, plain or compact, for a nullable
+// column) and the partial-row field that hold it, and its definition.
+template <typename Row, typename Companion, typename M>
 struct Field {
-  using Value = T;
-  using Stored = std::conditional_t<Nullable, std::optional<T>, T>;
-  static constexpr bool nullable = Nullable;
+  using Value = typename Unwrapped<M>::type;
+  using Stored = M;
+  static constexpr bool nullable = Unwrapped<M>::nullable;
 
   const char* column;
   const char* name;
   Stored Row::*row;
-  ColumnValue<T> Companion::*companion;
+  ColumnValue<Value> Companion::*companion;
   const char* constraint;
   const char* defaultSql;
   unsigned flags;
@@ -186,8 +198,7 @@ constexpr auto column(const char* sqlName, const char* fieldName, M Row::*row,
                       ColumnValue<typename Unwrapped<M>::type> Companion::*companion,
                       const char* constraint = "", const char* defaultSql = "",
                       unsigned flags = 0) {
-  return Field<Row, Companion, typename Unwrapped<M>::type, Unwrapped<M>::nullable>{
-      sqlName, fieldName, row, companion, constraint, defaultSql, flags};
+  return Field<Row, Companion, M>{sqlName, fieldName, row, companion, constraint, defaultSql, flags};
 }
 
 // A column of a table that has no partial row.
@@ -195,8 +206,7 @@ template <typename Row, typename M>
 constexpr auto column(const char* sqlName, const char* fieldName, M Row::*row, std::nullptr_t,
                       const char* constraint = "", const char* defaultSql = "",
                       unsigned flags = 0) {
-  return Field<Row, NoCompanion, typename Unwrapped<M>::type, Unwrapped<M>::nullable>{
-      sqlName, fieldName, row, nullptr, constraint, defaultSql, flags};
+  return Field<Row, NoCompanion, M>{sqlName, fieldName, row, nullptr, constraint, defaultSql, flags};
 }
 
 // -------------------------------------------------------------------------------- table
@@ -539,7 +549,15 @@ template <typename D, typename R, typename C>
 QString Table<D, R, C>::text(const R& row) {
   QStringList parts;
   forEachField([&](const auto& f) {
-    parts << QLatin1String(f.name) + QStringLiteral(": ") + valueText(row.*f.row);
+    using F = std::remove_cvref_t<decltype(f)>;
+    const auto& value = row.*f.row;
+    QString shown;
+    if constexpr (F::nullable) {
+      shown = value ? StoredForm<typename F::Value>::text(*value) : QStringLiteral("null");
+    } else {
+      shown = StoredForm<typename F::Value>::text(value);
+    }
+    parts << QLatin1String(f.name) + QStringLiteral(": ") + shown;
   });
   return QLatin1String(D::rowName) + '(' + parts.join(QStringLiteral(", ")) + ')';
 }

@@ -9,47 +9,51 @@
 #include <optional>
 #include <span>
 
+#include "core/compact_optional.h"
 #include "db/tables/table.h"
 
 namespace sorvella {
 
 struct TracksCompanion;
 
-// One stored track, every column in table order.
+// One stored track, every column in table order. The catalogue in memory holds one per file
+// of the library, so the fields are compact: a nullable column takes no more room than its
+// value, and the texts that repeat across rows (album, artists, genre …) can share one copy.
+// `lyrics` stays UTF-8 until read.
 struct Track {
   qint64 id = 0;
-  QString album;
-  std::optional<QString> albumArtist;
-  QString artist;
+  SharedText album;
+  OptionalText albumArtist;
+  SharedText artist;
   qint64 bitrate = 0;
-  std::optional<QString> comment;
-  std::optional<QString> composer;
-  std::optional<qint64> discNumber;
-  std::optional<qint64> discNumberTotal;
-  std::optional<double> duration;
-  std::optional<QDateTime> favoriteAt;
-  QString format;
-  std::optional<qint64> flagCompilation;
-  std::optional<QString> genre;
-  std::optional<QString> label;
+  OptionalText comment;
+  OptionalText composer;
+  OptionalInt discNumber;
+  OptionalInt discNumberTotal;
+  OptionalReal duration;
+  OptionalDateTime favoriteAt;
+  SharedText format;
+  OptionalInt flagCompilation;
+  OptionalText genre;
+  OptionalText label;
   QDateTime lastModified;
-  std::optional<QDateTime> lastPlayed;
+  OptionalDateTime lastPlayed;
   MediaLocation location = MediaLocation::internal;
-  std::optional<QString> lyrics;
-  std::optional<QString> movement;
-  std::optional<qint64> movementNumber;
-  std::optional<qint64> movementNumberTotal;
+  OptionalUtf8Text lyrics;
+  OptionalText movement;
+  OptionalInt movementNumber;
+  OptionalInt movementNumberTotal;
   QString path;
-  std::optional<QString> performer;
+  OptionalText performer;
   qint64 playCount = 0;
-  std::optional<qint64> rating;
+  OptionalInt rating;
   qint64 sampleRate = 0;
   qint64 size = 0;
   QString title;
-  std::optional<qint64> trackNumber;
-  std::optional<qint64> trackNumberTotal;
-  std::optional<QString> work;
-  std::optional<qint64> year;
+  OptionalInt trackNumber;
+  OptionalInt trackNumberTotal;
+  OptionalText work;
+  OptionalInt year;
   QDateTime createdAt;
 
   bool operator==(const Track&) const = default;

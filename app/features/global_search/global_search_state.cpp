@@ -77,7 +77,7 @@ QVariantList GlobalSearchState::tracks() const {
   for (const Track& t : results_.tracks) {
     out << QVariantMap{{QStringLiteral("id"), t.id},
                        {QStringLiteral("title"), t.title},
-                       {QStringLiteral("artist"), t.artist},
+                       {QStringLiteral("artist"), t.artist.text()},
                        {QStringLiteral("location"), int(t.location)},
                        {QStringLiteral("path"), t.path}};
   }

@@ -135,7 +135,7 @@ void PlayerBarState::toggleShuffle() {
 
 QVariantMap PlayerBarState::artistPage() const {
   if (!album_ || !track_) return {};
-  return {{QStringLiteral("title"), track_->artist},
+  return {{QStringLiteral("title"), track_->artist.text()},
           {QStringLiteral("filter"),
            albumsFilterToVariant(AlbumsFilter{.artists = TextSet::of({track_->artist})})},
           {QStringLiteral("groupByYear"), false},

@@ -321,7 +321,7 @@ QVariant PlaylistTracksModel::data(const QModelIndex& index, int role) const {
     case TitleRole:
       return t.title;
     case ArtistRole:
-      return t.artist;
+      return t.artist.text();
     case DurationRole:
       return TrackDisplay::formatDuration(t);
     case MediaRole:

@@ -65,7 +65,7 @@ QVariantMap TrackRowState::track(qint64 trackId) const {
   const auto stars = TrackRatings::scaledRating(*t);
   return {{QStringLiteral("id"), t->id},
           {QStringLiteral("title"), t->title},
-          {QStringLiteral("artist"), t->artist},
+          {QStringLiteral("artist"), t->artist.text()},
           {QStringLiteral("trackNumber"), t->trackNumber ? QVariant(*t->trackNumber) : QVariant()},
           {QStringLiteral("duration"), TrackDisplay::formatDuration(*t)},
           {QStringLiteral("stars"), stars ? QVariant(*stars) : QVariant()},

@@ -174,11 +174,9 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
     case TrackTableColumn::sampleRate:
       return byNumber([](const Track& t) { return t.sampleRate; });
     case TrackTableColumn::duration:
-      // NaN would break the ordering the sort relies on; it sorts first.
-      return byNumber([](const Track& t) {
-        const double d = t.duration.value_or(0.0);
-        return std::isnan(d) ? -INFINITY : d;
-      });
+      // A track holds no NaN duration (OptionalReal reads it as absent), which would break
+      // the ordering the sort relies on.
+      return byNumber([](const Track& t) { return t.duration.value_or(0.0); });
   }
   return std::vector<int>(n, 0);
 }

@@ -92,3 +92,46 @@ TEST_F(CatalogueReadTest, ARowWithAnUnknownLocationIsLeftOut) {
   container->invalidate(tracksProvider);
   EXPECT_EQ(catalogue().tracksById.size(), 4098);
 }
+
+// A stored number that the catalogue in memory cannot hold (the lowest 64-bit integer, which
+// no tag produces) leaves its row out with the reason logged, whichever nullable number
+// column holds it; the stored row stays.
+TEST_F(CatalogueReadTest, ARowHoldingTheLowestIntegerIsLeftOut) {
+  insertRows(5);
+  const qint64 first = this->count("SELECT min(id) FROM tracks");
+  const std::vector<const char*> columns = {"year", "disc_number", "rating", "track_number"};
+  for (size_t i = 0; i < columns.size(); ++i) {
+    execute(QStringLiteral("UPDATE tracks SET %1 = ? WHERE id = ?").arg(columns[i]),
+            {std::numeric_limits<qint64>::lowest(), first + qint64(i)});
+  }
+  log->clear();
+  const auto rows =
+      await(db->run([](platform::Connection& c) { return catalogue::readTrackRows(c); }));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id, first + 4);
+  ASSERT_EQ(log->errors().size(), 4) << log->errors().join("\n").toStdString();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    EXPECT_TRUE(log->errors()[qsizetype(i)].contains(QString::number(first + qint64(i))) &&
+                log->errors()[qsizetype(i)].contains(QLatin1String(columns[i])))
+        << log->errors()[qsizetype(i)].toStdString();
+  }
+  EXPECT_EQ(this->count(QStringLiteral("SELECT year FROM tracks WHERE id = %1").arg(first)),
+            std::numeric_limits<qint64>::lowest());
+}
+
+// The comparison with the row before must not take an empty text in the first row for the
+// nothing that came before it.
+TEST_F(CatalogueReadTest, AnEmptyTextInTheFirstRowIsAText) {
+  insertRows(3);
+  execute("UPDATE tracks SET genre = '', composer = '', label = NULL");
+  const auto rows =
+      await(db->run([](platform::Connection& c) { return catalogue::readTrackRows(c); }));
+  ASSERT_EQ(rows.size(), 3u);
+  for (const Track& t : rows) {
+    EXPECT_EQ(t.genre, QString());
+    EXPECT_TRUE(t.genre.has_value());
+    EXPECT_TRUE(t.composer.has_value());
+    EXPECT_FALSE(t.label.has_value());
+  }
+  EXPECT_EQ(rows, await(db->run([](platform::Connection& c) { return db::Tracks::all(c); })));
+}

@@ -208,7 +208,7 @@ TEST_F(LastFmClientTest, ScrobbleSendsTheStartTimeAndTheWholeSeconds) {
 TEST_F(LastFmClientTest, ValuesThatAreMissingOrEmptyAreLeftOut) {
   Track t = sampleTrack();
   t.albumArtist.reset();
-  t.album.clear();
+  t.album = QString();
   t.trackNumber.reset();
   await(signedIn().scrobblePlay(QDateTime::currentDateTime(), t));
   ASSERT_EQ(server.requests().size(), 1u);

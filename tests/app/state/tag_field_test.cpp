@@ -75,6 +75,8 @@ TEST(TagFieldTest, TheCompanionHoldsThePathAndAtMostTheFieldsColumn) {
       {TagField::movementNumber, QString("IV"), {}},
       {TagField::year, QString(" 1987"), {}},
       {TagField::year, QString("99999999999999999999"), {}},
+      // The lowest 64-bit integer is no number the catalogue in memory can hold.
+      {TagField::year, QString("-9223372036854775808"), {}},
       {TagField::year, QString("1987"),
        [] {
          TracksCompanion c;

@@ -156,7 +156,8 @@ TEST(TracksTableIndex, NumericColumnsWithAbsentValuesAndOddDurations) {
     tracks << t;
   }
   TracksTableIndex index(tracks);
-  EXPECT_EQ(rowIds(index, "", {{C::duration, SortMode::asc}}), (QList<qint64>{4, 3, 2, 5, 1}));
+  // A NaN duration is no duration (as SQLite stores it): it sorts with the absent one.
+  EXPECT_EQ(rowIds(index, "", {{C::duration, SortMode::asc}}), (QList<qint64>{3, 2, 4, 5, 1}));
   EXPECT_EQ(rowIds(index, "", {{C::rating, SortMode::desc}, {C::duration, SortMode::desc}}),
             (QList<qint64>{2, 4, 1, 5, 3}));
 }
