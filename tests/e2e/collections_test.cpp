@@ -49,8 +49,10 @@ TEST_F(DesktopTest, ACollectionExportedToM3uComesBackAsANewCollection) {
   session().clickControl("Back");
   session().clickControl("Import");
   const QString opening = session().waitForWindowOfClass("zenity");
-  // Keys typed before the chooser has built its controls are lost.
+  // Keys typed before the chooser has built its controls are lost; the folder's listing comes
+  // last, so the file's row showing means the chooser takes keys.
   session().waitForControl("OK");
+  session().waitForControl("Road trip export.m3u");
   // ctrl+L opens the open chooser's location field.
   session().keyIn(opening, "ctrl+l");
   session().typeIn(opening, exported);
