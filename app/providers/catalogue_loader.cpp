@@ -7,17 +7,16 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
 
 #include <sqlite3.h>
 
+#include "core/epoch_msecs.h"
 #include "core/tagged_properties.h"
 
 namespace sorvella::catalogue {
@@ -123,116 +122,21 @@ class TextColumn {
 
 constexpr size_t kColumns = std::tuple_size_v<std::remove_cvref_t<decltype(db::Tracks::fields)>>;
 
-// Making a local date-time consults the time zone each time, which costs about as much as
-// reading the rest of a row. So the reader only notes each date column's seconds, and a helper
-// thread makes the date-times of the rows read so far while the reader goes on. Date-times
-// that repeat from one row to the next (rows written in one batch share their creation time)
-// are made once.
-class DateFiller {
+// The date-times of a date column. Rows written in one batch share their creation time, so a
+// value that repeats the row before is copied.
+class DateColumn {
  public:
-  DateFiller(std::vector<Track>& rows, size_t expected) : rows_(rows), pending_(expected) {
-    if (expected > kInlineBelow) helper_ = std::thread([this] { run(); });
-  }
-  ~DateFiller() { finish(); }
-  DateFiller(const DateFiller&) = delete;
-  DateFiller& operator=(const DateFiller&) = delete;
-
-  // Notes the seconds of a date column of the row being read (the last row of `rows`).
-  void note(int column, qint64 seconds, void (*assign)(Track&, const QDateTime&)) {
-    const size_t row = rows_.size() - 1;
-    // More rows than counted: the helper finishes the counted ones, the rest are made here.
-    if (row >= pending_.size()) finish();
-    if (!helper_.joinable()) {
-      assign(rows_[row], make(size_t(column), seconds));
-      return;
+  QDateTime read(qint64 seconds, LocalDateTimes& make) {
+    if (last_.isNull() || seconds != lastSeconds_) {
+      last_ = make(seconds);
+      lastSeconds_ = seconds;
     }
-    Pending& p = pending_[row];
-    p.columns[p.count] = {column, seconds, assign};
-    ++p.count;
-  }
-  // The row being read is complete.
-  void rowDone() {
-    const size_t read = rows_.size();
-    if (helper_.joinable() && read <= pending_.size() && read % kBatch == 0) publish(read);
-  }
-  // Call before the rows' storage grows: the helper must not write into moved rows.
-  void beforeGrowth() { finish(); }
-  // Waits until every noted date-time is made.
-  void finish() {
-    if (!helper_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      published_ = std::min(rows_.size(), pending_.size());
-      finished_ = true;
-    }
-    wake_.notify_one();
-    helper_.join();
+    return last_;
   }
 
  private:
-  static constexpr size_t kInlineBelow = 2000;
-  static constexpr size_t kBatch = 512;
-  static constexpr size_t kMaxDateColumns = 8;
-  struct Noted {
-    int column = 0;
-    qint64 seconds = 0;
-    void (*assign)(Track&, const QDateTime&) = nullptr;
-  };
-  struct Pending {
-    std::array<Noted, kMaxDateColumns> columns;
-    quint8 count = 0;
-  };
-  struct Last {
-    qint64 seconds = 0;
-    QDateTime value;
-  };
-
-  QDateTime make(size_t column, qint64 seconds) {
-    Last& last = last_[column];
-    if (last.value.isNull() || last.seconds != seconds) {
-      last.value = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
-      last.seconds = seconds;
-    }
-    return last.value;
-  }
-
-  void publish(size_t rows) {
-    {
-      std::lock_guard lock(mutex_);
-      published_ = rows;
-    }
-    wake_.notify_one();
-  }
-
-  void run() {
-    size_t done = 0;
-    for (;;) {
-      size_t until;
-      bool last;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return finished_ || published_ > done; });
-        until = published_;
-        last = finished_;
-      }
-      for (; done < until; ++done) {
-        const Pending& p = pending_[done];
-        for (quint8 i = 0; i < p.count; ++i) {
-          p.columns[i].assign(rows_[done], make(size_t(p.columns[i].column), p.columns[i].seconds));
-        }
-      }
-      if (last && done >= until) return;
-    }
-  }
-
-  std::vector<Track>& rows_;
-  std::vector<Pending> pending_;
-  std::array<Last, kColumns> last_;
-  std::thread helper_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  size_t published_ = 0;
-  bool finished_ = false;
+  qint64 lastSeconds_ = 0;
+  QDateTime last_;
 };
 
 // Maps result rows of the table's columns, selected in table order, as the table's own row
@@ -240,16 +144,16 @@ class DateFiller {
 // at the stored seconds), sharing repeated texts.
 class RowReader {
  public:
-  void read(const Statement& s, Track& row, DateFiller& dates) {
+  void read(const Statement& s, Track& row) {
     [&]<size_t... I>(std::index_sequence<I...>) {
-      (readField<I>(s, row, dates), ...);
+      (readField<I>(s, row), ...);
     }
     (std::make_index_sequence<kColumns>{});
   }
 
  private:
   template <size_t I>
-  void readField(const Statement& s, Track& row, DateFiller& dates) {
+  void readField(const Statement& s, Track& row) {
     constexpr const auto& f = std::get<I>(db::Tracks::fields);
     using F = std::remove_cvref_t<decltype(f)>;
     using V = typename F::Value;
@@ -273,9 +177,7 @@ class RowReader {
     } else if constexpr (std::is_same_v<V, QString>) {
       row.*f.row = texts_[I].read(s.handle(), at, pool_);
     } else if constexpr (std::is_same_v<V, QDateTime>) {
-      dates.note(at, s.intAt(at), [](Track& t, const QDateTime& d) {
-        t.*(std::get<I>(db::Tracks::fields).row) = d;
-      });
+      row.*f.row = dates_[I].read(s.intAt(at), makeDate_);
     } else {
       try {
         row.*f.row = db::StoredForm<V>::decode(s, at);
@@ -288,6 +190,8 @@ class RowReader {
 
   std::array<TextColumn, kColumns> texts_;
   TextPool pool_;
+  std::array<DateColumn, kColumns> dates_;
+  LocalDateTimes makeDate_;
 };
 
 // The album key with its lower-cased texts from the cache: the same rule as
@@ -334,24 +238,20 @@ std::vector<Track> readTrackRows(platform::Connection& c) {
   std::vector<Track> rows;
   rows.reserve(size_t(expected));
   RowReader reader;
-  DateFiller dates(rows, size_t(expected));
   // A row that cannot be read (a location index naming no MediaLocation) is left out, so that
   // one bad row does not keep the whole library from loading; its stored row stays as it is.
   std::vector<size_t> unreadable;
   db::Tracks::readAll(c, [&](const Statement& s) {
-    if (rows.size() == rows.capacity()) dates.beforeGrowth();
     rows.emplace_back();
     try {
-      reader.read(s, rows.back(), dates);
+      reader.read(s, rows.back());
     } catch (const platform::MappingError& e) {
       unreadable.push_back(rows.size() - 1);
       qCCritical(lcDb).noquote() << QStringLiteral("Track %1 is left out of the catalogue: %2")
                                         .arg(s.intAt(0))
                                         .arg(QString::fromUtf8(e.what()));
     }
-    dates.rowDone();
   });
-  dates.finish();
   for (auto it = unreadable.rbegin(); it != unreadable.rend(); ++it)
     rows.erase(rows.begin() + qsizetype(*it));
   // The pages the whole-table read pulled into SQLite's cache are of no use to later queries.
