@@ -15,6 +15,10 @@
 #include <tuple>
 
 #include <sqlite3.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "core/epoch_msecs.h"
 #include "core/tagged_properties.h"
@@ -230,6 +234,25 @@ std::vector<size_t> splitByTracks(const std::vector<QList<qint32>>& groups, size
   return bounds;
 }
 
+// Asks the kernel to back a large block that is about to be written once through in huge pages.
+// Each page first touched costs the kernel a fault; the rows of a large library are tens of
+// megabytes, thousands of small pages but a few dozen huge ones, and the block takes no more
+// room (only whole huge pages inside it are used, and the rows fill it).
+void preferHugePages(const void* block, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kWorthAbove = size_t(8) << 20;
+  if (bytes < kWorthAbove) return;
+  const auto page = quintptr(sysconf(_SC_PAGESIZE));
+  const quintptr from = (quintptr(block) + page - 1) & ~(page - 1);
+  const quintptr to = (quintptr(block) + bytes) & ~(page - 1);
+  // Only advice: where the kernel has no huge pages the block is backed as before.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  Q_UNUSED(block);
+  Q_UNUSED(bytes);
+#endif
+}
+
 }  // namespace
 
 std::vector<Track> readTrackRows(platform::Connection& c) {
@@ -237,6 +260,7 @@ std::vector<Track> readTrackRows(platform::Connection& c) {
   const qint64 expected = db::Tracks::count(c);
   std::vector<Track> rows;
   rows.reserve(size_t(expected));
+  preferHugePages(rows.data(), rows.capacity() * sizeof(Track));
   RowReader reader;
   // A row that cannot be read (a location index naming no MediaLocation) is left out, so that
   // one bad row does not keep the whole library from loading; its stored row stays as it is.
