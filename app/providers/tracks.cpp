@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -90,13 +91,14 @@ QCoro::Task<TracksState> Tracks::build(platform::Ref& ref) {
   });
   auto rows = co_await std::move(read);
   auto group = [rows, settings]() {
-    TracksState state = catalogue::buildCatalogue(std::move(*rows), settings.groupByAlbumArtist,
-                                                  settings.splitCharacters);
-    catalogue::releaseFreedMemory();
-    return state;
+    return catalogue::buildCatalogue(std::move(*rows), settings.groupByAlbumArtist,
+                                     settings.splitCharacters);
   };
   QFuture<TracksState> grouped = QtConcurrent::run(std::move(group));
-  co_return co_await grouped;
+  TracksState state = co_await grouped;
+  // What grouping freed goes back to the system once the catalogue is handed over, not before.
+  QThreadPool::globalInstance()->start([] { catalogue::releaseFreedMemory(); });
+  co_return state;
 }
 
 QCoro::Task<void> Tracks::incrementPlayCount(qint64 trackId) {
