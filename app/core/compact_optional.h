@@ -36,6 +36,7 @@ namespace sorvella {
 
 class OptionalInt {
  public:
+  using value_type = qint64;
   static constexpr qint64 kAbsent = std::numeric_limits<qint64>::lowest();
 
   constexpr OptionalInt() noexcept = default;
@@ -86,6 +87,7 @@ class OptionalInt {
 
 class OptionalReal {
  public:
+  using value_type = double;
   constexpr OptionalReal() noexcept = default;
   constexpr OptionalReal(std::nullopt_t) noexcept {}    // NOLINT: as std::optional
   constexpr OptionalReal(double v) noexcept : v_(v) {}  // NOLINT: NaN reads as absent
@@ -128,6 +130,7 @@ class OptionalReal {
 
 class OptionalDateTime {
  public:
+  using value_type = QDateTime;
   OptionalDateTime() noexcept = default;
   OptionalDateTime(std::nullopt_t) noexcept {}                // NOLINT: as std::optional
   OptionalDateTime(QDateTime v) noexcept : v_(std::move(v)) {}  // NOLINT: null reads as absent
@@ -307,6 +310,7 @@ inline size_t qHash(const SharedText& t, size_t seed = 0) noexcept {
 // A text that may be absent; equal texts may share one box.
 class OptionalText {
  public:
+  using value_type = QString;
   OptionalText() noexcept = default;
   OptionalText(std::nullopt_t) noexcept {}      // NOLINT: as std::optional
   OptionalText(QString v) : ref_(std::move(v)) {}  // NOLINT: as std::optional
@@ -362,6 +366,7 @@ class OptionalText {
 // A text that may be absent, kept as its UTF-8 bytes: each read makes a new QString.
 class OptionalUtf8Text {
  public:
+  using value_type = QString;
   OptionalUtf8Text() noexcept = default;
   OptionalUtf8Text(std::nullopt_t) noexcept {}  // NOLINT: as std::optional
   OptionalUtf8Text(const QString& v) {          // NOLINT: as std::optional
@@ -422,35 +427,12 @@ class OptionalUtf8Text {
   Ref ref_;
 };
 
-// What a compact optional holds, for code generic over std::optional and these.
+// The compact optionals above, for code generic over std::optional and these; what each holds
+// is its value_type, as for std::optional.
 template <typename M>
-struct CompactOf {
-  static constexpr bool compact = false;
-};
-template <>
-struct CompactOf<OptionalInt> {
-  static constexpr bool compact = true;
-  using type = qint64;
-};
-template <>
-struct CompactOf<OptionalReal> {
-  static constexpr bool compact = true;
-  using type = double;
-};
-template <>
-struct CompactOf<OptionalDateTime> {
-  static constexpr bool compact = true;
-  using type = QDateTime;
-};
-template <>
-struct CompactOf<OptionalText> {
-  static constexpr bool compact = true;
-  using type = QString;
-};
-template <>
-struct CompactOf<OptionalUtf8Text> {
-  static constexpr bool compact = true;
-  using type = QString;
-};
+concept CompactOptional =
+    std::is_same_v<M, OptionalInt> || std::is_same_v<M, OptionalReal> ||
+    std::is_same_v<M, OptionalDateTime> || std::is_same_v<M, OptionalText> ||
+    std::is_same_v<M, OptionalUtf8Text>;
 
 }  // namespace sorvella

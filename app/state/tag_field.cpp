@@ -34,9 +34,9 @@ std::optional<QString> asText(const std::optional<T>& value) {
   }
 }
 template <typename M>
-requires CompactOf<M>::compact
+requires CompactOptional<M>
 std::optional<QString> asText(const M& value) {
-  return asText(std::optional<typename CompactOf<M>::type>(value));
+  return asText(std::optional<typename M::value_type>(value));
 }
 
 constexpr auto T = TagFieldKind::text;

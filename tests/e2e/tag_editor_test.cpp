@@ -29,7 +29,9 @@ TEST_F(DesktopTest, ATitleTypedInTheTagEditorReachesTheFileAlsoWhenTheProgramQui
 
   session().clickAt(session().waitForControlContaining(before));
   session().clickControl("Edit tags");
-  session().clickControl("Title");
+  // The tracks table under the editor has a "Title" column header too, still shown while the
+  // editor slides in.
+  session().clickControl("Title", 1, "text");
   session().key("ctrl+a");
   session().type("Renamed by hand");
   session().screenshot("typed");

@@ -165,9 +165,9 @@ struct Unwrapped<std::optional<T>> {
   static constexpr bool nullable = true;
 };
 template <typename M>
-requires CompactOf<M>::compact
+requires CompactOptional<M>
 struct Unwrapped<M> {
-  using type = typename CompactOf<M>::type;
+  using type = typename M::value_type;
   static constexpr bool nullable = true;
 };
 template <>
