@@ -428,7 +428,7 @@ QCoro::Task<bool> Scanning::endWrites(std::optional<QCoro::Task<bool>> writing,
   }
   if (progress->burst) {
     const std::shared_ptr<Db> db = container_->read(dbProvider);
-    auto end = db->run([](Connection& c) { Db::endWriteBurst(c); });
+    auto end = db->run([catalogue = db.get()](Connection& c) { catalogue->endWriteBurst(c); });
     co_await std::move(end);
   }
   if (failure) std::rethrow_exception(failure);
@@ -583,8 +583,9 @@ QCoro::Task<bool> Scanning::writeBatch(std::vector<TracksCompanion> rows,
                                        std::shared_ptr<std::atomic<bool>> stop, bool opensBurst) {
   if (rows.empty()) co_return !stop->load();
   const std::shared_ptr<Db> db = container_->read(dbProvider);
-  auto batch = db->run([rows = std::move(rows), stop, opensBurst](Connection& c) {
-    if (opensBurst) Db::beginWriteBurst(c);
+  // The Db outlives the jobs of its own worker.
+  auto batch = db->run([catalogue = db.get(), rows = std::move(rows), stop, opensBurst](Connection& c) {
+    if (opensBurst) catalogue->beginWriteBurst(c);
     if (stop->load()) return false;
     try {
       db::Tracks::insertOrUpdateScanned(c, rows);

@@ -11,6 +11,12 @@
 // your library." (or "Error scanning files: <why>" when something failed). Counts are written
 // in the Indian grouping (core/number_format.h).
 //
+// A full scan reads every listed file, so it reads and writes its chunks while the listing
+// still runs: a chunk is written once each of its files is in a group of 1,000 the listing has
+// counted, and the chunks written meanwhile are told ("Scanning <n> files") once the listing
+// has ended, after "Scanning files...". A cancel while a full scan lists keeps the chunks it
+// wrote (all of them counted files) and deletes nothing.
+//
 // A folder whose content the listing could not see, a library folder that is missing (an
 // unplugged drive, an unmounted share) or a subfolder that could not be opened, is a failure of
 // the scan, listed in `errors` under the folder's path, and nothing stored below it is deleted:
