@@ -414,6 +414,8 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, T
 QCoro::Task<bool> Scanning::endWrites(std::optional<QCoro::Task<bool>> writing,
                                       std::shared_ptr<WriteProgress> progress,
                                       QStringList stale) {
+  // Taken now: the notifier may be gone once the writes are awaited.
+  const std::shared_ptr<Db> db = container_->read(dbProvider);
   std::exception_ptr failure;
   bool ended = false;
   try {
@@ -427,7 +429,6 @@ QCoro::Task<bool> Scanning::endWrites(std::optional<QCoro::Task<bool>> writing,
     failure = std::current_exception();
   }
   if (progress->burst) {
-    const std::shared_ptr<Db> db = container_->read(dbProvider);
     auto end = db->run([catalogue = db.get()](Connection& c) { catalogue->endWriteBurst(c); });
     co_await std::move(end);
   }
