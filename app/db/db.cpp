@@ -1,8 +1,13 @@
 #include "db/db.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "core/log.h"
 #include "core/paths.h"
@@ -51,11 +56,54 @@ void Db::addCascadedUpdates(TableUpdates& updates) {
   if (parentDeleted) updates.insert({QStringLiteral("playlists_tracks"), UpdateKind::Delete});
 }
 
+// Folds the log into the file beside a burst's writes: a passive checkpoint (it never waits for
+// the writes, nor they for it) every interval, until stopped.
+class Db::BurstCheckpointer {
+ public:
+  explicit BurstCheckpointer(QString file) : thread_([this, file] { run(file); }) {}
+  ~BurstCheckpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void run(const QString& file) {
+    try {
+      Connection c(file);
+      // As the program's own connection: syncs only where a checkpoint needs them.
+      c.executeScript(QStringLiteral("PRAGMA synchronous = normal;"));
+      std::unique_lock lock(mutex_);
+      while (!wake_.wait_for(lock, kBurstCheckpointInterval, [this] { return stopping_; })) {
+        lock.unlock();
+        c.executeScript(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
+        lock.lock();
+      }
+    } catch (const std::exception& e) {
+      // The burst's end folds in whatever is left.
+      qCWarning(lcDb).noquote() << QStringLiteral("Checkpoints beside a burst of writes stopped: ") +
+                                       QString::fromUtf8(e.what());
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once the rest is made
+};
+
 void Db::beginWriteBurst(Connection& c) {
   c.executeScript(QStringLiteral("PRAGMA wal_autocheckpoint = %1;").arg(kBurstCheckpointPages));
+  const char* file = sqlite3_db_filename(c.handle(), "main");
+  if (!burstCheckpointer_ && file && *file)
+    burstCheckpointer_ = std::make_unique<BurstCheckpointer>(QString::fromUtf8(file));
 }
 
 void Db::endWriteBurst(Connection& c) {
+  burstCheckpointer_.reset();
   // SQLite's own default; the file is never opened with another.
   c.executeScript(QStringLiteral("PRAGMA wal_autocheckpoint = 1000;"));
   c.executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,13 +56,17 @@ class Db {
   // A collection with its tracks in order, or none when no collection has the id.
   QCoro::Task<std::optional<PlaylistWithTracksResult>> playlistWithTracks(qint64 playlistId);
 
-  // A burst of writes (a whole-library scan): the write-ahead log is folded into the catalogue
-  // file only every kBurstCheckpointPages pages instead of SQLite's 1,000, which spares most of
-  // the folding and syncing a scan would cause. endWriteBurst folds the whole log in, empties
-  // it and brings the usual policy back; run it also when the burst fails.
+  // A burst of writes (a whole-library scan), both run on the worker with its connection: the
+  // writes never stop to fold the write-ahead log into the catalogue file themselves (only
+  // every kBurstCheckpointPages pages instead of SQLite's 1,000); a connection of its own, on a
+  // thread of its own, folds in what the writes committed beside them, every
+  // kBurstCheckpointInterval, so the log stays short and little of it is left for the end.
+  // endWriteBurst stops that, folds the rest in, empties the log and brings the usual policy
+  // back; run it also when the burst fails.
   static constexpr int kBurstCheckpointPages = 10000;
-  static void beginWriteBurst(platform::Connection& c);
-  static void endWriteBurst(platform::Connection& c);
+  static constexpr std::chrono::milliseconds kBurstCheckpointInterval{10};
+  void beginWriteBurst(platform::Connection& c);
+  void endWriteBurst(platform::Connection& c);
 
   // The update rule: the foreign keys remove memberships inside SQLite when a collection or a
   // track is deleted, so such a delete also counts as one in `playlists_tracks`.
@@ -71,6 +76,8 @@ class Db {
   explicit Db(std::function<QString()> path);
 
   std::shared_ptr<const db::MigrationStrategy> migration_;
+  class BurstCheckpointer;
+  std::unique_ptr<BurstCheckpointer> burstCheckpointer_;  // the worker's; outlives the worker
   std::unique_ptr<platform::Database> database_;
 };
 

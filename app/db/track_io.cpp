@@ -123,6 +123,14 @@ QCoro::Task<TrackIO::TagAnswer> TrackIO::readListedFile(ListedFile file) {
   co_return std::move(answer);
 }
 
+QCoro::Task<std::vector<TrackIO::TagAnswer>> TrackIO::readListedFiles(
+    const QList<ListedFile>& files) {
+  QStringList paths;
+  paths.reserve(files.size());
+  for (const ListedFile& file : files) paths.append(file.file);
+  return readTags(std::move(paths));
+}
+
 TrackScanResult TrackIO::resultOf(const ListedFile& file, const TagAnswer& answer,
                                   std::exception_ptr& failure) {
   failure = answer.failure;

@@ -4,11 +4,13 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "db/tables/tracks_table.h"
 #include "db/track_scan_result.h"
+#include "src/bridge/api/tag_bridge_api.h"
 #include "src/bridge/api/tagging_records.h"
 #include "state/album_key.h"
 #include "state/listed_file.h"
@@ -33,11 +35,10 @@ class TrackIO {
 
   // loadFromListedFile in two halves, so that many reads can be turned into rows off the UI
   // thread. The read never fails: a failure of the native call is kept in the answer.
-  struct TagAnswer {
-    std::optional<TagReadResponse> read;
-    std::exception_ptr failure;
-  };
+  using TagAnswer = TagReadOutcome;
   static QCoro::Task<TagAnswer> readListedFile(ListedFile file);
+  // readListedFile of each file at once, the answers in the files' order.
+  static QCoro::Task<std::vector<TagAnswer>> readListedFiles(const QList<ListedFile>& files);
   // The result of that answer; pure, for any thread. A failure to log (the call's, or that of
   // making the row) is put in `failure`, to be logged with logFailure.
   static TrackScanResult resultOf(const ListedFile& file, const TagAnswer& answer,

@@ -74,6 +74,10 @@ void Scanning::cancelScan() {
 // for the next at once, whatever the writes are doing, so the library's workers never wait for
 // this thread's turn. At most kChunksHeld chunks are started and not yet taken, which bounds
 // the memory a scan holds when the writes are the slower side (or while the listing runs).
+//
+// A file is read as soon as it is added, but its chunk is handed to the writes only once the
+// scan has counted every file of it as listed: a cancel drops the files listed since the last
+// count, and what a cancelled scan wrote stays within what it counted.
 class Scanning::ReadAhead : public std::enable_shared_from_this<ReadAhead> {
  public:
   explicit ReadAhead(std::function<bool()> stopped) : stopped_(std::move(stopped)) {}
@@ -81,18 +85,34 @@ class Scanning::ReadAhead : public std::enable_shared_from_this<ReadAhead> {
   // One more file, after the ones before. True when a chunk's reads started.
   bool add(const ListedFile& file) {
     files_.append(file);
-    return pump();
+    const bool started = pump();
+    if (started) wake();
+    return started;
+  }
+  // The first `files` files added are the scan's: their chunks may be taken.
+  void count(qsizetype files) {
+    counted_ = files;
+    wake();
   }
   // No more files come: the last chunk may be shorter.
   void close() {
     closed_ = true;
     pump();
+    wake();
   }
-  // The next chunk's rows and failures, once made; none once the chunks started before a
-  // cancel are all taken.
+  // The next chunk's rows and failures, once made; waits for the chunk to start and be counted.
+  // None once no further chunk will be: after a cancel, or once closed with no counted chunk
+  // left.
   QCoro::Task<std::optional<ReadResults>> take() {
-    pump();
-    if (held_.empty()) co_return std::nullopt;
+    for (;;) {
+      pump();
+      if (stopped_()) co_return std::nullopt;
+      if (!held_.empty() && held_.front()->end <= counted_) break;
+      if (closed_) co_return std::nullopt;
+      changed_.emplace();
+      const auto changed = changed_->future();
+      co_await changed;
+    }
     const std::shared_ptr<Chunk> chunk = held_.front();
     held_.pop_front();
     pump();
@@ -110,6 +130,7 @@ class Scanning::ReadAhead : public std::enable_shared_from_this<ReadAhead> {
 
  private:
   struct Chunk {
+    qsizetype end = 0;  // one past its last file
     std::optional<ReadResults> results;
     platform::Completer<void> made;
   };
@@ -122,6 +143,7 @@ class Scanning::ReadAhead : public std::enable_shared_from_this<ReadAhead> {
       const qsizetype available = files_.size() - from;
       if (available <= 0 || (available < kChunk && !closed_)) break;
       auto chunk = std::make_shared<Chunk>();
+      chunk->end = from + std::min<qsizetype>(kChunk, available);
       held_.push_back(chunk);
       ++reading_;
       ++started_;
@@ -132,6 +154,13 @@ class Scanning::ReadAhead : public std::enable_shared_from_this<ReadAhead> {
     return any;
   }
 
+  void wake() {
+    if (!changed_) return;
+    auto changed = std::move(*changed_);
+    changed_.reset();
+    changed.complete();
+  }
+
   static QCoro::Task<void> read(std::weak_ptr<ReadAhead> owner, std::shared_ptr<Chunk> chunk,
                                 Reads reads) {
     try {
@@ -139,7 +168,7 @@ class Scanning::ReadAhead : public std::enable_shared_from_this<ReadAhead> {
       Answers answers = co_await std::move(answering);
       if (const auto self = owner.lock()) {
         --self->reading_;
-        self->pump();
+        if (self->pump()) self->wake();
       }
       auto making = resultsOf(std::move(answers));
       chunk->results = co_await std::move(making);
@@ -151,10 +180,12 @@ class Scanning::ReadAhead : public std::enable_shared_from_this<ReadAhead> {
 
   std::function<bool()> stopped_;
   QList<ListedFile> files_;
+  qsizetype counted_ = 0;  // files
   bool closed_ = false;
   qsizetype started_ = 0;                    // chunks
   int reading_ = 0;                          // chunks whose answers are not all in
   std::deque<std::shared_ptr<Chunk>> held_;  // started, not taken, in chunk order
+  std::optional<platform::Completer<void>> changed_;  // the writes wait on it for a chunk
 };
 
 std::shared_ptr<Scanning::ReadAhead> Scanning::makeReadAhead() {
@@ -246,15 +277,47 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     const QStringList roots = co_await std::move(locations);
     if (alive.expired()) co_return;
 
-    auto listing = listLibrary(roots, full);
-    std::optional<Listing> listed = co_await std::move(listing);
-    if (!listed) co_return;
-    std::shared_ptr<ReadAhead> reads = std::move(listed->reads);
-    auto planning = planScan(std::move(*listed), catalogue.tracksById, full, roots);
-    const std::optional<Plan> work = co_await std::move(planning);
-    if (!work) co_return;
-    auto writing = writeScan(*work, std::move(reads));
-    if (!co_await std::move(writing)) co_return;
+    // A full scan reads every listed file in listing order: its chunks are read and written
+    // while the listing goes on. A quick scan knows what to read once the listing is compared
+    // with the catalogue.
+    const auto progress = std::make_shared<WriteProgress>();
+    std::shared_ptr<ReadAhead> reads;
+    std::optional<QCoro::Task<bool>> writing;
+    if (full) {
+      reads = makeReadAhead();
+      writing.emplace(writeChunks(reads, progress));
+    }
+    std::optional<Plan> work;
+    std::exception_ptr failure;
+    try {
+      auto listing = listLibrary(roots, reads);
+      std::optional<Listing> listed = co_await std::move(listing);
+      if (!listed) co_return;
+      auto planning = planScan(std::move(*listed), catalogue.tracksById, full, roots);
+      work = co_await std::move(planning);
+      if (!work) co_return;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      // The batches not yet started write nothing, and the burst ends before the failure is
+      // told.
+      if (const auto stop = writesStop_.lock()) stop->store(true);
+      if (reads) reads->close();
+      auto ending = endWrites(std::move(writing), progress);
+      co_await std::move(ending);
+      std::rethrow_exception(failure);
+    }
+    reportWrites(*progress);
+    if (!full && !work->toScan.isEmpty()) {
+      reads = makeReadAhead();
+      for (const ListedFile& file : work->toScan) reads->add(file);
+      reads->count(work->toScan.size());
+      reads->close();
+      writing.emplace(writeChunks(reads, progress));
+    }
+    auto ending = endWrites(std::move(writing), progress, work->stale);
+    if (!co_await std::move(ending)) co_return;
     endScan(*work);
   } catch (...) {
     const QString why = platform::describeError(std::current_exception());
@@ -267,14 +330,12 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
   }
 }
 
-QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList roots, bool full) {
+QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList roots,
+                                                                   std::shared_ptr<ReadAhead> reads) {
   const std::weak_ptr<bool> alive = alive_;
   FileListing listing = FileListingService::listFilesForLibraryLocations(roots);
   Listing out;
   QList<ListedFile> group;
-  // A full scan reads every listed file in listing order, so the reads of its first chunks
-  // start while the listing goes on; they are written once the listing has ended.
-  if (full) out.reads = makeReadAhead();
   const auto takeGroup = [&] {
     if (state().scanCanceled) {
       // The rest of the listing would be dropped as well: the walks may stop.
@@ -285,6 +346,7 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList 
     out.listed.append(group);
     group.clear();
     const qint64 count = out.listed.size();
+    if (reads) reads->count(count);
     update([count](ScanState& s) {
       s.scanMessage = QStringLiteral("Listing ") + formatCount(count) + QStringLiteral(" files...");
       s.scanRemaining = count;
@@ -301,7 +363,7 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList 
       out.unreadable.append(ErrorTrackScanResult{failure.path});
     }
     for (ListedFile& file : batch->files) {
-      const bool started = out.reads && !state().scanCanceled && out.reads->add(file);
+      const bool started = reads && !state().scanCanceled && reads->add(file);
       group.append(std::move(file));
       if (group.size() == kListingGroup) takeGroup();
       if (started) {
@@ -319,6 +381,7 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList 
     if (alive.expired()) co_return std::nullopt;
   }
   if (!group.isEmpty()) takeGroup();
+  if (reads) reads->close();
   co_return out;
 }
 
@@ -348,38 +411,33 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, T
   co_return work;
 }
 
-QCoro::Task<bool> Scanning::writeScan(Plan work, std::shared_ptr<ReadAhead> reads) {
-  if (work.toScan.isEmpty()) {
-    if (reads) {
-      // Read ahead of a cancel: let those reads end, unwritten.
-      auto draining = reads->drain();
-      co_await std::move(draining);
-    }
-    auto deleting = deleteStale(work.stale);
-    co_return co_await std::move(deleting);
-  }
+QCoro::Task<bool> Scanning::endWrites(std::optional<QCoro::Task<bool>> writing,
+                                      std::shared_ptr<WriteProgress> progress,
+                                      QStringList stale) {
+  // Taken now: the notifier may be gone once the writes are awaited.
   const std::shared_ptr<Db> db = container_->read(dbProvider);
-  auto begin = db->run([](Connection& c) { Db::beginWriteBurst(c); });
-  co_await std::move(begin);
   std::exception_ptr failure;
   bool ended = false;
   try {
-    auto reading = readAndWrite(work.toScan, std::move(reads));
-    if (co_await std::move(reading)) {
-      auto deleting = deleteStale(work.stale);
+    bool written = true;
+    if (writing) written = co_await std::move(*writing);
+    if (written) {
+      auto deleting = deleteStale(std::move(stale));
       ended = co_await std::move(deleting);
     }
   } catch (...) {
     failure = std::current_exception();
   }
-  auto end = db->run([](Connection& c) { Db::endWriteBurst(c); });
-  co_await std::move(end);
+  if (progress->burst) {
+    auto end = db->run([catalogue = db.get()](Connection& c) { catalogue->endWriteBurst(c); });
+    co_await std::move(end);
+  }
   if (failure) std::rethrow_exception(failure);
   co_return ended;
 }
 
-QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan,
-                                         std::shared_ptr<ReadAhead> reads) {
+QCoro::Task<bool> Scanning::writeChunks(std::shared_ptr<ReadAhead> reads,
+                                        std::shared_ptr<WriteProgress> progress) {
   const std::weak_ptr<bool> alive = alive_;
   // Chunk after chunk, each read together and written in one batch (one transaction), one
   // batch after the other. The reads run ahead of the writes (ReadAhead), so libquillon's
@@ -389,38 +447,50 @@ QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan,
   // batch, the batches not yet started write nothing.
   const auto stop = std::make_shared<std::atomic<bool>>(false);
   writesStop_ = stop;
-  if (!reads) {
-    reads = makeReadAhead();
-    for (const ListedFile& file : toScan) reads->add(file);
-  }
-  reads->close();
-  const qsizetype chunks = (toScan.size() + kChunk - 1) / kChunk;
   struct Batch {
     QCoro::Task<bool> written;
-    qint64 size = 0;
-    QList<ErrorTrackScanResult> failures;
+    Written done;
   };
   std::deque<Batch> writing;  // handed to the database, in chunk order
-  for (qsizetype i = 0; i < chunks || !writing.empty();) {
-    if (i < chunks && !state().scanCanceled && qsizetype(writing.size()) < kBatchesQueued) {
+  bool more = true;
+  while (more || !writing.empty()) {
+    if (more && !state().scanCanceled && !stop->load() &&
+        qsizetype(writing.size()) < kBatchesQueued) {
       auto taking = reads->take();
       std::optional<ReadResults> read = co_await std::move(taking);
       if (alive.expired()) co_return false;
-      if (!read) {  // cancelled before its reads started
-        i = chunks;
+      if (!read) {  // no further chunk: all taken, or cancelled
+        more = false;
         continue;
       }
-      const qint64 size = std::min<qsizetype>(kChunk, toScan.size() - i * kChunk);
-      writing.push_back({writeBatch(std::move(read->rows), stop), size, std::move(read->failures)});
-      ++i;
+      const qint64 size = qint64(read->rows.size()) + read->failures.size();
+      // The first batch with rows opens the burst of writes.
+      const bool opens = !progress->burst && !read->rows.empty();
+      if (opens) progress->burst = true;
+      writing.push_back({writeBatch(std::move(read->rows), stop, opens),
+                         {size, std::move(read->failures)}});
       continue;
     }
     if (writing.empty()) break;  // cancelled
-    Batch done = std::move(writing.front());
+    Batch batch = std::move(writing.front());
     writing.pop_front();
-    const bool written = co_await std::move(done.written);
+    const bool written = co_await std::move(batch.written);
     if (alive.expired()) co_return false;
     if (!written) continue;  // started after a cancel
+    progress->written.push_back(std::move(batch.done));
+    if (progress->reporting) reportWrites(*progress);
+  }
+  // Read ahead of a cancel: let those reads end, unwritten.
+  auto draining = reads->drain();
+  co_await std::move(draining);
+  co_return !alive.expired();
+}
+
+void Scanning::reportWrites(WriteProgress& progress) {
+  // The chunks written while the listing ran are told once it has ended, after "Scanning
+  // files...", each as if written then.
+  progress.reporting = true;
+  for (const Written& done : progress.written) {
     update([&](ScanState& s) {
       s.errors.append(done.failures);
       s.scanRemaining -= done.size;
@@ -428,10 +498,7 @@ QCoro::Task<bool> Scanning::readAndWrite(QList<ListedFile> toScan,
           QStringLiteral("Scanning ") + formatCount(s.scanRemaining) + QStringLiteral(" files");
     });
   }
-  // Read ahead of a cancel: let those reads end, unwritten.
-  auto draining = reads->drain();
-  co_await std::move(draining);
-  co_return !alive.expired();
+  progress.written.clear();
 }
 
 QCoro::Task<bool> Scanning::deleteStale(QStringList stale) {
@@ -464,21 +531,14 @@ void Scanning::endScan(const Plan& work) {
 
 Scanning::Reads Scanning::startReads(const QList<ListedFile>& files) {
   // Every read starts at once; libquillon's workers take them in parallel.
-  Reads reads;
-  reads.files = files;
-  reads.tasks.reserve(size_t(files.size()));
-  for (const ListedFile& file : files) reads.tasks.push_back(TrackIO::readListedFile(file));
-  return reads;
+  auto answers = TrackIO::readListedFiles(files);
+  return Reads{files, std::move(answers)};
 }
 
 QCoro::Task<Scanning::Answers> Scanning::answersOf(Reads reads) {
   Answers out;
   out.files = std::move(reads.files);
-  out.answers.reserve(reads.tasks.size());
-  for (auto& task : reads.tasks) {
-    TrackIO::TagAnswer answer = co_await std::move(task);
-    out.answers.push_back(std::move(answer));
-  }
+  out.answers = co_await std::move(reads.answers);
   co_return out;
 }
 
@@ -521,10 +581,12 @@ QCoro::Task<Scanning::ReadResults> Scanning::finish(Reads reads) {
 }
 
 QCoro::Task<bool> Scanning::writeBatch(std::vector<TracksCompanion> rows,
-                                       std::shared_ptr<std::atomic<bool>> stop) {
+                                       std::shared_ptr<std::atomic<bool>> stop, bool opensBurst) {
   if (rows.empty()) co_return !stop->load();
   const std::shared_ptr<Db> db = container_->read(dbProvider);
-  auto batch = db->run([rows = std::move(rows), stop](Connection& c) {
+  // The Db outlives the jobs of its own worker.
+  auto batch = db->run([catalogue = db.get(), rows = std::move(rows), stop, opensBurst](Connection& c) {
+    if (opensBurst) catalogue->beginWriteBurst(c);
     if (stop->load()) return false;
     try {
       db::Tracks::insertOrUpdateScanned(c, rows);

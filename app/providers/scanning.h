@@ -11,6 +11,12 @@
 // your library." (or "Error scanning files: <why>" when something failed). Counts are written
 // in the Indian grouping (core/number_format.h).
 //
+// A full scan reads every listed file, so it reads and writes its chunks while the listing
+// still runs: a chunk is written once each of its files is in a group of 1,000 the listing has
+// counted, and the chunks written meanwhile are told ("Scanning <n> files") once the listing
+// has ended, after "Scanning files...". A cancel while a full scan lists keeps the chunks it
+// wrote (all of them counted files) and deletes nothing.
+//
 // A folder whose content the listing could not see, a library folder that is missing (an
 // unplugged drive, an unmounted share) or a subfolder that could not be opened, is a failure of
 // the scan, listed in `errors` under the folder's path, and nothing stored below it is deleted:
@@ -102,7 +108,7 @@ class Scanning : public platform::Notifier<ScanState> {
   // The reads of one set of files, all started at once.
   struct Reads {
     QList<ListedFile> files;
-    std::vector<QCoro::Task<TrackIO::TagAnswer>> tasks;
+    QCoro::Task<std::vector<TrackIO::TagAnswer>> answers;
   };
   struct ReadResults {
     std::vector<TracksCompanion> rows;     // the successes, in the given order
@@ -122,25 +128,44 @@ class Scanning : public platform::Notifier<ScanState> {
   class ReadAhead;
   QCoro::Task<void> write(std::vector<TracksCompanion> rows);
   // One chunk's batch of a whole-library scan: false when `stop` was set before it started.
+  // `opensBurst`: the scan's first batch, which begins the burst of writes (Db::beginWriteBurst).
   QCoro::Task<bool> writeBatch(std::vector<TracksCompanion> rows,
-                               std::shared_ptr<std::atomic<bool>> stop);
+                               std::shared_ptr<std::atomic<bool>> stop, bool opensBurst);
 
   // The whole-library scan, phase by phase. A phase that finds the notifier gone (the program
   // ends) gives nothing back, and the scan stops there.
   QCoro::Task<void> runWholeScan(bool full);
   struct Listing {
     QList<ListedFile> listed;
-    std::shared_ptr<ReadAhead> reads;        // of a full scan, started while it lists
     QList<ErrorTrackScanResult> unreadable;  // folders the listing could not see
     QStringList unlisted;                    // their paths
   };
-  QCoro::Task<std::optional<Listing>> listLibrary(QStringList roots, bool full);
+  // `reads`, of a full scan: every listed file is added to it as it comes, counted per group.
+  QCoro::Task<std::optional<Listing>> listLibrary(QStringList roots,
+                                                  std::shared_ptr<ReadAhead> reads);
   QCoro::Task<std::optional<Plan>> planScan(Listing listing, TrackMap tracks, bool full,
                                             QStringList roots);
-  // The chunks and the deletions, as one burst of writes.
-  QCoro::Task<bool> writeScan(Plan work, std::shared_ptr<ReadAhead> reads);
-  // `reads`: the reads of `toScan`, already under way; none to start them here.
-  QCoro::Task<bool> readAndWrite(QList<ListedFile> toScan, std::shared_ptr<ReadAhead> reads);
+  // A written chunk: its files and the ones that could not be read.
+  struct Written {
+    qint64 size = 0;
+    QList<ErrorTrackScanResult> failures;
+  };
+  // The writes of one whole-library scan: whether they opened the burst of writes, and the
+  // chunks written but not yet told in the state (all of them until the listing has ended).
+  struct WriteProgress {
+    bool burst = false;
+    bool reporting = false;
+    std::vector<Written> written;
+  };
+  // Writes the chunks of `reads` in order as they are made and counted, each one batch.
+  QCoro::Task<bool> writeChunks(std::shared_ptr<ReadAhead> reads,
+                                std::shared_ptr<WriteProgress> progress);
+  // Tells the chunks written so far, and every later one as it is written.
+  void reportWrites(WriteProgress& progress);
+  // Awaits the chunks' writes, then (when they ended without a cancel or failure) deletes
+  // `stale`; ends the burst of writes the chunks opened, also on a failure.
+  QCoro::Task<bool> endWrites(std::optional<QCoro::Task<bool>> writing,
+                              std::shared_ptr<WriteProgress> progress, QStringList stale = {});
   std::shared_ptr<ReadAhead> makeReadAhead();
   QCoro::Task<bool> deleteStale(QStringList stale);
   void endScan(const Plan& work);

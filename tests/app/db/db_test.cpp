@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include "db/db.h"
@@ -16,6 +17,7 @@
 #include "platform/reactive/container.h"
 #include "tests/app/db/catalogue_fixture.h"
 #include "tests/harness/log_capture.h"
+#include "tests/harness/wait.h"
 
 using namespace sorvella;
 using platform::Connection;
@@ -175,6 +177,42 @@ TEST_F(DbTest, ScanUpsertRefreshesTagsAndKeepsTheRest) {
   EXPECT_EQ(after.albumArtist, std::nullopt);
   EXPECT_EQ(after.genre, std::nullopt);
   EXPECT_EQ(after.year, 1999);
+}
+
+// Beside a burst of writes the log is folded into the file (which only a checkpoint writes to)
+// while the writes' own checkpoints are held off; the burst's end leaves the log empty, every
+// row in the file and SQLite's own policy back.
+TEST_F(DbTest, ABurstOfWritesIsFoldedInBesideTheWritesAndEmptiedAtItsEnd) {
+  const QString file = dir.filePath("a/db.sqlite");
+  Db db(file);
+  const auto checkpointPages = [&] {
+    return await(db.run([](Connection& c) {
+      qint64 pages = 0;
+      c.query("PRAGMA wal_autocheckpoint", {}, [&](const auto& s) { pages = s.intAt(0); });
+      return pages;
+    }));
+  };
+  await(db.run([&](Connection& c) { db.beginWriteBurst(c); }));
+  const qint64 before = QFileInfo(file).size();
+  qint64 written = 0;
+  test::waitUntil([&] {
+    await(db.run([at = written](Connection& c) {
+      std::vector<TracksCompanion> rows;
+      for (qint64 i = at; i < at + 100; ++i)
+        rows.push_back(scanned(QStringLiteral("/m/%1.flac").arg(i), "T"));
+      db::Tracks::insertOrUpdateScanned(c, rows);
+    }));
+    written += 100;
+    return QFileInfo(file).size() > before;
+  });
+  // Far below the pages at which the writes would have folded the log in themselves.
+  EXPECT_LT(QFileInfo(file + "-wal").size(), qint64(Db::kBurstCheckpointPages) * 4096);
+  EXPECT_EQ(checkpointPages(), Db::kBurstCheckpointPages);
+
+  await(db.run([&](Connection& c) { db.endWriteBurst(c); }));
+  EXPECT_EQ(QFileInfo(file + "-wal").size(), 0);
+  EXPECT_EQ(checkpointPages(), 1000);
+  EXPECT_EQ(await(db.run([](Connection& c) { return count(c, "tracks"); })), written);
 }
 
 TEST_F(DbTest, InsertedRowsGetTheDefaultsAndNewIds) {

@@ -15,10 +15,17 @@ ReplyReader successOf(ReplyMessage reply) {
   return openSuccessReply(std::move(reply.bytes));
 }
 
+// The answer of a readTag call.
+std::optional<TagReadResponse> tagOf(ReplyMessage reply) {
+  auto in = successOf(std::move(reply));
+  if (!in.readBool()) return std::nullopt;
+  return decodeTagReadResponse(in);
+}
+
 }  // namespace
 
 template <typename WriteArguments>
-void TagBridgeApiImpl::start(ReplyPort& port, FunctionNumber function,
+void TagBridgeApiImpl::start(int64_t port, FunctionNumber function,
                              WriteArguments&& writeArguments) {
   // Every entry point the call needs is bound before the library allocates anything, so a
   // missing one leaves no buffer behind.
@@ -28,13 +35,13 @@ void TagBridgeApiImpl::start(ReplyPort& port, FunctionNumber function,
   ArgumentWriter arguments(bufferNew, bufferResize);
   writeArguments(arguments);
   // The buffer belongs to the library from here on.
-  dispatch(static_cast<int32_t>(function), port.number(), arguments.data(), arguments.capacity(),
+  dispatch(static_cast<int32_t>(function), port, arguments.data(), arguments.capacity(),
            arguments.length());
 }
 
 QCoro::Task<std::optional<QByteArray>> TagBridgeApiImpl::picturesGetPictureFromPath(QString path) {
   ReplyPort port;
-  start(port, FunctionNumber::getPictureFromPath,
+  start(port.number(), FunctionNumber::getPictureFromPath,
         [&](ArgumentWriter& out) { out.writeText(path); });
   auto in = successOf(co_await port.reply());
   co_return in.readOptional<QByteArray>();
@@ -42,21 +49,38 @@ QCoro::Task<std::optional<QByteArray>> TagBridgeApiImpl::picturesGetPictureFromP
 
 QCoro::Task<void> TagBridgeApiImpl::simpleInitApp() {
   ReplyPort port;
-  start(port, FunctionNumber::initApp, [](ArgumentWriter&) {});
+  start(port.number(), FunctionNumber::initApp, [](ArgumentWriter&) {});
   successOf(co_await port.reply());
 }
 
 QCoro::Task<std::optional<TagReadResponse>> TagBridgeApiImpl::taggingReadTag(QString path) {
   ReplyPort port;
-  start(port, FunctionNumber::readTag, [&](ArgumentWriter& out) { out.writeText(path); });
-  auto in = successOf(co_await port.reply());
-  if (!in.readBool()) co_return std::nullopt;
-  co_return decodeTagReadResponse(in);
+  start(port.number(), FunctionNumber::readTag, [&](ArgumentWriter& out) { out.writeText(path); });
+  co_return tagOf(co_await port.reply());
+}
+
+QCoro::Task<std::vector<TagReadOutcome>> TagBridgeApiImpl::taggingReadTags(QStringList paths) {
+  // Filled by the library's threads, each call its own element; read once the batch is done.
+  auto outcomes = std::make_shared<std::vector<TagReadOutcome>>(size_t(paths.size()));
+  ReplyBatch batch(size_t(paths.size()), [outcomes](size_t index, ReplyMessage reply) {
+    TagReadOutcome& out = (*outcomes)[index];
+    try {
+      out.read = tagOf(std::move(reply));
+    } catch (...) {
+      out.failure = std::current_exception();
+    }
+  });
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    start(batch.port(size_t(i)), FunctionNumber::readTag,
+          [&](ArgumentWriter& out) { out.writeText(paths[i]); });
+  }
+  co_await batch.done();
+  co_return std::move(*outcomes);
 }
 
 QCoro::Task<bool> TagBridgeApiImpl::picturesRemovePictureAtPath(QString path) {
   ReplyPort port;
-  start(port, FunctionNumber::removePictureAtPath,
+  start(port.number(), FunctionNumber::removePictureAtPath,
         [&](ArgumentWriter& out) { out.writeText(path); });
   auto in = successOf(co_await port.reply());
   co_return in.readBool();
@@ -64,7 +88,7 @@ QCoro::Task<bool> TagBridgeApiImpl::picturesRemovePictureAtPath(QString path) {
 
 QCoro::Task<bool> TagBridgeApiImpl::picturesWritePictureToPath(QString path, QByteArray bytes) {
   ReplyPort port;
-  start(port, FunctionNumber::writePictureToPath, [&](ArgumentWriter& out) {
+  start(port.number(), FunctionNumber::writePictureToPath, [&](ArgumentWriter& out) {
     out.writeText(path);
     out.writeBytes(bytes);
   });
@@ -75,7 +99,7 @@ QCoro::Task<bool> TagBridgeApiImpl::picturesWritePictureToPath(QString path, QBy
 QCoro::Task<bool> TagBridgeApiImpl::taggingWriteTags(QStringList paths, Field field) {
   checkField(field);  // a refused value reaches nothing
   ReplyPort port;
-  start(port, FunctionNumber::writeTags, [&](ArgumentWriter& out) {
+  start(port.number(), FunctionNumber::writeTags, [&](ArgumentWriter& out) {
     out.writeTextList(paths);
     encodeField(out, field);
   });

@@ -23,11 +23,14 @@ class TagBridgeApiImpl : public TagBridgeApi {
   QCoro::Task<bool> picturesRemovePictureAtPath(QString path) override;
   QCoro::Task<bool> picturesWritePictureToPath(QString path, QByteArray bytes) override;
   QCoro::Task<bool> taggingWriteTags(QStringList paths, Field field) override;
+  // The replies are decoded on the library's threads as they come, and the UI thread is woken
+  // once, when the last is in.
+  QCoro::Task<std::vector<TagReadOutcome>> taggingReadTags(QStringList paths) override;
 
  private:
   // Writes the arguments and dispatches one call answering at `port`.
   template <typename WriteArguments>
-  void start(ReplyPort& port, quillon::FunctionNumber function, WriteArguments&& writeArguments);
+  void start(int64_t port, quillon::FunctionNumber function, WriteArguments&& writeArguments);
 
   std::shared_ptr<TagBridgeBinding> binding_;
 };

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <map>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -59,7 +61,92 @@ void deliverInbox() {
   for (auto& [port, message] : replies) ReplyPort::deliver(port, std::move(message));
 }
 
+// The open batches by their first port, for the library's threads.
+struct Batches {
+  std::mutex mutex;
+  std::map<int64_t, std::shared_ptr<ReplyBatch::State>> open;
+};
+
+Batches& batches() {
+  static Batches* shared = new Batches();  // outlives any late post at exit
+  return *shared;
+}
+
 }  // namespace
+
+struct ReplyBatch::State {
+  State(size_t calls, Take take) : calls(calls), take(std::move(take)), answered(calls) {}
+  const size_t calls;
+  const Take take;
+  std::vector<std::atomic<bool>> answered;
+  std::atomic<size_t> remaining{calls};
+  // UI thread only:
+  bool completed = false;
+  bool closed = false;
+  std::coroutine_handle<> waiter;
+};
+
+namespace {
+
+void completeBatch(const std::shared_ptr<ReplyBatch::State>& state) {
+  // The last reply's thread tells the UI thread, once.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(
+      app,
+      [state] {
+        if (state->closed) return;
+        state->completed = true;
+        if (auto waiter = std::exchange(state->waiter, {})) waiter.resume();
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
+
+ReplyBatch::ReplyBatch(size_t calls, Take take)
+    : first_(ports().next), state_(std::make_shared<State>(calls, std::move(take))) {
+  ports().next += int64_t(calls);
+  if (calls == 0) {
+    state_->completed = true;
+    return;
+  }
+  std::lock_guard lock(batches().mutex);
+  batches().open.emplace(first_, state_);
+}
+
+ReplyBatch::~ReplyBatch() {
+  state_->closed = true;
+  std::lock_guard lock(batches().mutex);
+  batches().open.erase(first_);
+}
+
+bool ReplyBatch::Awaiter::await_ready() const noexcept {
+  return state->completed;
+}
+
+void ReplyBatch::Awaiter::await_suspend(std::coroutine_handle<> waiter) noexcept {
+  state->waiter = waiter;
+}
+
+bool ReplyBatch::take(int64_t port, ReplyMessage& message) {
+  std::shared_ptr<State> state;
+  size_t index = 0;
+  {
+    std::lock_guard lock(batches().mutex);
+    auto& open = batches().open;
+    auto it = open.upper_bound(port);
+    if (it == open.begin()) return false;
+    --it;
+    if (port - it->first >= int64_t(it->second->calls)) return false;
+    state = it->second;
+    index = size_t(port - it->first);
+  }
+  if (state->answered[index].exchange(true)) return true;  // answered already: dropped
+  state->take(index, std::move(message));
+  if (state->remaining.fetch_sub(1) == 1) completeBatch(state);
+  return true;
+}
 
 bool hostPostFunction(int64_t port, const TagBridgeMessage* message) {
   QCoreApplication* app = QCoreApplication::instance();
@@ -71,6 +158,7 @@ bool hostPostFunction(int64_t port, const TagBridgeMessage* message) {
     reply.bytes = QByteArray(reinterpret_cast<const char*>(message->data),
                              static_cast<qsizetype>(message->length));
   }
+  if (ReplyBatch::take(port, reply)) return true;
   {
     std::lock_guard lock(inbox().mutex);
     inbox().replies.emplace_back(port, std::move(reply));

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,6 +57,41 @@ class ReplyPort {
 
  private:
   int64_t number_;
+  std::shared_ptr<State> state_;
+};
+
+// The ports of many calls answered as one, opened on the UI thread: each reply is handed to
+// `take` with its call's index where it arrives, on the library's thread (so the UI thread
+// neither wakes nor works per reply), and co_await of done() resumes on the UI thread once,
+// after the last call's reply. As at a ReplyPort, only a call's first reply counts, and
+// destroying the batch closes its ports: replies still to come are dropped. `take` may run on
+// several threads at once, never twice for one index.
+class ReplyBatch {
+ public:
+  using Take = std::function<void(size_t index, ReplyMessage message)>;
+  ReplyBatch(size_t calls, Take take);
+  ~ReplyBatch();
+  ReplyBatch(const ReplyBatch&) = delete;
+  ReplyBatch& operator=(const ReplyBatch&) = delete;
+
+  int64_t port(size_t index) const { return first_ + int64_t(index); }
+
+  struct State;
+  // Holds no ownership, as ReplyPort::Awaiter.
+  struct Awaiter {
+    State* state;
+    bool await_ready() const noexcept;
+    void await_suspend(std::coroutine_handle<> waiter) noexcept;
+    void await_resume() const noexcept {}
+  };
+  Awaiter done() const { return Awaiter{state_.get()}; }
+
+  // Hands a message to the batch whose port it is, on the calling thread; false when no open
+  // batch has that port.
+  static bool take(int64_t port, ReplyMessage& message);
+
+ private:
+  int64_t first_;
   std::shared_ptr<State> state_;
 };
 

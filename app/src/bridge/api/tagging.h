@@ -6,15 +6,21 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "src/bridge/api/tag_bridge_api.h"
 #include "src/bridge/api/tagging_records.h"
 
 namespace sorvella {
 
 // The tag and audio properties of one file; none when the library cannot read it.
 QCoro::Task<std::optional<TagReadResponse>> readTag(QString path);
+
+// readTag of every path at once, completing once all have answered; a failing read fails
+// only its own outcome.
+QCoro::Task<std::vector<TagReadOutcome>> readTags(QStringList paths);
 
 // Writes the one member named by `field` into every listed file; true when every file was
 // saved. A number outside the field's wire type fails with TagBridgeArgumentError before

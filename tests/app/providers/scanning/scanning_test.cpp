@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSemaphore>
 #include <ctime>
+#include <optional>
 
 #include "services/file_listing_service.h"
 #include "tests/app/providers/scanning/scan_fixture.h"
@@ -261,30 +262,51 @@ TEST_F(ScanTest, ARescanKeepsRatingPlayCountFavouriteCommentAndLyrics) {
   EXPECT_EQ(after.createdAt, before.createdAt);
 }
 
+// `files` files in the library folder, one more in a subfolder whose walk waits until
+// `release`d, and a stored row whose file is gone.
+class HeldListingTest : public ScanTest {
+ protected:
+  void holdListing(int files) {
+    for (int i = 0; i < files; ++i)
+      quickCopy("bare.mp3", QStringLiteral("music/%1.mp3").arg(i));
+    later = dir.mkdir("music/later");
+    copy("bare.mp3", "music/later/x.mp3");
+    insertStored("/gone/a.flac");
+    addLocation(music);
+    listing_testing::setBeforeOpenFolder([this](const QString& folder) {
+      if (folder == later) release.acquire();
+    });
+  }
+  void TearDown() override {
+    listing_testing::setBeforeOpenFolder({});
+    release.release();  // a walk still held, when a test failed before letting it go
+    ScanTest::TearDown();
+  }
+  // Starts a whole-library scan; `scanEnded` is set once it has ended.
+  void startScan(bool full) {
+    scanRun.emplace([](Scanning& s, bool full, bool* ended) -> QCoro::Task<void> {
+      co_await s.scanAllFiles(full);
+      *ended = true;
+    }(scanning(), full, &scanEnded));
+  }
+
+  QString later;
+  QSemaphore release;
+  bool scanEnded = false;
+  std::optional<QCoro::Task<void>> scanRun;
+};
+
 // Cancelled while the second folder waits to be walked: what was listed is counted, nothing is
 // read and nothing deleted.
-TEST_F(ScanTest, CancellingDuringTheListingReadsAndDeletesNothing) {
-  for (int i = 0; i < 1000; ++i) quickCopy("bare.mp3", QStringLiteral("music/%1.mp3").arg(i));
-  const QString later = dir.mkdir("music/later");
-  copy("bare.mp3", "music/later/x.mp3");
-  insertStored("/gone/a.flac");
-  addLocation(music);
-  QSemaphore release;
-  listing_testing::setBeforeOpenFolder([&](const QString& folder) {
-    if (folder == later) release.acquire();
-  });
+TEST_F(HeldListingTest, CancellingDuringTheListingReadsAndDeletesNothing) {
+  holdListing(1000);
   const auto states = recordStates();
 
-  bool done = false;
-  auto scan = [](Scanning& s, bool* finished) -> QCoro::Task<void> {
-    co_await s.scanAllFiles();
-    *finished = true;
-  }(scanning(), &done);
+  startScan(false);
   waitUntil([&] { return state().scanMessage == "Listing 1,000 files..."; });
   scanning().cancelScan();
   release.release();
-  waitUntil([&] { return done; });
-  listing_testing::setBeforeOpenFolder({});
+  waitUntil([&] { return scanEnded; });
 
   EXPECT_EQ(storedPaths(), QStringList{"/gone/a.flac"});
   const ScanState end = state();
@@ -293,6 +315,43 @@ TEST_F(ScanTest, CancellingDuringTheListingReadsAndDeletesNothing) {
   EXPECT_EQ(end.scanTotal, 1000);
   EXPECT_EQ(end.scanMessage, "1,000 files scanned.");
   EXPECT_FALSE(messagesOf(*states).contains("Scanning 900 files"));
+}
+
+// A full scan writes its chunks while it still lists, but only chunks of files it has counted
+// as listed (a group of 1,000). Cancelled while the listing waits, after the first thousand's
+// chunks are written: they stay, the chunk read ahead from the files listed since (not
+// counted, so dropped by the cancel) is not written, nothing is deleted, the counts and
+// messages tell exactly what was written, and the catalogue reloads.
+TEST_F(HeldListingTest, AFullScanCancelledWhileListingKeepsOnlyTheCountedChunksItWrote) {
+  holdListing(1150);
+  const auto loads = countCatalogueLoads();
+  const auto states = recordStates();
+  const auto stored = [&] {
+    return await(db->run([](platform::Connection& c) { return db::Tracks::count(c); }));
+  };
+
+  startScan(true);
+  waitUntil([&] { return stored() == 1001; });  // the thousand counted, and the stale row
+  drainEvents();
+  EXPECT_EQ(state().scanMessage, "Listing 1,000 files...");
+  scanning().cancelScan();
+  release.release();
+  waitUntil([&] { return scanEnded; });
+
+  EXPECT_EQ(stored(), 1001);
+  EXPECT_TRUE(row("/gone/a.flac").has_value());
+  EXPECT_FALSE(row(later + "/x.mp3").has_value());
+  const ScanState end = state();
+  EXPECT_FALSE(end.isScanning);
+  EXPECT_TRUE(end.scanCanceled);
+  EXPECT_EQ(end.scanTotal, 1000);
+  EXPECT_EQ(end.scanRemaining, 0);
+  QStringList expected{"Listing files...", "Listing 1,000 files...", "Scanning files..."};
+  for (int remaining = 900; remaining >= 0; remaining -= 100)
+    expected << QStringLiteral("Scanning %1 files").arg(remaining);
+  expected << "1,000 files scanned.";
+  EXPECT_EQ(messagesOf(*states), expected);
+  waitUntil([&] { return *loads == 1; });
 }
 
 // Cancelled when the first chunk is done: the chunks not yet handed to the database are

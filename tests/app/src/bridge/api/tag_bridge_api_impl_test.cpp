@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <atomic>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "src/bridge/api/tag_bridge_errors.h"
 #include "src/bridge/api/tag_bridge_ports.h"
@@ -69,6 +72,80 @@ TEST_F(CallTest, AMessageToAPortNeverOpenedIsDropped) {
   drainEvents();
   answer(hex("0001"));
   EXPECT_TRUE(await(std::move(call)));
+}
+
+// ---- many reads answered as one -----------------------------------------------------------
+
+const QByteArray kUntagged = hex("0001") + le32(320) + le64(7) + le64(245) + le64(1700000000) +
+                             le32(44100) + le64(12345678) + QByteArray(23, '\0');
+
+// The replies come from the library's threads in any order; the reads complete once, on the UI
+// thread, after the last, each outcome in its path's place, and a failed call fails only its
+// own outcome.
+TEST_F(CallTest, ManyReadsCompleteOnceAfterTheirLastReplyInTheirOrder) {
+  bool done = false;
+  auto reads = [](TagBridgeApi& api, bool* finished) -> QCoro::Task<std::vector<TagReadOutcome>> {
+    const QStringList paths{"/a.mp3", "/b.mp3", "/c.mp3"};
+    auto reading = api.taggingReadTags(paths);
+    auto outcomes = co_await std::move(reading);
+    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+    *finished = true;
+    co_return outcomes;
+  }(api(), &done);
+  const auto sent = fake_quillon::state().dispatches;
+  ASSERT_EQ(sent.size(), 3u);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].function, 6);
+    EXPECT_EQ(sent[i].request, le32(6) + QByteArray("/") + char('a' + i) + ".mp3");
+  }
+  EXPECT_NE(sent[0].port, sent[1].port);
+  EXPECT_NE(sent[1].port, sent[2].port);
+
+  std::thread([&] { fake_quillon::reply(sent[2].port, kUntagged); }).join();
+  std::thread([&] { fake_quillon::reply(sent[0].port, hex("0000")); }).join();
+  drainEvents();
+  EXPECT_FALSE(done);
+  std::thread([&] { fake_quillon::reply(sent[1].port, hex("03") + text("boom")); }).join();
+
+  const std::vector<TagReadOutcome> outcomes = await(std::move(reads));
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_FALSE(outcomes[0].read);
+  EXPECT_FALSE(outcomes[0].failure);
+  EXPECT_FALSE(outcomes[1].read);
+  ASSERT_TRUE(outcomes[1].failure);
+  EXPECT_THROW(std::rethrow_exception(outcomes[1].failure), TagBridgePanic);
+  ASSERT_TRUE(outcomes[2].read);
+  EXPECT_FALSE(outcomes[2].failure);
+  EXPECT_EQ(outcomes[2].read->properties.sampleRate, 44100u);
+  EXPECT_EQ(outcomes[2].read->properties.size, 12345678u);
+}
+
+// Only a call's first reply counts, and a batch closed before its replies came takes none
+// later; the ports of the calls after it work as before.
+TEST_F(CallTest, ABatchTakesOnlyFirstRepliesAndNoneOnceClosed) {
+  auto reads = api().taggingReadTags({"/a.mp3"});
+  const int64_t answered = lastDispatch().port;
+  ASSERT_TRUE(fake_quillon::reply(answered, hex("0000")));
+  ASSERT_TRUE(fake_quillon::reply(answered, kUntagged));
+  const std::vector<TagReadOutcome> outcomes = await(std::move(reads));
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_FALSE(outcomes[0].read);
+  EXPECT_FALSE(outcomes[0].failure);
+
+  std::atomic<int> taken{0};
+  int64_t late = 0;
+  {
+    ReplyBatch closed(2, [&](size_t, ReplyMessage) { ++taken; });
+    late = closed.port(1);
+  }
+  ASSERT_TRUE(fake_quillon::reply(late, kUntagged));
+  drainEvents();
+  EXPECT_EQ(taken, 0);
+
+  auto next = api().taggingReadTag("/d.mp3");
+  answer(kUntagged);
+  EXPECT_TRUE(await(std::move(next)).has_value());
+  EXPECT_TRUE(await(api().taggingReadTags({})).empty());
 }
 
 struct RefusedCase {

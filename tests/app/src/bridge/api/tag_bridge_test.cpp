@@ -140,6 +140,7 @@ TEST(BeforeInitTest, EveryOperationFailsAtOnceAndReachesNothing) {
     }
   };
   expectStateError(readTag("/a.mp3"));
+  expectStateError(readTags({"/a.mp3"}));
   expectStateError(writeTags({"/a.mp3"}, Field::title(QString("t"))));
   expectStateError(getPictureFromPath("/a.mp3"));
   expectStateError(writePictureToPath("/a.mp3", QByteArray("x")));
