@@ -41,7 +41,7 @@ constexpr int kTracks = 100000;
 constexpr int kEdited = 1000;
 
 QString fixture(const QString& name) {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../tests/fixtures/audio/" + name;
+  return QStringLiteral(SORVELLA_AUDIO_FIXTURES) + name;
 }
 
 // The catalogue file with 100,000 rows, the first 1,000 of them pointing at real files of

@@ -34,8 +34,7 @@ struct Library {
   std::vector<std::string> localPaths;
 
   Library() {
-    const QString fixtures =
-        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../tests/fixtures/audio/";
+    const QString fixtures = QStringLiteral(SORVELLA_AUDIO_FIXTURES);
     const QStringList sources = {"tagged.flac", "tagged_v24.mp3", "tagged.m4a", "tagged_v23.mp3"};
     for (int i = 0; i < kFiles; ++i) {
       const QString source = sources[i % sources.size()];

@@ -32,7 +32,7 @@ namespace {
 
 QByteArray readFixture(const QString& name) {
   const QString path =
-      QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../tests/fixtures/audio/" + name;
+      QStringLiteral(SORVELLA_AUDIO_FIXTURES) + name;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     throw std::runtime_error("cannot read " + path.toStdString());
