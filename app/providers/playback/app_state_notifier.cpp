@@ -460,6 +460,13 @@ QCoro::Task<void> AppState::restorePersistedState() {
     position =
         int(std::clamp<qint64>(*row.currentTrackPosition, 0, std::numeric_limits<int>::max()));
   const Track restored = tracks[size_t(initialIndex)];
+  // A track played to its end keeps its last whole second, which may be its very end (a track
+  // of whole seconds): opened there it has nothing left to play and its opening fails, losing
+  // the queue. A track kept within its last second comes back at its start.
+  if (position && restored.duration && *restored.duration > 0 &&
+      double(*position) + 1.0 > *restored.duration) {
+    position = 0;
+  }
   co_await setTracks(std::move(tracks), initialIndex, position, false);
   // A queue restored inside or past the scrobble window was scrobbled by the run that played
   // it there; playing on from here is the same listen and must not be scrobbled again.

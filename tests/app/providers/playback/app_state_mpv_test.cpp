@@ -61,6 +61,23 @@ TEST_F(MpvAppStateTest, AMissingFileFailsTheCommandAndTheRestore) {
   EXPECT_EQ(settledRow(), (Row{4, 0, "4,1"})) << "a failed restore leaves the stored row";
 }
 
+// A queue kept where its track ended (every track here is 180 s long in the catalogue) comes
+// back at the track's start: opened at its end the file has nothing left to play.
+TEST_F(MpvAppStateTest, AQueueKeptWithinTheLastSecondOfItsTrackComesBackAtTheTracksStart) {
+  container.reset();
+  storeRow(QStringLiteral("1,3"), 3, 180);
+  start();
+  await(app->restorePersistedState(), 5s);
+  ASSERT_TRUE(state().playlist);
+  EXPECT_EQ(currentId(), 3);
+  EXPECT_EQ(player->position(), 0);
+  EXPECT_EQ(container->read(playbackFailureProvider).serial, 0u);
+  player->play();
+  waitUntil([&] { return player->position() >= 300; }, 5s);
+  EXPECT_EQ(currentId(), 3);
+  EXPECT_EQ(container->read(playbackFailureProvider).serial, 0u);
+}
+
 // What cannot be played is told to the user, naming the file and the reason: a missing file,
 // and a track that opens but finds no audio output (a sound server that is not there).
 TEST_F(MpvAppStateTest, FailuresToPlayReachThePlaybackFailureWithTheFileAndTheReason) {
