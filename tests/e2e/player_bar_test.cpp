@@ -37,6 +37,9 @@ class PlayerBarTest : public DesktopTest {
 TEST_F(PlayerBarTest, TheBarSteersThePlayerAndARestartKeepsOnlyTheQueue) {
   const QString tone = session().toneFile(40);
   const std::vector<qint64> ids = session().seedLibrary({tone, tone, tone});
+  // The catalogue knows each track's length, as a scan writes it: the restore below relies on it.
+  session().writeCatalogue(
+      [](platform::Connection& c) { c.execute(QStringLiteral("UPDATE tracks SET duration = 40.0")); });
   session().seedQueue(ids, ids[0], 0);
   // The artists list has no button of its own named as the bar's are.
   session().startOnSection("artists");

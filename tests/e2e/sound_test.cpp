@@ -40,5 +40,25 @@ TEST_F(DesktopTest, RestoredQueuePlaysOnTheSoundServerWhenMprisSaysPlay) {
   EXPECT_EQ(session().quit(), 0);
 }
 
+// A queue played to its end keeps its last track at its last whole second, which for a track of
+// whole seconds is its very end: it comes back at the track's start, plays, and reports nothing.
+TEST_F(DesktopTest, AQueueKeptAtTheEndOfItsLastTrackComesBackAndPlays) {
+  const std::vector<qint64> ids = session().seedLibrary({QStringLiteral("tagged.flac")});
+  session().seedQueue(ids, ids.front(), 1);
+
+  session().start();
+  session().waitForWindow();
+  session().waitForMpris();
+  ASSERT_TRUE(DesktopSession::poll([&] { return session().mprisProperty("CanPlay").toBool(); }))
+      << "no restored queue";
+  session().mprisCall("Play");
+  EXPECT_TRUE(session().soundReachesSink()) << "nothing reached test_sink; sink inputs:\n"
+                                            << session().sinkInputs().toStdString();
+  EXPECT_FALSE(session().controlContainingShows(QStringLiteral("no audio or video data")))
+      << "the restore was reported as a failure";
+  session().screenshot("playing");
+  EXPECT_EQ(session().quit(), 0);
+}
+
 }  // namespace
 }  // namespace sorvella::e2e
