@@ -39,9 +39,9 @@ QCoro::Task<void> Paths::setupPaths() {
   if (!QDir().mkpath(dbRootPath())) {
     throw std::runtime_error(("Cannot create the database folder " + dbRootPath()).toStdString());
   }
-  if (!QDir().mkpath(*g_docsDir)) {
-    throw std::runtime_error(("Cannot create the documents folder " + *g_docsDir).toStdString());
-  }
+  // The documents folder is library sync's target only: it is made when a sync needs it, so a
+  // Documents folder that cannot hold it (read-only, unmounted, a file in its place) costs the
+  // sync and not the start.
 }
 
 QString Paths::dbRootPath() {

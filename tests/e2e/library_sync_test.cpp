@@ -81,5 +81,43 @@ TEST_F(DesktopTest, LibrarySyncPreparesSyncsAndScans) {
   EXPECT_EQ(session().quit(), 0);
 }
 
+// A Documents folder that cannot hold Sorvella's folder (a file of that name is in its place)
+// costs nothing at start-up; the sync, which needs the folder, says why it cannot run.
+TEST_F(DesktopTest, ASyncFolderThatCannotBeMadeStopsOnlyTheSyncAndIsShown) {
+  test::FakeCompanion companion("127.0.0.3");
+  companion.answer = [&](const QByteArray& target) -> test::FakeCompanion::Answer {
+    if (target == "/files?recursive=true")
+      return {200, test::FakeCompanion::listOf({{"Artist/01 one.flac", 10, 1'700'000'000'000}})};
+    return {200, QByteArray(10, 'a')};
+  };
+  const QString docs = session().home() + "/Documents/Sorvella";
+  QDir().mkpath(session().home() + "/Documents");
+  QFile blocker(docs);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  session().writeCatalogue([&](platform::Connection& c) {
+    AppStatePersistenceCompanion row;
+    row.lastActiveRootSection = QStringLiteral("sync");
+    row.syncHost = QStringLiteral("127.0.0.3");
+    db::AppStatePersistence::insert(c, row);
+  });
+  session().start();  // the root view comes up
+  session().waitForWindow();
+  session().settledScreenImage();
+
+  session().click(kPrepare.x(), kPrepare.y());
+  ASSERT_TRUE(DesktopSession::poll([&] {
+    return companion.targets().contains("/files?recursive=true");
+  })) << session().programErrors().toStdString();
+  session().settledScreenImage();
+  session().click(kSync.x(), kSync.y());
+  EXPECT_FALSE(
+      session().waitForControlContaining("Cannot create the sync folder " + docs).isEmpty());
+  session().screenshot("refused");
+  EXPECT_TRUE(QFileInfo(docs).isFile());
+  EXPECT_FALSE(companion.targets().contains("/file/Artist/01%20one.flac"));
+  EXPECT_EQ(session().quit(), 0);
+}
+
 }  // namespace
 }  // namespace sorvella::e2e

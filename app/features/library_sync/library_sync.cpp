@@ -37,6 +37,23 @@ bool acceptsPath(const QString& path) {
   return false;
 }
 
+std::optional<QString> makeTarget(const QString& target) {
+  const QFileInfo info(target);
+  if (info.isDir() || QDir().mkpath(target)) return std::nullopt;
+  QString why;
+  if (info.exists()) {
+    why = QStringLiteral("a file of that name is in its place");
+  } else {
+    // The nearest folder that exists is the one that refused the new one.
+    QString existing = info.absolutePath();
+    while (!QFileInfo::exists(existing) && existing != QDir::rootPath())
+      existing = QFileInfo(existing).absolutePath();
+    why = QFileInfo(existing).isDir() ? QStringLiteral("%1 is not writable").arg(existing)
+                                      : QStringLiteral("%1 is not a folder").arg(existing);
+  }
+  return QStringLiteral("Cannot create the sync folder %1: %2.").arg(target, why);
+}
+
 QList<LibrarySyncFile> readRemoteList(QList<LibrarySyncFile> files) {
   QList<LibrarySyncFile> kept;
   kept.reserve(files.size());
@@ -246,8 +263,16 @@ QCoro::Task<void> LibrarySync::findOrphans(QList<LibrarySyncFile> remote) {
 QCoro::Task<void> LibrarySync::startSync() {
   if (!state().hasWork()) co_return;
   const QString target = Paths::mediaRootPath();
-  QDir().mkpath(target);
-  update([](LibrarySyncState& s) { s.phase = LibrarySyncPhase::syncing; });
+  if (const std::optional<QString> failure = library_sync::makeTarget(target)) {
+    qCCritical(lcSync).noquote() << *failure;
+    // The lists stay: once the folder can be made, "Sync" goes on from them.
+    update([&](LibrarySyncState& s) { s.errorMessage = failure; });
+    co_return;
+  }
+  update([](LibrarySyncState& s) {
+    s.phase = LibrarySyncPhase::syncing;
+    s.errorMessage.reset();
+  });
 
   // A file that a remote entry still names is replaced by its download instead.
   QSet<QString> named;

@@ -37,6 +37,9 @@ bool acceptsPath(const QString& path);
 // The list as the comparison takes it: the accepted entries, each time cut to whole seconds,
 // newest first (entries of one time keep their order).
 QList<LibrarySyncFile> readRemoteList(QList<LibrarySyncFile> files);
+// Makes the sync target with its missing parents; none when it is there, else the message
+// that says which folder could not be made and why.
+std::optional<QString> makeTarget(const QString& target);
 
 struct Comparison {
   QList<LibrarySyncFile> toSync;  // in the remote list's order

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "core/log.h"
 #include "core/paths.h"
@@ -43,13 +45,25 @@ TEST_F(PathsTest, SetupCreatesTheFoldersAndASecondSetupFails) {
   QDir().mkpath(dir.filePath("support/db"));  // an existing folder does not fail
   test::await(Paths::setupPaths());
   EXPECT_EQ(Paths::dbRootPath(), dir.filePath("support/db"));
-  EXPECT_TRUE(QDir(Paths::mediaRootPath()).exists());
+  // The documents folder is library sync's to make, when it syncs.
+  EXPECT_FALSE(QFileInfo::exists(Paths::mediaRootPath()));
   try {
     test::await(Paths::setupPaths());
     FAIL();
   } catch (const PathsError& e) {
     EXPECT_NE(std::string(e.what()).find("_supportDir"), std::string::npos);
   }
+}
+
+// A file where the documents folder would be (or a read-only Documents folder) is no reason to
+// stop the start: only library sync writes there.
+TEST_F(PathsTest, ADocumentsFolderThatCannotBeMadeDoesNotFailTheSetup) {
+  QFile blocker(dir.filePath("docs"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  EXPECT_NO_THROW(test::await(Paths::setupPaths()));
+  EXPECT_TRUE(QDir(Paths::dbRootPath()).exists());
+  EXPECT_EQ(Paths::mediaRootPath(), dir.filePath("docs"));
 }
 
 TEST_F(PathsTest, ConversionsFollowPathRules) {

@@ -13,6 +13,8 @@
 #include "tests/app/features/library_sync/fake_companion.h"
 #include "tests/app/providers/scanning/scan_fixture.h"
 #include "tests/harness/qml_loader.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/unprivileged.h"
 
 namespace sorvella::test {
 namespace {
@@ -33,6 +35,8 @@ class LibrarySyncTest : public ScanTest {
     makeContainer([] { return std::make_unique<FakeAudioEngine>(); }, std::move(quick));
     platform::ProviderContainer::setRoot(container.get());
     target = Paths::mediaRootPath();
+    // As after a first sync: the cases start from a target that is there.
+    QDir().mkpath(target);
     companion = std::make_unique<FakeCompanion>(kCompanion);
     companion->answer = [this](const QByteArray& t) { return serve(t); };
   }
@@ -174,6 +178,50 @@ TEST(LibrarySyncLists, HostsAreHostsAndPathsAreEncodedBySegment) {
     EXPECT_THROW(CompanionClient::urlFor(bad, "/files"), CompanionError) << bad;
   EXPECT_EQ(CompanionClient::downloadPath("Artist/A b#1?/x%y.flac"),
             "/file/Artist/A%20b%231%3F/x%25y.flac");
+}
+
+// The sync target is made only when a sync needs it; when it cannot be made the screen says
+// which folder and why, nothing is downloaded, and the lists stay for a later "Sync".
+TEST_F(LibrarySyncTest, ASyncTargetThatCannotBeMadeIsShownAndKeepsTheLists) {
+  const QString parent = QFileInfo(target).absolutePath();
+  QDir().mkpath(parent);
+  QDir(target).removeRecursively();
+  QFile blocker(target);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  offer("Artist/01 one.flac", bytes(10, 'a'));
+  setHost(kCompanion);
+  prepare();
+  ASSERT_EQ(now().filesToSync.value_or(QList<LibrarySyncFile>()).size(), 1);
+
+  await(sync().startSync());
+  const LibrarySyncState s = now();
+  EXPECT_EQ(s.errorMessage.value_or(""),
+            "Cannot create the sync folder " + target + ": a file of that name is in its place.");
+  EXPECT_EQ(s.phase, LibrarySyncPhase::idle);
+  EXPECT_EQ(s.filesToSync.value_or(QList<LibrarySyncFile>()).size(), 1);
+  EXPECT_FALSE(companion->targets().contains("/file/Artist/01%20one.flac"));
+  EXPECT_TRUE(QFileInfo(target).isFile());
+
+  // Once the folder can be made, the same lists sync; the message goes.
+  QFile::remove(target);
+  syncAll();
+  EXPECT_FALSE(now().errorMessage);
+  EXPECT_EQ(read("Artist/01 one.flac"), bytes(10, 'a'));
+}
+
+TEST(LibrarySyncTarget, AFolderThatRefusesTheTargetIsNamed) {
+  if (test::rerunUnprivileged()) return;
+  TempDir dir;
+  const QString locked = dir.filePath("Documents");
+  ASSERT_TRUE(QDir().mkpath(locked));
+  ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+  EXPECT_EQ(library_sync::makeTarget(locked + "/Sorvella/inner").value_or(""),
+            "Cannot create the sync folder " + locked + "/Sorvella/inner: " + locked +
+                " is not writable.");
+  EXPECT_FALSE(library_sync::makeTarget(dir.filePath("free/Sorvella")));
+  EXPECT_TRUE(QFileInfo(dir.filePath("free/Sorvella")).isDir());
+  QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(LibrarySyncTest, PrepareComparesAndSyncDownloadsReplacesDeletesAndScans) {
