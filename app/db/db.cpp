@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "core/paths.h"
+#include "db/catalogue_access.h"
 
 namespace sorvella {
 
@@ -34,6 +35,7 @@ Db::Db(std::function<QString()> path)
     if (!QDir().mkpath(folder)) {
       throw std::runtime_error(("Cannot create the database folder " + folder).toStdString());
     }
+    db::checkCatalogueAccess(file);
     return platform::OpenOptions{file,
                                  [migration](Connection& c) { db::openCatalogue(c, *migration); }};
   });

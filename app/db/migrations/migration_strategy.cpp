@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "core/log.h"
+#include "db/catalogue_access.h"
 #include "db/migrations/damaged_catalogue_error.h"
 #include "db/schema.h"
 
@@ -89,6 +90,14 @@ QString fileOf(Connection& c) {
           .toStdString());
 }
 
+// Only damage is called damage: a file SQLite cannot read for want of permission, or for a
+// lock held elsewhere, is intact.
+[[noreturn]] void refuseUnreadable(Connection& c, const platform::SqlError& e) {
+  const QString detail = QString::fromUtf8(e.what());
+  if (isDamage(e.code())) refuseDamaged(c, detail);
+  refuseInaccessible(fileOf(c), e.code(), detail);
+}
+
 qint64 singleInteger(Connection& c, const QString& sql) {
   qint64 value = 0;
   c.query(sql, {}, [&](const platform::Statement& s) { value = s.intAt(0); });
@@ -111,7 +120,7 @@ void checkIntact(Connection& c, int stored) {
     if (problems != QStringList{QStringLiteral("ok")})
       refuseDamaged(c, problems.mid(0, 3).join(QStringLiteral("; ")));
   } catch (const platform::SqlError& e) {
-    refuseDamaged(c, QString::fromUtf8(e.what()));
+    refuseUnreadable(c, e);
   }
 }
 
@@ -129,6 +138,9 @@ void openCatalogue(Connection& c, const MigrationStrategy& strategy) {
   } catch (const DamagedCatalogueError&) {
     guard.refuse();
     throw;
+  } catch (const CatalogueAccessError&) {
+    guard.refuse();
+    throw;
   }
 }
 
@@ -141,7 +153,7 @@ void openChecked(Connection& c, const MigrationStrategy& strategy) {
   try {
     stored = c.userVersion();
   } catch (const platform::SqlError& e) {
-    refuseDamaged(c, QString::fromUtf8(e.what()));
+    refuseUnreadable(c, e);
   }
   if (stored > kSchemaVersion) {
     throw SchemaVersionError(

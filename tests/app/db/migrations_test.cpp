@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "db/catalogue_access.h"
 #include "db/db.h"
 #include "db/migrations/damaged_catalogue_error.h"
 #include "db/tables/app_state_persistence_table.h"
@@ -7,6 +8,7 @@
 #include "tests/app/db/catalogue_fixture.h"
 #include "tests/app/db/schema_history.h"
 #include "tests/harness/log_capture.h"
+#include "tests/harness/unprivileged.h"
 
 using namespace sorvella;
 using platform::Connection;
@@ -294,5 +296,74 @@ TEST_F(Migrations, DamagedFilesAreRefusedAndLeftUnchanged) {
     }
     EXPECT_EQ(log.errors().size(), 1);
     EXPECT_EQ(test::fileBytes(path), before);
+  }
+}
+
+// An intact catalogue that cannot be written (its folder or the file read-only) is refused with
+// the folder or file named as not writable, never called damaged nor meant to be moved away;
+// once writable again it opens as it was.
+TEST_F(Migrations, ACatalogueThatCannotBeWrittenIsNamedNotWritableAndLeftUnchanged) {
+  if (test::rerunUnprivileged()) return;
+  struct Case {
+    const char* name;
+    bool withFile;
+    bool lockFolder;
+    bool lockFile;
+    const char* named;  // "folder" or "file"
+  };
+  const Case cases[] = {
+      {"a read-only folder", true, true, false, "folder"},
+      {"a read-only folder without a catalogue yet", false, true, false, "folder"},
+      {"a read-only file", true, false, true, "file"},
+  };
+  const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const QString folder = dir.mkdir(QString("locked-%1").arg(&k - cases));
+    const QString path = folder + "/db.sqlite";
+    if (k.withFile) {
+      Db db(path);
+      await(db.run([](Connection& c) {
+        c.execute("INSERT INTO library_locations (path) VALUES ('/music')");
+      }));
+    }
+    const QByteArray before = k.withFile ? test::fileBytes(path) : QByteArray();
+    if (k.lockFile) {
+      ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+    }
+    if (k.lockFolder) {
+      ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    test::LogCapture log;
+    std::string message;
+    try {
+      open(path);
+      ADD_FAILURE() << "a catalogue that cannot be written was opened";
+    } catch (const db::CatalogueAccessError& e) {
+      message = e.what();
+    }
+    const std::string named =
+        std::string(k.named) == "folder" ? folder.toStdString() : path.toStdString();
+    EXPECT_NE(
+        message.find("The catalogue " + std::string(k.named) + " " + named + " is not writable"),
+        std::string::npos)
+        << message;
+    for (const char* advice : {"damaged", "backup", "move it away"})
+      EXPECT_EQ(message.find(advice), std::string::npos) << message;
+    QFile::setPermissions(folder, rw);
+    if (k.withFile) {
+      EXPECT_EQ(test::fileBytes(path), before);
+      QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+      Db db(path);
+      const qint64 locations = await(db.run([](Connection& c) {
+        qint64 n = 0;
+        c.query("SELECT count(*) FROM library_locations", {},
+                [&](const platform::Statement& s) { n = s.intAt(0); });
+        return n;
+      }));
+      EXPECT_EQ(locations, 1);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(path));
+    }
   }
 }
