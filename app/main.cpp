@@ -12,6 +12,7 @@
 #include "platform/channels/updates.h"
 #include "platform/channels/window_service.h"
 #include "platform/reactive/reactive.h"
+#include "providers/app_state_persistence.h"
 #include "providers/tag_writing.h"
 #include "src/bridge/api/tag_bridge.h"
 
@@ -60,6 +61,8 @@ void showApp(QQuickWindow* mainWindow) {
   registerShellProvidersForQml();
   // Tag edits still waiting for their quiet period are written before the program ends.
   installTagWriteFlushOnQuit(platform::ProviderContainer::root());
+  // So are settings changes still queued or being written (a window moved just before quitting).
+  installSettingsFlushOnQuit(platform::ProviderContainer::root());
   // The media keys: replaces the runner's empty media session before start-up starts it.
   registerPlaybackMediaSession();
   mainWindow->setProperty("started", true);

@@ -1,6 +1,8 @@
 #include "providers/app_state_persistence.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <algorithm>
 #include <stdexcept>
 
@@ -35,15 +37,83 @@ QCoro::Task<AppStatePersistenceData> AppStatePersistence::build(platform::Ref& r
   co_return co_await db->run(&db::readOrInsertSettingsRow);
 }
 
+namespace {
+std::chrono::milliseconds g_firstRetryDelay{1000};
+constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
+}  // namespace
+
+void AppStatePersistence::setRetryDelayForTesting(std::chrono::milliseconds first) {
+  g_firstRetryDelay = first;
+}
+
 void AppStatePersistence::writeBack(const AppStatePersistenceData& row) {
   if (!db_) return;
+  const quint64 version = ++version_;
+  ++writesInFlight_;
   // Not awaited: the worker runs writes in the order of the changes, so the row ends with
-  // the last value. A failure keeps the new value in memory and the old one in the row.
-  platform::detach(db_->run([row](Connection& c) { db::AppStatePersistence::replace(c, row); }),
-                   [](std::exception_ptr error) {
-                     qCCritical(lcSettings).noquote()
-                         << withError(QStringLiteral("Writing the settings row failed"), error);
-                   });
+  // the last value.
+  [](AppStatePersistence* self, std::weak_ptr<bool> alive, std::shared_ptr<Db> db,
+     AppStatePersistenceData row, quint64 version) -> QCoro::Task<void> {
+    std::exception_ptr error;
+    try {
+      auto writing = db->run([row](Connection& c) { db::AppStatePersistence::replace(c, row); });
+      co_await std::move(writing);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (alive.expired()) co_return;
+    --self->writesInFlight_;
+    if (!error) {
+      self->writtenVersion_ = std::max(self->writtenVersion_, version);
+      self->retryDelay_ = std::chrono::milliseconds(0);
+      co_return;
+    }
+    qCCritical(lcSettings).noquote()
+        << withError(QStringLiteral("Writing the settings row failed"), error);
+    self->writeFailed(version);
+  }(this, alive_, db_, row, version);
+}
+
+void AppStatePersistence::writeFailed(quint64 version) {
+  // A later write carries the whole row as well; only the last one's failure needs a retry.
+  if (version != version_ || written()) return;
+  if (!retryTimer_) {
+    retryTimer_ = std::make_unique<QTimer>();
+    retryTimer_->setSingleShot(true);
+    QObject::connect(retryTimer_.get(), &QTimer::timeout, retryTimer_.get(), [this] { retry(); });
+  }
+  retryDelay_ =
+      retryDelay_.count() == 0 ? g_firstRetryDelay : std::min(retryDelay_ * 2, kLongestRetryDelay);
+  qCCritical(lcSettings).noquote()
+      << QStringLiteral("The settings row keeps its earlier values; trying again in %1 ms")
+             .arg(retryDelay_.count());
+  retryTimer_->start(retryDelay_);
+}
+
+void AppStatePersistence::retry() {
+  if (written() || writesInFlight_ > 0) return;
+  const auto& current = state();
+  if (current.hasValue()) writeBack(*current.value());
+}
+
+void AppStatePersistence::applyOne() {
+  Update update = std::move(pending_.front());
+  pending_.pop_front();
+  const auto& current = state();
+  if (current.hasError() || !current.hasValue()) {
+    qCCritical(lcSettings).noquote() << withError(
+        QStringLiteral("A settings change was dropped: the settings could not be loaded"),
+        current.errorValue());
+    return;
+  }
+  // A change that throws is that change's failure alone: the value stays and the changes
+  // after it still apply.
+  try {
+    setData(update(*current.value()));
+  } catch (...) {
+    qCCritical(lcSettings).noquote() << withError(
+        QStringLiteral("A settings change failed and was not applied"), std::current_exception());
+  }
 }
 
 QCoro::Task<void> AppStatePersistence::updateValue(Update update) {
@@ -57,6 +127,14 @@ QCoro::Task<void> AppStatePersistence::updateValue(Update update) {
 
 QCoro::Task<void> AppStatePersistence::applyPending(AppStatePersistence* self,
                                                     std::weak_ptr<bool> alive) {
+  // Clears the flag however this ends, so a later change starts a new round.
+  struct Done {
+    AppStatePersistence* self;
+    std::weak_ptr<bool> alive;
+    ~Done() {
+      if (!alive.expired()) self->applying_ = false;
+    }
+  } done{self, alive};
   co_await nextTurn();
   while (!alive.expired() && !self->pending_.empty()) {
     if (self->state().isLoading()) {
@@ -67,18 +145,34 @@ QCoro::Task<void> AppStatePersistence::applyPending(AppStatePersistence* self,
       }
       continue;
     }
-    Update update = std::move(self->pending_.front());
-    self->pending_.pop_front();
-    const auto& current = self->state();
-    if (current.hasError() || !current.hasValue()) {
-      qCCritical(lcSettings).noquote() << withError(
-          QStringLiteral("A settings change was dropped: the settings could not be loaded"),
-          current.errorValue());
+    self->applyOne();
+  }
+}
+
+bool AppStatePersistence::flushBlocking(std::chrono::milliseconds limit) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  const std::weak_ptr<bool> alive = alive_;
+  auto settled = [&] { return pending_.empty() && written() && writesInFlight_ == 0; };
+  while (!alive.expired() && !settled() && elapsed.elapsed() < limit.count()) {
+    if (!pending_.empty() && !state().isLoading()) {
+      while (!pending_.empty()) applyOne();
       continue;
     }
-    self->setData(update(*current.value()));
+    // A write that failed is tried again at once rather than after its delay.
+    if (!written() && writesInFlight_ == 0) {
+      if (retryTimer_) retryTimer_->stop();
+      retry();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
   }
-  if (!alive.expired()) self->applying_ = false;
+  if (alive.expired()) return true;
+  if (!settled()) {
+    qCCritical(lcSettings).noquote()
+        << QStringLiteral("Quitting before the settings were written: the last changes are lost");
+    return false;
+  }
+  return true;
 }
 
 QCoro::Task<void> AppStatePersistence::toggleSidebarCollapse() {
@@ -139,6 +233,18 @@ QList<NavigationKey> overflowKeysOf(const AppStatePersistenceData& row, double w
     if (!primary.contains(k)) rest << k;
   }
   return rest;
+}
+
+void installSettingsFlushOnQuit(platform::ProviderContainer* container,
+                                std::chrono::milliseconds limit) {
+  auto* app = QCoreApplication::instance();
+  if (!app || !container) return;
+  QPointer<platform::ProviderContainer> guarded(container);
+  QObject::connect(app, &QCoreApplication::aboutToQuit, container, [guarded, limit] {
+    // Settings that were never loaded have nothing to write.
+    if (!guarded || !guarded->exists(appStatePersistenceProvider)) return;
+    guarded->notifier(appStatePersistenceProvider).flushBlocking(limit);
+  });
 }
 
 }  // namespace sorvella

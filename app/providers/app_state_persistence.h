@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,15 +37,39 @@ class AppStatePersistence : public platform::AsyncNotifier<AppStatePersistenceDa
   // collapseSidebar 1 becomes 0, anything else 1.
   QCoro::Task<void> toggleSidebarCollapse();
 
+  // Applies the queued changes at once and waits, up to `limit`, until the row holds the last
+  // value (a write that fails is tried again meanwhile); false, and logged, when it does not.
+  bool flushBlocking(std::chrono::milliseconds limit);
+
+  // Whether the row holds the value in memory.
+  bool written() const { return writtenVersion_ == version_; }
+
+  // How long a failed write waits before it is tried again (it doubles up to 30 s).
+  static void setRetryDelayForTesting(std::chrono::milliseconds first);
+
  private:
   void writeBack(const AppStatePersistenceData& row);
+  void writeFailed(quint64 version);
+  void retry();
+  void applyOne();
   static QCoro::Task<void> applyPending(AppStatePersistence* self, std::weak_ptr<bool> alive);
 
   std::shared_ptr<Db> db_;
   std::deque<Update> pending_;
   bool applying_ = false;
+  // Each value set is a version; the row holds `writtenVersion_`. A failed write of the last
+  // version is tried again with the value in memory then, after `retryDelay_`.
+  quint64 version_ = 0;
+  quint64 writtenVersion_ = 0;
+  int writesInFlight_ = 0;
+  std::chrono::milliseconds retryDelay_{0};
+  std::unique_ptr<QTimer> retryTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// Before the program ends, the settings changes still queued or being written reach the row.
+void installSettingsFlushOnQuit(platform::ProviderContainer* container,
+                                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 inline const auto appStatePersistenceProvider =
     platform::AsyncNotifierProvider<AppStatePersistence>::keepAlive("appStatePersistenceProvider");

@@ -1,5 +1,6 @@
 #include "platform/channels/window_service.h"
 
+#include <QCoreApplication>
 #include <stdexcept>
 
 #include "platform/channels/channels.h"
@@ -28,6 +29,15 @@ WindowService::WindowService(QWindow* window, QObject* parent) : QObject(parent)
   settle_.setSingleShot(true);
   settle_.setInterval(150);
   connect(&settle_, &QTimer::timeout, this, &WindowService::commitGeometry);
+  // A move or resize still settling when the program ends is the user's last one: it is
+  // reported before the listeners that write settings on quitting run.
+  if (auto* app = QCoreApplication::instance()) {
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+      if (!settle_.isActive()) return;
+      settle_.stop();
+      commitGeometry();
+    });
+  }
   if (window) bind(window);
 }
 

@@ -22,6 +22,9 @@ Connection::Connection(const QString& path) {
     throw SqlError("Cannot open database " + path + ": " + message, rc);
   }
   sqlite3_extended_result_codes(db_, 1);
+  // Another connection (a backup tool, the sqlite3 shell, a scan's own log folding) may hold
+  // the write lock for a moment: a statement waits for it rather than failing at once.
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_update_hook(db_, &Connection::onUpdate, this);
 }
 

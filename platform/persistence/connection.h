@@ -1,12 +1,12 @@
 // The one SQLite connection, owned by the database worker thread.
 #pragma once
 
-#include <unordered_map>
 #include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/persistence/sql_value.h"
@@ -19,6 +19,9 @@ namespace sorvella::platform {
 
 class Connection {
  public:
+  // How long a statement waits for a lock another connection holds before it fails.
+  static constexpr int kBusyTimeoutMs = 5000;
+
   // Opens (creating when missing) the file at `path`; ":memory:" opens a private memory database.
   explicit Connection(const QString& path);
   ~Connection();

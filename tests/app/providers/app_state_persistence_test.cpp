@@ -1,4 +1,6 @@
 #include <QSignalSpy>
+#include <chrono>
+#include <memory>
 
 #include "tests/app/providers/catalogue_fixture.h"
 
@@ -131,6 +133,64 @@ TEST_F(SettingsRowTest, TwoRowsFailTheLoadAndUpdatesAreDroppedWithAnError) {
   waitUntil([&] { return !log->errors().isEmpty(); });
   EXPECT_FALSE(called);
   EXPECT_TRUE(log->errors().last().contains("settings change was dropped"));
+}
+
+// A change that throws is that change's failure alone: the changes after it still apply and
+// reach the row.
+TEST_F(SettingsRowTest, AChangeThatThrowsDoesNotStopTheChangesAfterIt) {
+  settingsRow();
+  await(settings().updateValue([](const AppStatePersistenceData&) -> AppStatePersistenceData {
+    throw std::runtime_error("a broken change");
+  }));
+  waitUntil([&] { return !log->errors().isEmpty(); });
+  EXPECT_TRUE(log->errors().last().contains("a broken change"));
+  changeSettings([](auto& d) { d.theme = QStringLiteral("dark"); });
+  waitUntil([&] { return settings().written(); });
+  restart();
+  EXPECT_EQ(settingsRow().theme, QStringLiteral("dark"));
+}
+
+// Before the program ends, changes still queued (a window moved a moment before quitting) are
+// applied and written, without the event loop's help.
+TEST_F(SettingsRowTest, AFlushAppliesAndWritesTheQueuedChangesAtOnce) {
+  settingsRow();
+  waitUntil([&] { return settings().written(); });
+  for (const qint64 x : {10, 20, 321}) {
+    settings().updateValue([x](const AppStatePersistenceData& d) {
+      AppStatePersistenceData next = d;
+      next.windowX = x;
+      return next;
+    });
+  }
+  EXPECT_TRUE(settings().flushBlocking(std::chrono::seconds(10)));
+  EXPECT_TRUE(settings().written());
+  platform::Connection other(dir.filePath("catalogue.sqlite"));
+  qint64 stored = 0;
+  other.query("SELECT window_x FROM app_state_persistence", {},
+              [&](const platform::Statement& s) { stored = s.intAt(0); });
+  EXPECT_EQ(stored, 321);
+}
+
+// A write the database refuses (here a trigger; in life a lock held longer than the wait, a
+// full disk) is tried again until the row holds the value the screen shows.
+TEST_F(SettingsRowTest, ARefusedWriteIsTriedAgainUntilTheRowHoldsTheChange) {
+  AppStatePersistence::setRetryDelayForTesting(std::chrono::milliseconds(20));
+  const std::shared_ptr<void> restore(nullptr, [](void*) {
+    AppStatePersistence::setRetryDelayForTesting(std::chrono::seconds(1));
+  });
+  settingsRow();
+  waitUntil([&] { return settings().written(); });
+  execute(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON app_state_persistence "
+      "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END");
+  changeSettings([](auto& d) { d.collapseSidebar = 1; });
+  waitUntil([&] { return log->errors().join('\n').contains("refused for the test"); });
+  EXPECT_FALSE(settings().written());
+  EXPECT_EQ(count("SELECT collapse_sidebar FROM app_state_persistence"), 0);
+
+  execute("DROP TRIGGER refuse");
+  waitUntil([&] { return settings().written(); });
+  EXPECT_EQ(count("SELECT collapse_sidebar FROM app_state_persistence"), 1);
 }
 
 TEST(SplitCharacters, FollowTheSwitchAndTheStoredCharacters) {

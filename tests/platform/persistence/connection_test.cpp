@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "platform/persistence/connection.h"
 #include "tests/harness/temp_dir.h"
 
@@ -61,3 +65,26 @@ INSTANTIATE_TEST_SUITE_P(Connection, FailedCommit,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Another connection holding the write lock for a moment (a second program, the sqlite3 shell)
+// makes a write wait for it, not fail with "database is locked".
+TEST(ConnectionLocks, AWriteWaitsForALockHeldElsewhere) {
+  sorvella::test::TempDir dir;
+  const QString file = dir.filePath("c.sqlite");
+  Connection c(file);
+  c.executeScript("PRAGMA journal_mode = WAL; CREATE TABLE t (v TEXT);");
+  std::promise<void> locked;
+  std::thread holder([&] {
+    Connection other(file);
+    other.executeScript("BEGIN IMMEDIATE; INSERT INTO t (v) VALUES ('other');");
+    locked.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    other.executeScript("COMMIT;");
+  });
+  locked.get_future().wait();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(c.execute("INSERT INTO t (v) VALUES ('mine')"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  holder.join();
+  EXPECT_EQ(countRows(c, "t"), 2);
+}
