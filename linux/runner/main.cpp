@@ -1,6 +1,6 @@
 // The sorvella program: the Qt application, the main window with the QML engine, the native
-// services, and the App library's entry point. It quits when the last window closes; nothing
-// is saved at exit (the App writes its settings as they change).
+// services, and the App library's entry point. It quits when the last window closes (the App
+// writes what is still pending first). One runs per catalogue.
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -13,6 +13,7 @@
 #include "features/root/app_registrations.h"
 #include "features/root/startup_probe.h"
 #include "linux/runner/services.h"
+#include "linux/runner/single_start.h"
 #include "main.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
   QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
   sorvella::applyAppLocale();
 
+  // Before anything is loaded: a second start on this catalogue only raises the running window.
+  sorvella::runner::SingleStart single;
+  if (const auto status = single.claim()) return *status;
+
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
   sorvella::prepareQmlEngine(engine);
@@ -42,6 +47,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  single.raiseOnRequest(window);
   sorvella::runner::registerPlatformServices(window);
   sorvella::StartupProbe::listen();
   sorvella::sorvellaMain(window, [](std::exception_ptr) {
