@@ -1,12 +1,21 @@
 #include "providers/playlists.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrent>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <qcoro/qcorofuture.h>
 
 #include "core/paths.h"
 #include "db/playlists_store.h"
@@ -243,20 +252,32 @@ QCoro::Task<void> Playlists::toggleMode(qint64 id) {
 
 QCoro::Task<qint64> Playlists::importPlaylist(QString path) {
   const QString name = playlists::baseNameWithoutExtension(path);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw PlaylistImportError(("Cannot read " + path + ": " + file.errorString()).toStdString());
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw PlaylistImportError(("Cannot read " + path + ": " + file.errorString()).toStdString());
-  }
-  file.close();
-  const QStringList entries = playlists::parseM3U(playlists::decodeUtf8(bytes));
+  struct Read {
+    QStringList entries;
+    std::optional<std::string> error;
+  };
+  // Off the UI thread: a slow or network disk holds up a worker, never the window.
+  QFuture<Read> reading = QtConcurrent::run([path] {
+    Read read;
+    try {
+      read.entries = playlists::parseM3U(playlists::decodeUtf8(playlists::readImportFile(path)));
+    } catch (const std::exception& e) {
+      read.error = e.what();
+    }
+    return read;
+  });
+  Read read = co_await reading;
+  if (read.error) throw PlaylistImportError(*read.error);
   auto catalogueTask = ref().readFuture(tracksProvider);
   const TracksState catalogue = co_await std::move(catalogueTask);
-  std::vector<Track> tracks = playlists::matchEntries(
-      entries, QFileInfo(path).absoluteDir().absolutePath(), catalogue.tracksById);
+  // A long list against a big catalogue is pure work on immutable values: a worker's too.
+  QFuture<std::vector<Track>> matching =
+      QtConcurrent::run([entries = std::move(read.entries),
+                         folder = QFileInfo(path).absoluteDir().absolutePath(),
+                         byId = catalogue.tracksById] {
+        return playlists::matchEntries(entries, folder, byId);
+      });
+  std::vector<Track> tracks = co_await matching;
   auto made = create(std::move(tracks), name);
   const qint64 id = co_await std::move(made);
   co_return id;
@@ -284,6 +305,32 @@ QString baseNameWithoutExtension(const QString& path) {
   const QString component = path.mid(start, end - start);
   const qsizetype dot = component.lastIndexOf('.');
   return dot > 0 ? component.left(dot) : component;
+}
+
+QByteArray readImportFile(const QString& path) {
+  const auto refuse = [&path](const QString& why) {
+    return PlaylistImportError(QStringLiteral("Cannot import %1: %2").arg(path, why).toStdString());
+  };
+  // Non-blocking, so that opening a FIFO returns at once; the kind is then read from the open
+  // file itself, so nothing can be swapped in between.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw refuse(QString::fromLocal8Bit(std::strerror(errno)));
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throw refuse(file.errorString());
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw refuse(QString::fromLocal8Bit(std::strerror(errno)));
+  if (!S_ISREG(info.st_mode)) throw refuse(QStringLiteral("it is not a regular file."));
+  if (info.st_size > Playlists::kMaxImportBytes)
+    throw refuse(QStringLiteral("it is larger than %1 MB.").arg(Playlists::kMaxImportBytes >> 20));
+  // At most one byte past the limit: a file that grows while it is read is refused as well.
+  const QByteArray bytes = file.read(Playlists::kMaxImportBytes + 1);
+  if (file.error() != QFileDevice::NoError) throw refuse(file.errorString());
+  if (bytes.size() > Playlists::kMaxImportBytes)
+    throw refuse(QStringLiteral("it is larger than %1 MB.").arg(Playlists::kMaxImportBytes >> 20));
+  return bytes;
 }
 
 QString decodeUtf8(const QByteArray& bytes) {

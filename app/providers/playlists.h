@@ -97,12 +97,16 @@ class Playlists : public platform::AsyncNotifier<PlaylistsMap> {
   // Switches between track-list and albums mode, writing only the mode: a rename or picture
   // stored since the last load stays. An id not in the loaded collections changes nothing.
   QCoro::Task<void> toggleMode(qint64 id);
-  // A new collection from an M3U or M3U8 file, named after the file; returns its id. An
-  // unreadable or non-UTF-8 file fails with PlaylistImportError and creates nothing.
+  // A new collection from an M3U or M3U8 file, named after the file; returns its id. The file
+  // is read on a worker. An unreadable or non-UTF-8 file, one that is not a regular file (a
+  // FIFO, a device, a folder) or one over kMaxImportBytes fails with PlaylistImportError and
+  // creates nothing.
   QCoro::Task<qint64> importPlaylist(QString path);
 
   static constexpr int kReloadGapMs = 250;
   static constexpr qint64 kMaxImageBytes = 20 * 1024 * 1024;
+  // Far above any real list (a million entries of 50 characters), low enough to read at once.
+  static constexpr qint64 kMaxImportBytes = 50 * 1024 * 1024;
 
  private:
   void reloadSoon();
@@ -124,6 +128,11 @@ void checkImage(const QByteArray& bytes);
 // The last component of `path` ("/" the only separator, trailing ones ignored) without the
 // text from its last ".", unless that "." is the component's first character.
 QString baseNameWithoutExtension(const QString& path);
+
+// The bytes of the playlist file at `path`, read whole on the calling thread. Throws
+// PlaylistImportError for what is not a regular file (opened without waiting, so a FIFO cannot
+// hold the read), for a file over Playlists::kMaxImportBytes, and when it cannot be read.
+QByteArray readImportFile(const QString& path);
 
 // The text of the file, which must be valid UTF-8 (a leading byte-order mark is dropped).
 QString decodeUtf8(const QByteArray& bytes);

@@ -3,6 +3,9 @@
 // chooser, then "Import" with that file picked in the real open chooser.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QFile>
 
 #include "db/playlists_store.h"
@@ -66,6 +69,54 @@ TEST_F(DesktopTest, ACollectionExportedToM3uComesBackAsANewCollection) {
   })) << "the file did not come back as a collection of its two tracks";
   session().waitForControl("Road trip export");
   session().screenshot("imported");
+  EXPECT_EQ(session().quit(), 0);
+}
+
+// Files that are no list are refused with a message while the window goes on answering: a FIFO
+// that nobody writes to (it used to hold the window until something did) and a file over 50 MB.
+TEST_F(DesktopTest, ImportingAFifoOrAHugeFileIsRefusedWithAMessageAndTheWindowAnswers) {
+  session().seedLibrary({"tagged.flac"});
+  AppStatePersistenceCompanion settings;
+  settings.lastActiveRootSection = QStringLiteral("collections");
+  session().seedSettings(settings);
+  const QString fifo = session().home() + "/Documents/pipe.m3u";
+  const QString huge = session().home() + "/Documents/huge.m3u";
+  QDir().mkpath(session().home() + "/Documents");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#EXTM3U\n");
+    ASSERT_TRUE(f.resize(60 * 1024 * 1024));  // sparse: costs no disk
+  }
+  // The open chooser answers with the path the test puts into `answer`.
+  const QString answer = session().home() + "/answer";
+  session().installProgram("zenity", ("#!/bin/sh\ncat '" + answer + "'\n").toUtf8());
+  const auto choose = [&](const QString& path) {
+    QFile f(answer);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(path.toUtf8() + "\n");
+  };
+  session().start();
+  session().waitForWindow();
+
+  // The message shows for a few seconds at the foot of the page, and goes to the log as well.
+  choose(fifo);
+  session().clickControl("Import");
+  EXPECT_TRUE(session().waitForOutput(
+      ("Cannot import " + fifo + ": it is not a regular file.").toUtf8(), 20s))
+      << session().programErrors().toStdString();
+  session().screenshot("fifo-refused");
+  // The window still answers: a new collection is made and listed.
+  session().clickControl("Create New");
+  session().waitForControl("Collection 1");
+
+  choose(huge);
+  session().clickControl("Import");
+  EXPECT_TRUE(session().waitForOutput("it is larger than 50 MB.", 20s))
+      << session().programErrors().toStdString();
+  session().screenshot("huge-refused");
+  EXPECT_EQ(session().queryCatalogue("SELECT id FROM playlists").size(), 1u);
   EXPECT_EQ(session().quit(), 0);
 }
 

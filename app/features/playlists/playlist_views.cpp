@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/log.h"
 #include "core/reorder.h"
 #include "db/track_display.h"
 #include "db/track_io.h"
@@ -302,7 +303,9 @@ QCoro::Task<void> PlaylistsListModel::runImport() {
     auto import = container->notifier(playlistsProvider).importPlaylist(*path);
     co_await std::move(import);
   } catch (const PlaylistImportError& e) {
-    if (self) emit self->failed(QString::fromUtf8(e.what()));
+    const QString message = QString::fromUtf8(e.what());
+    qCWarning(lcUi).noquote() << message;
+    if (self) emit self->failed(message);
   }
 }
 

@@ -1,6 +1,8 @@
 // The fixture first: the table templates must be declared before other qHash overloads.
 #include "tests/app/providers/catalogue_fixture.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -360,12 +362,39 @@ TEST_F(PlaylistImportTest, OwnPathsWinOverBaseNamesAndRelativeOnesStartAtTheFile
   EXPECT_EQ(idsIn(imported(path)), (QList<qint64>{a, b, a, c}));
 }
 
-TEST_F(PlaylistImportTest, UnreadableOrNonUtf8FilesCreateNothing) {
+// What cannot be read as a list fails with a message and creates nothing; a FIFO that no one
+// writes to fails at once instead of waiting for a writer.
+TEST_F(PlaylistImportTest, FilesThatAreNoReadableListCreateNothing) {
   insertTrack("A", "X", "Song", "/m/Song.mp3");
-  const QString bad = writeFile("bad.m3u", "/m/Song.mp3\n\xc3\x28\n");
-  EXPECT_THROW(await(playlists().importPlaylist(bad)), PlaylistImportError);
-  EXPECT_THROW(await(playlists().importPlaylist(dir.filePath("missing.m3u"))), PlaylistImportError);
+  const QString fifo = dir.filePath("pipe.m3u");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString huge = writeFile("huge.m3u", "/m/Song.mp3\n");
+  ASSERT_TRUE(QFile::resize(huge, Playlists::kMaxImportBytes + 1));  // sparse: costs no disk
+  const QString folder = dir.mkdir("folder.m3u");
+  const struct {
+    const char* name;
+    QString path;
+    const char* message;
+  } cases[] = {
+      {"not UTF-8", writeFile("bad.m3u", "/m/Song.mp3\n\xc3\x28\n"), "not UTF-8"},
+      {"missing", dir.filePath("missing.m3u"), "No such file"},
+      {"a FIFO", fifo, "is not a regular file"},
+      {"a folder", folder, "is not a regular file"},
+      {"over 50 MB", huge, "is larger than 50 MB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      await(playlists().importPlaylist(c.path), std::chrono::seconds(5));
+      ADD_FAILURE() << "imported";
+    } catch (const PlaylistImportError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
   EXPECT_EQ(count("SELECT COUNT(*) FROM playlists"), 0);
+  // A list of exactly the limit is read.
+  ASSERT_TRUE(QFile::resize(huge, Playlists::kMaxImportBytes));
+  EXPECT_NO_THROW(await(playlists().importPlaylist(huge), std::chrono::seconds(20)));
 }
 
 TEST_F(PlaylistImportTest, NoMatchStillCreatesAnEmptyCollection) {
