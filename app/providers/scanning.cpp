@@ -238,15 +238,23 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
       out.toScan.append(file);
     }
   }
-  // A library folder that lists nothing while tracks are stored below it is most likely the
-  // mount point of an unplugged disk: its tracks are unknown, not gone.
+  // A library folder under which none of its stored tracks is found, while it has some, is
+  // most likely not the folder they were found in: the mount point of an unplugged disk, or a
+  // folder replaced by a link to another one. Its tracks are unknown, not gone, and keep their
+  // plays, ratings and collections for the folder's return.
   for (const QString& root : roots) {
-    const auto isBelowRoot = [&](const QString& path) { return isAtOrBelow(path, root); };
     if (unlisted.contains(root)) continue;  // missing: a failure already
-    if (std::any_of(listedKeys.begin(), listedKeys.end(), isBelowRoot)) continue;
-    if (std::none_of(tracks.begin(), tracks.end(),
-                     [&](const Track& t) { return isBelowRoot(t.path); }))
-      continue;
+    bool stored = false;
+    bool found = false;
+    for (const Track& t : tracks) {
+      if (!isAtOrBelow(t.path, root)) continue;
+      stored = true;
+      if (listedKeys.contains(t.path)) {
+        found = true;
+        break;
+      }
+    }
+    if (!stored || found) continue;
     out.emptyRoots.append(root);
     unlisted.append(root);
   }
@@ -404,7 +412,7 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, T
   Plan work = co_await planned;
   if (alive.expired()) co_return std::nullopt;
   for (const QString& root : work.emptyRoots) {
-    qCDebug(lcScan).noquote() << root + QStringLiteral(" is empty; its tracks are kept");
+    qCDebug(lcScan).noquote() << root + QStringLiteral(" holds none of its tracks; they stay");
     errors.append(ErrorTrackScanResult{root});
   }
   if (!work.emptyRoots.isEmpty()) update([&](ScanState& s) { s.errors = errors; });

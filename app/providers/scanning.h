@@ -95,7 +95,8 @@ class Scanning : public platform::Notifier<ScanState> {
   // What a whole-library scan does with a listing: the files to read (every listed file for a
   // full scan; else those the catalogue lacks or holds with another modification time) and the
   // stored paths no listed file has, leaving out those at or below a folder in `unlisted` and
-  // those below a library folder of `roots` that listed no file at all (`emptyRoots`).
+  // those below a library folder of `roots` under which none of its stored tracks was listed
+  // (`emptyRoots`).
   struct Plan {
     QList<ListedFile> toScan;
     QStringList stale;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/audio_codec.h"
+#include "core/root_link.h"
 #include "platform/async/completer.h"
 
 namespace sorvella {
@@ -430,6 +431,10 @@ FileListing FileListingService::listFiles(QList<ListingRoot> roots, bool include
     if (!QFileInfo(root.directory).isDir()) {
       missing.failures.append(
           ListingFailure{root.directory, QStringLiteral("The folder does not exist")});
+      continue;
+    }
+    if (const std::optional<QString> refused = refusedRootLink(root.directory)) {
+      missing.failures.append(ListingFailure{root.directory, *refused});
       continue;
     }
     ++listing.channel_->walking;

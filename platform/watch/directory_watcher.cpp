@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -60,9 +61,10 @@ bool isAtOrBelow(const QString& path, const QString& folder) {
 
 // Watches `top` and every folder below it (depth first, links not followed). Safe to run on any
 // thread: it touches nothing but the inotify descriptor and the file system.
+// At most `budget` folders are watched; the first one past it is reported and the walk ends.
 template <typename Result>
 Result walkTree(int fd, const QString& top, bool topFollowsLinks, bool reportEntries,
-                const std::atomic<bool>* cancel) {
+                const std::atomic<bool>* cancel, int budget, int bound) {
   Result result;
   QSet<int> seen;
   std::vector<QString> stack{top};
@@ -71,6 +73,13 @@ Result walkTree(int fd, const QString& top, bool topFollowsLinks, bool reportEnt
     if (cancel && cancel->load(std::memory_order_relaxed)) break;
     const QString folder = std::move(stack.back());
     stack.pop_back();
+    if (seen.size() >= budget) {
+      result.failures.emplace_back(
+          folder, QStringLiteral("more than %1 folders are watched below the library folder; "
+                                 "this one and the rest are not")
+                      .arg(bound));
+      break;
+    }
     const QByteArray native = QFile::encodeName(folder);
     const uint32_t mask = (first && topFollowsLinks) ? kFolderMask : kSubfolderMask;
     first = false;
@@ -156,6 +165,19 @@ bool DirectoryWatcher::isSupported() {
   return supported;
 }
 
+int DirectoryWatcher::defaultMaxWatches() {
+  static const int most = [] {
+    constexpr int kMost = 100'000;
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
+    if (!limit.open(QIODevice::ReadOnly)) return kMost;
+    bool ok = false;
+    const qint64 kernel = limit.readAll().trimmed().toLongLong(&ok);
+    if (!ok || kernel <= 1) return kMost;
+    return int(std::min<qint64>(kMost, kernel / 2));
+  }();
+  return most;
+}
+
 bool DirectoryWatcher::start() {
   if (fd_ >= 0) return true;
   error_.clear();
@@ -226,8 +248,9 @@ void DirectoryWatcher::startFullWalk(bool resync) {
   auto cancel = cancelWalk_;
   // The walk hands its result back by posting to this object; stop() waits for the walk, so
   // the object outlives every post, and a post still queued when it dies is dropped with it.
-  walk_ = QtConcurrent::run([this, fd, root, rootWd = rootWd_, cancel, generation, resync] {
-    WalkResult result = walkTree<WalkResult>(fd, root, true, false, cancel.get());
+  const int bound = maxWatches_;
+  walk_ = QtConcurrent::run([this, fd, root, rootWd = rootWd_, cancel, generation, resync, bound] {
+    WalkResult result = walkTree<WalkResult>(fd, root, true, false, cancel.get(), bound, bound);
     if (cancel->load()) return;
     FullWalk walk;
     walk.wdPath.reserve(static_cast<qsizetype>(result.watched.size()) + 1);
@@ -428,7 +451,9 @@ void DirectoryWatcher::resolveUnpairedMoves() {
 }
 
 void DirectoryWatcher::watchNewTree(const QString& path, bool reportContent) {
-  const WalkResult result = walkTree<WalkResult>(fd_, path, false, reportContent, nullptr);
+  const int budget = std::max(0, maxWatches_ - int(wdPath_.size()));
+  const WalkResult result =
+      walkTree<WalkResult>(fd_, path, false, reportContent, nullptr, budget, maxWatches_);
   merge(result);
   reportFailures(result.failures);
   for (const FileSystemEvent& event : result.found) {

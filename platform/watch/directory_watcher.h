@@ -27,7 +27,8 @@
 //
 // Symbolic links are never followed below the root (a link loop cannot trap the walk), and a
 // folder reached twice (a bind mount of an ancestor) is watched once. A folder that cannot be
-// watched is reported through watchFailed() and the rest is watched as usual.
+// watched is reported through watchFailed() and the rest is watched as usual; so are the folders
+// past the watcher's bound (maxWatches()), which stay unwatched.
 #pragma once
 
 #include <QFuture>
@@ -63,6 +64,14 @@ class DirectoryWatcher : public QObject {
 
   // Whether this system can watch folders at all.
   static bool isSupported();
+
+  // The most folders one watcher watches: far beyond a music library's, and well below the
+  // kernel's limit for the user (half of it at most), so a root that holds a whole file system
+  // cannot use up every watch of the session's programs.
+  static int defaultMaxWatches();
+  // Set before start(); folders past the bound are not watched, and watchFailed() says so.
+  void setMaxWatches(int most) { maxWatches_ = most; }
+  int maxWatches() const { return maxWatches_; }
 
   // Watches the root at once and its subfolders shortly after (ready() tells when). False, with
   // errorString(), when the root itself cannot be watched (missing, not a folder, no inotify);
@@ -135,6 +144,7 @@ class DirectoryWatcher : public QObject {
   QString root_;
   std::chrono::milliseconds tick_;
   int fd_ = -1;
+  int maxWatches_ = defaultMaxWatches();
   int rootWd_ = -1;
   bool ready_ = false;
   bool overflowed_ = false;

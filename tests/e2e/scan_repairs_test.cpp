@@ -12,6 +12,7 @@
 
 #include "db/tables/app_state_persistence_table.h"
 #include "tests/e2e/desktop_session.h"
+#include "tests/harness/temp_dir.h"
 #include "tests/harness/unprivileged.h"
 
 namespace sorvella::e2e {
@@ -95,6 +96,60 @@ TEST_F(ScanRepairsTest, AFolderWhoseFilesCannotBeExaminedKeepsItsTracks) {
   session().waitForControl(QStringLiteral("No music files found in your library."));
   expectTracksKept(ids);
   EXPECT_EQ(session().quit(), 0);
+}
+
+// The library folder replaced by a link, to another folder or to the file system's root: the
+// start-up scan keeps every track with its plays, rating and collection, the library screen names
+// the folder, and once the real folder is back the tracks are there as they were.
+TEST_F(ScanRepairsTest, ALibraryFolderReplacedByALinkKeepsItsTracksForItsReturn) {
+  const std::vector<qint64> ids = seedPlayedTracks();
+  session().writeCatalogue([&](platform::Connection& c) {
+    c.execute(QStringLiteral("INSERT INTO playlists (title) VALUES ('Mix')"));
+    c.execute(
+        QStringLiteral("INSERT INTO playlists_tracks (playlist_id, track_id, sort_order) "
+                       "SELECT 1, id, id FROM tracks"));
+  });
+  const QString library = session().libraryDir();
+  const QString moved = session().home() + "/Music-real";
+  const QString elsewhere = session().home() + "/Elsewhere";
+  QDir().mkpath(elsewhere);
+  ASSERT_TRUE(QFile::copy(test::fixturePath("audio/bare.flac"), elsewhere + "/other.flac"));
+  ASSERT_TRUE(QDir().rename(library, moved));
+  const auto memberships = [&] {
+    return session().queryCatalogue(QStringLiteral("SELECT track_id FROM playlists_tracks")).size();
+  };
+
+  for (const QString& target : {elsewhere, QStringLiteral("/")}) {
+    SCOPED_TRACE(target.toStdString());
+    QFile::remove(library);
+    ASSERT_TRUE(QFile::link(target, library));
+    session().start();
+    session().waitForWindow();
+    session().waitForControl(QStringLiteral("1 scan error(s):"));
+    session().waitForControl(library + QStringLiteral(" and others"));
+    session().screenshot(target == QStringLiteral("/") ? QStringLiteral("link-to-root")
+                                        : QStringLiteral("link-elsewhere"));
+    EXPECT_EQ(session().quit(), 0);
+    // The seeded tracks as they were (the other folder's file came in beside them).
+    for (const qint64 id : ids) {
+      const auto rows = session().queryCatalogue(
+          QStringLiteral("SELECT play_count, rating FROM tracks WHERE id = ?"), {id});
+      ASSERT_EQ(rows.size(), 1);
+      EXPECT_EQ(rows[0].value(0).toLongLong(), 7);
+      EXPECT_EQ(rows[0].value(1).toLongLong(), 204);
+    }
+    EXPECT_EQ(memberships(), 2);
+  }
+
+  ASSERT_TRUE(QFile::remove(library));
+  ASSERT_TRUE(QDir().rename(moved, library));
+  session().start();
+  session().waitForWindow();
+  session().waitForControlContaining(QStringLiteral("files scanned."));
+  EXPECT_FALSE(session().controlContainingShows(QStringLiteral("scan error(s)")));
+  EXPECT_EQ(session().quit(), 0);
+  expectTracksKept(ids);
+  EXPECT_EQ(memberships(), 2);
 }
 
 }  // namespace

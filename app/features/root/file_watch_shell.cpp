@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/log.h"
+#include "core/root_link.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/library_locations.h"
@@ -46,6 +47,10 @@ void FileWatchShellState::follow(const platform::AsyncValue<QList<LibraryLocatio
       QString folder = location.path;
       while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
       if (!QFileInfo(folder).isDir()) continue;
+      if (const std::optional<QString> refused = refusedRootLink(folder)) {
+        qCCritical(lcWatch).noquote() << "not watching " + folder + ": " + *refused;
+        continue;
+      }
       auto watcher = std::make_unique<platform::DirectoryWatcher>(folder, tick_);
       platform::ProviderContainer* container = container_;
       connect(watcher.get(), &platform::DirectoryWatcher::eventsReady, this,
@@ -59,6 +64,10 @@ void FileWatchShellState::follow(const platform::AsyncValue<QList<LibraryLocatio
         platform::runDetached(container->notifier(scanningProvider).scanAllFiles(),
                               QStringLiteral("Scan after lost changes"));
       });
+      connect(watcher.get(), &platform::DirectoryWatcher::watchFailed, this,
+              [](const QString& path, const QString& reason) {
+                qCCritical(lcWatch).noquote() << "cannot watch " + path + ": " + reason;
+              });
       if (!watcher->start()) {
         qCDebug(lcWatch).noquote() << "cannot watch " + folder + ": " + watcher->errorString();
         continue;

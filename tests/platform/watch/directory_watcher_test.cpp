@@ -421,6 +421,38 @@ TEST_F(DirectoryWatcherTest, FolderThatCannotBeWatchedIsReportedAndTheRestIsWatc
   QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), at("deep")});
 }
 
+// A root that holds far more folders than a library (a whole file system) is watched up to the
+// watcher's bound, not up to the kernel's limit for every program of the user; what lies past
+// the bound is reported.
+TEST_F(DirectoryWatcherTest, FoldersPastTheBoundAreReportedAndLeftUnwatched) {
+  EXPECT_GT(DirectoryWatcher::defaultMaxWatches(), 10'000);
+  const QStringList folders = {"a", "a/b", "c", "d", "e"};
+  for (const QString& f : folders) QDir().mkpath(at(f));
+  auto bounded = std::make_unique<DirectoryWatcher>(root, kTick);
+  bounded->setMaxWatches(4);
+  rec.attach(bounded.get());
+  ASSERT_TRUE(bounded->start());
+  waitUntil([&] { return bounded->isReady() && !rec.failures.isEmpty(); });
+  watcher = std::move(bounded);
+  ASSERT_EQ(rec.failures.size(), 1);
+  EXPECT_TRUE(rec.failures.front().second.contains("more than 4 folders"))
+      << rec.failures.front().second.toStdString();
+
+  // The root and three folders are watched: a file written in each of those is seen.
+  for (const QString& f : folders) writeFile(at(f + "/x.flac"));
+  settle();
+  int seen = 0;
+  for (const QString& f : folders)
+    seen += rec.has(FileSystemEvent::create(at(f + "/x.flac"), false));
+  EXPECT_EQ(seen, 3);
+
+  // A folder made later finds the bound reached too.
+  QDir().mkpath(at("late"));
+  settle();
+  waitUntil([&] { return rec.failures.size() == 2; });
+  EXPECT_EQ(rec.failures.back().first, at("late"));
+}
+
 TEST_F(DirectoryWatcherTest, RootThatCannotBeWatchedFailsToStart) {
   writeFile(at("file.flac"));
   for (const QString& bad : {at("missing"), at("file.flac")}) {

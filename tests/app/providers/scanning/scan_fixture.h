@@ -216,6 +216,13 @@ class ScanTest : public ::testing::Test {
   void execute(const QString& sql, std::vector<platform::SqlValue> args = {}) {
     await(db->run([sql, args](platform::Connection& c) { c.execute(sql, args); }));
   }
+  qint64 count(const QString& sql) {
+    return await(db->run([sql](platform::Connection& c) {
+      qint64 n = 0;
+      c.query(sql, {}, [&](const platform::Statement& s) { n = s.intAt(0); });
+      return n;
+    }));
+  }
   // A row for a file that was never on disk.
   void insertStored(const QString& path) {
     TracksCompanion t;

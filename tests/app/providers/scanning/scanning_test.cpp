@@ -582,6 +582,65 @@ TEST_F(ScanTest, AnEmptyLibraryFolderKeepsItsTracksAndIsAFailure) {
   EXPECT_EQ(state().errors, (QList<ErrorTrackScanResult>{{mount}}));
   EXPECT_EQ(state().scanMessage, "1 files scanned.");
 }
+// A library folder replaced by a link to another folder (the music moved, a link left in its
+// place, pointing at the wrong disk): none of its tracks is found there, so they stay with their
+// plays, ratings and collections, and the folder is named; when the real folder comes back the
+// tracks are found again as they were.
+TEST_F(ScanTest, AFolderReplacedByALinkElsewhereKeepsItsTracksUntilItComesBack) {
+  const QString a = copy("tagged.flac", "music/A/a.flac");
+  const QString b = copy("tagged.m4a", "music/B/b.m4a");
+  const QString other = copy("tagged_v24.mp3", "elsewhere/x.mp3");
+  addLocation(music);
+  scanAll();
+  execute("UPDATE tracks SET play_count = 7, rating = 200");
+  execute("INSERT INTO playlists (title) VALUES ('Mix')");
+  execute(
+      "INSERT INTO playlists_tracks (playlist_id, track_id, sort_order) "
+      "SELECT 1, id, id FROM tracks");
+  const QString moved = dir.filePath("music-moved");
+  ASSERT_TRUE(QDir().rename(music, moved));
+  ASSERT_TRUE(QFile::link(QFileInfo(other).absolutePath(), music));
+
+  scanAll();
+  EXPECT_EQ(row(a)->playCount, 7);
+  EXPECT_EQ(row(b)->rating, 200);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM playlists_tracks"), 2);
+  EXPECT_EQ(state().errors, (QList<ErrorTrackScanResult>{{music}}));
+
+  // The real folder is back in its place.
+  ASSERT_TRUE(QFile::remove(music));
+  ASSERT_TRUE(QDir().rename(moved, music));
+  scanAll();
+  EXPECT_EQ(storedPaths(), (QStringList{a, b}));
+  EXPECT_EQ(row(a)->playCount, 7);
+  EXPECT_EQ(row(b)->rating, 200);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM playlists_tracks"), 2);
+  EXPECT_TRUE(state().errors.isEmpty());
+}
+
+// A library folder whose own link leads to the file system's root, or to a folder that holds the
+// link, is not walked (it would list the whole machine, or the library's surroundings): it is
+// named as a failure and its tracks stay. A link to a folder elsewhere is followed.
+TEST_F(ScanTest, ALibraryFolderLinkedToTheRootOrAnAncestorIsNotWalked) {
+  copy("tagged.flac", "lib/real/a.flac");
+  const QString linked = dir.filePath("lib/linked");
+  addLocation(linked);
+  ASSERT_TRUE(QFile::link(dir.filePath("lib/real"), linked));
+  scanAll();
+  ASSERT_EQ(storedPaths(), QStringList{linked + "/a.flac"});
+  execute("UPDATE tracks SET play_count = 5");
+  for (const QString& target : {QStringLiteral("/"), dir.filePath("lib"), dir.path()}) {
+    SCOPED_TRACE(target.toStdString());
+    ASSERT_TRUE(QFile::remove(linked));
+    ASSERT_TRUE(QFile::link(target, linked));
+    scanAll();
+    EXPECT_EQ(storedPaths(), QStringList{linked + "/a.flac"});
+    EXPECT_EQ(row(linked + "/a.flac")->playCount, 5);
+    EXPECT_EQ(state().errors, (QList<ErrorTrackScanResult>{{linked}}));
+    EXPECT_EQ(state().scanTotal, 0);
+  }
+}
+
 
 // A file that a watched change adds while a whole-library scan is still listing is not taken
 // for stale by that scan, though the listing did not see it.
