@@ -51,13 +51,15 @@ void AppStatePersistence::writeBack(const AppStatePersistenceData& row) {
   const quint64 version = ++version_;
   ++writesInFlight_;
   // Not awaited: the worker runs writes in the order of the changes, so the row ends with
-  // the last value.
-  [](AppStatePersistence* self, std::weak_ptr<bool> alive, std::shared_ptr<Db> db,
-     AppStatePersistenceData row, quint64 version) -> QCoro::Task<void> {
+  // the last value. The write is queued here; what follows holds no reference to the database,
+  // which joins its worker, every queued write done, when it goes.
+  QCoro::Task<void> writing =
+      db_->run([row](Connection& c) { db::AppStatePersistence::replace(c, row); });
+  [](AppStatePersistence* self, std::weak_ptr<bool> alive, QCoro::Task<void> write,
+     quint64 version) -> QCoro::Task<void> {
     std::exception_ptr error;
     try {
-      auto writing = db->run([row](Connection& c) { db::AppStatePersistence::replace(c, row); });
-      co_await std::move(writing);
+      co_await std::move(write);
     } catch (...) {
       error = std::current_exception();
     }
@@ -71,7 +73,7 @@ void AppStatePersistence::writeBack(const AppStatePersistenceData& row) {
     qCCritical(lcSettings).noquote()
         << withError(QStringLiteral("Writing the settings row failed"), error);
     self->writeFailed(version);
-  }(this, alive_, db_, row, version);
+  }(this, alive_, std::move(writing), version);
 }
 
 void AppStatePersistence::writeFailed(quint64 version) {
