@@ -20,6 +20,11 @@ AccessibilityTree& DesktopSession::accessibility() {
   return *tree_;
 }
 
+QList<AccessibleControl> DesktopSession::controls(
+    const std::function<bool(const QString&)>& matches) {
+  return accessibility().find(matches);
+}
+
 bool DesktopSession::controlShows(const QString& name) {
   return !accessibility().find(name).isEmpty();
 }
