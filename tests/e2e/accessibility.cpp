@@ -6,7 +6,9 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <algorithm>
 #include <deque>
+#include <initializer_list>
 
 namespace sorvella::e2e {
 
@@ -24,6 +26,7 @@ const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
 // Bits of the state set.
 constexpr int kStateChecked = 4;
+constexpr int kStateFocused = 12;
 constexpr int kStateShowing = 25;
 constexpr int kStateVisible = 30;
 // A bound on the walk, so a runaway tree fails a test instead of hanging it.
@@ -87,6 +90,12 @@ QList<uint> stateOf(const QDBusConnection& bus, const NodeRef& node) {
 
 bool hasState(const QList<uint>& words, int bit) {
   return words.size() > bit / 32 && (words[bit / 32] & (1u << (bit % 32)));
+}
+
+// Whether the node's state holds every one of `bits`.
+bool hasStates(const QDBusConnection& bus, const NodeRef& node, std::initializer_list<int> bits) {
+  const QList<uint> words = stateOf(bus, node);
+  return std::all_of(bits.begin(), bits.end(), [&](int bit) { return hasState(words, bit); });
 }
 
 bool showing(const QList<uint>& state) {
@@ -171,6 +180,18 @@ QList<AccessibleControl> AccessibilityTree::find(
     const QList<uint> state = stateOf(*bus_, node);
     if (!showing(state)) return;
     out.append({name, roleOf(*bus_, node), extentsOf(*bus_, node), hasState(state, kStateChecked)});
+  });
+  return out;
+}
+
+std::optional<AccessibleControl> AccessibilityTree::focused() {
+  // The scopes around the focused control hold the focus too; the walk goes down level by
+  // level, so the last one found is the control itself.
+  std::optional<AccessibleControl> out;
+  walk([&](const NodeRef& node) {
+    if (!hasStates(*bus_, node, {kStateFocused, kStateShowing, kStateVisible})) return;
+    out = AccessibleControl{property(*bus_, node, QStringLiteral("Name")).toString(),
+                            roleOf(*bus_, node), extentsOf(*bus_, node)};
   });
   return out;
 }
