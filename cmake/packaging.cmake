@@ -23,7 +23,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, libqt6svg6, qml6-module-qtqml, qml6-module-qtquick, qml6-module-qtquick-window, \
 qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, \
-qml6-module-qtqml-workerscript, qml6-module-qtquick-dialogs, qml6-module-qt5compat-graphicaleffects, \
+qml6-module-qtqml-workerscript, qml6-module-qt5compat-graphicaleffects, \
 zenity")
 # The Last.fm session key lives in the desktop's secret service.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")

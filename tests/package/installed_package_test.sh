@@ -40,7 +40,7 @@ for f in /usr/bin/sorvella /usr/share/applications/sorvella.desktop \
   grep -qx "$f" "$work/contents" || fail "the package lacks $f"
 done
 for lib in libsorvella_app.so libsorvella_platform.so libquillon.so; do
-  grep -q "/usr/lib/.*/sorvella/$lib" "$work/contents" || fail "the package lacks $lib"
+  grep -Eq "^/usr/lib/(.*/)?sorvella/$lib$" "$work/contents" || fail "the package lacks $lib"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -75,8 +75,8 @@ for _ in \$(seq 600); do
 done
 [[ -n \$win ]] || { echo "no window"; exit 1; }
 pid=\$(xdotool getwindowpid "\$win")
-grep -q "/usr/lib/.*/sorvella/libquillon.so" /proc/\$pid/maps || { echo "the tagging library is not the installed one"; exit 1; }
-grep -q "/usr/lib/.*/sorvella/libsorvella_app.so" /proc/\$pid/maps || { echo "the App library is not the installed one"; exit 1; }
+grep -Eq "/usr/lib/(.*/)?sorvella/libquillon.so" /proc/\$pid/maps || { echo "the tagging library is not the installed one"; exit 1; }
+grep -Eq "/usr/lib/(.*/)?sorvella/libsorvella_app.so" /proc/\$pid/maps || { echo "the App library is not the installed one"; exit 1; }
 echo "window \$win of process \$pid"
 kill \$pid
 for _ in \$(seq 100); do kill -0 \$pid 2>/dev/null || exit 0; sleep 0.1; done
@@ -95,5 +95,5 @@ while read -r f; do
   [[ -e $f || -L $f ]] && left+=" $f"
 done <"$work/contents"
 [[ -z $left ]] || fail "files left behind:$left"
-for d in /usr/lib/*/sorvella; do [[ ! -e $d ]] || fail "the library folder $d is left behind"; done
+for d in /usr/lib/sorvella /usr/lib/*/sorvella; do [[ ! -e $d ]] || fail "the library folder $d is left behind"; done
 echo "PASSED"
