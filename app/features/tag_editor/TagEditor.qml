@@ -72,6 +72,7 @@ Page {
                 Accessible.name: "Back"
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "tagEditorTitle"
                 Layout.leftMargin: 16
                 Layout.fillWidth: true
@@ -151,6 +152,7 @@ Page {
                 spacing: 12
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "tagWriteError"
                     Layout.fillWidth: true
                     visible: text.length > 0
@@ -173,6 +175,7 @@ Page {
                 }
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "pictureError"
                     Layout.fillWidth: true
                     visible: text.length > 0
