@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "platform/async/completer.h"
 
@@ -15,7 +16,8 @@ namespace sorvella {
 
 CompanionClient::CompanionClient(std::chrono::milliseconds idleTimeout)
     : idleTimeout_(idleTimeout) {
-  network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  for (QNetworkAccessManager& network : networks_)
+    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 CompanionClient::~CompanionClient() {
@@ -59,7 +61,18 @@ QCoro::Task<void> CompanionClient::get(QUrl url, std::function<bool(const QByteA
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
-  QNetworkReply* reply = network_.get(request);
+  // The manager with the fewest requests in flight.
+  QNetworkAccessManager* network = &networks_[0];
+  qsizetype fewest = -1;
+  for (QNetworkAccessManager& candidate : networks_) {
+    const qsizetype n = std::count_if(inFlight_.cbegin(), inFlight_.cend(),
+                                      [&](QNetworkReply* r) { return r->manager() == &candidate; });
+    if (fewest < 0 || n < fewest) {
+      fewest = n;
+      network = &candidate;
+    }
+  }
+  QNetworkReply* reply = network->get(request);
   inFlight_.insert(reply);
 
   struct Outcome {

@@ -52,6 +52,14 @@ QList<LibrarySyncFile> readRemoteList(QList<LibrarySyncFile> files) {
   return kept;
 }
 
+namespace {
+bool isHiddenPath(const QString& relative) {
+  for (const QStringView segment : QStringView(relative).split(u'/'))
+    if (segment.startsWith(u'.')) return true;
+  return false;
+}
+}  // namespace
+
 Comparison compare(const QList<ListedFile>& local, const QList<LibrarySyncFile>& remote,
                    const QString& target) {
   // The index of each path's last entry: a later entry of a path replaces an earlier one.
@@ -67,7 +75,9 @@ Comparison compare(const QList<ListedFile>& local, const QList<LibrarySyncFile>&
     const QString key = file.file.mid(prefix.size());
     const auto it = byPath.constFind(key);
     if (it == byPath.constEnd()) {
-      out.toDelete.append(file);
+      // Hidden files, and those in hidden folders, belong to other programs, as the hidden
+      // folders do that removing empty folders leaves alone.
+      if (!isHiddenPath(key)) out.toDelete.append(file);
       continue;
     }
     const LibrarySyncFile& r = remote[*it];

@@ -122,7 +122,7 @@ TEST(LibrarySyncLists, LocalFilesAreComparedByPathWholeSecondsAndSize) {
   const QList<LibrarySyncFile> remote = {
       {10, "same.flac", kNow},    {10, "older.flac", kNow},      {10, "resized.flac", kNow},
       {10, "missing.flac", kNow}, {10, "dup.flac", kNow - 5000}, {10, "dup.flac", kNow},
-      {10, "newer.flac", kNow},
+      {10, "newer.flac", kNow},   {10, ".named/old.flac", kNow},
   };
   const QList<ListedFile> listed = {
       local("/docs/same.flac", kNow - 999 + 999, 10),  // the same second
@@ -133,13 +133,19 @@ TEST(LibrarySyncLists, LocalFilesAreComparedByPathWholeSecondsAndSize) {
       local("/docs/dup.flac", kNow, 10),   // the later entry of the path counts
       local("/docs/newer.flac", kNow + 60000, 10),
       local("/music/same.flac", 0, 1),  // outside the target: never compared
+      // Hidden files and the files of hidden folders belong to other programs, as the hidden
+      // folders themselves do: kept unless the list names them.
+      local("/docs/.hidden/keep.flac", kNow, 10),
+      local("/docs/Album/.keep.flac", kNow, 10),
+      local("/docs/.named/old.flac", kNow - 1000, 10),
   };
   const auto result = library_sync::compare(listed, remote, target);
   QStringList toDelete, toSync;
   for (const auto& f : result.toDelete) toDelete << f.file;
   for (const auto& f : result.toSync) toSync << f.path;
-  EXPECT_EQ(toDelete, QStringList({"/docs/older.flac", "/docs/resized.flac", "/docs/gone.flac"}));
-  EXPECT_EQ(toSync, QStringList({"older.flac", "resized.flac", "missing.flac"}));
+  EXPECT_EQ(toDelete, QStringList({"/docs/older.flac", "/docs/resized.flac", "/docs/gone.flac",
+                                   "/docs/.named/old.flac"}));
+  EXPECT_EQ(toSync, QStringList({"older.flac", "resized.flac", "missing.flac", ".named/old.flac"}));
 }
 
 TEST(LibrarySyncLists, RemotePathsStayInsideTheTarget) {
@@ -377,6 +383,23 @@ TEST_F(LibrarySyncTest, TwentyFiveFilesGoInPassesOfAtMostTenThenOneScan) {
   for (qsizetype i = 1; i < scans->size(); ++i)
     if ((*scans)[i].isScanning && !(*scans)[i - 1].isScanning) ++started;
   EXPECT_EQ(started + ((*scans)[0].isScanning ? 1 : 0), 1);
+}
+
+// Each answer waits, so a pass's downloads are all open at once: ten, though the network
+// manager allows six connections per host.
+TEST_F(LibrarySyncTest, TenDownloadsRunAtOnce) {
+  addLocation(target);
+  for (int i = 0; i < 12; ++i) {
+    const QString path = QStringLiteral("f%1.flac").arg(i, 2, 10, QChar('0'));
+    offer(path, bytes(4));
+    special.insert(path, FakeCompanion::Answer{200, bytes(4), false, -1, -2, 300});
+  }
+  setHost(kCompanion);
+  prepare();
+  syncAll();
+  EXPECT_EQ(now().errors, 0);
+  EXPECT_EQ(companion->mostOpen(), 10);
+  EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 12);
 }
 
 TEST_F(LibrarySyncTest, EmptiedFoldersGoWithHiddenFilesButHiddenFoldersStay) {
