@@ -46,6 +46,10 @@ struct Comparison {
 // Local files inside `target` of accepted kinds are out of date (to delete) when no remote entry
 // has their relative path, or when they are older (in whole seconds) or of another size; the
 // remote entries they match are in sync; the rest are to download.
+// Why `files` cannot be downloaded into `target` (their listed sizes exceed its free space), in
+// the user's words; nothing when they fit.
+std::optional<QString> lackOfSpace(const QString& target, const QList<LibrarySyncFile>& files);
+
 Comparison compare(const QList<ListedFile>& local, const QList<LibrarySyncFile>& remote,
                    const QString& target);
 

@@ -302,19 +302,21 @@ TEST_F(LibrarySyncTest, BadDownloadsCountAsFailuresWriteNothingAndKeepTheOldFile
   special.insert("bigger.flac", {200, bytes(20), false, -1, -1});  // more than listed
   offer("stalled.flac", bytes(8));
   special.insert("stalled.flac", {200, bytes(8), false, 3});
+  offer("shorter.flac", bytes(8));
+  special.insert("shorter.flac", {200, bytes(3), false, -1, -1});  // ends before its listed size
   offer("outdated.flac", bytes(6, 'n'));
   special.insert("outdated.flac", {500, "broken"});
   localFile("outdated.flac", bytes(6, 'o'), kNow - 10000);
   setHost(kCompanion);
 
   prepare();
-  ASSERT_EQ(now().filesToSync->size(), 10);
+  ASSERT_EQ(now().filesToSync->size(), 11);
   syncAll();
   const LibrarySyncState s = now();
-  EXPECT_EQ(s.errors, 9);
+  EXPECT_EQ(s.errors, 10);
   EXPECT_EQ(read("good.flac"), bytes(8, 'g'));
   EXPECT_EQ(read("outdated.flac"), bytes(6, 'o'));  // its download failed: the old one stays
-  for (const char* gone : {"missing.flac", "bigger.flac", "stalled.flac"})
+  for (const char* gone : {"missing.flac", "bigger.flac", "stalled.flac", "shorter.flac"})
     EXPECT_FALSE(QFileInfo::exists(target + "/" + gone)) << gone;
   EXPECT_TRUE(
       QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
@@ -330,6 +332,25 @@ TEST_F(LibrarySyncTest, BadDownloadsCountAsFailuresWriteNothingAndKeepTheOldFile
   while (all.hasNext()) left << QFileInfo(all.next()).fileName();
   left.sort();
   EXPECT_EQ(left, QStringList({"good.flac", "outdated.flac"}));
+}
+
+// A pass whose listed sizes do not fit the free space downloads nothing and says so.
+TEST_F(LibrarySyncTest, APassThatDoesNotFitTheFreeSpaceStopsWithAMessage) {
+  addLocation(target);
+  offer("small.flac", bytes(8));
+  offer("huge.flac", bytes(8));
+  entries.last().size = 1'000'000'000'000'000;  // listed at 10^15 bytes
+  listAnswer = {200, FakeCompanion::listOf(entries)};
+  setHost(kCompanion);
+  prepare();
+  ASSERT_EQ(now().filesToSync->size(), 2);
+  syncAll();
+  const LibrarySyncState s = now();
+  ASSERT_TRUE(s.errorMessage);
+  EXPECT_TRUE(s.errorMessage->startsWith("There is not enough free space"))
+      << s.errorMessage->toStdString();
+  EXPECT_EQ(companion->targets().size(), 1);  // the list only
+  EXPECT_FALSE(QFileInfo::exists(target + "/huge.flac"));
 }
 
 TEST_F(LibrarySyncTest, CancelAbortsAStalledDownloadAndTheSyncEndsWithItsScan) {
