@@ -119,7 +119,9 @@ TEST(TagSplitter, TextsThatAreNoPlainSetAreRefused) {
     const QString text = QString::fromUtf8(c.characters);
     const std::optional<QString> problem = TagSplitter::problemWith(text);
     EXPECT_EQ(!problem.has_value(), c.valid) << c.characters;
-    if (problem) EXPECT_FALSE(problem->isEmpty()) << c.characters;
+    if (problem) {
+      EXPECT_FALSE(problem->isEmpty()) << c.characters;
+    }
   }
   EXPECT_EQ(*TagSplitter::problemWith("\\d"),
             QString::fromUtf8("“\\d” is not a character Sorvella can split at. Use \\t, \\r, "
