@@ -5,8 +5,24 @@ import Sorvella
 
 // Menus of the application theme: entries in the small body style at 13 pixels; a modal
 // menu dims the window in both themes (the toolkit's own dims a dark window in pale grey).
+// A menu is as wide as its widest entry, up to the window's width, so no entry is cut short.
 M.Menu {
+    id: control
     font: Theme.font("bodySmall", 400, 13)
+
+    readonly property real widestEntry: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry)
+                widest = Math.max(widest, entry.implicitWidth)
+        }
+        return widest
+    }
+    readonly property real windowWidth: parent && parent.Window.window ? parent.Window.window.width : Infinity
+    implicitWidth: Math.min(windowWidth - Math.max(0, leftMargin) - Math.max(0, rightMargin),
+                            Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                     widestEntry + leftPadding + rightPadding))
     delegate: MenuItem {}
     T.Overlay.modal: Rectangle {
         objectName: "modalBackdrop"

@@ -6,7 +6,9 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <algorithm>
 #include <deque>
+#include <initializer_list>
 
 namespace sorvella::e2e {
 
@@ -23,6 +25,7 @@ const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
 const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
 // Bits of the state set.
+constexpr int kStateFocused = 12;
 constexpr int kStateShowing = 25;
 constexpr int kStateVisible = 30;
 // A bound on the walk, so a runaway tree fails a test instead of hanging it.
@@ -75,7 +78,8 @@ QList<NodeRef> childrenOf(const QDBusConnection& bus, const NodeRef& node) {
   return out;
 }
 
-bool showing(const QDBusConnection& bus, const NodeRef& node) {
+// Whether the node's state holds every one of `bits`.
+bool hasStates(const QDBusConnection& bus, const NodeRef& node, std::initializer_list<int> bits) {
   const QDBusMessage reply = call(bus, node, kAccessible, QStringLiteral("GetState"));
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
   QList<uint> words;
@@ -83,7 +87,11 @@ bool showing(const QDBusConnection& bus, const NodeRef& node) {
   const auto has = [&](int bit) {
     return words.size() > bit / 32 && (words[bit / 32] & (1u << (bit % 32)));
   };
-  return has(kStateShowing) && has(kStateVisible);
+  return std::all_of(bits.begin(), bits.end(), has);
+}
+
+bool showing(const QDBusConnection& bus, const NodeRef& node) {
+  return hasStates(bus, node, {kStateShowing, kStateVisible});
 }
 
 QString roleOf(const QDBusConnection& bus, const NodeRef& node) {
@@ -162,6 +170,18 @@ QList<AccessibleControl> AccessibilityTree::find(
     const QString name = property(*bus_, node, QStringLiteral("Name")).toString();
     if (name.isEmpty() || !matches(name) || !showing(*bus_, node)) return;
     out.append({name, roleOf(*bus_, node), extentsOf(*bus_, node)});
+  });
+  return out;
+}
+
+std::optional<AccessibleControl> AccessibilityTree::focused() {
+  // The scopes around the focused control hold the focus too; the walk goes down level by
+  // level, so the last one found is the control itself.
+  std::optional<AccessibleControl> out;
+  walk([&](const NodeRef& node) {
+    if (!hasStates(*bus_, node, {kStateFocused, kStateShowing, kStateVisible})) return;
+    out = AccessibleControl{property(*bus_, node, QStringLiteral("Name")).toString(),
+                            roleOf(*bus_, node), extentsOf(*bus_, node)};
   });
   return out;
 }

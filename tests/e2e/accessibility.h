@@ -33,6 +33,9 @@ class AccessibilityTree {
   QList<AccessibleControl> find(const QString& name);
   // The same for names that `matches` accepts.
   QList<AccessibleControl> find(const std::function<bool(const QString&)>& matches);
+  // The showing control that holds the keyboard focus (the innermost of the scopes that hold
+  // it), named or not; nullopt when none does.
+  std::optional<AccessibleControl> focused();
   // The names of every showing control, for the message of a failed wait.
   QStringList showingNames();
 

@@ -65,5 +65,48 @@ TEST_F(DesktopTest, AnAlbumTileOpensItsPageWhosePlayButtonPlaysTheAlbum) {
   EXPECT_EQ(session().quit(), 0);
 }
 
+// The mouse's back button (X button 8) pops a pushed page wherever the pointer is, also over a
+// page's list or grid, which take the pointer's presses for themselves.
+TEST_F(DesktopTest, TheMouseBackButtonPopsAPageAlsoOverItsListOrGrid) {
+  const std::vector<qint64> ids = session().seedLibrary({"bare.flac"});
+  session().startOnSection(QStringLiteral("albums"));
+  const QString title = session()
+                            .queryCatalogue("SELECT title FROM tracks WHERE id = ?", {ids[0]})
+                            .front()
+                            .value(0)
+                            .toString();
+  struct Case {
+    const char* name;
+    // Opens the page and returns where the back button is pressed on it.
+    std::function<QRect()> open;
+    const char* gone;  // a control of the pushed page
+  };
+  const std::vector<Case> cases{
+      {"album page over its track list",
+       [&] {
+         session().clickAt(session().waitForControl("Seeded Album", kLongWait, "push button"));
+         session().waitForControl("Edit tags");
+         return session().waitForControlContaining(title);
+       },
+       "Edit tags"},
+      {"artist's albums over their grid",
+       [&] {
+         session().clickControl("Artists", 1, "push button");
+         session().clickControl("Seeded Artist");
+         session().waitForControl("Back", kLongWait, "push button");
+         return session().waitForControl("Seeded Album", kLongWait, "push button");
+       },
+       "Back"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect where = c.open();
+    session().screenshot(QString::fromLatin1(c.name).replace(' ', '-').replace("'", ""));
+    session().clickAt(where, 8);
+    session().waitForControlGone(c.gone, 15s);
+  }
+  EXPECT_EQ(session().quit(), 0);
+}
+
 }  // namespace
 }  // namespace sorvella::e2e

@@ -174,13 +174,20 @@ class DesktopSession {
   // Until no control whose name contains `text` shows (a table row gone).
   void waitForControlContainingGone(const QString& text,
                                     std::chrono::milliseconds limit = kLongWait);
-  // Whether such a control shows now.
-  bool controlShows(const QString& name);
+  // Whether such a control shows now (of that role, when one is given).
+  bool controlShows(const QString& name, const QString& role = {});
+  // Where such a control shows now (the first in tree order); nullopt when none shows.
+  std::optional<QRect> controlExtents(const QString& name, const QString& role = {});
   bool controlContainingShows(const QString& text);
+  // The control that holds the keyboard focus now, as the accessibility bus shows it.
+  std::optional<AccessibleControl> focusedControl();
   // Moves the real pointer to the middle of that control and clicks `button` there.
   void clickControl(const QString& name, int button = 1, const QString& role = {});
   // Moves the real pointer to the middle of that control without clicking.
   void hoverControl(const QString& name, const QString& role = {});
+  // Turns the real mouse wheel by `notches` (down when positive) with the pointer at `where`
+  // (screen coordinates).
+  void wheelAt(const QPoint& where, int notches);
   // Clicks the middle of `where` (screen coordinates) with the real pointer.
   void clickAt(const QRect& where, int button = 1);
   // Presses the left button at `from` (screen coordinates), moves the real pointer to `to` in

@@ -1,5 +1,6 @@
 // The program's controls as the accessibility bus shows them: found by accessible name (and
 // role), waited for, and pressed with the real pointer.
+#include <cstdlib>
 #include <stdexcept>
 
 #include "tests/e2e/desktop_session.h"
@@ -20,8 +21,15 @@ AccessibilityTree& DesktopSession::accessibility() {
   return *tree_;
 }
 
-bool DesktopSession::controlShows(const QString& name) {
-  return !accessibility().find(name).isEmpty();
+bool DesktopSession::controlShows(const QString& name, const QString& role) {
+  return controlExtents(name, role).has_value();
+}
+
+std::optional<QRect> DesktopSession::controlExtents(const QString& name, const QString& role) {
+  for (const AccessibleControl& c : accessibility().find(name)) {
+    if (role.isEmpty() || c.role == role) return c.extents;
+  }
+  return std::nullopt;
 }
 
 bool DesktopSession::controlContainingShows(const QString& text) {
@@ -73,6 +81,21 @@ QRect DesktopSession::waitForControlContaining(const QString& text,
                                                std::chrono::milliseconds limit) {
   return waitForMatch([&](const QString& n) { return n.contains(text); },
                       "whose name holds \"" + text + "\"", limit);
+}
+
+std::optional<AccessibleControl> DesktopSession::focusedControl() {
+  return accessibility().focused();
+}
+
+void DesktopSession::wheelAt(const QPoint& where, int notches) {
+  // Buttons 4 and 5 of the X pointer are the wheel's notches up and down.
+  QStringList steps{"mousemove", "--sync", QString::number(where.x()), QString::number(where.y())};
+  for (int i = 0; i < std::abs(notches); ++i) {
+    steps << "click" << (notches > 0 ? "5" : "4") << "sleep"
+          << "0.03";
+  }
+  const ToolResult r = runTool("xdotool", steps);
+  if (!r.ok()) fail("xdotool wheel failed: " + QString::fromUtf8(r.err));
 }
 
 void DesktopSession::clickAt(const QRect& where, int button) {

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "db/tables/app_state_persistence_table.h"
+#include "db/tables/tracks_table.h"
 #include "tests/e2e/desktop_session.h"
 
 namespace sorvella::e2e {
@@ -43,6 +44,95 @@ TEST_F(DesktopTest, ATitleTypedInTheTagEditorReachesTheFileAlsoWhenTheProgramQui
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
   const QByteArray bytes = file.readAll();
   EXPECT_TRUE(bytes.contains("TITLE=Renamed by hand")) << "the file does not hold the new title";
+}
+
+// The editor of a four-track album, opened from its page in a window short enough that the last
+// fields lie far below the track chips; the first track is current.
+class TagEditorPageTest : public DesktopTest {
+ protected:
+  void openEditor() {
+    const std::vector<qint64> ids =
+        session().seedLibrary({"tagged.flac", "tagged.flac", "tagged.flac", "tagged.flac"});
+    session().writeCatalogue([&](platform::Connection& c) {
+      for (size_t i = 0; i < ids.size(); ++i) {
+        TracksCompanion numbered;
+        numbered.trackNumber = qint64(i + 1);
+        db::Tracks::update(c, numbered, QStringLiteral("id = ?"), {ids[i]});
+      }
+    });
+    AppStatePersistenceCompanion settings = DesktopSession::lightWindow({1024, 600});
+    settings.lastActiveRootSection = QStringLiteral("albums");
+    window_ = session().startWithWindow(settings);
+    session().clickAt(session().waitForControl("Seeded Album", kLongWait, "push button"));
+    session().clickControl("Edit tags");
+    session().clickControl("1", 1, "push button");
+    session().waitForControl("Track 1");
+    // The page's scrolling area starts below its app bar, its fields 16 pixels in.
+    pageTop_ = session().waitForControl("Next track").bottom();
+    pageLeft_ = session().waitForControl("Back", kLongWait, "push button").left();
+  }
+  // Whether the control shows whole in the page's visible area.
+  bool inPage(const char* name, const char* role) {
+    const std::optional<QRect> r = session().controlExtents(name, role);
+    return r && r->top() >= pageTop_ && r->bottom() <= window_.bottom();
+  }
+  // The wheel over the page's left margin, where no field lies, until `done`.
+  bool wheelPageUntil(int notches, const std::function<bool()>& done) {
+    const QPoint margin(pageLeft_ + 6, pageTop_ + 120);
+    return DesktopSession::poll(
+        [&] {
+          session().wheelAt(margin, notches);
+          return done();
+        },
+        kLongWait, 300ms);
+  }
+
+  QRect window_;
+  int pageTop_ = 0;
+  int pageLeft_ = 0;
+};
+
+TEST_F(TagEditorPageTest, CtrlNAndCtrlPScrollThePageBackUpToTheNewTracksChip) {
+  openEditor();
+  struct Case {
+    const char* keys;
+    const char* chip;
+    const char* title;
+  };
+  for (const Case& c : {Case{"ctrl+n", "2", "Track 2"}, Case{"ctrl+p", "1", "Track 1"}}) {
+    SCOPED_TRACE(c.keys);
+    // Down to Work and Movement, the chips far above.
+    ASSERT_TRUE(wheelPageUntil(
+        5, [&] { return inPage("Work", "text") && !inPage(c.chip, "push button"); }));
+    session().key(c.keys);
+    session().waitForControl(c.title);
+    EXPECT_TRUE(DesktopSession::poll([&] { return inPage(c.chip, "push button"); }, 10s))
+        << "the page stayed scrolled down";
+    session().screenshot(QStringLiteral("after-%1").arg(c.keys).replace('+', '-'));
+  }
+  EXPECT_EQ(session().quit(), 0);
+}
+
+TEST_F(TagEditorPageTest, TheWheelOverAOneLineFieldScrollsThePage) {
+  openEditor();
+  // A text field that grows with its text, and a number field.
+  for (const char* field : {"Track Number", "Title"}) {
+    SCOPED_TRACE(field);
+    const QRect before = session().waitForControl(field, kLongWait, "text");
+    ASSERT_TRUE(inPage(field, "text"));
+    session().wheelAt(before.center(), 2);
+    EXPECT_TRUE(DesktopSession::poll(
+        [&] {
+          const std::optional<QRect> now = session().controlExtents(field, "text");
+          return !now || now->top() < before.top() - 20;
+        },
+        10s))
+        << "the page did not scroll under the wheel";
+    // Back to the top for the next field.
+    ASSERT_TRUE(wheelPageUntil(-5, [&] { return inPage("1", "push button"); }));
+    session().wheelAt(before.center(), -10);
+  }
+  EXPECT_EQ(session().quit(), 0);
 }
 
 }  // namespace

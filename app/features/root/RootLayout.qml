@@ -45,8 +45,14 @@ FocusScope {
         }
     }
 
-    TapHandler {
+    // Above the content: lists and grids take the presses of every button they see, so a handler
+    // beneath them would never hear of the back button. This area takes that button alone; all
+    // other presses, the wheel and hovering go through to what lies below.
+    MouseArea {
+        objectName: "backButtonArea"
+        anchors.fill: parent
+        z: 100
         acceptedButtons: Qt.BackButton
-        onTapped: content.popCurrent()
+        onClicked: content.popCurrent()
     }
 }

@@ -8,9 +8,6 @@ FocusScope {
     id: menuRoot
 
     default property alias content: body.data
-    property var menus: Shell.menus()
-
-    function refresh() { menus = Shell.menus() }
 
     function run(item) {
         switch (item.action) {
@@ -26,82 +23,115 @@ FocusScope {
         }
     }
 
-    Connections {
-        target: Shell
-        function onSettingsChanged() { menuRoot.refresh() }
-        function onSectionsChanged() { menuRoot.refresh() }
+    // In the window's own menu bar slot the bar stays above full-window pages (the now-playing
+    // view, the full-screen cover), as a desktop's menu bar does; at the top of the layout
+    // where the window has no such slot.
+    property bool _installed: false
+
+    Component.onCompleted: {
+        const window = ApplicationWindow.window
+        if (window && window.menuBar !== undefined) {
+            window.menuBar = bar
+            _installed = true
+        }
+    }
+    Component.onDestruction: {
+        const window = ApplicationWindow.window
+        if (window && _installed && window.menuBar === bar)
+            window.menuBar = null
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
+    MenuBar {
+        id: bar
+        objectName: "rootMenuBar"
+        width: menuRoot.width
+        focusPolicy: Qt.NoFocus
 
-        MenuBar {
-            id: bar
-            objectName: "rootMenuBar"
-            Layout.fillWidth: true
-            focusPolicy: Qt.NoFocus
+        // The menus stay; a menu's entries are made again only when the shell says they
+        // changed, so an open menu stays open while the settings row is written.
+        Instantiator {
+            model: Shell.menuCount
+            delegate: Menu {
+                id: menu
+                required property int index
+                title: Shell.menuTitle(index)
+                property var entries: Shell.menuItems(index)
 
-            Instantiator {
-                model: menuRoot.menus
-                delegate: Menu {
-                    id: menu
-                    title: modelData.title
-                    property var entries: modelData.items
-
-                    Instantiator {
-                        model: menu.entries
-                        delegate: MenuItem {
-                            id: entry
-                            text: modelData.label
-                            focusPolicy: Qt.NoFocus
-                            property string shortcutText: modelData.shortcut
-                            contentItem: RowLayout {
-                                spacing: 24
-                                Label {
-                                    text: entry.text
-                                    font: Theme.font("bodySmall", 400, 13)
-                                    color: Theme.onSurface
-                                    Layout.fillWidth: true
-                                }
-                                Label {
-                                    text: entry.shortcutText
-                                    visible: text.length > 0
-                                    font: Theme.font("bodySmall", 400, 13)
-                                    color: Theme.onSurfaceVariant
-                                }
-                            }
-                            onTriggered: menuRoot.run(modelData)
-                        }
-                        onObjectAdded: (index, object) => menu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => menu.removeItem(object)
+                // A menu that closes while the pointer rests on its title (closed with Escape)
+                // leaves the bar waiting to close it once more, and the next click on the title
+                // is lost. A title disabled while its menu hides lets the bar go back to rest.
+                onAboutToHide: {
+                    const title = bar.itemAt(menu.index)
+                    if (title && title.hovered) {
+                        title.enabled = false
+                        Qt.callLater(() => title.enabled = true)
                     }
                 }
-                onObjectAdded: (index, object) => bar.insertMenu(index, object)
-                onObjectRemoved: (index, object) => bar.removeMenu(object)
-            }
-        }
 
-        FocusScope {
-            id: body
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            focus: true
+                Connections {
+                    target: Shell
+                    function onMenuChanged(changed) {
+                        if (changed === menu.index) {
+                            menu.entries = Shell.menuItems(menu.index)
+                            menuRoot.refreshKeys()
+                        }
+                    }
+                }
+
+                Instantiator {
+                    model: menu.entries
+                    delegate: MenuItem {
+                        id: entry
+                        text: modelData.label
+                        focusPolicy: Qt.NoFocus
+                        property string shortcutText: modelData.shortcut
+                        contentItem: RowLayout {
+                            spacing: 24
+                            Label {
+                                text: entry.text
+                                font: Theme.font("bodySmall", 400, 13)
+                                color: Theme.onSurface
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                text: entry.shortcutText
+                                visible: text.length > 0
+                                font: Theme.font("bodySmall", 400, 13)
+                                color: Theme.onSurfaceVariant
+                            }
+                        }
+                        onTriggered: menuRoot.run(modelData)
+                    }
+                    onObjectAdded: (index, object) => menu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => menu.removeItem(object)
+                }
+            }
+            onObjectAdded: (index, object) => bar.insertMenu(index, object)
+            onObjectRemoved: (index, object) => bar.removeMenu(object)
         }
+    }
+
+    FocusScope {
+        id: body
+        anchors.fill: parent
+        anchors.topMargin: menuRoot._installed ? 0 : bar.height
+        focus: true
     }
 
     // The key equivalents work whether or not a menu is open, whatever has the focus. The
     // Shortcut objects are made once, each for one key, and run the item that has that key
     // when it is pressed: Shortcut objects remade with every change of the menus (which comes
     // with every section change) stopped answering after the first change.
-    readonly property var keyedItems: {
+    property var keyedItems: keyedItemsNow()
+    function keyedItemsNow() {
         const all = []
-        for (const m of menuRoot.menus)
-            for (const i of m.items)
+        for (let m = 0; m < Shell.menuCount; ++m)
+            for (const i of Shell.menuItems(m))
                 if (i.shortcut.length > 0)
                     all.push(i)
         return all
     }
+    function refreshKeys() { keyedItems = keyedItemsNow() }
     readonly property string quitKey: {
         for (const i of keyedItems)
             if (i.action === "quit")

@@ -41,6 +41,34 @@ FocusScope {
         }
     }
 
+    // A press outside a text field takes the focus out of it, so Space plays and pauses again.
+    KeyboardFocus {
+        id: keyboardFocus
+        fallback: rootView
+    }
+
+    // The focus ring: around the control that the keyboard moved the focus to, wherever it
+    // lies (also in dialogs and full-window pages), 2 pixels clear of what the control draws
+    // (its background, without the insets). Text fields draw their own.
+    Rectangle {
+        id: focusRing
+        objectName: "focusRing"
+        readonly property Item target: keyboardFocus.ringTarget
+        readonly property Item shape: target && target.background ? target.background : null
+        readonly property real reach: 2 + border.width
+        parent: target ? target : rootView
+        visible: target !== null
+        x: (shape ? shape.x : 0) - reach
+        y: (shape ? shape.y : 0) - reach
+        width: (shape ? shape.width : parent.width) + 2 * reach
+        height: (shape ? shape.height : parent.height) + 2 * reach
+        z: 1000
+        color: "transparent"
+        radius: shape && shape.radius !== undefined ? shape.radius + reach : 8
+        border.width: 3
+        border.color: Theme.secondary
+    }
+
     PlaybackFailureBar {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom

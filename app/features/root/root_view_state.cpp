@@ -1,5 +1,9 @@
 #include "features/root/root_view_state.h"
 
+#include <QMouseEvent>
+#include <QQuickWindow>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "core/log.h"
@@ -99,6 +103,132 @@ void RootViewState::togglePlayPause() {
   auto* container = platform::containerForQml();
   if (!container) return;
   platform::runDetached(shell::togglePlayPause(*container), QStringLiteral("play/pause"));
+}
+
+bool isTextInput(const QQuickItem* item) {
+  return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
+}
+
+namespace {
+
+// A popup's items (a menu, a dialog, a field's completion list) lie in the window's overlay.
+bool inPopup(const QQuickItem* item) {
+  for (; item; item = item->parentItem()) {
+    if (item->inherits("QQuickPopupItem") || item->inherits("QQuickOverlay")) return true;
+  }
+  return false;
+}
+
+// The view that a press on `item` lands in: the nearest list, grid, table or other flickable
+// around it.
+QQuickItem* viewAround(QQuickItem* item) {
+  for (; item; item = item->parentItem()) {
+    if (item->inherits("QQuickFlickable") && item->isEnabled()) return item;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QQuickItem* itemAtScenePoint(QQuickItem* root, const QPointF& scenePoint) {
+  if (!root || !root->isVisible() || !root->isEnabled() || root->opacity() <= 0) return nullptr;
+  // Children paint in the order of their z, then of their place; the last painted is on top.
+  QList<QQuickItem*> children = root->childItems();
+  std::stable_sort(children.begin(), children.end(),
+                   [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+  const bool inside = root->contains(root->mapFromScene(scenePoint));
+  if (root->clip() && !inside) return nullptr;
+  for (auto it = children.crbegin(); it != children.crend(); ++it) {
+    if (QQuickItem* hit = itemAtScenePoint(*it, scenePoint)) return hit;
+  }
+  return inside ? root : nullptr;
+}
+
+KeyboardFocus::KeyboardFocus(QQuickItem* parent) : QQuickItem(parent) {}
+
+KeyboardFocus::~KeyboardFocus() {
+  if (window_) window_->removeEventFilter(this);
+}
+
+void KeyboardFocus::setFallback(QQuickItem* item) {
+  if (fallback_ == item) return;
+  fallback_ = item;
+  emit fallbackChanged();
+}
+
+void KeyboardFocus::itemChange(ItemChange change, const ItemChangeData& data) {
+  if (change == ItemSceneChange) watch(data.window);
+  QQuickItem::itemChange(change, data);
+}
+
+void KeyboardFocus::watch(QQuickWindow* window) {
+  if (window_ == window) return;
+  if (window_) window_->removeEventFilter(this);
+  disconnect(focusConnection_);
+  window_ = window;
+  if (window_) {
+    window_->installEventFilter(this);
+    focusConnection_ =
+        connect(window_, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::updateRing);
+  }
+  updateRing();
+}
+
+bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_) {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (!keyboardUsedLast_) {
+          keyboardUsedLast_ = true;
+          updateRing();
+        }
+        break;
+      case QEvent::MouseButtonPress:
+        if (keyboardUsedLast_) {
+          keyboardUsedLast_ = false;
+          updateRing();
+        }
+        pointerPressed(static_cast<QMouseEvent*>(event)->scenePosition());
+        break;
+      default:
+        break;
+    }
+  }
+  return QQuickItem::eventFilter(watched, event);
+}
+
+void KeyboardFocus::pointerPressed(const QPointF& scenePoint) {
+  QQuickItem* focused = window_ ? window_->activeFocusItem() : nullptr;
+  if (!isTextInput(focused) || focused->contains(focused->mapFromScene(scenePoint))) return;
+  QQuickItem* target = itemAtScenePoint(window_->contentItem(), scenePoint);
+  if (!target || inPopup(target)) return;
+  // Once the press has been delivered: what it focused itself (another field, a control that
+  // takes the focus) stays focused; otherwise the view under the pointer takes the focus.
+  QTimer::singleShot(
+      0, this,
+      [this, field = QPointer<QQuickItem>(focused), pressed = QPointer<QQuickItem>(target)] {
+        if (!field || !window_ || window_->activeFocusItem() != field) return;
+        field->setFocus(false, Qt::MouseFocusReason);
+        QQuickItem* view = pressed ? viewAround(pressed) : nullptr;
+        if (view) {
+          view->forceActiveFocus(Qt::MouseFocusReason);
+        } else if (fallback_ && window_->activeFocusItem() == nullptr) {
+          fallback_->forceActiveFocus(Qt::MouseFocusReason);
+        }
+      });
+}
+
+void KeyboardFocus::updateRing() {
+  QQuickItem* focused = window_ ? window_->activeFocusItem() : nullptr;
+  // Only a control that Tab stops at: the views and scopes that hold the focus for their
+  // children get no ring around them.
+  QQuickItem* next = keyboardUsedLast_ && focused && focused->activeFocusOnTab() &&
+                             !isTextInput(focused) && focused->isVisible()
+                         ? focused
+                         : nullptr;
+  if (ringTarget_ == next) return;
+  ringTarget_ = next;
+  emit ringTargetChanged();
 }
 
 }  // namespace sorvella

@@ -4,9 +4,9 @@
 #include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <utility>
 
 #include "features/root/navigation_keys.h"
-#include "features/root/root_menu_model.h"
 #include "features/root/root_navigation.h"
 #include "features/root/shell_wiring.h"
 #include "platform/reactive/qml_container.h"
@@ -44,6 +44,7 @@ void Shell::attach(platform::ProviderContainer* c) {
         settings_ = row;
         emit settingsChanged();
         if (!before || !row || before->rootSections != row->rootSections) emit sectionsChanged();
+        updateMenus();
       });
 }
 
@@ -65,7 +66,10 @@ void Shell::setWindowWidth(double width) {
   const bool crossed = (width >= 600) != (windowWidth_ >= 600);
   windowWidth_ = width;
   emit windowWidthChanged();
-  if (crossed) emit sectionsChanged();
+  if (crossed) {
+    emit sectionsChanged();
+    updateMenus();
+  }
 }
 
 QStringList Shell::primaryKeys() const {
@@ -173,23 +177,36 @@ void Shell::registerGlobalNavigator(QObject* navigator) {
   NavigatorRegistry::instance().setGlobalNavigator(navigator);
 }
 
-QVariantList Shell::menus() const {
+QList<RootMenu> Shell::currentMenus() const {
   QList<NavigationKey> sections;
   for (const QString& name : shownKeys()) {
     if (const auto k = navigationKeyFromName(name)) sections.append(*k);
   }
-  QVariantList out;
-  for (const RootMenu& menu : rootMenus(collapsed(), sections)) {
-    QVariantList items;
-    for (const RootMenuItem& item : menu.items) {
-      items.append(QVariantMap{{"label", item.label},
-                               {"shortcut", item.shortcut},
-                               {"action", item.action},
-                               {"key", item.key}});
-    }
-    out.append(QVariantMap{{"title", menu.title}, {"items", items}});
+  return rootMenus(collapsed(), sections);
+}
+
+void Shell::updateMenus() {
+  const QList<RootMenu> next = currentMenus();
+  const QList<RootMenu> before = std::exchange(menus_, next);
+  for (qsizetype i = 0; i < next.size(); ++i) {
+    if (i >= before.size() || before[i] != next[i]) emit menuChanged(static_cast<int>(i));
   }
-  return out;
+}
+
+QString Shell::menuTitle(int index) const {
+  return index >= 0 && index < menus_.size() ? menus_[index].title : QString();
+}
+
+QVariantList Shell::menuItems(int index) const {
+  QVariantList items;
+  if (index < 0 || index >= menus_.size()) return items;
+  for (const RootMenuItem& item : menus_[index].items) {
+    items.append(QVariantMap{{"label", item.label},
+                             {"shortcut", item.shortcut},
+                             {"action", item.action},
+                             {"key", item.key}});
+  }
+  return items;
 }
 
 }  // namespace sorvella

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "db/tables/app_state_persistence_table.h"
+#include "features/root/root_menu_model.h"
 #include "platform/reactive/reactive.h"
 
 class QQmlEngine;
@@ -35,6 +36,8 @@ class Shell : public QObject {
   Q_PROPERTY(QStringList allKeys READ allKeys CONSTANT)
   // "light", "dark" or "system" (also while loading and for anything else stored).
   Q_PROPERTY(QString themeMode READ themeMode NOTIFY settingsChanged)
+  // How many menus the menu bar has; menuItems(i) gives the entries of one.
+  Q_PROPERTY(int menuCount READ menuCount CONSTANT)
 
  public:
   explicit Shell(platform::ProviderContainer* container = nullptr, QObject* parent = nullptr);
@@ -75,8 +78,11 @@ class Shell : public QObject {
   // has it; an empty URL until then.
   // A text, not a QUrl: Qt 6.4's StackView silently ignores url-typed items.
   Q_INVOKABLE QString pageUrl(const QString& key) const;
-  // The menus of the menu bar for the current sections and collapsed flag.
-  Q_INVOKABLE QVariantList menus() const;
+  // The menus of the menu bar for the current sections and collapsed flag: the title and the
+  // entries (label, shortcut, action, key) of the menu at `index`.
+  int menuCount() const { return static_cast<int>(menus_.size()); }
+  Q_INVOKABLE QString menuTitle(int index) const;
+  Q_INVOKABLE QVariantList menuItems(int index) const;
 
  signals:
   void currentChanged();
@@ -85,15 +91,22 @@ class Shell : public QObject {
   void sectionsChanged();
   // "Find": the search section shows a fresh, focused search.
   void searchActivated();
+  // The entries of the menu at `index` differ from what menuItems gave before. Only then: the
+  // settings row is written at every section switch and window move, and a menu rebuilt under
+  // the pointer closes.
+  void menuChanged(int index);
 
  private:
   platform::ProviderContainer* container();
+  QList<RootMenu> currentMenus() const;
+  void updateMenus();
   platform::ProviderContainer* container_ = nullptr;
   platform::Subscription navigation_;
   platform::Subscription settingsSubscription_;
   std::optional<AppStatePersistenceData> settings_;
   double windowWidth_ = 1024;
   int currentKey_ = -1;
+  QList<RootMenu> menus_ = currentMenus();
 };
 
 }  // namespace sorvella

@@ -16,10 +16,22 @@ Page {
 
     title: editor ? editor.title : ""
 
-    // The chip of a newly current track is scrolled to the start of the view at once.
+    // The chip of a newly current track is scrolled to the start of the view at once, in the
+    // chip row and in every scrolling area around it (the page scrolled down to the last fields
+    // comes back up to the chips).
     function revealChip(key) {
-        if (key.length > 0)
-            selector.reveal(key)
+        if (key.length === 0)
+            return
+        const chip = selector.reveal(key)
+        if (!chip)
+            return
+        for (let area = chip.parent; area; area = area.parent) {
+            if (area.contentItem === undefined || area.contentY === undefined || area === selector)
+                continue
+            const at = chip.mapToItem(area.contentItem, 0, 0)
+            area.contentX = Math.max(area.originX, Math.min(at.x, area.originX + area.contentWidth - area.width))
+            area.contentY = Math.max(area.originY, Math.min(at.y, area.originY + area.contentHeight - area.height))
+        }
     }
     function previousTrack() {
         if (editor)

@@ -119,6 +119,7 @@ Item {
         width: parent.width
         active: !root.digitsOnly
         sourceComponent: ScrollView {
+            id: scroll
             // Comment and lyrics show at most four lines and scroll; the others grow.
             readonly property real lineHeight: area.font.pixelSize * 1.4
             implicitHeight: root.limited
@@ -131,6 +132,14 @@ Item {
             readonly property bool inputFocus: area.activeFocus
             function select(a, b) { area.select(a, b) }
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            // A field that shows all its text has nothing to scroll: the wheel goes on to the page.
+            readonly property bool scrolls: contentHeight > height + 1
+            wheelEnabled: scrolls
+            Binding {
+                target: scroll.contentItem
+                property: "interactive"
+                value: scroll.scrolls
+            }
 
             TextArea {
                 id: area

@@ -10,15 +10,17 @@ ListView {
 
     property TagEditorPageState editor
 
-    // Scrolls the chip with this key to the start of the row at once (or as far as it goes).
+    // Scrolls the chip with this key to the start of the row at once (or as far as it goes);
+    // returns the chip, or null when no chip has the key.
     function reveal(key) {
         const chips = editor ? editor.chips : []
         for (let i = 0; i < chips.length; ++i) {
             if (chips[i].key === key) {
                 positionViewAtIndex(i, ListView.Beginning)
-                return
+                return itemAtIndex(i)
             }
         }
+        return null
     }
 
     orientation: ListView.Horizontal

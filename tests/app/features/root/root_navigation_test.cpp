@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 #include "features/root/navigation_keys.h"
 #include "features/root/root_menu_model.h"
 #include "features/root/root_navigation.h"
+#include "features/root/shell.h"
 #include "features/root/startup_sequence.h"
 #include "tests/app/features/root/fake_shell.h"
 #include "tests/harness/wait.h"
@@ -61,14 +63,19 @@ TEST(RestoreLastRootSection, SelectsTheStoredSectionAndStoresIt) {
   const struct {
     std::optional<QString> stored;
     QString current;
-  } cases[] = {{"files", "files"}, {"search", "home"}, {"bogus", "home"}, {std::nullopt, "home"}, {"albums", "albums"}};
+  } cases[] = {{"files", "files"},
+               {"search", "home"},
+               {"bogus", "home"},
+               {std::nullopt, "home"},
+               {"albums", "albums"}};
   for (const auto& c : cases) {
     FakeShell fake;
     fake.row->lastActiveRootSection = c.stored;
     platform::ProviderContainer container(fake.overrides());
     test::await(restoreLastRootSection(container));
     EXPECT_EQ(nameOf(container.read(rootNavigationProvider)), c.current);
-    EXPECT_EQ(fake.row->lastActiveRootSection, c.current) << c.stored.value_or("<null>").toStdString();
+    EXPECT_EQ(fake.row->lastActiveRootSection, c.current)
+        << c.stored.value_or("<null>").toStdString();
   }
 }
 
@@ -127,8 +134,9 @@ TEST(RootMenus, Table) {
   EXPECT_EQ(menus[0].title, "Sorvella");
   QStringList appItems;
   for (const auto& i : menus[0].items) appItems << i.label + "|" + i.shortcut + "|" + i.action;
-  EXPECT_EQ(appItems, QStringList({"About||about", "Send feedback...||feedback", "Check for updates...||checkForUpdates",
-                                   "Quit|Ctrl+Q|quit", "Settings|Ctrl+,|settings"}));
+  EXPECT_EQ(appItems, QStringList({"About||about", "Send feedback...||feedback",
+                                   "Check for updates...||checkForUpdates", "Quit|Ctrl+Q|quit",
+                                   "Settings|Ctrl+,|settings"}));
   EXPECT_EQ(menus[1].title, "Go");
   ASSERT_EQ(menus[1].items.size(), 10);
   for (int i = 0; i < 9; ++i) {
@@ -145,6 +153,51 @@ TEST(RootMenus, Table) {
   ASSERT_EQ(narrow[1].items.size(), 6);
   EXPECT_EQ(narrow[1].items[4].label, "More");
   EXPECT_EQ(narrow[1].items[4].shortcut, "Ctrl+5");
+}
+
+// The settings row is written at every section switch and window move: a menu is made again
+// only when what it shows changed.
+TEST(ShellMenus, AMenuChangesOnlyWhenItsEntriesDo) {
+  FakeShell fake;
+  platform::ProviderContainer container{fake.overrides()};
+  Shell shell(&container);
+  test::drainEvents();
+  ASSERT_EQ(shell.menuCount(), 4);
+  QSignalSpy changed(&shell, &Shell::menuChanged);
+  const auto changedMenus = [&] {
+    QList<int> out;
+    for (const QList<QVariant>& args : changed) out << args.front().toInt();
+    changed.clear();
+    return out;
+  };
+  const auto write = [&](const std::function<void(AppStatePersistenceData&)>& change) {
+    AppStatePersistenceData row = fake.row.value_or(AppStatePersistenceData{});
+    change(row);
+    fake.set(row);
+    test::drainEvents();
+  };
+  const struct {
+    const char* what;
+    std::function<void(AppStatePersistenceData&)> change;
+    QList<int> menus;
+  } cases[] = {
+      {"window moved", [](auto& r) { r.windowX = r.windowX.value_or(0) + 40; }, {}},
+      {"section switched", [](auto& r) { r.lastActiveRootSection = QStringLiteral("tracks"); }, {}},
+      {"sidebar collapsed", [](auto& r) { r.collapseSidebar = 1; }, {2}},
+      {"sections reordered",
+       [](auto& r) { r.rootSections = QStringLiteral("tracks,home,albums"); },
+       {1}},
+  };
+  for (const auto& c : cases) {
+    write(c.change);
+    EXPECT_EQ(changedMenus(), c.menus) << c.what;
+  }
+  EXPECT_EQ(shell.menuItems(2).front().toMap().value("label").toString(), "Expand Sidebar");
+  // A window narrower than 600 pixels offers four sections and "More".
+  shell.setWindowWidth(500);
+  EXPECT_EQ(changedMenus(), QList<int>{1});
+  shell.setWindowWidth(520);
+  EXPECT_EQ(changedMenus(), QList<int>{});
 }
 
 }  // namespace
