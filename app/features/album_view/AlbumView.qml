@@ -51,6 +51,7 @@ Item {
                 spacing: 0
                 AppBarBackButton { navigator: root.navigator }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "albumViewBarTitle"
                     Layout.leftMargin: 16
                     Layout.fillWidth: true

@@ -18,6 +18,7 @@ Item {
     }
     Text {
         id: label
+        textFormat: Text.PlainText
         x: 16
         y: 16
         text: String(heading.discNumber)

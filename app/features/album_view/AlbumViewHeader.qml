@@ -13,6 +13,7 @@ ColumnLayout {
     spacing: 0
 
     Text {
+        textFormat: Text.PlainText
         objectName: "albumViewTitle"
         Layout.fillWidth: true
         text: header.pageState ? header.pageState.title : ""

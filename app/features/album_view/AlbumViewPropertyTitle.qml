@@ -3,6 +3,7 @@ import Sorvella
 
 // The caption over an album figure or tag block: upper case, size 10, the lighter grey.
 Text {
+    textFormat: Text.PlainText
     property string caption
 
     text: caption.toUpperCase()

@@ -57,6 +57,7 @@ ItemDelegate {
             Layout.rightMargin: 8
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 objectName: "albumViewTrackTitle"
                 Layout.fillWidth: true
                 text: row.trackTitle
@@ -65,6 +66,7 @@ ItemDelegate {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "albumViewTrackSubtitle"
                 Layout.fillWidth: true
                 visible: row.subtitle.length > 0
@@ -91,6 +93,7 @@ ItemDelegate {
             ColumnLayout {
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignRight
                     text: row.duration
                     // The theme's font draws figures of one width, so times line up (Qt 6.4 has no

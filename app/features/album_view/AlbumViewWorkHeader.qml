@@ -38,6 +38,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: heading.work
                 font: Theme.font("titleSmall", 600)
@@ -45,6 +46,7 @@ ItemDelegate {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: heading.composer.length > 0
                 text: heading.composer
@@ -54,6 +56,7 @@ ItemDelegate {
             }
         }
         Text {
+            textFormat: Text.PlainText
             text: heading.duration
             font: Theme.font("bodySmall")
             color: Theme.onSurface

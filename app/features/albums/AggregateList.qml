@@ -40,6 +40,7 @@ Page {
             anchors.fill: parent
             AppBarBackButton { navigator: root.navigator }
             Label {
+                textFormat: Text.PlainText
                 Layout.leftMargin: 16
                 Layout.fillWidth: true
                 text: root.title
@@ -80,6 +81,7 @@ Page {
             contentItem: RowLayout {
                 spacing: 16
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row.hasValue ? row.value : "~ No " + root.kind + " ~"
                     elide: Text.ElideRight
@@ -87,6 +89,7 @@ Page {
                     color: Theme.onSurface
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: String(row.albumCount)
                     font: Theme.font("bodyMedium")
                     color: Theme.onSurface

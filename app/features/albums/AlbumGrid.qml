@@ -40,6 +40,7 @@ Page {
             spacing: 0
             AppBarBackButton { navigator: root.navigator }
             Label {
+                textFormat: Text.PlainText
                 Layout.leftMargin: 16
                 Layout.fillWidth: true
                 text: root.title

@@ -9,6 +9,7 @@ Item {
     implicitHeight: label.implicitHeight + 8
     Label {
         id: label
+        textFormat: Text.PlainText
         objectName: "yearHeader"
         x: 16
         width: parent.width - 32

@@ -29,6 +29,7 @@ Page {
             anchors.fill: parent
             AppBarBackButton { navigator: root.navigator }
             Label {
+                textFormat: Text.PlainText
                 Layout.leftMargin: 16
                 Layout.fillWidth: true
                 text: root.title
@@ -85,6 +86,7 @@ Page {
             contentItem: ColumnLayout {
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row.work
                     elide: Text.ElideRight
@@ -92,6 +94,7 @@ Page {
                     color: Theme.onSurface
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row.composer
                     elide: Text.ElideRight

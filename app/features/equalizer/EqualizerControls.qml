@@ -18,6 +18,7 @@ Page {
     header: ToolBar {
         background: Rectangle { color: Theme.surface }
         Label {
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
@@ -53,6 +54,7 @@ Page {
             Repeater {
                 model: equalizer.ready ? equalizer.bands : []
                 delegate: Label {
+                    textFormat: Text.PlainText
                     required property var modelData
                     required property int index
                     Layout.row: index
@@ -83,6 +85,7 @@ Page {
             Repeater {
                 model: equalizer.ready ? equalizer.bands : []
                 delegate: Label {
+                    textFormat: Text.PlainText
                     required property var modelData
                     required property int index
                     Layout.row: index

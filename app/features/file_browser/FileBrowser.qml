@@ -38,6 +38,7 @@ Page {
             }
             Label {
                 id: titleLabel
+                textFormat: Text.PlainText
                 objectName: "fileBrowserTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: page.title
@@ -91,6 +92,7 @@ Page {
                     size: 20
                 }
                 Label {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.name
                     color: Theme.onSurface

@@ -39,6 +39,7 @@ Column {
                     size: 24
                 }
                 Label {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: modelData.label
                     color: Theme.onSurface

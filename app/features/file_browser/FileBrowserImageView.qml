@@ -19,6 +19,7 @@ Page {
             spacing: 4
             AppBarBackButton { navigator: page.StackView.view }
             Label {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: page.title
                 font: Theme.font("titleLarge", 600, 24)

@@ -57,6 +57,7 @@ Item {
                         size: 20
                     }
                     Label {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData
                         color: Theme.onSurface

@@ -32,6 +32,7 @@ ItemDelegate {
             Layout.alignment: Qt.AlignBottom
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.album ? row.album.title : ""
                 font: row.styles.titleFont
@@ -40,6 +41,7 @@ ItemDelegate {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.album ? row.album.allArtists.join(", ") : ""
                 font: row.styles.subtitleFont

@@ -11,6 +11,7 @@ Item {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         x: 16
         width: header.width - 32
         text: header.title

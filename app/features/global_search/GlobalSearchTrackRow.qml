@@ -30,6 +30,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.track ? row.track.title : ""
                 font: row.styles.titleFont
@@ -38,6 +39,7 @@ ItemDelegate {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.track ? row.track.artist : ""
                 font: row.styles.subtitleFont

@@ -141,6 +141,7 @@ Page {
                                 text: modelData
                                 Accessible.name: modelData
                                 contentItem: Text {
+                                    textFormat: Text.PlainText
                                     leftPadding: 8
                                     text: parent.text
                                     font: Theme.font("bodyMedium")

@@ -27,6 +27,7 @@ Row {
             leftPadding: 12
             rightPadding: 12
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: chip.text
                 font: Theme.font("labelMedium")
                 color: chip.selected ? Theme.onPrimary : Theme.onSurface

@@ -11,6 +11,7 @@ Item {
 
     Text {
         id: message
+        textFormat: Text.PlainText
         objectName: "homeSectionEmptyText"
         x: 16
         width: view.width - 32

@@ -20,6 +20,7 @@ Item {
         visible: view.scanning
         spacing: 8
         Label {
+            textFormat: Text.PlainText
             objectName: "homeScanMessage"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -59,6 +59,7 @@ Item {
             }
             Text {
                 id: caption
+                textFormat: Text.PlainText
                 Layout.preferredWidth: item.side
                 text: item.title
                 font: Theme.font("titleSmall")

@@ -33,6 +33,7 @@ Page {
                 Layout.fillWidth: true
                 spacing: 2
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row ? row.title : ""
                     // The row's switch carries this name.
@@ -42,6 +43,7 @@ Page {
                     color: Theme.onSurface
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row ? row.description : ""
                     elide: Text.ElideRight

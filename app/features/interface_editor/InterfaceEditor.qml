@@ -37,6 +37,7 @@ Page {
         rowHeight: 48
         onMoved: (oldIndex, newIndex) => editor.move(oldIndex, newIndex)
         rowContent: Label {
+            textFormat: Text.PlainText
             property var row
             text: row ? row.label : ""
             elide: Text.ElideRight

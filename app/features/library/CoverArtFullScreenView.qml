@@ -83,6 +83,7 @@ FocusScope {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "coverArtFullScreenMessage"
         anchors.centerIn: parent
         visible: text.length > 0

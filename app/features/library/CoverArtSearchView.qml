@@ -90,6 +90,7 @@ Page {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "coverArtSearchMessage"
         anchors.centerIn: parent
         visible: search.message.length > 0

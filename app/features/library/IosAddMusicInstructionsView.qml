@@ -17,6 +17,7 @@ Page {
     header: ToolBar {
         background: Rectangle { color: Theme.surface }
         Label {
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
@@ -57,6 +58,7 @@ Page {
             width: scroller.width - 48
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "addMusicIntro"
                 width: parent.width
                 text: "You can add your music to " + page.appName + " in three ways."

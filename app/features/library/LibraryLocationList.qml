@@ -20,6 +20,7 @@ Column {
             width: list.width
             spacing: 0
             Label {
+                textFormat: Text.PlainText
                 objectName: "locationPath"
                 text: modelData.path
                 font: Theme.font("bodyMedium", 400)

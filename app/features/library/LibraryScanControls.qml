@@ -60,6 +60,7 @@ Column {
         width: controls.width
         visible: scanState.errorCount > 0
         Label {
+            textFormat: Text.PlainText
             objectName: "scanErrorCount"
             width: parent.width
             text: scanState.errorCountText
@@ -68,6 +69,7 @@ Column {
             wrapMode: Text.Wrap
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "scanErrorSummary"
             width: parent.width
             text: scanState.errorSummary
@@ -86,6 +88,7 @@ Column {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "scanMessage"
         width: controls.width
         visible: scanState.scanMessage.length > 0

@@ -3,6 +3,7 @@ import Sorvella
 
 // One cell of the library's tables: 8 above and below, 12 left and right when padded.
 Text {
+    textFormat: Text.PlainText
     property bool padded: false
 
     leftPadding: padded ? 12 : 0

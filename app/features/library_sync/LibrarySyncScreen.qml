@@ -18,6 +18,7 @@ Page {
         implicitHeight: 56
         background: Rectangle { color: Theme.surface }
         Label {
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
@@ -86,6 +87,7 @@ Page {
                         { label: "to sync", value: sync.toSync }
                     ]
                     delegate: Label {
+                        textFormat: Text.PlainText
                         required property var modelData
                         required property int index
                         Layout.row: index
@@ -97,6 +99,7 @@ Page {
                 Repeater {
                     model: [sync.localFiles, sync.remoteFiles, sync.toDelete, sync.toSync]
                     delegate: Label {
+                        textFormat: Text.PlainText
                         required property string modelData
                         required property int index
                         objectName: "librarySyncCount" + index

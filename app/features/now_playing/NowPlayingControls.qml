@@ -17,6 +17,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 objectName: "nowPlayingTitle"
                 Layout.fillWidth: true
                 text: bar.title
@@ -26,6 +27,7 @@ ColumnLayout {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "nowPlayingArtist"
                 Layout.fillWidth: true
                 text: bar.artist

@@ -96,6 +96,7 @@ FocusScope {
                         Layout.fillWidth: true
                         spacing: 0
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: row.title
                             font: Theme.font("titleMedium", 600)
@@ -104,6 +105,7 @@ FocusScope {
                             maximumLineCount: 1
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: row.artist
                             font: Theme.font("bodyMedium")

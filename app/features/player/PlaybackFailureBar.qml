@@ -31,6 +31,7 @@ Rectangle {
         x: 16
         spacing: 8
         Label {
+            textFormat: Text.PlainText
             objectName: "playbackFailureMessage"
             anchors.verticalCenter: parent.verticalCenter
             width: snack.width - 16 - closeButton.width - 16

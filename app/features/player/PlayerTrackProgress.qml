@@ -14,6 +14,7 @@ RowLayout {
     PlayerTrackProgressState { id: model }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "positionText"
         text: model.positionText
         Layout.minimumWidth: positionTextFigures.advanceWidth
@@ -38,6 +39,7 @@ RowLayout {
         onMoved: if (pressed) model.scrub(value)
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "durationText"
         text: model.durationText
         Layout.minimumWidth: durationTextFigures.advanceWidth

@@ -45,6 +45,7 @@ FocusScope {
         visible: !control.editing
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             objectName: "playlistTitleText"
             Layout.maximumWidth: shown.width - 28
             text: control.page ? control.page.title : ""

@@ -60,6 +60,7 @@ ListView {
                     Layout.fillWidth: true
                     spacing: 0
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.title
                         elide: Text.ElideRight
@@ -67,6 +68,7 @@ ListView {
                         color: Theme.onSurface
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.artist
                         elide: Text.ElideRight
@@ -75,6 +77,7 @@ ListView {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: row.duration
                     font: Theme.font("bodyMedium")
                     color: Theme.onSurfaceVariant
@@ -140,6 +143,7 @@ ListView {
                         media: slot.media
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: slot.title
                         elide: Text.ElideRight

@@ -38,6 +38,7 @@ Page {
             anchors.fill: parent
             spacing: 0
             Label {
+                textFormat: Text.PlainText
                 Layout.leftMargin: 16
                 Layout.fillWidth: true
                 text: root.title
@@ -131,6 +132,7 @@ Page {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "playlistTitle"
                         Layout.fillWidth: true
                         text: row.title
@@ -139,6 +141,7 @@ Page {
                         color: Theme.onSurface
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "playlistSubtitle"
                         Layout.fillWidth: true
                         text: row.trackCount + " tracks"

@@ -26,6 +26,7 @@ Popup {
     background: Rectangle { radius: 4; color: Theme.inverseSurface }
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         objectName: "snackBarText"
         text: bar.text
         wrapMode: Text.Wrap

@@ -43,6 +43,7 @@ Page {
                     size: 24
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: modelData === "about" ? "About" : Shell.label(modelData)
                     font: Theme.font("titleMedium")
                     color: Theme.onSurface

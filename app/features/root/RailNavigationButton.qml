@@ -33,6 +33,7 @@ Button {
             color: button.tint
         }
         Label {
+            textFormat: Text.PlainText
             visible: !button.compact
             text: Shell.label(button.key)
             font: Theme.font("labelMedium", 700)

@@ -88,12 +88,14 @@ FocusScope {
                         contentItem: RowLayout {
                             spacing: 24
                             Label {
+                                textFormat: Text.PlainText
                                 text: entry.text
                                 font: Theme.font("bodySmall", 400, 13)
                                 color: Theme.onSurface
                                 Layout.fillWidth: true
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: entry.shortcutText
                                 visible: text.length > 0
                                 font: Theme.font("bodySmall", 400, 13)

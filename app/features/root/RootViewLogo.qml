@@ -40,6 +40,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
+            textFormat: Text.PlainText
             text: info.hasValue ? logo.capitalize(info.value.appName) : ""
             font: Theme.font("labelMedium")
             color: Theme.onSurface

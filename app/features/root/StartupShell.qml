@@ -18,6 +18,7 @@ FocusScope {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "startupFailureMessage"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 640)

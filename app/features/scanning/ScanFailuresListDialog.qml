@@ -39,11 +39,13 @@ Dialog {
             width: ListView.view.width
             spacing: 12
             Label {
+                textFormat: Text.PlainText
                 text: index + 1
                 color: Theme.onSurface
                 font: Theme.font("bodyMedium")
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "scanFailurePath"
                 text: modelData
                 color: Theme.onSurface

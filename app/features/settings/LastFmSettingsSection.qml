@@ -18,6 +18,7 @@ SettingsSection {
             message: lastFm.errorMessage
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "lastFmStatus"
             text: lastFm.statusText
             color: Theme.onSurface

@@ -12,6 +12,7 @@ Page {
     header: ToolBar {
         background: Rectangle { color: Theme.surface }
         Label {
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter

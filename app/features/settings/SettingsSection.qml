@@ -32,6 +32,7 @@ Item {
         y: divider.height + 16
         width: section.leftWidth
         Label {
+            textFormat: Text.PlainText
             objectName: "sectionTitle"
             width: parent.width
             text: section.title
@@ -43,6 +44,7 @@ Item {
         Repeater {
             model: section.description
             Label {
+                textFormat: Text.PlainText
                 required property string modelData
                 width: info.width
                 text: modelData

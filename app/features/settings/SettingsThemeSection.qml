@@ -34,6 +34,7 @@ SettingsSection {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: choice.modelData.text
                     color: Theme.onSurface

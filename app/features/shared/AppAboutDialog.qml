@@ -25,6 +25,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 0
         Text {
+            textFormat: Text.PlainText
             objectName: "aboutName"
             text: info.hasValue ? dialog.capitalize(info.value.appName) : ""
             font: Theme.font("headlineMedium", 700)
@@ -49,6 +50,7 @@ Dialog {
                 Layout.alignment: Qt.AlignRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "aboutVersion"
                 text: info.hasValue ? info.value.version : ""
                 font: Theme.font("labelLarge", 700)
@@ -61,6 +63,7 @@ Dialog {
                 Layout.alignment: Qt.AlignRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "aboutBuild"
                 text: info.hasValue ? info.value.buildNumber : "-"
                 font: Theme.font("labelLarge", 700)

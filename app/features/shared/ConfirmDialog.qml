@@ -29,6 +29,7 @@ Dialog {
             Repeater {
                 model: dialog.lines
                 delegate: Text {
+                    textFormat: Text.PlainText
                     required property string modelData
                     objectName: "confirmLine"
                     text: modelData

@@ -9,6 +9,7 @@ Item {
     Accessible.name: message
 
     Text {
+        textFormat: Text.PlainText
         anchors.fill: parent
         anchors.margins: 32
         text: parent.message

@@ -16,6 +16,7 @@ Rectangle {
 
     Label {
         id: text
+        textFormat: Text.PlainText
         objectName: "errorMessageText"
         anchors.centerIn: parent
         width: parent.width - 16

@@ -28,6 +28,7 @@ Item {
     HoverHandler { id: hover }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "trackNumber"
         anchors.centerIn: parent
         text: cell.trackNumber !== undefined && cell.trackNumber !== null ? String(cell.trackNumber) : "-"

@@ -31,6 +31,7 @@ Item {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "checkboxLabel"
             text: row.label
             color: Theme.onSurface

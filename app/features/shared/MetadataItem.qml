@@ -12,6 +12,7 @@ ColumnLayout {
         caption: parent.title
     }
     Text {
+        textFormat: Text.PlainText
         text: parent.value
         font: Theme.font("bodyMedium", 700)
         color: Theme.onSurface

@@ -36,6 +36,7 @@ ResponsiveIconButton {
                 contentItem: RowLayout {
                     spacing: 12
                     Label {
+                        textFormat: Text.PlainText
                         text: button.titleCase(modelData)
                         font: Theme.font("bodySmall", 400, 13)
                         color: Theme.onSurface

@@ -29,6 +29,7 @@ GridLayout {
             Component {
                 id: markerText
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "marker"
                     text: list.type === "number" ? (row + 1) + "." : "•"
                     font: Theme.font("bodyMedium")
@@ -42,6 +43,7 @@ GridLayout {
                     Component {
                         id: plain
                         Text {
+                            textFormat: Text.PlainText
                             text: entry
                             wrapMode: Text.WordWrap
                             font: Theme.font("bodyMedium")

@@ -6,6 +6,7 @@ import Sorvella
 // outlined font's nearest drawn weight (the glyph strokes, not a synthesised bold).
 Text {
     id: icon
+    textFormat: Text.PlainText
 
     property int code: 0
     property bool filled: false

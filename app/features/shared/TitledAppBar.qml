@@ -19,6 +19,7 @@ ToolBar {
         spacing: 0
         AppBarBackButton { navigator: bar.navigator }
         Label {
+            textFormat: Text.PlainText
             Layout.leftMargin: 16
             Layout.fillWidth: true
             text: bar.title

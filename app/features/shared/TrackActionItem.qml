@@ -29,6 +29,7 @@ MenuItem {
             color: Theme.onSurface
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: item.label
             font: Theme.font("bodyMedium")

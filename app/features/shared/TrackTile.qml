@@ -36,6 +36,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: tile.track.title ?? ""
                 font: styles.titleFont
@@ -44,6 +45,7 @@ ItemDelegate {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: tile.track.artist ?? ""
                 font: styles.subtitleFont

@@ -16,6 +16,7 @@ RowLayout {
         Layout.alignment: Qt.AlignVCenter
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignRight
             // As wide as the widest digits, so durations of a list line up at their end.
             Layout.minimumWidth: widest.advanceWidth

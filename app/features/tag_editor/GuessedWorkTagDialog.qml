@@ -41,7 +41,7 @@ Dialog {
                     required property int index
                     Layout.fillWidth: true
                     spacing: 4
-                    Label { text: "Tracks " + group.modelData.indexes.join(",") }
+                    Label { textFormat: Text.PlainText; text: "Tracks " + group.modelData.indexes.join(",") }
                     Label {
                         text: "Work Tag"
                         font: Theme.font("labelSmall", 500)

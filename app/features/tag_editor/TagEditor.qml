@@ -84,6 +84,7 @@ Page {
                 Accessible.name: "Back"
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "tagEditorTitle"
                 Layout.leftMargin: 16
                 Layout.fillWidth: true
@@ -163,6 +164,7 @@ Page {
                 spacing: 12
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "tagWriteError"
                     Layout.fillWidth: true
                     visible: text.length > 0
@@ -185,6 +187,7 @@ Page {
                 }
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "pictureError"
                     Layout.fillWidth: true
                     visible: text.length > 0

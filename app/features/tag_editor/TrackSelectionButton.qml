@@ -23,6 +23,7 @@ AbstractButton {
 
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: chip.text
         font: Theme.font("labelLarge", 500)
         color: chip.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant

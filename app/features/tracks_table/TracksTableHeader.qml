@@ -81,6 +81,7 @@ Item {
                         anchors.left: slot.modelData.alignEnd ? undefined : parent.left
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             // End-aligned labels may use the separator's gap before them, as
                             // their cells do.
                             readonly property real reach: slot.modelData.alignEnd && slot.index > 0
@@ -166,6 +167,7 @@ Item {
             radius: 4
         }
         Text {
+            textFormat: Text.PlainText
             text: header.draggedLabel
             font: header.page.headerFont
             color: Theme.onSurface
@@ -185,6 +187,7 @@ Item {
                 contentItem: Row {
                     spacing: 8
                     Label {
+                        textFormat: Text.PlainText
                         text: modelData.label
                         anchors.verticalCenter: parent.verticalCenter
                     }
