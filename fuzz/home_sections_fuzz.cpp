@@ -2,4 +2,4 @@
 #include "features/home_screen/home_screen_section.h"
 #include "fuzz/fuzz_target.h"
 
-SORVELLA_FUZZ_TARGET(sorvella::parseSections(sorvella::fuzz::textOf(data, size)))
+SORVELLA_FUZZ_TARGET(sorvella::home_screen::parseSections(sorvella::fuzz::textOf(data, size)))

@@ -2,4 +2,4 @@
 #include "fuzz/fuzz_target.h"
 #include "providers/playlists.h"
 
-SORVELLA_FUZZ_TARGET(sorvella::parseM3U(sorvella::fuzz::textOf(data, size)))
+SORVELLA_FUZZ_TARGET(sorvella::playlists::parseM3U(sorvella::fuzz::textOf(data, size)))

@@ -2,5 +2,5 @@
 #include "core/navigation_key.h"
 #include "fuzz/fuzz_target.h"
 
-SORVELLA_FUZZ_TARGET(sorvella::keysToString(sorvella::keysFromString(sorvella::fuzz::textOf(data,
-                                                                                            size))))
+SORVELLA_FUZZ_TARGET(sorvella::navigation_keys::keysToString(
+    sorvella::navigation_keys::keysFromString(sorvella::fuzz::textOf(data, size))))
