@@ -144,6 +144,27 @@ void Playlists::reloadSoon() {
   }
 }
 
+void Playlists::showStored(qint64 id, const std::optional<std::vector<qint64>>& stored) {
+  const auto& current = state();
+  if (!stored || !current.hasValue()) return;
+  const PlaylistsMap& loaded = *current.value();
+  if (!loaded.find(id)) return;
+  const auto catalogue = ref().read(tracksProvider);
+  if (!catalogue.hasValue()) return;
+  // As a load does: the catalogue's own tracks, a membership whose track it lacks not shown.
+  const TrackMap& byId = catalogue.value()->tracksById;
+  std::vector<Track> tracks;
+  tracks.reserve(stored->size());
+  for (const qint64 trackId : *stored) {
+    if (const Track* t = byId.find(trackId)) tracks.push_back(*t);
+  }
+  std::vector<PlaylistWithTracks> items(loaded.begin(), loaded.end());
+  for (PlaylistWithTracks& item : items) {
+    if (item.playlist.id == id) item = PlaylistWithTracks::of(item.playlist, std::move(tracks));
+  }
+  setData(PlaylistsMap(std::move(items)));
+}
+
 void Playlists::reloadNow() {
   sinceReload_.start();
   ref().invalidateSelf();
@@ -167,9 +188,12 @@ QCoro::Task<qint64> Playlists::create(std::vector<Track> tracks, std::optional<Q
 QCoro::Task<void> Playlists::setTracks(qint64 id, std::vector<Track> tracks) {
   std::shared_ptr<Db> db = ref().read(dbProvider);
   auto write = db->transaction([id, ids = idsOf(tracks)](Connection& c) {
-    if (db::playlistExists(c, id)) db::replacePlaylistTracks(c, id, ids);
+    if (!db::playlistExists(c, id)) return std::optional<std::vector<qint64>>();
+    db::replacePlaylistTracks(c, id, ids);
+    return std::optional<std::vector<qint64>>(ids);
   });
-  co_await std::move(write);
+  const std::optional<std::vector<qint64>> stored = co_await std::move(write);
+  showStored(id, stored);
   reloadSoon();
 }
 
@@ -177,7 +201,7 @@ QCoro::Task<void> Playlists::addTracks(qint64 id, std::vector<Track> tracks) {
   std::shared_ptr<Db> db = ref().read(dbProvider);
   auto write = db->transaction([id, added = idsOf(tracks)](Connection& c) {
     std::optional<db::PlaylistMembers> members = db::playlistMembers(c, id);
-    if (!members) return;
+    if (!members) return std::optional<std::vector<qint64>>();
     std::vector<qint64> next;
     next.reserve(added.size() + members->trackIds.size());
     const bool inFront = members->mode == PlaylistMode::albums;
@@ -186,8 +210,10 @@ QCoro::Task<void> Playlists::addTracks(qint64 id, std::vector<Track> tracks) {
     next.insert(next.end(), first.begin(), first.end());
     next.insert(next.end(), second.begin(), second.end());
     db::replacePlaylistTracks(c, id, next);
+    return std::optional<std::vector<qint64>>(std::move(next));
   });
-  co_await std::move(write);
+  const std::optional<std::vector<qint64>> stored = co_await std::move(write);
+  showStored(id, stored);
   reloadSoon();
 }
 
@@ -197,13 +223,15 @@ QCoro::Task<void> Playlists::removeTracks(qint64 id, std::vector<Track> tracks) 
   for (const Track& t : tracks) removed.insert(t.id);
   auto write = db->transaction([id, removed](Connection& c) {
     std::optional<db::PlaylistMembers> members = db::playlistMembers(c, id);
-    if (!members) return;
+    if (!members) return std::optional<std::vector<qint64>>();
     std::vector<qint64> kept;
     std::copy_if(members->trackIds.begin(), members->trackIds.end(), std::back_inserter(kept),
                  [&](qint64 t) { return !removed.contains(t); });
     db::replacePlaylistTracks(c, id, kept);
+    return std::optional<std::vector<qint64>>(std::move(kept));
   });
-  co_await std::move(write);
+  const std::optional<std::vector<qint64>> stored = co_await std::move(write);
+  showStored(id, stored);
   reloadSoon();
 }
 

@@ -107,6 +107,9 @@ class Playlists : public platform::AsyncNotifier<PlaylistsMap> {
  private:
   void reloadSoon();
   void reloadNow();
+  // Shows the memberships a command has just stored for collection `id` (none when it wrote
+  // nothing), so readers see its result at once rather than after the reload.
+  void showStored(qint64 id, const std::optional<std::vector<qint64>>& stored);
 
   std::unique_ptr<QTimer> reloadTimer_;
   QElapsedTimer sinceReload_;

@@ -25,6 +25,7 @@ const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
 const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
 // Bits of the state set.
+constexpr int kStateChecked = 4;
 constexpr int kStateFocused = 12;
 constexpr int kStateShowing = 25;
 constexpr int kStateVisible = 30;
@@ -78,20 +79,27 @@ QList<NodeRef> childrenOf(const QDBusConnection& bus, const NodeRef& node) {
   return out;
 }
 
-// Whether the node's state holds every one of `bits`.
-bool hasStates(const QDBusConnection& bus, const NodeRef& node, std::initializer_list<int> bits) {
+// The node's state bits; none when it does not answer.
+QList<uint> stateOf(const QDBusConnection& bus, const NodeRef& node) {
   const QDBusMessage reply = call(bus, node, kAccessible, QStringLiteral("GetState"));
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
   QList<uint> words;
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return words;
   reply.arguments().front().value<QDBusArgument>() >> words;
-  const auto has = [&](int bit) {
-    return words.size() > bit / 32 && (words[bit / 32] & (1u << (bit % 32)));
-  };
-  return std::all_of(bits.begin(), bits.end(), has);
+  return words;
 }
 
-bool showing(const QDBusConnection& bus, const NodeRef& node) {
-  return hasStates(bus, node, {kStateShowing, kStateVisible});
+bool hasState(const QList<uint>& words, int bit) {
+  return words.size() > bit / 32 && (words[bit / 32] & (1u << (bit % 32)));
+}
+
+// Whether the node's state holds every one of `bits`.
+bool hasStates(const QDBusConnection& bus, const NodeRef& node, std::initializer_list<int> bits) {
+  const QList<uint> words = stateOf(bus, node);
+  return std::all_of(bits.begin(), bits.end(), [&](int bit) { return hasState(words, bit); });
+}
+
+bool showing(const QList<uint>& state) {
+  return hasState(state, kStateShowing) && hasState(state, kStateVisible);
 }
 
 QString roleOf(const QDBusConnection& bus, const NodeRef& node) {
@@ -168,8 +176,10 @@ QList<AccessibleControl> AccessibilityTree::find(
   QList<AccessibleControl> out;
   walk([&](const NodeRef& node) {
     const QString name = property(*bus_, node, QStringLiteral("Name")).toString();
-    if (name.isEmpty() || !matches(name) || !showing(*bus_, node)) return;
-    out.append({name, roleOf(*bus_, node), extentsOf(*bus_, node)});
+    if (name.isEmpty() || !matches(name)) return;
+    const QList<uint> state = stateOf(*bus_, node);
+    if (!showing(state)) return;
+    out.append({name, roleOf(*bus_, node), extentsOf(*bus_, node), hasState(state, kStateChecked)});
   });
   return out;
 }
@@ -190,7 +200,7 @@ QStringList AccessibilityTree::showingNames() {
   QStringList out;
   walk([&](const NodeRef& node) {
     const QString name = property(*bus_, node, QStringLiteral("Name")).toString();
-    if (!name.isEmpty() && showing(*bus_, node)) out << name;
+    if (!name.isEmpty() && showing(stateOf(*bus_, node))) out << name;
   });
   return out;
 }

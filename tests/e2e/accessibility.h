@@ -16,7 +16,8 @@ namespace sorvella::e2e {
 struct AccessibleControl {
   QString name;
   QString role;
-  QRect extents;  // on the screen
+  QRect extents;         // on the screen
+  bool checked = false;  // a checked box, or a menu entry that shows its mark
 };
 
 class AccessibilityTree {

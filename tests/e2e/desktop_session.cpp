@@ -59,7 +59,7 @@ bool DesktopSession::poll(const std::function<bool()>& done, std::chrono::millis
   return true;
 }
 
-DesktopSession::DesktopSession() {
+DesktopSession::DesktopSession(QSize screen) : screen_(screen) {
   if (!root_.path().size()) fail(QStringLiteral("no temporary folder"));
   for (const char* folder : {"home/Music", "home/.local/share", "home/.config", "home/.cache",
                              "runtime/pulse", "home/Documents"})
@@ -157,8 +157,9 @@ void DesktopSession::startX() {
   x_->setStandardErrorFile(root_.filePath("runtime/xvfb.log"));
   // -displayfd 1: Xvfb picks a free display and writes its number to standard output once it
   // accepts clients. No TCP listener: only the unix socket.
-  x_->start("Xvfb",
-            {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+  x_->start("Xvfb", {"-displayfd", "1", "-screen", "0",
+                     QStringLiteral("%1x%2x24").arg(screen_.width()).arg(screen_.height()),
+                     "-nolisten", "tcp", "-noreset"});
   if (!x_->waitForStarted(10000)) fail("Xvfb did not start: " + x_->errorString());
   QByteArray out;
   poll([&] {

@@ -60,6 +60,8 @@ namespace sorvella::e2e {
 using namespace std::chrono_literals;
 
 inline constexpr std::chrono::milliseconds kLongWait = 60s;
+// The X screen of a session, unless a test asks for another.
+inline constexpr QSize kScreenSize{1280, 800};
 
 // The output of a helper tool run to its end.
 struct ToolResult {
@@ -71,8 +73,9 @@ struct ToolResult {
 
 class DesktopSession {
  public:
-  // Starts the X server, the session bus and the sound server; throws when one cannot start.
-  DesktopSession();
+  // Starts the X server (a screen of `screen` pixels), the session bus and the sound server;
+  // throws when one cannot start.
+  explicit DesktopSession(QSize screen = kScreenSize);
   ~DesktopSession();
   DesktopSession(const DesktopSession&) = delete;
   DesktopSession& operator=(const DesktopSession&) = delete;
@@ -174,6 +177,8 @@ class DesktopSession {
   // Until no control whose name contains `text` shows (a table row gone).
   void waitForControlContainingGone(const QString& text,
                                     std::chrono::milliseconds limit = kLongWait);
+  // Every control showing now whose accessible name `matches` accepts, in tree order.
+  QList<AccessibleControl> controls(const std::function<bool(const QString&)>& matches);
   // Whether such a control shows now (of that role, when one is given).
   bool controlShows(const QString& name, const QString& role = {});
   // Where such a control shows now (the first in tree order); nullopt when none shows.
@@ -263,6 +268,7 @@ class DesktopSession {
   void readProgram();
 
   test::TempDir root_;
+  QSize screen_;
   std::unique_ptr<QProcess> x_, bus_, a11y_, sound_, program_;
   std::unique_ptr<AccessibilityTree> tree_;
   QString display_, busAddress_, busConnection_, pulseServer_, window_;
@@ -273,9 +279,11 @@ class DesktopSession {
 // A test with its own desktop session, started before the test body and stopped after it.
 class DesktopTest : public ::testing::Test {
  protected:
-  void SetUp() override { session_ = std::make_unique<DesktopSession>(); }
+  void SetUp() override { session_ = std::make_unique<DesktopSession>(screenSize()); }
   void TearDown() override;
   DesktopSession& session() { return *session_; }
+  // The X screen the session starts with; a test of wide windows asks for a wider one.
+  virtual QSize screenSize() const { return kScreenSize; }
 
  private:
   std::unique_ptr<DesktopSession> session_;

@@ -21,6 +21,11 @@ AccessibilityTree& DesktopSession::accessibility() {
   return *tree_;
 }
 
+QList<AccessibleControl> DesktopSession::controls(
+    const std::function<bool(const QString&)>& matches) {
+  return accessibility().find(matches);
+}
+
 bool DesktopSession::controlShows(const QString& name, const QString& role) {
   return controlExtents(name, role).has_value();
 }

@@ -18,6 +18,11 @@ MenuItem {
     text: label
     focusPolicy: Qt.NoFocus
     Accessible.name: label
+    // A screen reader tells a marked collection from the others; the mark itself is drawn
+    // below, so the style's own box stays away.
+    checkable: keepCheckRoom
+    checked: checkMark
+    indicator: null
 
     contentItem: RowLayout {
         spacing: 12

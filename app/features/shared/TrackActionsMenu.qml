@@ -33,6 +33,8 @@ Menu {
     TrackActions {
         id: actions
         trackIds: menu.trackIds
+        // The marks follow the collections only while they can be seen.
+        watching: menu.visible
     }
 
     // One entry of the built menu, by its action name; hidden when the menu has no such entry.

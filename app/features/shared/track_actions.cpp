@@ -146,6 +146,11 @@ void TrackActions::build() {
   tracks_.clear();
   entries_.clear();
   collections_.clear();
+  collectionsSub_ = {};
+  if (!watching_) {
+    watching_ = true;
+    emit watchingChanged();
+  }
   if (container_) {
     // While the catalogue reloads, the tracks as last loaded.
     const auto catalogue = container_->read(tracksProvider);
@@ -161,11 +166,31 @@ void TrackActions::build() {
     if (settings.value()) options.splitCharacters = splitCharacters(*settings.value());
     options.albumPage = !pageUrlOf(QStringLiteral("albumView")).isEmpty();
     entries_ = buildAlbumMenuItems(tracks_, options);
-    // None while the collections load for the first time.
-    const auto& collections = container_->read(playlistsProvider);
-    if (collections.value() && !entries_.isEmpty())
-      collections_ = collectionChoices(*collections.value(), tracks_);
+    // The marks follow the collections while the menu is open: a command chosen from it, or
+    // a scan, changes them under it.
+    collectionsSub_ = container_->listen(
+        playlistsProvider,
+        [this](const auto&, const platform::AsyncValue<PlaylistsMap>& next) {
+          showCollections(next);
+        },
+        true);
   }
+  emit entriesChanged();
+}
+
+void TrackActions::setWatching(bool watching) {
+  if (watching == watching_) return;
+  watching_ = watching;
+  if (!watching_) collectionsSub_ = {};
+  emit watchingChanged();
+}
+
+void TrackActions::showCollections(const platform::AsyncValue<PlaylistsMap>& value) {
+  // None while the collections load for the first time; a reload keeps the last ones.
+  if (!value.hasValue() || entries_.isEmpty()) return;
+  QList<CollectionChoice> next = collectionChoices(*value.value(), tracks_);
+  if (next == collections_) return;
+  collections_ = std::move(next);
   emit entriesChanged();
 }
 
@@ -221,12 +246,20 @@ QCoro::Task<qint64> TrackActions::createCollectionOfTracks() {
 
 QCoro::Task<void> TrackActions::toggleCollection(qint64 id) {
   if (!container_ || tracks_.empty()) co_return;
-  const auto choice = std::find_if(collections_.begin(), collections_.end(),
-                                   [id](const CollectionChoice& c) { return c.id == id; });
-  if (choice == collections_.end()) co_return;
-  auto& collections = container_->notifier(playlistsProvider);
+  platform::ProviderContainer* container = container_;
+  const std::vector<Track> tracks = tracks_;
+  // The memberships as they are now, not as the menu last heard of them: a reload under way
+  // (a scan, another command) is awaited.
+  auto loading = container->readFuture(playlistsProvider);
+  const PlaylistsMap current = co_await std::move(loading);
+  const PlaylistWithTracks* collection = current.find(id);
+  if (!collection) co_return;
+  const bool marked = std::any_of(tracks.begin(), tracks.end(), [collection](const Track& t) {
+    return collection->trackIds.contains(t.id);
+  });
+  auto& collections = container->notifier(playlistsProvider);
   QCoro::Task<void> changing =
-      choice->marked ? collections.removeTracks(id, tracks_) : collections.addTracks(id, tracks_);
+      marked ? collections.removeTracks(id, tracks) : collections.addTracks(id, tracks);
   co_await std::move(changing);
 }
 

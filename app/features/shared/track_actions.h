@@ -103,6 +103,9 @@ class TrackActions : public QObject {
   // The stars the rating entry shows for the built tracks.
   Q_PROPERTY(int rating READ rating NOTIFY entriesChanged)
   Q_PROPERTY(int trackCount READ trackCount NOTIFY entriesChanged)
+  // Whether the collections' marks follow the collections; `build` starts it, the menu ends it
+  // when it closes.
+  Q_PROPERTY(bool watching READ watching WRITE setWatching NOTIFY watchingChanged)
 
  public:
   explicit TrackActions(QObject* parent = nullptr);
@@ -119,6 +122,8 @@ class TrackActions : public QObject {
   int trackCount() const { return int(tracks_.size()); }
   const QList<TrackActionEntry>& builtEntries() const { return entries_; }
   const std::vector<Track>& builtTracks() const { return tracks_; }
+  bool watching() const { return watching_; }
+  void setWatching(bool watching);
 
   // Takes the tracks of `trackIds` from the catalogue (ids it does not hold are left out) and
   // makes the entries for them.
@@ -143,15 +148,19 @@ class TrackActions : public QObject {
  signals:
   void trackIdsChanged();
   void entriesChanged();
+  void watchingChanged();
 
  private:
   QCoro::Task<void> goToAlbum(qint64 trackId);
+  void showCollections(const platform::AsyncValue<PlaylistsMap>& value);
 
   platform::ProviderContainer* container_ = nullptr;
   QVariantList trackIds_;
   std::vector<Track> tracks_;
   QList<TrackActionEntry> entries_;
   QList<CollectionChoice> collections_;
+  platform::Subscription collectionsSub_;
+  bool watching_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

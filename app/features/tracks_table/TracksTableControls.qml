@@ -65,7 +65,7 @@ Item {
             objectName: "editTagsButton"
             code: 0xE745
             tooltip: "Edit tags"
-            enabled: bar.table.hasSelection
+            enabled: bar.table.hasListedSelection
             opacity: enabled ? 1 : 0.38
             onClicked: bar.editTagsRequested(bar.table.selectedTrackIds())
         }
@@ -81,7 +81,7 @@ Item {
             objectName: "deleteSelectedButton"
             code: 0xE92E
             tooltip: "Delete selected tracks"
-            enabled: bar.table.hasSelection
+            enabled: bar.table.hasListedSelection
             opacity: enabled ? 1 : 0.38
             onClicked: deleteDialog.open()
         }

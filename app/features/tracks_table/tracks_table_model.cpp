@@ -81,7 +81,20 @@ void TracksTableModel::stateChanged(const TracksTableState& next) {
   if (selectionMoved) {
     emit selectionChanged();
     if (!rows_.isEmpty()) emit dataChanged(index(0), index(rows_.size() - 1), {SelectedRole});
+    updateListedSelection();
   }
+}
+
+void TracksTableModel::updateListedSelection() {
+  bool listed = false;
+  if (!state_.selectedIds.isEmpty()) {
+    for (int row = 0, n = rows_.size(); row < n && !listed; ++row) {
+      listed = state_.isSelected(rows_.at(row).id);
+    }
+  }
+  if (listed == listedSelection_) return;
+  listedSelection_ = listed;
+  emit listedSelectionChanged();
 }
 
 void TracksTableModel::watchRows() {
@@ -115,6 +128,7 @@ void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value)
   const int kept = std::min(before, after);
   if (kept > 0) emit dataChanged(index(0), index(kept - 1));
   if (before != after) emit countChanged();
+  updateListedSelection();
 }
 
 int TracksTableModel::rowCount(const QModelIndex& parent) const {

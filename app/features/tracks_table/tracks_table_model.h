@@ -24,6 +24,9 @@ class TracksTableModel : public QAbstractListModel {
   Q_PROPERTY(QVariantList chooserColumns READ chooserColumns NOTIFY columnsChanged)
   Q_PROPERTY(int count READ count NOTIFY countChanged)
   Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+  // Whether a selected track is among the rows listed now: what "Edit tags" and "Delete" act
+  // on. A selection can outlive its rows (a file removed on disk, a reload).
+  Q_PROPERTY(bool hasListedSelection READ hasListedSelection NOTIFY listedSelectionChanged)
   Q_PROPERTY(QString search READ search NOTIFY searchChanged)
 
  public:
@@ -50,6 +53,7 @@ class TracksTableModel : public QAbstractListModel {
   QVariantList chooserColumns() const;
   int count() const { return rows_.size(); }
   bool hasSelection() const { return !state_.selectedIds.isEmpty(); }
+  bool hasListedSelection() const { return listedSelection_; }
   QString search() const { return state_.filter.search; }
 
   // The table's gestures.
@@ -76,6 +80,7 @@ class TracksTableModel : public QAbstractListModel {
   void columnOrderChanged();
   void countChanged();
   void selectionChanged();
+  void listedSelectionChanged();
   void searchChanged();
   // A delete that failed; the selection is kept.
   void deleteFailed(const QString& message);
@@ -85,6 +90,7 @@ class TracksTableModel : public QAbstractListModel {
   void stateChanged(const TracksTableState& next);
   void watchRows();
   void rowsChanged(const platform::AsyncValue<TrackRows>& value);
+  void updateListedSelection();
   TracksTable& table();
 
   TracksTableKey key_;
@@ -93,6 +99,7 @@ class TracksTableModel : public QAbstractListModel {
   TracksTableState state_;
   TrackRows rows_;
   TracksTableConfiguration config_;
+  bool listedSelection_ = false;
   platform::Subscription stateSub_;
   platform::Subscription rowsSub_;
   platform::Subscription configSub_;

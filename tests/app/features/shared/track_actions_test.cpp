@@ -360,6 +360,46 @@ TEST_F(TrackActionsTest, CollectionEntriesAddAndRemoveAndCreateOpensTheNewCollec
   EXPECT_EQ(navigator.pushed[0].second.value("playlistId").toLongLong(), created);
 }
 
+TEST_F(TrackActionsTest, AnOpenMenuMarksAndActsOnTheMembershipsAsTheyAreNow) {
+  auto& collections = container->notifier(playlistsProvider);
+  const qint64 first = await(collections.create(tracks({1, 2}), QStringLiteral("First")));
+  settledCollections(1);
+  const auto storedRows = [&] {
+    return await(db->run([first](platform::Connection& c) {
+      qint64 n = 0;
+      const std::vector<platform::SqlValue> args = {platform::SqlValue(first)};
+      c.query("SELECT COUNT(*) FROM playlists_tracks WHERE playlist_id = ?", args,
+              [&](const platform::Statement& s) { n = s.intAt(0); });
+      return n;
+    }));
+  };
+
+  auto menu = menuFor({1, 2, 3});
+  ASSERT_TRUE(menu->builtCollections().value(0).marked);
+  // The command's result shows as soon as it is stored, before any reload: in the menu that
+  // stays open and in the collections every reader sees.
+  await(menu->toggleCollection(first));
+  EXPECT_TRUE(membersOf(first).isEmpty());
+  EXPECT_FALSE(menu->builtCollections().value(0).marked);
+  // Chosen again at once: the tracks go in once.
+  await(menu->toggleCollection(first));
+  EXPECT_EQ(membersOf(first), QList<qint64>({1, 2, 3}));
+  EXPECT_TRUE(menu->builtCollections().value(0).marked);
+  EXPECT_EQ(storedRows(), 3);
+
+  // A change made elsewhere reaches the open menu; once closed, it no longer follows.
+  await(collections.removeTracks(first, tracks({1, 2, 3})));
+  EXPECT_FALSE(menu->builtCollections().value(0).marked);
+  menu->setWatching(false);
+  await(collections.addTracks(first, tracks({3})));
+  EXPECT_FALSE(menu->builtCollections().value(0).marked);
+  // What a choice does follows the memberships, not the stale mark: the collection holds
+  // track 3, so choosing it takes that out.
+  await(menu->toggleCollection(first));
+  EXPECT_TRUE(membersOf(first).isEmpty());
+  EXPECT_EQ(storedRows(), 0);
+}
+
 TEST_F(TrackActionsTest, TheCollectionsSubmenuListsEveryCollectionAfterCreate) {
   QObject* root = load(R"(
     Item {
