@@ -1,6 +1,7 @@
 #include "core/tag_splitter.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/text_space.h"
 
@@ -19,6 +20,27 @@ char32_t codePointAt(QStringView v, qsizetype i, qsizetype& length) {
   return c;
 }
 
+// What a backslash before `c` stands for, when it is an escape the split characters read.
+std::optional<char32_t> escapedCharacter(QChar c) {
+  switch (c.unicode()) {
+    case u't':
+      return U'\t';
+    case u'r':
+      return U'\r';
+    case u'n':
+      return U'\n';
+    case u'f':
+      return U'\f';
+    case u'v':
+      return U'\v';
+    default:
+      break;
+  }
+  const char16_t u = c.unicode();
+  if (u < 128 && std::ispunct(static_cast<unsigned char>(u))) return char32_t(u);
+  return std::nullopt;
+}
+
 }  // namespace
 
 TagSplitter::TagSplitter(const QString& splitCharacters) {
@@ -30,15 +52,52 @@ TagSplitter::TagSplitter(const QString& splitCharacters) {
     if (c < 128) ascii_[c >> 6] |= quint64(1) << (c & 63);
   };
   for (qsizetype i = 0; i < v.size();) {
-    if (v[i] == u'\\' && i + 1 < v.size() && (v[i + 1] == u'r' || v[i + 1] == u'n')) {
-      add(v[i + 1] == u'r' ? U'\r' : U'\n');
-      i += 2;
-      continue;
+    if (v[i] == u'\\' && i + 1 < v.size()) {
+      if (const std::optional<char32_t> escaped = escapedCharacter(v[i + 1])) {
+        add(*escaped);
+        i += 2;
+        continue;
+      }
     }
     qsizetype length = 1;
     add(codePointAt(v, i, length));
     i += length;
   }
+}
+
+std::optional<QString> TagSplitter::problemWith(const QString& splitCharacters) {
+  if (text::isBlank(splitCharacters)) return std::nullopt;
+  const QStringView v(splitCharacters);
+  const qsizetype n = v.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = v[i];
+    if (c == u'\\') {
+      if (i + 1 == n)
+        return QStringLiteral(
+            "A backslash at the end stands for nothing: write \\\\ for a "
+            "backslash.");
+      if (!escapedCharacter(v[i + 1])) {
+        qsizetype length = 1;
+        const char32_t next = codePointAt(v, i + 1, length);
+        return QStringLiteral(
+                   "\u201c\\%1\u201d is not a character Sorvella can split at. Use "
+                   "\\t, \\r, \\n, \\\\ or a backslash before a punctuation "
+                   "character.")
+            .arg(QString::fromUcs4(&next, 1));
+      }
+      ++i;
+      continue;
+    }
+    if (c == u']') return QStringLiteral("Write \u201c]\u201d as \u201c\\]\u201d.");
+    if (c == u'^' && i == 0)
+      return QStringLiteral("Write \u201c^\u201d at the start as \u201c\\^\u201d.");
+    // A "-" between two characters makes a range.
+    if (c == u'-' && i > 0 && i + 1 < n)
+      return QStringLiteral(
+          "Write \u201c-\u201d between two characters as \u201c\\-\u201d: "
+          "ranges of characters are not supported.");
+  }
+  return std::nullopt;
 }
 
 bool TagSplitter::contains(char32_t c) const {

@@ -1,16 +1,21 @@
 // Splitting multi-valued tag texts at the configured split characters.
 //
 // A value is split where one of the split characters stands, together with the white space
-// around it: what a pattern of the form `\s*[<characters>]\s*` does, with the class built from
-// the characters themselves, each standing for itself, so that no stored text can make an
-// invalid pattern. The one exception: the two-character sequences backslash-r and backslash-n
-// stand for a carriage return and a line feed, which is how the default set reaches line
-// breaks.
+// around it: what a pattern of the form `\s*[<characters>]\s*` does. The characters are read
+// as a regular expression's bracket expression would read them where that reading is plain:
+// the escapes \t, \r, \n, \f and \v stand for those control characters (the default set
+// reaches line breaks this way), a backslash before a backslash or a punctuation character
+// stands for that character, and every other character for itself. `problemWith` refuses the
+// texts a bracket expression would read otherwise (other escapes, a range, a leading "^", a
+// "]"), so the settings never store a text that silently means something else; a text stored
+// before that still splits, each of its other characters standing for itself, and never makes
+// an invalid pattern.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 namespace sorvella {
@@ -19,6 +24,10 @@ class TagSplitter {
  public:
   // No splitting when `splitCharacters` is empty or blank.
   explicit TagSplitter(const QString& splitCharacters = {});
+
+  // Why `splitCharacters` is no valid set of characters, in the user's words; nothing when it
+  // is one (blank texts are: they turn splitting off).
+  static std::optional<QString> problemWith(const QString& splitCharacters);
 
   bool splits() const { return !set_.empty(); }
   // The code points of the character class, in order of first appearance.

@@ -621,8 +621,16 @@ QCoro::Task<QList<ErrorTrackScanResult>> Scanning::scanFiles(QList<ListedFile> f
   platform::ProviderContainer* container = container_;
   update([](ScanState& s) { s.isScanning = true; });
 
-  auto reading = finish(startReads(files));
-  ReadResults read = co_await std::move(reading);
+  ReadResults read;
+  try {
+    auto reading = finish(startReads(files));
+    read = co_await std::move(reading);
+  } catch (...) {
+    // A read that fails as a whole (the tagging library gone) must not leave a scan marked as
+    // running: no later scan could start.
+    if (!alive.expired() && !wholeScan_) update([](ScanState& s) { s.isScanning = false; });
+    throw;
+  }
   if (alive.expired()) co_return read.failures;
 
   std::exception_ptr writeError;
@@ -698,7 +706,7 @@ QCoro::Task<void> Scanning::processFileSystemEvents(QList<platform::FileSystemEv
 
   QList<ListedFile> changed;
   for (const auto& event : modifies) {
-    if (!event.contentChanged) continue;
+    if (!event.contentChanged || !FileListingService::acceptsAudioFile(event.path)) continue;
     auto make = ListedFile::fromMedia(LocatedMedia{MediaLocation::external, event.path});
     changed.append(co_await std::move(make));
   }
@@ -727,6 +735,7 @@ QCoro::Task<void> Scanning::_handleCreate(LocatedMedia media) {
     const ListingBatch all = co_await std::move(collect);
     files = all.files;
   } else {
+    if (!FileListingService::acceptsAudioFile(absolute)) co_return;
     auto make = ListedFile::fromMedia(std::move(media));
     files.append(co_await std::move(make));
   }

@@ -128,11 +128,13 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref& ref) {
   const qint64 audioModified = modifiedMs(audioPath);
 
   try {
-    auto lookup = CoverImageCacheManger::instance().getFileFromCache(key);
-    const std::optional<QString> cached = co_await std::move(lookup);
+    auto lookup = CoverImageCacheManger::instance().getEntryFromCache(key);
+    const std::optional<platform::FileCache::CachedFile> cached = co_await std::move(lookup);
     if (cached) {
-      if (modifiedMs(*cached) > audioModified) co_return cached;
-      evictDecoded(*cached);
+      // Fresh when stored after the audio file was last written; the file itself may be shared
+      // with other keys, so its own time says nothing about this entry.
+      if (cached->storedAtMs > audioModified) co_return cached->path;
+      evictDecoded(cached->path);
     }
   } catch (...) {
     qCCritical(lcCovers).noquote()

@@ -422,6 +422,11 @@ bool FileListingService::acceptsName(const QString& name, bool includeImages) {
   return false;
 }
 
+bool FileListingService::acceptsAudioFile(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  return acceptsName(path.mid(slash + 1), false) && !path.contains(QLatin1String(".Trash"));
+}
+
 FileListing FileListingService::listFiles(QList<ListingRoot> roots, bool includeImages) {
   FileListing listing;
   listing.channel_ = std::make_shared<Channel>();

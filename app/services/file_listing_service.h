@@ -93,6 +93,9 @@ class FileListingService {
   // Whether a file name is accepted: its extension (from the last ".", dot included) is one of
   // the accepted ones, compared exactly.
   static bool acceptsName(const QString& name, bool includeImages);
+  // Whether a listing would take this audio file: its name's extension, and no ".Trash" in its
+  // path. Watched changes go by it too, so a file the watcher takes is one a scan keeps.
+  static bool acceptsAudioFile(const QString& path);
 };
 
 namespace listing_testing {

@@ -223,10 +223,13 @@ LastFmApiClient::Params LastFmApiClient::sessionParams(const QString& token) con
 QCoro::Task<std::optional<QString>> LastFmApiClient::getAuthToken() {
   auto request = send(kGetToken, Method::get, authTokenParams());
   const QByteArray body = co_await std::move(request);
+  co_return tokenOf(body);
+}
+
+std::optional<QString> LastFmApiClient::tokenOf(const QByteArray& body) {
   const QJsonValue token = jsonObject(body).value(kToken);
-  co_return token.isString() && !token.toString().isEmpty()
-      ? std::optional<QString>(token.toString())
-      : std::nullopt;
+  return token.isString() && !token.toString().isEmpty() ? std::optional<QString>(token.toString())
+                                                         : std::nullopt;
 }
 
 QUrl LastFmApiClient::authUriForToken(const QString& token) const {

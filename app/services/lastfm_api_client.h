@@ -95,13 +95,17 @@ class LastFmApiClient {
   static QString nowPlayingDuration(double seconds);
   static QString scrobbleDuration(double seconds);
 
+  // The token of a getToken answer; none when it holds none.
+  static std::optional<QString> tokenOf(const QByteArray& body);
+  // The session of a getSession answer; throws LastFmError when it holds none.
+  static LastFmSession sessionOf(const QByteArray& body);
+
  private:
   enum class Method { get, post };
   Params signedParams(Params params) const;
   Params authTokenParams() const;
   Params sessionParams(const QString& token) const;
   static void logSessionFailure(const LastFmHttpError& e);
-  static LastFmSession sessionOf(const QByteArray& body);
   Params trackParams(const Track& track, const QString& method,
                      const std::optional<QDateTime>& startTime) const;
   QCoro::Task<QByteArray> send(QString call, Method method, Params params) const;

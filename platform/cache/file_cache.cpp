@@ -77,15 +77,10 @@ void prepare(Connection& c, bool& prepared, const FileCacheConfig& config) {
 }
 
 // Writes `bytes` as the file `path` whole or not at all; a file already holding them (its name
-// is their digest) is only marked as written now, since readers compare its time.
+// is their digest, and files are only ever written whole) stays as it is.
 void writeFile(const QString& path, const QByteArray& bytes) {
-  if (QFileInfo(path).size() == bytes.size()) {
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadWrite) &&
-        existing.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime)) {
-      return;
-    }
-  }
+  const QFileInfo existing(path);
+  if (existing.isFile() && existing.size() == bytes.size()) return;
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
     throw FileCacheError(
@@ -110,9 +105,16 @@ std::unique_ptr<FileCache> FileCache::open(FileCacheConfig config) {
 }
 
 QCoro::Task<std::optional<QString>> FileCache::getFileFromCache(QString key) {
+  auto lookup = getEntryFromCache(std::move(key));
+  const std::optional<CachedFile> entry = co_await std::move(lookup);
+  if (!entry) co_return std::nullopt;
+  co_return entry->path;
+}
+
+QCoro::Task<std::optional<FileCache::CachedFile>> FileCache::getEntryFromCache(QString key) {
   const FileCacheConfig config = config_;
   auto prepared = prepared_;
-  auto found = index_->run([config, prepared, key](Connection& c) -> std::optional<QString> {
+  auto found = index_->run([config, prepared, key](Connection& c) -> std::optional<CachedFile> {
     prepare(c, *prepared, config);
     std::optional<QString> file;
     qint64 storedAt = 0;
@@ -133,7 +135,7 @@ QCoro::Task<std::optional<QString>> FileCache::getFileFromCache(QString key) {
             "UPDATE cache_object SET touched_at = (SELECT MAX(touched_at) + 1 FROM cache_object) "
             "WHERE key = ?1"),
         {key});
-    return path;
+    return CachedFile{path, storedAt};
   });
   co_return co_await std::move(found);
 }

@@ -42,13 +42,23 @@ class FileCache {
 
   const FileCacheConfig& config() const { return config_; }
 
-  // The absolute path of the file stored under `key`, or none (never stored, stale, or its
-  // file gone). A hit counts as a use.
+  // An entry: its file, and when it was stored under its key. Keys that hold the same bytes
+  // share one file, so the file's own times say nothing about one entry.
+  struct CachedFile {
+    QString path;
+    qint64 storedAtMs = 0;
+    bool operator==(const CachedFile&) const = default;
+  };
+
+  // The entry stored under `key`, or none (never stored, stale, or its file gone). A hit counts
+  // as a use.
+  QCoro::Task<std::optional<CachedFile>> getEntryFromCache(QString key);
+  // The absolute path of that entry's file.
   QCoro::Task<std::optional<QString>> getFileFromCache(QString key);
 
-  // Stores `bytes` under `key` and returns the absolute path of its file, whose modification
-  // time is then the time of this store. New bytes for a key give it another file; a file no
-  // key names any more is deleted. A file is written whole or not at all.
+  // Stores `bytes` under `key` and returns the absolute path of its file. New bytes for a key
+  // give it another file; a file no key names any more is deleted. A file is written whole or
+  // not at all.
   QCoro::Task<QString> putFile(QString key, QByteArray bytes);
 
   // Drops the entry, and its file unless another key shares it; false when there was none.

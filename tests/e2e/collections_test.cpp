@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <algorithm>
 
 #include "db/playlists_store.h"
 #include "db/tables/app_state_persistence_table.h"
@@ -117,6 +119,226 @@ TEST_F(DesktopTest, ImportingAFifoOrAHugeFileIsRefusedWithAMessageAndTheWindowAn
       << session().programErrors().toStdString();
   session().screenshot("huge-refused");
   EXPECT_EQ(session().queryCatalogue("SELECT id FROM playlists").size(), 1u);
+  EXPECT_EQ(session().quit(), 0);
+}
+
+// The collection's tracks in their stored order.
+QList<qint64> storedOrder(DesktopSession& s, qint64 collection) {
+  QList<qint64> out;
+  for (const QVariantList& row : s.queryCatalogue(
+           "SELECT track_id FROM playlists_tracks WHERE playlist_id = ? ORDER BY sort_order",
+           {collection}))
+    out << row.value(0).toLongLong();
+  return out;
+}
+
+// The controls whose names start with `prefix`, top to bottom, as the screen shows them.
+QList<AccessibleControl> shownFromTop(DesktopSession& s, const QString& prefix) {
+  QList<AccessibleControl> out = s.controls([&](const QString& n) { return n.startsWith(prefix); });
+  std::sort(out.begin(), out.end(), [](const AccessibleControl& a, const AccessibleControl& b) {
+    return a.extents.y() < b.extents.y();
+  });
+  return out;
+}
+
+class CollectionEditingTest : public DesktopTest {
+ protected:
+  // A collection of six tracks titled "Track 1" to "Track 6", in that order, on albums
+  // "Album 1" to "Album 3" (two tracks each), opened at a 1024 by 768 window.
+  void openCollection() {
+    ids = session().seedLibrary(
+        {"tagged.flac", "tagged.flac", "tagged.flac", "tagged.flac", "tagged.flac", "tagged.flac"});
+    session().writeCatalogue([&](platform::Connection& c) {
+      for (int i = 0; i < int(ids.size()); ++i) {
+        c.execute("UPDATE tracks SET title = ?, album = ?, track_number = ? WHERE id = ?",
+                  {platform::SqlValue(QStringLiteral("Track %1").arg(i + 1)),
+                   platform::SqlValue(QStringLiteral("Album %1").arg(i / 2 + 1)),
+                   platform::SqlValue(qint64(i % 2 + 1)), platform::SqlValue(ids[size_t(i)])});
+      }
+      collection = db::insertPlaylist(c, QStringLiteral("Road trip"));
+      db::replacePlaylistTracks(c, collection, ids);
+    });
+    AppStatePersistenceCompanion settings = DesktopSession::lightWindow({1024, 768});
+    settings.lastActiveRootSection = QStringLiteral("collections");
+    session().startWithWindow(settings);
+    session().clickControl("Road trip");
+    session().waitForControl("Track 6");
+  }
+  QString titleOf(qint64 id) const {
+    const auto at = std::find(ids.begin(), ids.end(), id);
+    return QStringLiteral("Track %1").arg(at - ids.begin() + 1);
+  }
+  // The edit rows' titles, top to bottom, each with its handle beside it.
+  QStringList editRowsFromTop() {
+    QStringList out;
+    for (const AccessibleControl& c : shownFromTop(session(), "Move Track ")) out << c.name.mid(5);
+    return out;
+  }
+  // Clicks the page's own button of that name: the rightmost, as the rail's sections share
+  // the mode switcher's names ("Albums", "Tracks").
+  void clickAppBarButton(const QString& name) {
+    QList<AccessibleControl> found;
+    ASSERT_TRUE(DesktopSession::poll([&] {
+      found = session().controls([&](const QString& n) { return n == name; });
+      found.erase(
+          std::remove_if(found.begin(), found.end(),
+                         [](const AccessibleControl& c) { return c.role != "push button"; }),
+          found.end());
+      return !found.isEmpty();
+    })) << "no "
+        << name.toStdString();
+    const auto rightmost = std::max_element(
+        found.begin(), found.end(), [](const AccessibleControl& a, const AccessibleControl& b) {
+          return a.extents.x() < b.extents.x();
+        });
+    session().clickAt(rightmost->extents);
+  }
+  QStringList storedTitles() {
+    QStringList out;
+    for (qint64 id : storedOrder(session(), collection)) out << titleOf(id);
+    return out;
+  }
+
+  std::vector<qint64> ids;
+  qint64 collection = 0;
+};
+
+TEST_F(CollectionEditingTest, RemovingDraggingAndSwitchingModesWhileEditingKeepsEveryRow) {
+  openCollection();
+  session().clickControl("Edit");
+  session().waitForControl("Move Track 6");
+
+  // A row removed: the others stay listed, in order.
+  session().clickControl("Remove Track 2");
+  ASSERT_TRUE(DesktopSession::poll([&] { return storedOrder(session(), collection).size() == 5; }))
+      << "the row was not removed";
+  QStringList expected = {"Track 1", "Track 3", "Track 4", "Track 5", "Track 6"};
+  EXPECT_TRUE(DesktopSession::poll([&] { return editRowsFromTop() == expected; }))
+      << editRowsFromTop().join(", ").toStdString();
+
+  // Track 5 dragged by its handle onto the first row goes first.
+  const QRect handle = session().waitForControl("Move Track 5");
+  const QRect top = session().waitForControl("Move Track 1");
+  session().drag(handle.center(), top.center());
+  expected = {"Track 5", "Track 1", "Track 3", "Track 4", "Track 6"};
+  EXPECT_TRUE(DesktopSession::poll([&] { return storedTitles() == expected; }))
+      << "stored: " << storedTitles().join(", ").toStdString();
+  EXPECT_TRUE(DesktopSession::poll([&] { return editRowsFromTop() == expected; }))
+      << editRowsFromTop().join(", ").toStdString();
+  session().screenshot("dragged");
+
+  // Albums while editing shows the albums' editable tiles; back to the tracks, the editable
+  // rows again, all of them, in the stored order, each drawn once, twice over.
+  for (int round = 0; round < 2; ++round) {
+    clickAppBarButton("Albums");
+    session().waitForControl("Move Album 3");
+    EXPECT_TRUE(session().controlShows("Move Album 1"));
+    clickAppBarButton("Tracks");
+    EXPECT_TRUE(DesktopSession::poll([&] { return editRowsFromTop() == expected; }))
+        << "round " << round << ": " << editRowsFromTop().join(", ").toStdString();
+  }
+  const QList<AccessibleControl> rows = shownFromTop(session(), "Move Track ");
+  for (qsizetype i = 1; i < rows.size(); ++i) {
+    EXPECT_GT(rows[i].extents.top(), rows[i - 1].extents.bottom()) << rows[i].name.toStdString();
+  }
+
+  // Finished, the list shows the same as the page opened afresh: nothing left over it.
+  session().clickControl("Finish Editing");
+  session().waitForControlGone("Move Track 1");
+  const QRect window = session().windowGeometry();
+  session().runTool("xdotool", {"mousemove", "--sync", QString::number(window.right() - 4),
+                                QString::number(window.top() + 4)});
+  const QImage finished = session().settledScreenImage();
+  session().screenshot("finished");
+  session().clickControl("Back");
+  session().clickControl("Road trip");
+  session().waitForControl("Track 6");
+  session().runTool("xdotool", {"mousemove", "--sync", QString::number(window.right() - 4),
+                                QString::number(window.top() + 4)});
+  const QImage reopened = session().settledScreenImage();
+  EXPECT_LT(DesktopSession::difference(finished, reopened), 0.001)
+      << "the list after editing differs from the same list opened afresh";
+  session().screenshot("reopened");
+  EXPECT_EQ(session().quit(), 0);
+}
+
+// A session whose screen holds a 1400-pixel window.
+class WideCollectionTest : public CollectionEditingTest {
+ protected:
+  QSize screenSize() const override { return {1600, 1000}; }
+};
+
+TEST_F(WideCollectionTest, TheAlbumGridFillsItsRowsAndFollowsTheGridSize) {
+  ids = session().seedLibrary({"tagged.flac", "tagged.flac", "tagged.flac", "tagged.flac",
+                               "tagged.flac", "tagged.flac", "tagged.flac", "tagged.flac",
+                               "tagged.flac", "tagged.flac"});
+  session().writeCatalogue([&](platform::Connection& c) {
+    for (int i = 0; i < int(ids.size()); ++i) {
+      c.execute("UPDATE tracks SET album = ? WHERE id = ?",
+                {platform::SqlValue(QStringLiteral("Album %1").arg(i + 1)),
+                 platform::SqlValue(ids[size_t(i)])});
+    }
+    collection = db::insertPlaylist(c, QStringLiteral("Road trip"));
+    db::replacePlaylistTracks(c, collection, ids);
+    db::togglePlaylistMode(c, collection);
+  });
+  AppStatePersistenceCompanion settings = DesktopSession::lightWindow({1400, 900});
+  settings.lastActiveRootSection = QStringLiteral("collections");
+  const QRect window = session().startWithWindow(settings);
+  session().clickControl("Road trip");
+  session().waitForControl("Play Random Album");
+
+  // The first row of tiles: how many, how wide, and the room left after the last.
+  struct Row {
+    int tiles = 0;
+    int width = 0;
+    int roomAfter = 0;
+  };
+  const auto firstRow = [&] {
+    QList<AccessibleControl> tiles =
+        session().controls([](const QString& n) { return n.startsWith("Album "); });
+    tiles.erase(std::remove_if(tiles.begin(), tiles.end(),
+                               [](const AccessibleControl& c) { return c.role != "push button"; }),
+                tiles.end());
+    Row row;
+    if (tiles.isEmpty()) return row;
+    int top = tiles.front().extents.top();
+    for (const AccessibleControl& t : tiles) top = std::min(top, t.extents.top());
+    int right = 0;
+    for (const AccessibleControl& t : tiles) {
+      if (std::abs(t.extents.top() - top) > 4) continue;
+      ++row.tiles;
+      row.width = t.extents.width();
+      right = std::max(right, t.extents.right());
+    }
+    row.roomAfter = window.right() - right;
+    return row;
+  };
+  session().waitForControl("Album 10", kLongWait, "push button");
+  const Row before = firstRow();
+  session().screenshot("grid-1400");
+  ASSERT_GT(before.tiles, 1);
+  // Only the page's own padding is left after the last tile, never room for another.
+  EXPECT_LT(before.roomAfter, before.width / 2)
+      << before.tiles << " tiles of " << before.width << " leave " << before.roomAfter;
+
+  // The smallest grid size chosen in the settings: the open grid lays its tiles out anew.
+  session().key("ctrl+comma");
+  const QRect slider = session().waitForControl("Grid Size", kLongWait, "slider");
+  // The handle sits at the stored size's place; dragged to the start, it chooses 0.
+  session().drag(slider.center(), QPoint(slider.left() - 20, slider.center().y()));
+  session().screenshot("settings");
+  EXPECT_TRUE(DesktopSession::poll([&] { return session().storedSetting("album_grid_size") == 0; }))
+      << "the grid size was not stored";
+  session().clickControl("Collections", 1, "push button");
+  session().waitForControl("Play Random Album");
+  EXPECT_TRUE(DesktopSession::poll([&] { return firstRow().tiles > before.tiles; }))
+      << "the grid kept " << firstRow().tiles << " tiles in a row";
+  const Row after = firstRow();
+  EXPECT_LT(after.width, before.width);
+  EXPECT_LT(after.roomAfter, after.width / 2)
+      << after.tiles << " tiles of " << after.width << " leave " << after.roomAfter;
+  session().screenshot("grid-smallest");
   EXPECT_EQ(session().quit(), 0);
 }
 

@@ -93,6 +93,18 @@ std::optional<AlbumCover> AlbumCover::fromJson(const QJsonObject& json) {
   return cover;
 }
 
+CoverArtResponse CoverArtResponse::fromBody(const QByteArray& body) {
+  return fromJson(objectOf(body));
+}
+
+std::optional<QString> releaseGroupIdOf(const QByteArray& body) {
+  const QJsonValue groups = objectOf(body).value(QLatin1String("release-groups"));
+  if (groups.isUndefined() || (groups.isArray() && groups.toArray().isEmpty())) return std::nullopt;
+  if (!groups.isArray() || !groups.toArray().first().isObject())
+    throw CoverArtShapeError("\"release-groups\" is not a list of objects");
+  return textMember(groups.toArray().first().toObject(), "id");
+}
+
 CoverArtResponse CoverArtResponse::fromJson(const QJsonObject& json) {
   const QJsonValue images = json.value(QLatin1String("images"));
   if (!images.isArray()) throw CoverArtShapeError("\"images\" is not a list");
@@ -180,12 +192,9 @@ QCoro::Task<CoverSearchOutcome> CoverArtSearchClient::search(QString artist, QSt
   const Answer found = co_await std::move(searching);
   if (found.status != 200) co_return CoverSearchOutcome{{}, kAlbumNotFound};
 
-  const QJsonValue groups = objectOf(found.body).value(QLatin1String("release-groups"));
-  if (groups.isUndefined() || (groups.isArray() && groups.toArray().isEmpty()))
-    co_return CoverSearchOutcome{{}, kErrorFetchingArt};
-  if (!groups.isArray() || !groups.toArray().first().isObject())
-    throw CoverArtShapeError("\"release-groups\" is not a list of objects");
-  const QString id = textMember(groups.toArray().first().toObject(), "id");
+  const std::optional<QString> foundId = releaseGroupIdOf(found.body);
+  if (!foundId) co_return CoverSearchOutcome{{}, kErrorFetchingArt};
+  const QString id = *foundId;
 
   // The id goes into the path as one segment, whatever it holds.
   const QUrl listUrl =
@@ -194,7 +203,7 @@ QCoro::Task<CoverSearchOutcome> CoverArtSearchClient::search(QString artist, QSt
   auto listing = get(listUrl, {});
   const Answer list = co_await std::move(listing);
   if (list.status != 200) co_return CoverSearchOutcome{{}, kNoArtFound};
-  co_return CoverSearchOutcome{CoverArtResponse::fromJson(objectOf(list.body)).covers, {}};
+  co_return CoverSearchOutcome{CoverArtResponse::fromBody(list.body).covers, {}};
 }
 
 QCoro::Task<CoverSearchOutcome> CoverArtSearchClient::fetchAlbumCovers(QString artist,

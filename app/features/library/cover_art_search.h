@@ -58,7 +58,13 @@ struct AlbumCover {
 struct CoverArtResponse {
   QList<AlbumCover> covers;
   static CoverArtResponse fromJson(const QJsonObject& json);
+  // The answer's body; throws CoverArtShapeError unless it is a JSON object of that shape.
+  static CoverArtResponse fromBody(const QByteArray& body);
 };
+
+// The id of the first release group of a MusicBrainz search answer; none when it lists none.
+// Throws CoverArtShapeError when the answer does not have the shape of one.
+std::optional<QString> releaseGroupIdOf(const QByteArray& body);
 
 // An answer that does not have the shape the search reads.
 class CoverArtShapeError : public std::runtime_error {

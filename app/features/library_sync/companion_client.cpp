@@ -8,6 +8,10 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include <qcoro/qcorofuture.h>
 
 #include "platform/async/completer.h"
 
@@ -15,7 +19,8 @@ namespace sorvella {
 
 CompanionClient::CompanionClient(std::chrono::milliseconds idleTimeout)
     : idleTimeout_(idleTimeout) {
-  network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  for (QNetworkAccessManager& network : networks_)
+    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 CompanionClient::~CompanionClient() {
@@ -59,7 +64,18 @@ QCoro::Task<void> CompanionClient::get(QUrl url, std::function<bool(const QByteA
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
-  QNetworkReply* reply = network_.get(request);
+  // The manager with the fewest requests in flight.
+  QNetworkAccessManager* network = &networks_[0];
+  qsizetype fewest = -1;
+  for (QNetworkAccessManager& candidate : networks_) {
+    const qsizetype n = std::count_if(inFlight_.cbegin(), inFlight_.cend(),
+                                      [&](QNetworkReply* r) { return r->manager() == &candidate; });
+    if (fewest < 0 || n < fewest) {
+      fewest = n;
+      network = &candidate;
+    }
+  }
+  QNetworkReply* reply = network->get(request);
   inFlight_.insert(reply);
 
   struct Outcome {
@@ -155,7 +171,23 @@ QCoro::Task<QList<LibrarySyncFile>> CompanionClient::fetchFiles(QString host) {
       },
       kListLimit);
   co_await std::move(request);
-  co_return parseFileList(*body);
+  // A list of 100,000 entries takes a while to parse: a worker does it.
+  struct Parsed {
+    QList<LibrarySyncFile> files;
+    std::exception_ptr error;
+  };
+  QFuture<Parsed> parsing = QtConcurrent::run([body] {
+    Parsed parsed;
+    try {
+      parsed.files = parseFileList(*body);
+    } catch (...) {
+      parsed.error = std::current_exception();
+    }
+    return parsed;
+  });
+  Parsed parsed = co_await parsing;
+  if (parsed.error) std::rethrow_exception(parsed.error);
+  co_return std::move(parsed.files);
 }
 
 QList<LibrarySyncFile> CompanionClient::parseFileList(const QByteArray& body) {
@@ -183,10 +215,23 @@ QCoro::Task<void> CompanionClient::download(QString host, LibrarySyncFile file, 
     throw CompanionError(
         CompanionError::Kind::file,
         QStringLiteral("Cannot write %1: %2").arg(localPath, target->errorString()));
+  auto received = std::make_shared<qint64>(0);
   auto request = get(
-      url, [target](const QByteArray& piece) { return target->write(piece) == piece.size(); },
+      url,
+      [target, received](const QByteArray& piece) {
+        *received += piece.size();
+        return target->write(piece) == piece.size();
+      },
       file.size);
   co_await std::move(request);
+  // A body that ends short of its listed size is no file: it would only be fetched again at
+  // every sync.
+  if (*received != file.size)
+    throw CompanionError(CompanionError::Kind::http,
+                         QStringLiteral("The download of %1 ended after %2 of its %3 bytes.")
+                             .arg(file.path)
+                             .arg(*received)
+                             .arg(file.size));
   if (!target->flush() ||
       !target->setFileTime(QDateTime::fromMSecsSinceEpoch(file.lastModified),
                            QFileDevice::FileModificationTime) ||

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -85,7 +86,9 @@ class CompanionClient {
   // `limit` bytes in all; fails as described above.
   QCoro::Task<void> get(QUrl url, std::function<bool(const QByteArray&)> sink, qint64 limit);
 
-  QNetworkAccessManager network_;
+  // A network manager opens at most six connections to one host; the sync downloads ten at a
+  // time, so its requests are spread over two.
+  std::array<QNetworkAccessManager, 2> networks_;
   std::chrono::milliseconds idleTimeout_;
   QSet<QNetworkReply*> inFlight_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

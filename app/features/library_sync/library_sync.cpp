@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrent>
 #include <algorithm>
+#include <limits>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
@@ -69,6 +72,14 @@ QList<LibrarySyncFile> readRemoteList(QList<LibrarySyncFile> files) {
   return kept;
 }
 
+namespace {
+bool isHiddenPath(const QString& relative) {
+  for (const QStringView segment : QStringView(relative).split(u'/'))
+    if (segment.startsWith(u'.')) return true;
+  return false;
+}
+}  // namespace
+
 Comparison compare(const QList<ListedFile>& local, const QList<LibrarySyncFile>& remote,
                    const QString& target) {
   // The index of each path's last entry: a later entry of a path replaces an earlier one.
@@ -84,7 +95,9 @@ Comparison compare(const QList<ListedFile>& local, const QList<LibrarySyncFile>&
     const QString key = file.file.mid(prefix.size());
     const auto it = byPath.constFind(key);
     if (it == byPath.constEnd()) {
-      out.toDelete.append(file);
+      // Hidden files, and those in hidden folders, belong to other programs, as the hidden
+      // folders do that removing empty folders leaves alone.
+      if (!isHiddenPath(key)) out.toDelete.append(file);
       continue;
     }
     const LibrarySyncFile& r = remote[*it];
@@ -125,6 +138,31 @@ bool insideAfterLinks(const QString& target, const QString& path) {
   }
   const QString resolved = QFileInfo(existing).canonicalFilePath();
   return !resolved.isEmpty() && (resolved == root || resolved.startsWith(root + u'/'));
+}
+
+std::optional<QString> lackOfSpace(const QString& target, const QList<LibrarySyncFile>& files) {
+  qint64 needed = 0;
+  for (const LibrarySyncFile& f : files) {
+    if (f.size > 0)
+      needed = f.size > std::numeric_limits<qint64>::max() - needed
+                   ? std::numeric_limits<qint64>::max()
+                   : needed + f.size;
+  }
+  // The nearest folder that exists tells the file system the files go to.
+  QString existing = target;
+  while (!QFileInfo(existing).isDir()) {
+    const QString up = QFileInfo(existing).path();
+    if (up == existing) break;
+    existing = up;
+  }
+  const QStorageInfo storage(existing);
+  if (!storage.isValid()) return std::nullopt;
+  const qint64 free = storage.bytesAvailable();
+  if (free < 0 || needed <= free) return std::nullopt;
+  return QStringLiteral(
+             "There is not enough free space for the next files: they need %1, and "
+             "%2 are free.")
+      .arg(QLocale::system().formattedDataSize(needed), QLocale::system().formattedDataSize(free));
 }
 
 namespace {
@@ -233,7 +271,11 @@ QCoro::Task<void> LibrarySync::listFiles() {
     co_return;
   }
   if (!*alive) co_return;
-  remote = library_sync::readRemoteList(std::move(remote));
+  auto reading = QtConcurrent::run([remote = std::move(remote)]() mutable {
+    return library_sync::readRemoteList(std::move(remote));
+  });
+  remote = co_await reading;
+  if (!*alive) co_return;
   update([&](LibrarySyncState& s) { s.countRemote = remote.size(); });
   auto orphans = findOrphans(std::move(remote));
   co_await std::move(orphans);
@@ -326,6 +368,17 @@ QCoro::Task<bool> LibrarySync::pass() {
   }
   if (s.host.trimmed().isEmpty()) co_return false;
   const QList<LibrarySyncFile> batch = s.filesToSync->mid(0, kBatch);
+  // The listed sizes are the companion's word: a pass that would not fit the free space stops
+  // the sync before it writes anything.
+  if (const std::optional<QString> full =
+          library_sync::lackOfSpace(Paths::mediaRootPath(), batch)) {
+    qCCritical(lcSync).noquote() << *full;
+    update([&](LibrarySyncState& next) {
+      next.errorMessage = *full;
+      next.filesToSync = QList<LibrarySyncFile>();
+    });
+    co_return true;  // the next pass finds nothing left and ends with the scan
+  }
   std::vector<QCoro::Task<void>> running;
   running.reserve(batch.size());
   for (const LibrarySyncFile& file : batch) running.push_back(process(file));

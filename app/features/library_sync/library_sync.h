@@ -10,7 +10,8 @@
 // - a file that is out of date is replaced by its download (renamed over it), never deleted
 //   first, so a failed download keeps it;
 // - only local files of the kinds the remote list keeps are compared, so the local PNG images
-//   in the sync target stay;
+//   in the sync target stay; nor is a hidden file, or one in a hidden folder, that no remote
+//   entry names: it belongs to another program, like the hidden folders below;
 // - removing emptied folders removes hidden plain files (".DS_Store") with them, never a
 //   hidden folder: a folder that holds one stays, with its content.
 #pragma once
@@ -48,6 +49,10 @@ struct Comparison {
 // Local files inside `target` of accepted kinds are out of date (to delete) when no remote entry
 // has their relative path, or when they are older (in whole seconds) or of another size; the
 // remote entries they match are in sync; the rest are to download.
+// Why `files` cannot be downloaded into `target` (their listed sizes exceed its free space), in
+// the user's words; nothing when they fit.
+std::optional<QString> lackOfSpace(const QString& target, const QList<LibrarySyncFile>& files);
+
 Comparison compare(const QList<ListedFile>& local, const QList<LibrarySyncFile>& remote,
                    const QString& target);
 

@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQml.Models
 import Sorvella
 
 // The collection as the albums of its tracks under its header. While editing, a long press
-// picks a tile up; dropping it elsewhere reorders the collection by album.
+// picks a tile up; the other tiles make room as it moves, and dropping it reorders the
+// collection by album.
 Flickable {
     id: view
     objectName: "playlistGridView"
@@ -14,19 +14,39 @@ Flickable {
     property bool editing: false
     property Component headerComponent
 
-    readonly property var layout: page ? page.gridLayout(Window.width, width - 32) : ({})
-    readonly property real tileWidth: layout.tileWidth || 160
-    readonly property int columns: layout.columns || 2
-    readonly property real columnSpacing: layout.columnSpacing || 16
-    readonly property real rowSpacing: layout.rowSpacing || 8
+    readonly property real tileWidth: page && page.tileWidth > 0 ? page.tileWidth : 160
+    readonly property int columns: page ? Math.max(1, page.columns) : 2
+    readonly property real columnSpacing: page ? page.columnSpacing : 16
+    readonly property real rowSpacing: page ? page.rowSpacing : 8
+    readonly property real tileHeight: tileWidth / 0.75
+
+    // The tile picked up and the place it would take; -1 when none is.
+    property int dragFrom: -1
+    property int dragTo: -1
+    property bool animateShifts: true
 
     clip: true
     contentWidth: width
     // Always a little taller than the view, so it can always be scrolled.
     contentHeight: Math.max(column.implicitHeight, height + 1)
     boundsBehavior: Flickable.DragOverBounds
-    interactive: !editing || !grid.dragging
+    interactive: dragFrom < 0
     ScrollBar.vertical: ScrollBar {}
+
+    onEditingChanged: dragFrom = -1
+
+    Binding {
+        target: view.page
+        property: "windowWidth"
+        value: view.Window.width
+        when: view.page !== null
+    }
+    Binding {
+        target: view.page
+        property: "gridWidth"
+        value: view.width - 32
+        when: view.page !== null
+    }
 
     Column {
         id: column
@@ -46,91 +66,125 @@ Flickable {
         GridView {
             id: grid
             objectName: "playlistAlbumGrid"
-            property bool dragging: false
-            width: parent.width
+            // The last column's spacing lies past the row's end, so `columns` tiles fill it.
+            width: view.columns * cellWidth + 0.5
             height: contentHeight
             interactive: false
             cellWidth: view.tileWidth + view.columnSpacing
-            cellHeight: view.tileWidth / 0.75 + view.rowSpacing
-            model: view.editing ? reorderable : (view.page ? view.page.albums : [])
-            delegate: AlbumTile {
-                required property var modelData
-                objectName: "playlistAlbumTile"
-                album: modelData
-                width: view.tileWidth
-                height: view.tileWidth / 0.75
-            }
-        }
-    }
-
-    DelegateModel {
-        id: reorderable
-        model: view.page ? view.page.albums : []
-        delegate: DropArea {
-            id: slot
-            objectName: "playlistEditAlbum"
-            required property int index
-            required property var modelData
-            readonly property int visualIndex: DelegateModel.itemsIndex
-            width: view.tileWidth
-            height: view.tileWidth / 0.75
-            keys: ["playlistAlbum"]
-            onEntered: drag => reorderable.items.move(drag.source.visualIndex, slot.visualIndex)
+            cellHeight: view.tileHeight + view.rowSpacing
+            model: view.page ? view.page.albums : null
 
             // Where the picked-up tile would land.
             Rectangle {
-                anchors.fill: parent
+                objectName: "albumDropPlace"
+                parent: grid.contentItem
+                visible: view.dragFrom >= 0
+                x: (view.dragTo % view.columns) * grid.cellWidth
+                y: Math.floor(view.dragTo / view.columns) * grid.cellHeight
+                width: view.tileWidth
+                height: view.tileHeight
                 radius: 4
                 color: Theme.surface
-                visible: hold.held
+                z: 1
             }
 
-            Item {
-                id: tile
-                readonly property int visualIndex: slot.visualIndex
-                width: hold.held ? 200 : slot.width
-                height: hold.held ? 200 / 0.75 : slot.height
-                Drag.active: hold.held
-                Drag.source: tile
-                Drag.keys: ["playlistAlbum"]
-                Drag.hotSpot.x: width / 2
-                Drag.hotSpot.y: height / 2
-                states: State {
-                    when: hold.held
-                    ParentChange { target: tile; parent: view }
+            delegate: Item {
+                id: cell
+                objectName: view.editing ? "playlistEditAlbum" : "playlistAlbumTile"
+                required property int index
+                required property var album
+                readonly property bool held: view.dragFrom === index && view.dragFrom >= 0
+                // The place this tile takes while another is moved: one on or back.
+                readonly property int place: {
+                    const from = view.dragFrom
+                    const to = view.dragTo
+                    if (from < 0 || held)
+                        return index
+                    if (from < to && index > from && index <= to)
+                        return index - 1
+                    if (to < from && index >= to && index < from)
+                        return index + 1
+                    return index
                 }
-
-                AlbumTile {
-                    anchors.fill: parent
-                    album: slot.modelData
-                }
-
-                MouseArea {
-                    id: hold
-                    objectName: "albumDragArea"
-                    property bool held: false
-                    property int from: -1
-                    anchors.fill: parent
-                    pressAndHoldInterval: 300
-                    drag.target: held ? tile : undefined
-                    Accessible.role: Accessible.Grip
-                    Accessible.name: "Move " + (slot.modelData ? slot.modelData.title : "")
-                    onPressAndHold: {
-                        from = slot.index
-                        held = true
-                        grid.dragging = true
+                width: view.tileWidth
+                height: view.tileHeight
+                z: held ? 3 : 2
+                transform: Translate {
+                    x: (cell.place % view.columns - cell.index % view.columns) * grid.cellWidth
+                    y: (Math.floor(cell.place / view.columns)
+                        - Math.floor(cell.index / view.columns)) * grid.cellHeight
+                    Behavior on x {
+                        enabled: view.animateShifts
+                        NumberAnimation { duration: 120 }
                     }
-                    onReleased: {
-                        if (!held)
-                            return
-                        tile.Drag.drop()
-                        held = false
-                        grid.dragging = false
-                        tile.x = 0
-                        tile.y = 0
-                        const to = slot.visualIndex
-                        if (from >= 0 && to !== from)
-                            view.page.moveAlbum(from, to)
+                    Behavior on y {
+                        enabled: view.animateShifts
+                        NumberAnimation { duration: 120 }
+                    }
+                }
+
+                Item {
+                    id: tile
+                    width: cell.held ? 200 : cell.width
+                    height: cell.held ? 200 / 0.75 : cell.height
+
+                    AlbumTile {
+                        anchors.fill: parent
+                        album: cell.album
+                    }
+
+                    MouseArea {
+                        id: hold
+                        objectName: "albumDragArea"
+                        anchors.fill: parent
+                        enabled: view.editing
+                        preventStealing: true
+                        pressAndHoldInterval: 300
+                        drag.target: cell.held ? tile : undefined
+                        Accessible.role: Accessible.Grip
+                        Accessible.name: "Move " + (cell.album ? cell.album.title : "")
+                        onPressAndHold: mouse => {
+                            view.animateShifts = true
+                            // The copy is carried with the pointer where it was pressed.
+                            tile.x = mouse.x - mouse.x * 200 / cell.width
+                            tile.y = mouse.y - mouse.y * (200 / 0.75) / cell.height
+                            view.dragFrom = cell.index
+                            view.dragTo = cell.index
+                        }
+                        onPositionChanged: {
+                            if (!cell.held)
+                                return
+                            const cx = cell.x + tile.x + tile.width / 2
+                            const cy = cell.y + tile.y + tile.height / 2
+                            const col = Math.max(0, Math.min(view.columns - 1,
+                                                             Math.floor(cx / grid.cellWidth)))
+                            const rowAt = Math.max(0, Math.floor(cy / grid.cellHeight))
+                            view.dragTo = Math.max(0, Math.min(grid.count - 1,
+                                                               rowAt * view.columns + col))
+                        }
+                        onReleased: drop(true)
+                        onCanceled: drop(false)
+                        function drop(store) {
+                            if (!cell.held)
+                                return
+                            const from = view.dragFrom
+                            const to = view.dragTo
+                            view.animateShifts = false
+                            view.dragFrom = -1
+                            view.dragTo = -1
+                            if (store && to >= 0 && to !== from)
+                                view.page.moveAlbum(from, to)
+                        }
+                    }
+                }
+                // Put back whenever no tile is held, however the drag ended.
+                Connections {
+                    target: view
+                    function onDragFromChanged() {
+                        if (view.dragFrom < 0) {
+                            tile.x = 0
+                            tile.y = 0
+                        }
                     }
                 }
             }

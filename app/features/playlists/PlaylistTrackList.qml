@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQml.Models
 import Sorvella
 
 // The collection as a list under its header. A click plays the collection from that row.
-// While editing, each row can be removed or dragged by its handle to another place.
+// While editing, the same rows show a remove button and a handle that drags the row to
+// another place; the rows between make room while it moves.
 ListView {
     id: list
     objectName: "playlistTrackList"
@@ -14,10 +14,21 @@ ListView {
     property bool editing: false
     property Component headerComponent
 
+    // The row being dragged and the place it would take; -1 when none is.
+    property int dragFrom: -1
+    property int dragTo: -1
+    // Off while a drop settles, so the rows do not slide back over their new places.
+    property bool animateShifts: true
+    readonly property real editRowHeight: 48
+
     clip: true
     boundsBehavior: Flickable.DragOverBounds
+    interactive: dragFrom < 0
     ScrollBar.vertical: ScrollBar {}
-    model: editing ? reorderable : (page ? page.tracks : null)
+    model: page ? page.tracks : null
+
+    // A drag ends when editing does, so no row stays lifted.
+    onEditingChanged: dragFrom = -1
 
     header: Item {
         width: list.width
@@ -30,26 +41,71 @@ ListView {
         }
     }
 
-    delegate: editing ? null : playingRow
+    delegate: Item {
+        id: row
+        objectName: list.editing ? "playlistEditRow" : "playlistTrackRow"
+        required property int index
+        required property var trackId
+        required property string title
+        required property string artist
+        required property string duration
+        required property var media
+        readonly property bool lifted: list.dragFrom === index && list.dragFrom >= 0
+        // Where the lifted row would go moves the rows between by one place.
+        readonly property real shift: {
+            const from = list.dragFrom
+            const to = list.dragTo
+            if (from < 0 || lifted)
+                return 0
+            if (from < to && index > from && index <= to)
+                return -height
+            if (to < from && index >= to && index < from)
+                return height
+            return 0
+        }
 
-    Component {
-        id: playingRow
+        width: ListView.view.width
+        height: list.editing ? list.editRowHeight : 56
+        z: lifted ? 2 : 0
+        transform: Translate {
+            y: row.shift
+            Behavior on y {
+                enabled: list.animateShifts
+                NumberAnimation { duration: 120 }
+            }
+        }
+
         ItemDelegate {
-            id: row
-            objectName: "playlistTrackRow"
-            required property int index
-            required property var trackId
-            required property string title
-            required property string artist
-            required property string duration
-            required property var media
-            width: ListView.view.width
-            height: 56
+            id: body
+            width: row.width
+            height: row.height
             focusPolicy: Qt.NoFocus
-            Accessible.name: title
-            onClicked: list.page.playFrom(index)
+            hoverEnabled: !list.editing
+            Accessible.name: row.title
+            Accessible.role: list.editing ? Accessible.ListItem : Accessible.Button
+            onClicked: {
+                if (!list.editing)
+                    list.page.playFrom(row.index)
+            }
+            background: Rectangle {
+                color: row.lifted ? Theme.surfaceContainerHigh
+                     : body.hovered ? Theme.surfaceContainerLow : "transparent"
+            }
+            topPadding: list.editing ? 4 : 8
+            bottomPadding: list.editing ? 4 : 8
+            leftPadding: list.editing ? 8 : 16
+            rightPadding: list.editing ? 8 : 16
+
             contentItem: RowLayout {
-                spacing: 16
+                spacing: list.editing ? 12 : 16
+                ToolButton {
+                    objectName: "removeTrackButton"
+                    visible: list.editing
+                    focusPolicy: Qt.NoFocus
+                    Accessible.name: "Remove " + row.title
+                    contentItem: SymbolIcon { code: 0xE5CD; size: 20 }
+                    onClicked: list.page.removeTrack(row.trackId)
+                }
                 TrackCoverArt {
                     Layout.preferredWidth: 40
                     Layout.preferredHeight: 40
@@ -60,123 +116,90 @@ ListView {
                     Layout.fillWidth: true
                     spacing: 0
                     Text {
-                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.title
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font: Theme.font("bodyLarge", 600)
+                        font: list.editing ? Theme.font("bodyLarge") : Theme.font("bodyLarge", 600)
                         color: Theme.onSurface
                     }
                     Text {
-                        textFormat: Text.PlainText
+                        visible: !list.editing
                         Layout.fillWidth: true
                         text: row.artist
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font: Theme.font("bodyMedium", 600)
                         color: Theme.lighterTextGray
                     }
                 }
                 Text {
-                    textFormat: Text.PlainText
+                    visible: !list.editing
                     text: row.duration
+                    textFormat: Text.PlainText
                     font: Theme.font("bodyMedium")
                     color: Theme.onSurfaceVariant
                 }
-                TrackActionsMenuAnchor { trackIds: [row.trackId] }
-            }
-        }
-    }
-
-    // The editable rows: the visual order follows the drag; the new order is stored when the
-    // row is let go.
-    DelegateModel {
-        id: reorderable
-        model: list.page ? list.page.tracks : null
-        delegate: DropArea {
-            id: slot
-            objectName: "playlistEditRow"
-            required property int index
-            required property var trackId
-            required property string title
-            required property var media
-            readonly property int visualIndex: DelegateModel.itemsIndex
-            width: list.width
-            height: 48
-            keys: ["playlistTrack"]
-            onEntered: drag => reorderable.items.move(drag.source.visualIndex, slot.visualIndex)
-
-            Rectangle {
-                id: content
-                readonly property int visualIndex: slot.visualIndex
-                width: slot.width
-                height: slot.height
-                color: handle.drag.active ? Theme.surfaceContainerHigh : "transparent"
-                Drag.active: handle.drag.active
-                Drag.source: content
-                Drag.keys: ["playlistTrack"]
-                Drag.hotSpot.x: width / 2
-                Drag.hotSpot.y: height / 2
-                states: State {
-                    when: handle.drag.active
-                    ParentChange { target: content; parent: list }
-                    AnchorChanges { target: content; anchors.verticalCenter: undefined }
+                TrackActionsMenuAnchor {
+                    visible: !list.editing
+                    trackIds: [row.trackId]
                 }
-
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 8
-                    anchors.rightMargin: 8
-                    anchors.topMargin: 4
-                    anchors.bottomMargin: 4
-                    spacing: 12
-                    ToolButton {
-                        objectName: "removeTrackButton"
-                        focusPolicy: Qt.NoFocus
-                        Accessible.name: "Remove " + slot.title
-                        contentItem: SymbolIcon { code: 0xE5CD; size: 20 }
-                        onClicked: list.page.removeTrack(slot.trackId)
-                    }
-                    TrackCoverArt {
-                        Layout.preferredWidth: 40
-                        Layout.preferredHeight: 40
-                        rounded: true
-                        media: slot.media
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        Layout.fillWidth: true
-                        text: slot.title
-                        elide: Text.ElideRight
-                        font: Theme.font("bodyLarge")
-                        color: Theme.onSurface
-                    }
-                    SymbolIcon {
-                        objectName: "dragHandle"
-                        code: 0xE945
-                        size: 20
-                        color: Theme.onSurfaceVariant
-                        Accessible.role: Accessible.Grip
-                        Accessible.name: "Move " + slot.title
-                        MouseArea {
-                            id: handle
-                            anchors.fill: parent
-                            anchors.margins: -8
-                            cursorShape: Qt.OpenHandCursor
-                            drag.target: content
-                            drag.axis: Drag.YAxis
-                            property int from: -1
-                            onPressed: from = slot.index
-                            onReleased: {
-                                content.Drag.drop()
-                                const to = slot.visualIndex
-                                if (from >= 0 && to !== from)
-                                    list.page.moveTrack(from, to > from ? to + 1 : to)
-                                content.x = 0
-                                content.y = 0
-                            }
+                SymbolIcon {
+                    objectName: "dragHandle"
+                    visible: list.editing
+                    code: 0xE945
+                    size: 20
+                    color: Theme.onSurfaceVariant
+                    Accessible.role: Accessible.Grip
+                    Accessible.name: "Move " + row.title
+                    MouseArea {
+                        id: handle
+                        anchors.fill: parent
+                        anchors.margins: -8
+                        enabled: list.editing
+                        cursorShape: Qt.OpenHandCursor
+                        preventStealing: true
+                        drag.target: body
+                        drag.axis: Drag.YAxis
+                        drag.threshold: 2
+                        drag.minimumY: -row.index * row.height
+                        drag.maximumY: (list.count - 1 - row.index) * row.height
+                        onPressed: {
+                            list.animateShifts = true
+                            list.dragFrom = row.index
+                            list.dragTo = row.index
+                        }
+                        onPositionChanged: {
+                            if (list.dragFrom !== row.index)
+                                return
+                            // Every row is as tall while editing: the place is the row under
+                            // the lifted row's middle.
+                            const middle = row.index + 0.5 + body.y / row.height
+                            list.dragTo = Math.max(0, Math.min(list.count - 1,
+                                                               Math.floor(middle)))
+                        }
+                        onReleased: drop(true)
+                        onCanceled: drop(false)
+                        function drop(store) {
+                            const from = list.dragFrom
+                            const to = list.dragTo
+                            list.animateShifts = false
+                            list.dragFrom = -1
+                            list.dragTo = -1
+                            body.y = 0
+                            if (store && from === row.index && to >= 0 && to !== from)
+                                list.page.moveTrack(from, to > from ? to + 1 : to)
                         }
                     }
                 }
+            }
+        }
+        // A lifted row that loses its editing (or the page) leaves nothing over the list.
+        Connections {
+            target: list
+            function onDragFromChanged() {
+                if (list.dragFrom < 0)
+                    body.y = 0
             }
         }
     }

@@ -20,6 +20,7 @@
 #include "features/albums/album_grid_model.h"
 #include "features/playlists/playlist_export.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/models/keyed_list_diff.h"
 #include "platform/process/chooser.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/app_state_persistence.h"
@@ -312,12 +313,12 @@ QCoro::Task<void> PlaylistsListModel::runImport() {
 // ---------------------------------------------------------------- PlaylistTracksModel
 
 int PlaylistTracksModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(tracks_.size());
+  return parent.isValid() ? 0 : int(rows_.size());
 }
 
 QVariant PlaylistTracksModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || size_t(index.row()) >= tracks_.size()) return {};
-  const Track& t = tracks_[size_t(index.row())];
+  if (!index.isValid() || index.row() >= rows_.size()) return {};
+  const Track& t = rows_[index.row()].track;
   switch (role) {
     case TrackIdRole:
       return t.id;
@@ -341,11 +342,39 @@ QHash<int, QByteArray> PlaylistTracksModel::roleNames() const {
           {MediaRole, "media"}};
 }
 
-void PlaylistTracksModel::setTracks(std::vector<Track> tracks) {
-  if (tracks == tracks_) return;
-  beginResetModel();
-  tracks_ = std::move(tracks);
-  endResetModel();
+void PlaylistTracksModel::setTracks(const std::vector<Track>& tracks) {
+  QList<Row> next;
+  next.reserve(qsizetype(tracks.size()));
+  QHash<qint64, int> seen;
+  for (const Track& t : tracks) next.append({t, seen[t.id]++});
+  platform::applyKeyedList(*this, rows_, std::move(next),
+                           [](const Row& r) { return std::pair(r.track.id, r.occurrence); });
+}
+
+// ---------------------------------------------------------------- PlaylistAlbumsModel
+
+int PlaylistAlbumsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(albums_.size());
+}
+
+QVariant PlaylistAlbumsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= albums_.size()) return {};
+  const Album& a = albums_[index.row()];
+  switch (role) {
+    case AlbumRole:
+      return QVariant::fromValue(a);
+    case TitleRole:
+      return a.title;
+  }
+  return {};
+}
+
+QHash<int, QByteArray> PlaylistAlbumsModel::roleNames() const {
+  return {{AlbumRole, "album"}, {TitleRole, "title"}};
+}
+
+void PlaylistAlbumsModel::setAlbums(const QList<Album>& albums) {
+  platform::applyKeyedList(*this, albums_, albums, [](const Album& a) { return a.key; });
 }
 
 // ------------------------------------------------------------------ PlaylistPageState
@@ -379,6 +408,34 @@ void PlaylistPageState::attach() {
   // Albums that finish loading after the collection fill in the albums mode.
   albumsSub_ =
       container_->listen(albumsProvider, [this](const auto&, const auto&) { rebuildAlbums(); });
+  // A grid size chosen in the settings re-lays the grid at once, as every open grid does.
+  gridSizeSub_ = container_->listenSelect(
+      appStatePersistenceProvider,
+      [](const platform::AsyncValue<AppStatePersistenceData>& v) -> std::optional<qint64> {
+        return v.hasValue() ? v.value()->albumGridSize : std::nullopt;
+      },
+      [this](const auto&, const std::optional<qint64>& size) {
+        gridSize_ = size;
+        layOut();
+      },
+      true);
+}
+
+void PlaylistPageState::setWindowWidth(double width) {
+  if (width == windowWidth_) return;
+  windowWidth_ = width;
+  layOut();
+}
+
+void PlaylistPageState::setGridWidth(double width) {
+  if (width == gridWidth_) return;
+  gridWidth_ = width;
+  layOut();
+}
+
+void PlaylistPageState::layOut() {
+  layout_ = albumGridLayout(windowWidth_, gridWidth_, gridSize_);
+  emit layoutChanged();
 }
 
 void PlaylistPageState::show(std::optional<PlaylistWithTracks> playlist) {
@@ -401,13 +458,7 @@ AlbumMap PlaylistPageState::loadedAlbums() const {
 void PlaylistPageState::rebuildAlbums() {
   albums_ = playlist_ ? playlist_views::albumsOf(playlist_->tracks, grouping(), loadedAlbums())
                       : QList<Album>{};
-  emit albumsChanged();
-}
-
-QVariantList PlaylistPageState::albums() const {
-  QVariantList out;
-  for (const Album& a : albums_) out << QVariant::fromValue(a);
-  return out;
+  albumsModel_.setAlbums(albums_);
 }
 
 template <typename T>
@@ -486,7 +537,7 @@ void PlaylistPageState::moveTrack(int from, int gap) {
   if (!playlist_) return;
   std::vector<Track> next = playlist_views::reorderedTracks(playlist_->tracks, from, gap);
   if (next == playlist_->tracks) return;
-  // Shown at once, so the row does not jump back until the reload arrives.
+  // Shown at once, so the row does not jump back until the stored order arrives.
   playlist_->tracks = next;
   tracksModel_.setTracks(next);
   store(std::move(next));
@@ -496,7 +547,7 @@ void PlaylistPageState::moveAlbum(int from, int to) {
   if (!playlist_ || from < 0 || from >= albums_.size() || to < 0 || to >= albums_.size()) return;
   if (from == to) return;
   albums_.move(from, to);
-  emit albumsChanged();
+  albumsModel_.setAlbums(albums_);
   store(playlist_views::orderedByAlbums(playlist_->tracks, albums_));
 }
 
@@ -540,19 +591,6 @@ QCoro::Task<void> PlaylistPageState::setImageFromFile(QString path) {
 void PlaylistPageState::removeImage() {
   if (!container_) return;
   report(container_->notifier(playlistsProvider).setArt(playlistId_, std::nullopt));
-}
-
-QVariantMap PlaylistPageState::gridLayout(double windowWidth, double available) const {
-  std::optional<qint64> size;
-  if (container_) {
-    const auto& settings = container_->read(appStatePersistenceProvider);
-    if (settings.hasValue()) size = settings.value()->albumGridSize;
-  }
-  const AlbumGridLayout layout = albumGridLayout(windowWidth, available, size);
-  return {{QStringLiteral("columns"), layout.columns},
-          {QStringLiteral("tileWidth"), layout.tileWidth},
-          {QStringLiteral("rowSpacing"), layout.rowSpacing},
-          {QStringLiteral("columnSpacing"), layout.columnSpacing}};
 }
 
 void PlaylistPageState::exportPlaylist(bool includeFiles) {

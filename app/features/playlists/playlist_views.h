@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/albums/album_grid_model.h"
 #include "platform/reactive/reactive.h"
 #include "providers/playlists.h"
 
@@ -150,7 +151,9 @@ class PlaylistsListModel : public QAbstractListModel, public QQmlParserStatus {
   bool loaded_ = false;
 };
 
-// The tracks of the page's collection, one row per entry.
+// The tracks of the page's collection, one row per entry. A change of the collection moves,
+// inserts and removes rows rather than resetting, so the list keeps its rows, its place and a
+// row being dragged.
 class PlaylistTracksModel : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
@@ -162,10 +165,34 @@ class PlaylistTracksModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
-  void setTracks(std::vector<Track> tracks);
+  void setTracks(const std::vector<Track>& tracks);
 
  private:
-  std::vector<Track> tracks_;
+  // A track that stands twice is told apart by its occurrence, so each entry keeps its row.
+  struct Row {
+    Track track;
+    int occurrence = 0;
+    bool operator==(const Row&) const = default;
+  };
+  QList<Row> rows_;
+};
+
+// The albums of the page's collection in the page's order, followed by what changed.
+class PlaylistAlbumsModel : public QAbstractListModel {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Made by PlaylistPageState")
+
+ public:
+  enum Role { AlbumRole = Qt::UserRole + 1, TitleRole };
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+  void setAlbums(const QList<Album>& albums);
+
+ private:
+  QList<Album> albums_;
 };
 
 // `PlaylistView`: the page of one collection.
@@ -180,7 +207,15 @@ class PlaylistPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool hasImage READ hasImage NOTIFY changed)
   Q_PROPERTY(int trackCount READ trackCount NOTIFY changed)
   Q_PROPERTY(PlaylistTracksModel* tracks READ tracks CONSTANT)
-  Q_PROPERTY(QVariantList albums READ albums NOTIFY albumsChanged)
+  Q_PROPERTY(PlaylistAlbumsModel* albums READ albumsModel CONSTANT)
+  // The album grid's layout for the window width and the room the grid has (the view sets
+  // both), with the stored grid size, which it follows.
+  Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
+  Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY layoutChanged)
+  Q_PROPERTY(int columns READ columns NOTIFY layoutChanged)
+  Q_PROPERTY(double tileWidth READ tileWidth NOTIFY layoutChanged)
+  Q_PROPERTY(double rowSpacing READ rowSpacing NOTIFY layoutChanged)
+  Q_PROPERTY(double columnSpacing READ columnSpacing NOTIFY layoutChanged)
 
  public:
   explicit PlaylistPageState(QObject* parent = nullptr);
@@ -195,8 +230,17 @@ class PlaylistPageState : public QObject, public QQmlParserStatus {
   bool hasImage() const { return playlist_ && playlist_->playlist.image.has_value(); }
   int trackCount() const { return playlist_ ? int(playlist_->tracks.size()) : 0; }
   PlaylistTracksModel* tracks() { return &tracksModel_; }
-  QVariantList albums() const;
+  PlaylistAlbumsModel* albumsModel() { return &albumsModel_; }
+  const QList<Album>& albums() const { return albums_; }
   const std::optional<PlaylistWithTracks>& playlist() const { return playlist_; }
+  double windowWidth() const { return windowWidth_; }
+  void setWindowWidth(double width);
+  double gridWidth() const { return gridWidth_; }
+  void setGridWidth(double width);
+  int columns() const { return layout_.columns; }
+  double tileWidth() const { return layout_.tileWidth; }
+  double rowSpacing() const { return layout_.rowSpacing; }
+  double columnSpacing() const { return layout_.columnSpacing; }
 
   Q_INVOKABLE void toggleMode();
   Q_INVOKABLE void updateTitle(const QString& title);
@@ -210,9 +254,6 @@ class PlaylistPageState : public QObject, public QQmlParserStatus {
   Q_INVOKABLE void chooseImage();
   Q_INVOKABLE void removeImage();
   Q_INVOKABLE void exportPlaylist(bool includeFiles);
-  // The album grid's columns and tile width ({columns, tileWidth, rowSpacing, columnSpacing})
-  // for the window width and the room the grid has, with the stored grid size.
-  Q_INVOKABLE QVariantMap gridLayout(double windowWidth, double available) const;
 
   // The steps behind the invokables, for awaiting in tests.
   QCoro::Task<void> setImageFromFile(QString path);
@@ -221,7 +262,7 @@ class PlaylistPageState : public QObject, public QQmlParserStatus {
  signals:
   void playlistIdChanged();
   void changed();
-  void albumsChanged();
+  void layoutChanged();
   // The snack bar's text: a finished export, or a failure in words.
   void message(const QString& text);
 
@@ -229,6 +270,7 @@ class PlaylistPageState : public QObject, public QQmlParserStatus {
   void attach();
   void show(std::optional<PlaylistWithTracks> playlist);
   void rebuildAlbums();
+  void layOut();
   bool grouping() const;
   AlbumMap loadedAlbums() const;
   void play(std::vector<Track> tracks, int index = 0);
@@ -244,8 +286,14 @@ class PlaylistPageState : public QObject, public QQmlParserStatus {
   std::optional<PlaylistWithTracks> playlist_;
   QList<Album> albums_;
   PlaylistTracksModel tracksModel_;
+  PlaylistAlbumsModel albumsModel_;
+  double windowWidth_ = 0;
+  double gridWidth_ = 0;
+  std::optional<qint64> gridSize_;
+  AlbumGridLayout layout_;
   platform::Subscription sub_;
   platform::Subscription albumsSub_;
+  platform::Subscription gridSizeSub_;
 };
 
 }  // namespace sorvella

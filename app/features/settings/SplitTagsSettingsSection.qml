@@ -45,5 +45,17 @@ SettingsSection {
             onTextEdited: settings.editSplitCharacters(text)
             onEditingFinished: settings.flushSplitCharacters()
         }
+        Label {
+            objectName: "splitCharactersError"
+            width: parent.width
+            visible: text !== ""
+            text: settings.splitCharactersError
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Theme.font("bodySmall")
+            color: Theme.error
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/hex_color.h"
+#include "core/tag_splitter.h"
 #include "providers/app_state_persistence.h"
 #include "platform/reactive/qml_container.h"
 
@@ -47,6 +48,8 @@ void SettingsState::show(const std::optional<Shown>& shown) {
   if (shown && !initialSplitCharacters_) {
     initialSplitCharacters_ = shown->splitTagsCharacters.value_or(QString());
     emit initialSplitCharactersChanged();
+    // A text stored before such texts were refused shows why it is refused now.
+    checkSplitCharacters(*initialSplitCharacters_);
   }
   emit changed();
 }
@@ -104,7 +107,15 @@ void SettingsState::setSplitTags(bool checked) {
   });
 }
 
+void SettingsState::checkSplitCharacters(const QString& text) {
+  const QString error = TagSplitter::problemWith(text.trimmed()).value_or(QString());
+  if (error == splitCharactersError_) return;
+  splitCharactersError_ = error;
+  emit splitCharactersErrorChanged();
+}
+
 void SettingsState::editSplitCharacters(const QString& text) {
+  checkSplitCharacters(text);
   pendingSplitCharacters_ = text;
   splitCharactersPause_.start();
 }
@@ -114,6 +125,7 @@ void SettingsState::flushSplitCharacters() {
   if (!pendingSplitCharacters_) return;
   const QString trimmed = pendingSplitCharacters_->trimmed();
   pendingSplitCharacters_.reset();
+  if (TagSplitter::problemWith(trimmed)) return;
   update(container_, [trimmed](Row r) {
     r.splitTagsCharacters = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     return r;

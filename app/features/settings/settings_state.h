@@ -37,6 +37,10 @@ class SettingsState : public QObject {
   Q_PROPERTY(QString themeColor READ themeColor NOTIFY changed)
   Q_PROPERTY(QVariantList themeColors READ themeColors CONSTANT)
   Q_PROPERTY(QString splitCharactersHint READ splitCharactersHint CONSTANT)
+  // Why the field's text is no valid set of split characters ("" when it is one); such a text is
+  // not stored.
+  Q_PROPERTY(
+      QString splitCharactersError READ splitCharactersError NOTIFY splitCharactersErrorChanged)
 
  public:
   explicit SettingsState(QObject* parent = nullptr,
@@ -55,13 +59,15 @@ class SettingsState : public QObject {
   QString themeColor() const;
   QVariantList themeColors() const;
   QString splitCharactersHint() const;
+  QString splitCharactersError() const { return splitCharactersError_; }
 
   // The sixteen swatches, row by row: shade 500 of the Material palette's hues.
   static const QList<QColor>& swatchColors();
 
   Q_INVOKABLE void setGroupByAlbumArtist(bool checked);
   Q_INVOKABLE void setSplitTags(bool checked);
-  // Every edit of the split-characters field; stored (trimmed, or null when blank) after a pause.
+  // Every edit of the split-characters field; stored (trimmed, or null when blank) after a pause,
+  // unless it is no valid set of characters.
   Q_INVOKABLE void editSplitCharacters(const QString& text);
   // Stores a pending edit of the split characters now.
   Q_INVOKABLE void flushSplitCharacters();
@@ -73,6 +79,7 @@ class SettingsState : public QObject {
  signals:
   void changed();
   void initialSplitCharactersChanged();
+  void splitCharactersErrorChanged();
 
  private:
   struct Shown {
@@ -92,6 +99,8 @@ class SettingsState : public QObject {
   std::optional<QString> initialSplitCharacters_;
   QTimer splitCharactersPause_;
   std::optional<QString> pendingSplitCharacters_;
+  QString splitCharactersError_;
+  void checkSplitCharacters(const QString& text);
 };
 
 }  // namespace sorvella

@@ -74,3 +74,56 @@ TEST(TagSplitter, WhiteSpaceAroundSeparatorsGoesWithThemAndMayBeASeparatorItself
   EXPECT_EQ(split(QString::fromUtf8("\xF0\x9F\x8E\xB5"), QString::fromUtf8("x\xF0\x9F\x8E\xB5y")),
             (QStringList{"x", "y"}));
 }
+
+// The standard single-character escapes, read as a bracket expression reads them; "\t" used
+// to split at the letter t.
+TEST(TagSplitter, EscapesStandForTheirCharacters) {
+  struct Case {
+    QString characters;
+    QString value;
+    QStringList parts;
+  };
+  const std::vector<Case> cases = {
+      {",;\\t",
+       "Björn Lindqvist\tSeeborgs Symfoniker, The Waves",
+       {"Björn Lindqvist", "Seeborgs Symfoniker", "The Waves"}},
+      {"\\\\", "a\\b", {"a", "b"}},
+      {"\\,", "a,b\\c", {"a", "b\\c"}},  // an escaped punctuation character alone
+      {"\\-", "a-b", {"a", "b"}},
+      {"\\]", "a]b", {"a", "b"}},
+      {"\\f\\v", "a\fb\vc", {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(split(c.characters, c.value), c.parts)
+        << c.characters.toStdString() << " / " << c.value.toStdString();
+  }
+}
+
+// The settings refuse every text a bracket expression would read otherwise than as its
+// characters, so none is stored that silently means something else.
+TEST(TagSplitter, TextsThatAreNoPlainSetAreRefused) {
+  const struct {
+    const char* characters;
+    bool valid;
+  } cases[] = {
+      {",/>&;\\r\\n", true},  {",;\\t", true},    {"\\\\", true},
+      {"\\]\\^\\-\\[", true}, {"-,;", true},      {",;-", true},
+      {",^", true},           {"[", true},        {"", true},
+      {"   ", true},          {"\\d", false},     {"\\w", false},
+      {"\\x41", false},       {"\\u00e9", false}, {"\\", false},
+      {",\\", false},         {"]", false},       {",]", false},
+      {"^,", false},          {"a-z", false},     {"; - ,", false},
+      {"\\é", false},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf8(c.characters);
+    const std::optional<QString> problem = TagSplitter::problemWith(text);
+    EXPECT_EQ(!problem.has_value(), c.valid) << c.characters;
+    if (problem) {
+      EXPECT_FALSE(problem->isEmpty()) << c.characters;
+    }
+  }
+  EXPECT_EQ(*TagSplitter::problemWith("\\d"),
+            QString::fromUtf8("“\\d” is not a character Sorvella can split at. Use \\t, \\r, "
+                              "\\n, \\\\ or a backslash before a punctuation character."));
+}

@@ -103,9 +103,14 @@ TEST_P(TrackArtLookupTest, TakesTheFirstCoverInOrder) {
   if (c.coverIsFolder) QDir(album).mkpath("cover.jpg");
   if (c.folder) dir.writeFile("music/album/folder.jpg", "FOLDER");
   if (c.cached != Cached::none) {
-    const QString file = await(CoverImageCacheManger::instance().putFile(audio, "CACHED"));
-    const int offset = c.cached == Cached::newer ? 10 : c.cached == Cached::same ? 0 : -10;
-    setModified(file, audioTime.addSecs(offset));
+    await(CoverImageCacheManger::instance().putFile(audio, "CACHED"));
+    // The entry's age against the audio file's: the audio file written before, at or after the
+    // store.
+    const auto entry = await(CoverImageCacheManger::instance().getEntryFromCache(audio));
+    ASSERT_TRUE(entry);
+    const int offset = c.cached == Cached::newer ? -10 : c.cached == Cached::same ? 0 : 10;
+    if (c.audio != Audio::missing)
+      setModified(audio, QDateTime::fromMSecsSinceEpoch(entry->storedAtMs).addSecs(offset));
   }
   const QByteArray embedded =
       c.audio == Audio::tagged
@@ -208,6 +213,39 @@ TEST_F(TrackArtTest, EveryTrackGetsItsOwnEntryAndTheNextLookupEndsInTheCache) {
   const auto fresh = lookUp({MediaLocation::external, one});
   ASSERT_TRUE(fresh);
   EXPECT_EQ(contentOf(*fresh), "REPLACED");
+}
+
+// Albums whose covers hold the same bytes share one cache file; another album storing those
+// bytes again must not make an older entry of this one look fresh.
+TEST_F(TrackArtTest, AnEntrysFreshnessIsItsOwnNotItsSharedFiles) {
+  dir.mkdir("music/a");
+  dir.mkdir("music/b");
+  dir.writeFile("music/a/cover.jpg", "OLD");
+  dir.writeFile("music/b/cover.jpg", "OLD");
+  const QString a = dir.writeFile("music/a/1.flac", "x");
+  const QString b = dir.writeFile("music/b/1.flac", "x");
+  setModified(a, audioTime);
+  setModified(b, audioTime);
+  const auto first = lookUp({MediaLocation::external, a});
+  ASSERT_TRUE(first);
+  const auto entry = await(CoverImageCacheManger::instance().getEntryFromCache(a));
+  ASSERT_TRUE(entry);
+
+  // The album's cover is replaced and its audio file written after the entry was stored.
+  dir.writeFile("music/a/cover.jpg", "NEW");
+  const qint64 written = entry->storedAtMs + 100;
+  setModified(a, QDateTime::fromMSecsSinceEpoch(written));
+  test::waitUntil([&] { return QDateTime::currentMSecsSinceEpoch() > written + 1; });
+  // The other album stores the old bytes again, later than that write.
+  const auto other = lookUp({MediaLocation::external, b});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(*other, *first);
+
+  container->invalidate(trackArtProvider);
+  drainEvents();
+  const auto fresh = lookUp({MediaLocation::external, a});
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(contentOf(*fresh), "NEW");
 }
 
 TEST_F(TrackArtTest, AnOversizedPictureBesideTheFileIsSkippedUnread) {

@@ -15,6 +15,7 @@ namespace sorvella::platform {
 namespace {
 
 using sorvella::test::await;
+using sorvella::test::waitUntil;
 
 QByteArray contentOf(const QString& path) {
   QFile f(path);
@@ -61,13 +62,18 @@ TEST_F(FileCacheTest, StoresReplacesAndRemovesUnderKeys) {
 TEST_F(FileCacheTest, KeysHoldingEqualBytesShareOneFileUntilTheLastLetsGo) {
   auto cache = openCache();
   const QString a = await(cache->putFile("album/1.flac", "cover"));
-  QFile(a).setFileTime(QDateTime::fromSecsSinceEpoch(1000000000),
-                       QFileDevice::FileModificationTime);
+  const auto first = await(cache->getEntryFromCache("album/1.flac"));
+  ASSERT_TRUE(first);
+  waitUntil([&] { return QDateTime::currentMSecsSinceEpoch() > first->storedAtMs; });
   const QString b = await(cache->putFile("album/2.flac", "cover"));
   EXPECT_EQ(a, b);
   EXPECT_EQ(QDir(dir.filePath("files")).entryList(QDir::Files).size(), 1);
-  // Storing is a fresh copy for whoever compares the file's time with its source.
-  EXPECT_GT(QFileInfo(b).lastModified(), QDateTime::currentDateTime().addSecs(-60));
+  // Each entry keeps the time it was stored, whoever shares its file.
+  EXPECT_EQ(await(cache->getEntryFromCache("album/1.flac")), first);
+  const auto second = await(cache->getEntryFromCache("album/2.flac"));
+  ASSERT_TRUE(second);
+  EXPECT_GT(second->storedAtMs, first->storedAtMs);
+  EXPECT_EQ(second->path, b);
 
   // Another picture for one key leaves the shared file to the other.
   const QString c = await(cache->putFile("album/1.flac", "new cover"));

@@ -1,10 +1,13 @@
 #include "tests/app/features/library_sync/fake_companion.h"
 
+#include <QTimer>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
 namespace sorvella::test {
@@ -46,20 +49,29 @@ void FakeCompanion::onConnection() {
       targets_.append(target);
       const Answer a = answer ? answer(target) : Answer{404, "no handler"};
       if (a.stall) return;
-      QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " Status\r\n";
-      const qint64 length = a.contentLength == -2 ? a.body.size() : a.contentLength;
-      if (length >= 0) head += "Content-Length: " + QByteArray::number(length) + "\r\n";
-      head += "Connection: close\r\n\r\n";
-      socket->write(head);
-      if (a.stallAfter >= 0) {
-        socket->write(a.body.left(a.stallAfter));
+      if (a.delayMs > 0) {
+        QTimer::singleShot(a.delayMs, socket, [socket, complete, a] { send(socket, complete, a); });
         return;
       }
-      socket->write(a.body);
-      *complete = true;
-      socket->disconnectFromHost();
+      send(socket, complete, a);
     });
   }
+}
+
+void FakeCompanion::send(QTcpSocket* socket, const std::shared_ptr<bool>& complete,
+                         const Answer& a) {
+  QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " Status\r\n";
+  const qint64 length = a.contentLength == -2 ? a.body.size() : a.contentLength;
+  if (length >= 0) head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+  head += "Connection: close\r\n\r\n";
+  socket->write(head);
+  if (a.stallAfter >= 0) {
+    socket->write(a.body.left(a.stallAfter));
+    return;
+  }
+  socket->write(a.body);
+  *complete = true;
+  socket->disconnectFromHost();
 }
 
 }  // namespace sorvella::test

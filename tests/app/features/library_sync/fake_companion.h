@@ -13,6 +13,9 @@
 #include <QString>
 #include <QTcpServer>
 #include <functional>
+#include <memory>
+
+class QTcpSocket;
 
 namespace sorvella::test {
 
@@ -28,6 +31,8 @@ class FakeCompanion : public QObject {
     // Announced instead of the body's own length; -1 sends the body without a length and
     // closes the connection after it.
     qint64 contentLength = -2;  // -2: the body's own length
+    // The answer waits this long after the request arrived.
+    int delayMs = 0;
   };
 
   explicit FakeCompanion(const QString& address, QObject* parent = nullptr);
@@ -53,6 +58,7 @@ class FakeCompanion : public QObject {
 
  private:
   void onConnection();
+  static void send(QTcpSocket* socket, const std::shared_ptr<bool>& complete, const Answer& a);
 
   QTcpServer server_;
   QList<QByteArray> targets_;

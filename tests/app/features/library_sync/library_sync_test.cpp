@@ -126,7 +126,7 @@ TEST(LibrarySyncLists, LocalFilesAreComparedByPathWholeSecondsAndSize) {
   const QList<LibrarySyncFile> remote = {
       {10, "same.flac", kNow},    {10, "older.flac", kNow},      {10, "resized.flac", kNow},
       {10, "missing.flac", kNow}, {10, "dup.flac", kNow - 5000}, {10, "dup.flac", kNow},
-      {10, "newer.flac", kNow},
+      {10, "newer.flac", kNow},   {10, ".named/old.flac", kNow},
   };
   const QList<ListedFile> listed = {
       local("/docs/same.flac", kNow - 999 + 999, 10),  // the same second
@@ -137,13 +137,19 @@ TEST(LibrarySyncLists, LocalFilesAreComparedByPathWholeSecondsAndSize) {
       local("/docs/dup.flac", kNow, 10),   // the later entry of the path counts
       local("/docs/newer.flac", kNow + 60000, 10),
       local("/music/same.flac", 0, 1),  // outside the target: never compared
+      // Hidden files and the files of hidden folders belong to other programs, as the hidden
+      // folders themselves do: kept unless the list names them.
+      local("/docs/.hidden/keep.flac", kNow, 10),
+      local("/docs/Album/.keep.flac", kNow, 10),
+      local("/docs/.named/old.flac", kNow - 1000, 10),
   };
   const auto result = library_sync::compare(listed, remote, target);
   QStringList toDelete, toSync;
   for (const auto& f : result.toDelete) toDelete << f.file;
   for (const auto& f : result.toSync) toSync << f.path;
-  EXPECT_EQ(toDelete, QStringList({"/docs/older.flac", "/docs/resized.flac", "/docs/gone.flac"}));
-  EXPECT_EQ(toSync, QStringList({"older.flac", "resized.flac", "missing.flac"}));
+  EXPECT_EQ(toDelete, QStringList({"/docs/older.flac", "/docs/resized.flac", "/docs/gone.flac",
+                                   "/docs/.named/old.flac"}));
+  EXPECT_EQ(toSync, QStringList({"older.flac", "resized.flac", "missing.flac", ".named/old.flac"}));
 }
 
 TEST(LibrarySyncLists, RemotePathsStayInsideTheTarget) {
@@ -344,19 +350,21 @@ TEST_F(LibrarySyncTest, BadDownloadsCountAsFailuresWriteNothingAndKeepTheOldFile
   special.insert("bigger.flac", {200, bytes(20), false, -1, -1});  // more than listed
   offer("stalled.flac", bytes(8));
   special.insert("stalled.flac", {200, bytes(8), false, 3});
+  offer("shorter.flac", bytes(8));
+  special.insert("shorter.flac", {200, bytes(3), false, -1, -1});  // ends before its listed size
   offer("outdated.flac", bytes(6, 'n'));
   special.insert("outdated.flac", {500, "broken"});
   localFile("outdated.flac", bytes(6, 'o'), kNow - 10000);
   setHost(kCompanion);
 
   prepare();
-  ASSERT_EQ(now().filesToSync->size(), 10);
+  ASSERT_EQ(now().filesToSync->size(), 11);
   syncAll();
   const LibrarySyncState s = now();
-  EXPECT_EQ(s.errors, 9);
+  EXPECT_EQ(s.errors, 10);
   EXPECT_EQ(read("good.flac"), bytes(8, 'g'));
   EXPECT_EQ(read("outdated.flac"), bytes(6, 'o'));  // its download failed: the old one stays
-  for (const char* gone : {"missing.flac", "bigger.flac", "stalled.flac"})
+  for (const char* gone : {"missing.flac", "bigger.flac", "stalled.flac", "shorter.flac"})
     EXPECT_FALSE(QFileInfo::exists(target + "/" + gone)) << gone;
   EXPECT_TRUE(
       QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
@@ -372,6 +380,25 @@ TEST_F(LibrarySyncTest, BadDownloadsCountAsFailuresWriteNothingAndKeepTheOldFile
   while (all.hasNext()) left << QFileInfo(all.next()).fileName();
   left.sort();
   EXPECT_EQ(left, QStringList({"good.flac", "outdated.flac"}));
+}
+
+// A pass whose listed sizes do not fit the free space downloads nothing and says so.
+TEST_F(LibrarySyncTest, APassThatDoesNotFitTheFreeSpaceStopsWithAMessage) {
+  addLocation(target);
+  offer("small.flac", bytes(8));
+  offer("huge.flac", bytes(8));
+  entries.last().size = 1'000'000'000'000'000;  // listed at 10^15 bytes
+  listAnswer = {200, FakeCompanion::listOf(entries)};
+  setHost(kCompanion);
+  prepare();
+  ASSERT_EQ(now().filesToSync->size(), 2);
+  syncAll();
+  const LibrarySyncState s = now();
+  ASSERT_TRUE(s.errorMessage);
+  EXPECT_TRUE(s.errorMessage->startsWith("There is not enough free space"))
+      << s.errorMessage->toStdString();
+  EXPECT_EQ(companion->targets().size(), 1);  // the list only
+  EXPECT_FALSE(QFileInfo::exists(target + "/huge.flac"));
 }
 
 TEST_F(LibrarySyncTest, CancelAbortsAStalledDownloadAndTheSyncEndsWithItsScan) {
@@ -425,6 +452,23 @@ TEST_F(LibrarySyncTest, TwentyFiveFilesGoInPassesOfAtMostTenThenOneScan) {
   for (qsizetype i = 1; i < scans->size(); ++i)
     if ((*scans)[i].isScanning && !(*scans)[i - 1].isScanning) ++started;
   EXPECT_EQ(started + ((*scans)[0].isScanning ? 1 : 0), 1);
+}
+
+// Each answer waits, so a pass's downloads are all open at once: ten, though the network
+// manager allows six connections per host.
+TEST_F(LibrarySyncTest, TenDownloadsRunAtOnce) {
+  addLocation(target);
+  for (int i = 0; i < 12; ++i) {
+    const QString path = QStringLiteral("f%1.flac").arg(i, 2, 10, QChar('0'));
+    offer(path, bytes(4));
+    special.insert(path, FakeCompanion::Answer{200, bytes(4), false, -1, -2, 300});
+  }
+  setHost(kCompanion);
+  prepare();
+  syncAll();
+  EXPECT_EQ(now().errors, 0);
+  EXPECT_EQ(companion->mostOpen(), 10);
+  EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 12);
 }
 
 TEST_F(LibrarySyncTest, EmptiedFoldersGoWithHiddenFilesButHiddenFoldersStay) {

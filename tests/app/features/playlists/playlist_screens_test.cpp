@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 
@@ -227,6 +228,9 @@ class PlaylistPageTest : public PlaylistScreensTest {
     return text ? text->property("text").toString() : QString();
   }
   qint64 id = 0;
+
+ public:
+  static QList<QObject*> everyNamed(QObject* root, const char* name) { return all(root, name); }
 };
 
 TEST_F(PlaylistPageTest, TheTitleIsSavedAsTypedAndSpaceNeverReachesThePlayer) {
@@ -350,3 +354,95 @@ TEST_F(PlaylistPageTest, RemovingAndMovingRowsStoresTheNewOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows or tiles of that name as they are drawn, in reading order: what each shows and
+// where.
+struct Drawn {
+  QString title;
+  QPointF at;
+};
+QList<Drawn> drawn(QObject* root, const char* name, const char* titleProperty) {
+  QList<Drawn> out;
+  for (QObject* o : PlaylistPageTest::everyNamed(root, name)) {
+    auto* item = qobject_cast<QQuickItem*>(o);
+    if (!item || !item->isVisible() || !item->window()) continue;
+    QVariant title = item->property(titleProperty);
+    if (title.metaType() == QMetaType::fromType<Album>()) title = title.value<Album>().title;
+    out.append({title.toString(), item->mapToScene({0, 0})});
+  }
+  std::sort(out.begin(), out.end(), [](const Drawn& a, const Drawn& b) {
+    return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
+  });
+  return out;
+}
+QStringList titlesOf(const QList<Drawn>& rows) {
+  QStringList out;
+  for (const Drawn& r : rows) out << r.title;
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PlaylistPageTest, EditingFollowsEveryChangeRowByRowAcrossModeSwitches) {
+  const qint64 t3 = insertTrack("Court", "Joni", "Help Me", dir.filePath("music/03.mp3"));
+  const qint64 t4 = insertTrack("Court", "Joni", "Free Man", dir.filePath("music/04.mp3"));
+  const qint64 t5 = insertTrack("Hejira", "Joni", "Coyote", dir.filePath("music/05.mp3"));
+  container->invalidate(tracksProvider);
+  catalogue();
+  await(playlists().setTracks(id, {*storedTrack(t1), *storedTrack(t2), *storedTrack(t3),
+                                   *storedTrack(t4), *storedTrack(t5)}));
+  loadedWhen([&](const PlaylistsMap& m) { return m.find(id)->tracks.size() == 5; });
+  QObject* root = openPage();
+  ASSERT_TRUE(root) << loader->errors().toStdString();
+  PlaylistPageState* state = pageState(root);
+  QSignalSpy tracksReset(state->tracks(), &QAbstractItemModel::modelReset);
+  QSignalSpy albumsReset(state->albumsModel(), &QAbstractItemModel::modelReset);
+  press(item(root, "editPlaylistButton"));
+
+  // Each row drawn once, one below the other, in the stored order.
+  const auto rowsAre = [&](const QStringList& titles) {
+    waitUntil([&] { return titlesOf(drawn(root, "playlistEditRow", "title")) == titles; });
+    const QList<Drawn> rows = drawn(root, "playlistEditRow", "title");
+    ASSERT_EQ(titlesOf(rows), titles);
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+      EXPECT_DOUBLE_EQ(rows[i].at.y() - rows[i - 1].at.y(), 48) << rows[i].title.toStdString();
+    }
+  };
+  rowsAre({"All I Want", "My Old Man", "Help Me", "Free Man", "Coyote"});
+
+  state->removeTrack(t2);
+  rowsAre({"All I Want", "Help Me", "Free Man", "Coyote"});
+  state->moveTrack(3, 0);
+  rowsAre({"Coyote", "All I Want", "Help Me", "Free Man"});
+  loadedWhen([&](const PlaylistsMap& m) { return m.find(id)->tracks.front().id == t5; });
+
+  // The other mode shows its editable version, and back again, any number of times.
+  for (int round = 0; round < 2; ++round) {
+    press(item(root, "modeSwitcherButton"));
+    waitUntil([&] { return state->albumsMode(); });
+    waitUntil([&] {
+      return titlesOf(drawn(root, "playlistEditAlbum", "album")) ==
+             QStringList({"Hejira", "Blue", "Court"});
+    });
+    press(item(root, "modeSwitcherButton"));
+    waitUntil([&] { return !state->albumsMode(); });
+    rowsAre({"Coyote", "All I Want", "Help Me", "Free Man"});
+  }
+
+  // An album moved in albums mode takes its tracks with it.
+  press(item(root, "modeSwitcherButton"));
+  waitUntil([&] { return state->albumsMode(); });
+  state->moveAlbum(0, 2);
+  waitUntil([&] {
+    return titlesOf(drawn(root, "playlistEditAlbum", "album")) ==
+           QStringList({"Blue", "Court", "Hejira"});
+  });
+  loadedWhen([&](const PlaylistsMap& m) { return m.find(id)->tracks.back().id == t5; });
+  press(item(root, "modeSwitcherButton"));
+  waitUntil([&] { return !state->albumsMode(); });
+  rowsAre({"All I Want", "Help Me", "Free Man", "Coyote"});
+  EXPECT_EQ(tracksReset.count(), 0);
+  EXPECT_EQ(albumsReset.count(), 0);
+}

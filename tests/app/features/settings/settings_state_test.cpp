@@ -82,6 +82,29 @@ TEST_F(SettingsStateTest, ControlsWriteTheRowAsSpecified) {
   }
 }
 
+// A text that is no valid set of characters shows why in the field and is not stored; the next
+// valid one is, and clears the message.
+TEST_F(SettingsStateTest, SplitCharactersThatAreNoValidSetAreNotStored) {
+  start();
+  SettingsState state(nullptr, container.get());
+  state.editSplitCharacters(";|");
+  state.flushSplitCharacters();
+  applied();
+  EXPECT_EQ(storedRow().splitTagsCharacters, QString(";|"));
+
+  state.editSplitCharacters(";|\\d");
+  EXPECT_FALSE(state.splitCharactersError().isEmpty());
+  state.flushSplitCharacters();
+  applied();
+  EXPECT_EQ(storedRow().splitTagsCharacters, QString(";|"));
+
+  state.editSplitCharacters(";|\\t");
+  EXPECT_EQ(state.splitCharactersError(), QString());
+  state.flushSplitCharacters();
+  applied();
+  EXPECT_EQ(storedRow().splitTagsCharacters, QString(";|\\t"));
+}
+
 TEST_F(SettingsStateTest, ShownValuesAndTheirDefaults) {
   start();
   SettingsState state(nullptr, container.get());

@@ -147,5 +147,24 @@ TEST_F(FileSystemEventsTest, ACreatedFileThatIsNoAudioCostsOneFailedReadAndNothi
   (void)trash;
 }
 
+// The watcher takes the files a scan takes: a row it made for `TRACK.MP3` would go again at the
+// next quick scan, while the file stays on disk.
+TEST_F(FileSystemEventsTest, WatchedFilesFollowTheScannersExtensionRule) {
+  addLocation(music);
+  const QString upper = copy("tagged_v24.mp3", "music/TRACK.MP3");
+  const QString mixed = copy("tagged.flac", "music/Mixed.Flac");
+  const QString lower = copy("tagged.m4a", "music/kept.m4a");
+  const QString moved = copy("tagged.flac", "music/moved.flac");
+  const QString movedUpper = music + "/MOVED.FLAC";
+  ASSERT_TRUE(QFile::rename(moved, movedUpper));
+
+  apply({Event::create(upper, false), Event::modify(mixed, false, true),
+         Event::create(lower, false), Event::move(moved, movedUpper, false)});
+  EXPECT_EQ(storedPaths(), QStringList{lower});
+
+  scanAll();
+  EXPECT_EQ(storedPaths(), QStringList{lower});
+}
+
 }  // namespace
 }  // namespace sorvella::test
