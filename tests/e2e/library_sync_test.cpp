@@ -84,7 +84,9 @@ TEST_F(DesktopTest, LibrarySyncPreparesSyncsAndScans) {
 // A Documents folder that cannot hold Sorvella's folder (a file of that name is in its place)
 // costs nothing at start-up; the sync, which needs the folder, says why it cannot run.
 TEST_F(DesktopTest, ASyncFolderThatCannotBeMadeStopsOnlyTheSyncAndIsShown) {
-  test::FakeCompanion companion("127.0.0.3");
+  // An address of its own: the end-to-end shards run side by side, and the other sync case
+  // listens on 127.0.0.3 (127.0.0.4 stays unanswered for the unit tests).
+  test::FakeCompanion companion("127.0.0.5");
   companion.answer = [&](const QByteArray& target) -> test::FakeCompanion::Answer {
     if (target == "/files?recursive=true")
       return {200, test::FakeCompanion::listOf({{"Artist/01 one.flac", 10, 1'700'000'000'000}})};
@@ -98,7 +100,7 @@ TEST_F(DesktopTest, ASyncFolderThatCannotBeMadeStopsOnlyTheSyncAndIsShown) {
   session().writeCatalogue([&](platform::Connection& c) {
     AppStatePersistenceCompanion row;
     row.lastActiveRootSection = QStringLiteral("sync");
-    row.syncHost = QStringLiteral("127.0.0.3");
+    row.syncHost = QStringLiteral("127.0.0.5");
     db::AppStatePersistence::insert(c, row);
   });
   session().start();  // the root view comes up
