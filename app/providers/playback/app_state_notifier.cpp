@@ -375,7 +375,9 @@ QCoro::Task<void> AppState::swapQueuePositions(int oldIndex, int newIndex) {
 
 QCoro::Task<void> AppState::removeItemFromQueue(int index) {
   if (!state().playlist) co_return;
-  player_->removeEntry(index);
+  // A queue emptied entry by entry is the empty playlist "Clear Queue" leaves: paused, so that
+  // what is inserted next waits to be played.
+  if (player_->removeEntry(index) && sequenceLength() == 0) player_->pause();
   co_return;
 }
 

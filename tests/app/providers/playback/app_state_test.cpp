@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "platform/async/completer.h"
@@ -35,19 +36,22 @@ struct SkipCase {
 
 TEST_F(AppStateTest, NextAndPreviousFollowTheLoopModeAndThePlayingOrder) {
   const SkipCase cases[] = {
-      {LoopMode::Off, false, 0, 1, -1}, {LoopMode::Off, false, 2, 3, 1}, {LoopMode::Off, false, 4, -1, 3},
-      {LoopMode::Off, true, 0, 1, -1},  {LoopMode::Off, true, 2, 3, 1},  {LoopMode::Off, true, 4, -1, 3},
-      {LoopMode::All, false, 0, 1, 4},  {LoopMode::All, false, 2, 3, 1}, {LoopMode::All, false, 4, 0, 3},
-      {LoopMode::All, true, 0, 1, 4},   {LoopMode::All, true, 2, 3, 1},  {LoopMode::All, true, 4, 0, 3},
-      {LoopMode::One, false, 0, 0, 0},  {LoopMode::One, false, 2, 2, 2}, {LoopMode::One, false, 4, 4, 4},
-      {LoopMode::One, true, 0, 0, 0},   {LoopMode::One, true, 2, 2, 2},  {LoopMode::One, true, 4, 4, 4},
+      {LoopMode::Off, false, 0, 1, -1}, {LoopMode::Off, false, 2, 3, 1},
+      {LoopMode::Off, false, 4, -1, 3}, {LoopMode::Off, true, 0, 1, -1},
+      {LoopMode::Off, true, 2, 3, 1},   {LoopMode::Off, true, 4, -1, 3},
+      {LoopMode::All, false, 0, 1, 4},  {LoopMode::All, false, 2, 3, 1},
+      {LoopMode::All, false, 4, 0, 3},  {LoopMode::All, true, 0, 1, 4},
+      {LoopMode::All, true, 2, 3, 1},   {LoopMode::All, true, 4, 0, 3},
+      {LoopMode::One, false, 0, 0, 0},  {LoopMode::One, false, 2, 2, 2},
+      {LoopMode::One, false, 4, 4, 4},  {LoopMode::One, true, 0, 0, 0},
+      {LoopMode::One, true, 2, 2, 2},   {LoopMode::One, true, 4, 4, 4},
   };
   playFive();
   auto& modes = container->notifier(playerProvider);
   for (const auto& c : cases) {
     for (const bool forward : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "loop " << int(c.loop) << " shuffle " << c.shuffle << " start "
-                                      << c.start << (forward ? " next" : " previous"));
+      SCOPED_TRACE(testing::Message() << "loop " << int(c.loop) << " shuffle " << c.shuffle
+                                      << " start " << c.start << (forward ? " next" : " previous"));
       player->setLoopMode(LoopMode::Off);
       if (player->shuffleModeEnabled() != c.shuffle) await(modes.toggleShuffle());
       const QList<int> order = player->sequenceState()->effectiveIndices();
@@ -85,11 +89,9 @@ TEST_F(AppStateTest, MovesCountTheGapsOfTheListBeforeTheMove) {
       {3, 0, {4, 1, 2, 3, 5}},  // entry 3 onto gap 0 ends at index 0
       {2, 3, {1, 2, 3, 4, 5}},  // onto the gap right after itself: nothing changes
       {2, 2, {1, 2, 3, 4, 5}},  // onto the gap right before itself: nothing changes
-      {0, 5, {2, 3, 4, 5, 1}},
-      {0, 3, {2, 3, 1, 4, 5}},  // the first row dropped after the third stays third
-      {-1, 2, {1, 2, 3, 4, 5}},
-      {5, 0, {1, 2, 3, 4, 5}},
-      {1, 6, {1, 2, 3, 4, 5}},
+      {0, 5, {2, 3, 4, 5, 1}},  {0, 3, {2, 3, 1, 4, 5}},  // the first row dropped after the third
+                                                          // stays third
+      {-1, 2, {1, 2, 3, 4, 5}}, {5, 0, {1, 2, 3, 4, 5}}, {1, 6, {1, 2, 3, 4, 5}},
       {1, -1, {1, 2, 3, 4, 5}},
   };
   for (const auto& c : cases) {
@@ -176,6 +178,39 @@ TEST_F(AppStateTest, AfterClearingInsertsFillTheEmptyQueueWithoutPlaying) {
   EXPECT_EQ(queueIds(), (QList<qint64>{2, 3, 4}));
 }
 
+// A queue emptied by removing its entries while it plays is an empty playlist as after "Clear
+// Queue": the next insert fills it without starting playback.
+TEST_F(AppStateTest, AfterRemovingEveryEntryInsertsFillTheEmptyQueueWithoutPlaying) {
+  const std::vector<std::pair<const char*, std::function<void()>>> emptyings = {
+      {"the others first, the playing one last",
+       [&] {
+         for (int i = 0; i < 4; ++i) await(app->removeItemFromQueue(1));
+         drainEvents();
+         ASSERT_TRUE(player->playing());
+         await(app->removeItemFromQueue(0));
+       }},
+      {"the playing one each time",
+       [&] {
+         for (int i = 0; i < 5; ++i) await(app->removeItemFromQueue(0));
+       }},
+  };
+  for (const auto& [name, empty] : emptyings) {
+    SCOPED_TRACE(name);
+    playFive();
+    ASSERT_TRUE(player->playing());
+    empty();
+    drainEvents();
+    ASSERT_EQ(queueIds(), QList<qint64>{});
+    EXPECT_FALSE(player->playing());
+    await(app->insertTracks(tracks({2, 3}), TrackInsertion::atCurrentIndex));
+    drainEvents();
+    EXPECT_EQ(queueIds(), (QList<qint64>{2, 3}));
+    EXPECT_FALSE(player->playing());
+    ASSERT_FALSE(engine->opens.empty());
+    EXPECT_TRUE(engine->opens.back().paused) << "the inserted entry was opened playing";
+  }
+}
+
 TEST_F(AppStateTest, TheSameTrackTwiceGivesTwoEntries) {
   play({2, 2, 3});
   drainEvents();
@@ -243,7 +278,11 @@ TEST_F(AppStateTest, SeekToPositionSeeksToWholeSecondsOfTheDuration) {
   engine->durationMs = 200900;  // 200 whole seconds
   play({1});
   const SeekCase cases[] = {
-      {0.75, 150000}, {1.5, 200000}, {-3, 0}, {0.333, 66000}, {std::numeric_limits<double>::infinity(), 200000},
+      {0.75, 150000},
+      {1.5, 200000},
+      {-3, 0},
+      {0.333, 66000},
+      {std::numeric_limits<double>::infinity(), 200000},
       {std::nan(""), -1},
   };
   for (const auto& c : cases) {
@@ -301,7 +340,8 @@ TEST_F(AppStateTest, TheLaterOfTwoQuickSetTracksWins) {
   start();
   bool firstDone = false;
   std::exception_ptr firstError;
-  auto first = [](player::AppState* a, std::vector<Track> t, bool* done, std::exception_ptr* e) -> QCoro::Task<void> {
+  auto first = [](player::AppState* a, std::vector<Track> t, bool* done,
+                  std::exception_ptr* e) -> QCoro::Task<void> {
     try {
       co_await a->setTracks(std::move(t));
     } catch (...) {
@@ -379,7 +419,8 @@ TEST_F(AppStateTest, NowPlayingIsReportedOnEveryResumeAndSequenceStateChangeWhil
   waitUntil([&] { return QDateTime::currentDateTime() > before; });
   await(container->notifier(playerProvider).toggleShuffle());
   drainEvents();
-  EXPECT_EQ(reporting->nowPlaying, (QList<qint64>{1, 1, 1})) << "a shuffle change reports the track again";
+  EXPECT_EQ(reporting->nowPlaying, (QList<qint64>{1, 1, 1}))
+      << "a shuffle change reports the track again";
   EXPECT_GT(*state().currentTrackStartTime, before);
 
   engine->ended();
@@ -403,8 +444,9 @@ TEST_F(AppStateTest, ALoopOneRepeatIsReportedAsSuch) {
 TEST_F(AppStateTest, MediaItemsCarryTheTrackAndItsCover) {
   container.reset();
   artLookup = [](const LocatedMedia& m) -> QCoro::Task<std::optional<QString>> {
-    co_return m.path.endsWith(QStringLiteral("2.flac")) ? std::optional<QString>(QStringLiteral("/covers/2.jpg"))
-                                                       : std::nullopt;
+    co_return m.path.endsWith(QStringLiteral("2.flac"))
+        ? std::optional<QString>(QStringLiteral("/covers/2.jpg"))
+        : std::nullopt;
   };
   start();
   play({1, 2});
@@ -436,7 +478,8 @@ TEST(CoverFileBeside, FindsCoverThenFolderImages) {
 TEST(TrackIds, ParseStrictly) {
   EXPECT_EQ(parseTrackId(QStringLiteral("42")), 42);
   EXPECT_EQ(parseTrackId(QStringLiteral("-3")), -3);
-  for (const char* bad : {"", "4 2", " 42", "42 ", "x", "4x", "0x10", "+4", "-", "٤٢", "99999999999999999999"})
+  for (const char* bad :
+       {"", "4 2", " 42", "42 ", "x", "4x", "0x10", "+4", "-", "٤٢", "99999999999999999999"})
     EXPECT_EQ(parseTrackId(QString::fromUtf8(bad)), std::nullopt) << bad;
 }
 
