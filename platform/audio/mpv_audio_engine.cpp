@@ -169,8 +169,14 @@ void MpvAudioEngine::seek(qint64 positionMs) {
   command({"seek", target.constData(), "absolute+exact"});
 }
 
+double mpvVolumeForGain(double gain) {
+  // mpv turns its volume v into the amplitude factor (v / 100)^3, so that its slider feels even
+  // to the ear; ours is the factor itself.
+  return 100.0 * std::cbrt(std::clamp(gain, 0.0, 1.0));
+}
+
 void MpvAudioEngine::setVolume(double volume) {
-  double percent = std::clamp(volume, 0.0, 1.0) * 100.0;
+  double percent = mpvVolumeForGain(volume);
   mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 

@@ -30,6 +30,9 @@ struct MpvEngineOptions {
   QString clientName;
 };
 
+// mpv's volume (0..100) that plays at `gain` (0..1) times the file's amplitude.
+double mpvVolumeForGain(double gain);
+
 class MpvAudioEngine : public AudioEngine {
   Q_OBJECT
 
@@ -43,6 +46,7 @@ class MpvAudioEngine : public AudioEngine {
   void clearNext() override;
   void setPaused(bool paused) override;
   void seek(qint64 positionMs) override;
+  // `volume` is the amplitude factor, 0..1 (0.5 plays at half the amplitude, about -6 dB).
   void setVolume(double volume) override;
   void stop() override;
 
