@@ -4,11 +4,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
 #include "core/log.h"
 #include "providers/tracks.h"
+#include "src/bridge/api/tag_bridge_errors.h"
 
 namespace sorvella {
 namespace {
@@ -33,7 +35,38 @@ QString describeWrite(const PendingTagWrite& write) {
                                : QStringLiteral("%1 of %2 tracks").arg(label).arg(write.ids.size());
 }
 
+// What is wrong with a number the user typed, when that is why the write failed.
+std::optional<QString> refusedNumber(const PendingTagWrite& write, std::exception_ptr error) {
+  if (tagFieldKind(write.field) != TagFieldKind::number || !write.value) return std::nullopt;
+  const QString text = write.value->trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  const QString subject = QStringLiteral("The %1 %2").arg(labelText(write.field).toLower(), text);
+  static const QRegularExpression digits(QStringLiteral("^[+]?[0-9]+$"));
+  const std::optional<qint64> number = parseTagFieldNumber(text);
+  if (!number) {
+    // Digits past what 64 bits hold are a number too, only a far too large one.
+    return digits.match(text).hasMatch() ? subject + QStringLiteral(" is too large.")
+                                         : subject + QStringLiteral(" is not a number.");
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const TagBridgeArgumentError&) {
+    return *number < 0 ? subject + QStringLiteral(" cannot be negative.")
+                       : subject + QStringLiteral(" is too large.");
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+QString failedWriteMessage(const PendingTagWrite& write, std::exception_ptr error) {
+  if (auto refused = refusedNumber(write, error)) return *refused;
+  const QString tracks = write.ids.size() == 1 ? QStringLiteral("1 track")
+                                               : QStringLiteral("%1 tracks").arg(write.ids.size());
+  return QStringLiteral("The %1 of %2 could not be written: %3")
+      .arg(labelText(write.field).toLower(), tracks, platform::describeError(error));
+}
 
 const platform::Provider<TagWriteTimerFactory> tagWriteTimerFactoryProvider =
     platform::Provider<TagWriteTimerFactory>::keepAlive(
@@ -49,6 +82,7 @@ TagWriterState TagWriterState::copyWith(Changes changes) const {
   if (changes.pendingWrites) next.pendingWrites = std::move(*changes.pendingWrites);
   if (changes.timer) next.timer = std::move(*changes.timer);
   if (changes.lastError) next.lastError = std::move(*changes.lastError);
+  if (changes.lastErrorTrackIds) next.lastErrorTrackIds = std::move(*changes.lastErrorTrackIds);
   return next;
 }
 
@@ -83,8 +117,10 @@ std::shared_ptr<TagWriteTimer> TagWriting::_makeTimer() {
 QCoro::Task<void> TagWriting::_flushPendingWrites() {
   QList<PendingTagWrite> copy = state().pendingWrites;
   if (copy.isEmpty()) co_return;
-  setState(state().copyWith(
-      {.isBusy = true, .pendingWrites = QList<PendingTagWrite>(), .lastError = QString()}));
+  setState(state().copyWith({.isBusy = true,
+                             .pendingWrites = QList<PendingTagWrite>(),
+                             .lastError = QString(),
+                             .lastErrorTrackIds = QList<qint64>()}));
 
   // One flush after the other: a later edit of a field never lands before an earlier one.
   const std::weak_ptr<bool> alive = alive_;
@@ -114,11 +150,11 @@ QCoro::Task<void> TagWriting::applyAll(QList<PendingTagWrite> writes) {
       co_await std::move(applying);
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
-      const QString message =
-          QStringLiteral("Could not write %1: %2").arg(describeWrite(write), describeError(error));
-      qCCritical(lcTagging).noquote() << message;
+      qCCritical(lcTagging).noquote() << QStringLiteral("Could not write %1: %2")
+                                             .arg(describeWrite(write), describeError(error));
       if (alive.expired()) co_return;
-      setState(state().copyWith({.lastError = message}));
+      setState(state().copyWith(
+          {.lastError = failedWriteMessage(write, error), .lastErrorTrackIds = write.ids}));
     }
   }
 }

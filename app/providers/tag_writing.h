@@ -54,12 +54,15 @@ class TagWriterState {
   // What the last failing write said, for the user; empty when nothing failed since the last
   // flush that began.
   QString lastError;
+  // The tracks that write was for: only an editor of one of them shows the message.
+  QList<qint64> lastErrorTrackIds;
 
   struct Changes {
     std::optional<bool> isBusy;
     std::optional<QList<PendingTagWrite>> pendingWrites;
     std::optional<std::shared_ptr<TagWriteTimer>> timer;
     std::optional<QString> lastError;
+    std::optional<QList<qint64>> lastErrorTrackIds;
   };
   TagWriterState copyWith(Changes changes) const;
 };
@@ -93,6 +96,11 @@ class TagWriting : public platform::Notifier<TagWriterState> {
 
 inline const auto tagWritingProvider =
     platform::NotifierProvider<TagWriting>::keepAlive("tagWritingProvider");
+
+// What the user is told about a write that failed with `error`: the value itself when it is
+// what the files refuse ("The year 99999999999 is too large."), else the field, the tracks and
+// the reason.
+QString failedWriteMessage(const PendingTagWrite& write, std::exception_ptr error);
 
 // When the application is about to quit, writes the pending edits of `container` and waits
 // for them (the whole flush) at most `limit`, running the event loop meanwhile.

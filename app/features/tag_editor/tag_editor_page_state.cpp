@@ -34,10 +34,11 @@ TagEditorPageState::TagEditorPageState(QObject* parent, platform::ProviderContai
   queueSubscription_ = container_->listen(
       tagWritingProvider,
       [this](const auto&, const TagWriterState& next) {
-        if (busy_ == next.isBusy && writeError_ == next.lastError) return;
-        busy_ = next.isBusy;
-        writeError_ = next.lastError;
-        emit queueChanged();
+        const bool same = lastWrites_.isBusy == next.isBusy &&
+                          lastWrites_.lastError == next.lastError &&
+                          lastWrites_.lastErrorTrackIds == next.lastErrorTrackIds;
+        lastWrites_ = next;
+        if (!same) emit queueChanged();
       },
       true);
 }
@@ -66,6 +67,15 @@ void TagEditorPageState::setTrackIds(const QVariantList& ids) {
   if (next == ids_) return;
   ids_ = next;
   emit trackIdsChanged();
+  emit queueChanged();
+}
+
+QString TagEditorPageState::writeError() const {
+  // The queue is shared by every editor; a failure on other tracks is none of this page's.
+  for (qint64 id : lastWrites_.lastErrorTrackIds) {
+    if (ids_.contains(id)) return lastWrites_.lastError;
+  }
+  return {};
 }
 
 void TagEditorPageState::initialize() {

@@ -15,6 +15,7 @@
 
 #include "features/tag_editor/tag_editing.h"
 #include "platform/reactive/reactive.h"
+#include "providers/tag_writing.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -37,7 +38,8 @@ class TagEditorPageState : public QObject {
   // {location, path} of the first edited track, or null when there is none.
   Q_PROPERTY(QVariant coverMedia READ coverMedia NOTIFY changed)
   Q_PROPERTY(bool isBusy READ isBusy NOTIFY queueChanged)
-  // What the last failing tag write said; empty when nothing failed.
+  // What the last failing tag write said, when it was for one of the page's tracks; empty
+  // otherwise.
   Q_PROPERTY(QString writeError READ writeError NOTIFY queueChanged)
   // Why the last picture could not be set; empty when nothing failed.
   Q_PROPERTY(QString pictureError READ pictureError NOTIFY pictureErrorChanged)
@@ -56,8 +58,8 @@ class TagEditorPageState : public QObject {
   bool editAllTracks() const { return state().editAllTracks; }
   QVariantList chips() const;
   QVariant coverMedia() const;
-  bool isBusy() const { return busy_; }
-  QString writeError() const { return writeError_; }
+  bool isBusy() const { return lastWrites_.isBusy; }
+  QString writeError() const;
   QString pictureError() const { return pictureError_; }
 
   // Reads the tracks from the catalogue; the page calls it after its first frame.
@@ -114,8 +116,7 @@ class TagEditorPageState : public QObject {
   platform::Subscription editingSubscription_;
   platform::Subscription queueSubscription_;
   int revision_ = 0;
-  bool busy_ = false;
-  QString writeError_;
+  TagWriterState lastWrites_;
   QString pictureError_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

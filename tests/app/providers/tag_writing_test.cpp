@@ -91,8 +91,10 @@ TEST_F(TagWriteTest, AFailingWriteIsReportedAndTheRestIsWritten) {
   expireLastTimer();
 
   EXPECT_FALSE(queue().isBusy);
-  EXPECT_TRUE(queue().lastError.contains("Genre of 2 tracks")) << queue().lastError.toStdString();
+  EXPECT_TRUE(queue().lastError.startsWith("The genre of 2 tracks could not be written: "))
+      << queue().lastError.toStdString();
   EXPECT_TRUE(queue().lastError.contains("genre refused")) << queue().lastError.toStdString();
+  EXPECT_EQ(queue().lastErrorTrackIds, (QList<qint64>{a, b}));
   ASSERT_FALSE(log->errors().isEmpty());
   EXPECT_TRUE(log->errors().last().contains("genre refused"));
   for (qint64 id : {a, b}) {
@@ -107,6 +109,7 @@ TEST_F(TagWriteTest, AFailingWriteIsReportedAndTheRestIsWritten) {
   expireLastTimer();
   EXPECT_EQ(storedTrack(a)->genre, QString("Jazz"));
   EXPECT_TRUE(queue().lastError.isEmpty());
+  EXPECT_TRUE(queue().lastErrorTrackIds.isEmpty());
 }
 
 // A timer that fires while an earlier flush still writes waits for it, so the later text of
@@ -176,24 +179,35 @@ TEST_F(TagWriteTest, ClearedNumbersClearTheColumnAndTheFile) {
 }
 
 // A number field given text that is no number in range writes neither the row nor the file,
-// and the queue says why.
+// and the queue tells the user what is wrong with the value, for the tracks it was meant for.
 TEST_F(TagWriteTest, NumbersThatAreNoNumbersInRangeAreRefused) {
   const qint64 a = trackFile("tagged.flac", "m/a.flac", "A");
+  const qint64 b = trackFile("tagged_v24.mp3", "m/b.mp3", "B");
   queueWrite(TagField::movementNumber, {a}, "4");
+  queueWrite(TagField::year, {a, b}, "1999");
   expireLastTimer();
   ASSERT_EQ(storedTrack(a)->movementNumber, 4);
   struct Case {
+    TagField field;
     const char* text;
-    const char* why;
+    const char* message;
   };
-  for (const Case& c : {Case{"IV", "is not a number"}, Case{"-1", "outside the range"},
-                        Case{"4294967296", "outside the range"}}) {
-    queueWrite(TagField::movementNumber, {a}, QString(c.text));
+  const Case cases[] = {
+      {TagField::movementNumber, "IV", "The movement number IV is not a number."},
+      {TagField::movementNumber, "-1", "The movement number -1 cannot be negative."},
+      {TagField::movementNumber, "4294967296", "The movement number 4294967296 is too large."},
+      {TagField::year, "99999999999", "The year 99999999999 is too large."},
+      {TagField::year, "99999999999999999999", "The year 99999999999999999999 is too large."},
+  };
+  for (const Case& c : cases) {
+    const QList<qint64> ids = c.field == TagField::year ? QList<qint64>{b, a} : QList<qint64>{a};
+    queueWrite(c.field, ids, QString(c.text));
     expireLastTimer();
     EXPECT_EQ(storedTrack(a)->movementNumber, 4) << c.text;
     EXPECT_EQ(fileTag("A").movementNumber, quint32(4)) << c.text;
-    EXPECT_TRUE(queue().lastError.contains(c.why))
-        << c.text << ": " << queue().lastError.toStdString();
+    EXPECT_EQ(storedTrack(a)->year, 1999) << c.text;
+    EXPECT_EQ(queue().lastError, QString(c.message)) << c.text;
+    EXPECT_EQ(queue().lastErrorTrackIds, ids) << c.text;
   }
 }
 

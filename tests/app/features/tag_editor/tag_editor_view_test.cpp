@@ -227,6 +227,41 @@ TEST_F(TagEditorViewTest, DifferingValuesShowTheHintAndTypingGivesEveryTrackTheT
   EXPECT_EQ(storedTrack(a)->movementNumber, std::nullopt);
 }
 
+// A failed write's message is shown by the editors of the tracks it failed on, not by an editor
+// of other tracks opened after it, and goes once a later write has been made.
+TEST_F(TagEditorViewTest, AFailedWriteIsShownOnlyWithTheTracksItFailedOn) {
+  const qint64 a = numbered(1, "A");
+  const qint64 b = numbered(2, "B");
+  const qint64 other = insertTrack("Other album", "Artist", "C", {}, MediaLocation::external, {});
+  open({a, b});
+  focus("year");
+  type("99999999999");
+  expireLastTimer();
+  waitUntil([&] { return item("tagWriteError")->isVisible(); });
+  EXPECT_EQ(item("tagWriteError")->property("text").toString(),
+            "The year 99999999999 is too large.");
+
+  struct Case {
+    const char* name;
+    QList<qint64> ids;
+    bool shown;
+  };
+  for (const Case& c : {Case{"another album", {other}, false}, Case{"one of the tracks", {b}, true},
+                        Case{"both tracks", {a, b}, true}}) {
+    open(c.ids);
+    EXPECT_EQ(item("tagWriteError")->isVisible(), c.shown) << c.name;
+    EXPECT_EQ(state->writeError().isEmpty(), !c.shown) << c.name;
+  }
+
+  open({a});
+  focus("year");
+  QTest::keyClick(loader->window(), Qt::Key_A, Qt::ControlModifier);
+  type("1999");
+  expireLastTimer();
+  waitUntil([&] { return !item("tagWriteError")->isVisible(); });
+  EXPECT_EQ(storedTrack(a)->year, 1999);
+}
+
 TEST_F(TagEditorViewTest, TheCompilationBoxCyclesAndClearsTheFlag) {
   const qint64 a = numbered(1, "A", [](TracksCompanion& c) { c.flagCompilation = 1; });
   const qint64 b = numbered(2, "B");
