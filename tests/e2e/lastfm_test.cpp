@@ -169,8 +169,8 @@ TEST_F(LastFmTest, WithoutASecretServiceTheUserIsToldTheKeyCannotBeStored) {
   scrollToLastFm();
   linkAccount();
   session().waitForControl(
-      "The session key cannot be stored: no secret service (such as GNOME Keyring or KWallet) is "
-      "running on this desktop");
+      "Signed in to Last.fm, but Sorvella could not keep the sign-in in the system's password "
+      "store. Make sure a keyring is running and unlocked, then sign in again.");
   session().screenshot("no-secret-service");
   // Still waiting for a place to keep the key: nothing changed, nothing was written.
   EXPECT_TRUE(session().controlShows("Start Scrobbling"));

@@ -65,17 +65,6 @@ Page {
             header: Column {
                 width: list.width
 
-                Text {
-                    objectName: "searchFailed"
-                    visible: search.failed
-                    width: parent.width
-                    height: visible ? 96 : 0
-                    text: "The search failed."
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font: Theme.font("titleMedium", 400)
-                    color: Theme.error
-                }
                 EmptyContentMessage {
                     objectName: "noMatches"
                     visible: search.noMatches

@@ -85,7 +85,9 @@ QVariantList GlobalSearchState::tracks() const {
 }
 
 bool GlobalSearchState::noMatches() const {
-  return !failed_ && !query_.search.trimmed().isEmpty() && results_.isEmpty();
+  // A failed search shows what it has, as a search that found nothing: the user can do nothing
+  // about the failure, and the cause is logged.
+  return !query_.search.trimmed().isEmpty() && results_.isEmpty();
 }
 
 void GlobalSearchState::setSearch(const QString& text) {

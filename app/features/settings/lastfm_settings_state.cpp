@@ -17,6 +17,14 @@ namespace sorvella {
 namespace {
 
 const QString kTokenFailed = QStringLiteral("Unable to fetch auth token from LastFM");
+// The key store's own words name D-Bus interfaces and error codes; the user needs to know what
+// did not happen and what to look at. The details go to the log.
+const QString kKeepFailed = QStringLiteral(
+    "Signed in to Last.fm, but Sorvella could not keep the sign-in in the system's password "
+    "store. Make sure a keyring is running and unlocked, then sign in again.");
+const QString kForgetFailed = QStringLiteral(
+    "Sorvella could not remove the Last.fm sign-in from the system's password store. Make sure "
+    "a keyring is running and unlocked, then try again.");
 
 }  // namespace
 
@@ -130,7 +138,7 @@ QCoro::Task<void> LastFmSettingsState::getSession() {
   } catch (const std::exception& e) {
     qCCritical(lcLastfm).noquote()
         << withError(QStringLiteral("Storing the Last.fm session key failed"), e);
-    if (self) setError(QString::fromUtf8(e.what()));
+    if (self) setError(kKeepFailed);
     co_return;
   }
   const QString user = session->user;
@@ -150,7 +158,7 @@ QCoro::Task<void> LastFmSettingsState::signOut() {
   } catch (const std::exception& e) {
     qCCritical(lcLastfm).noquote()
         << withError(QStringLiteral("Removing the Last.fm session key failed"), e);
-    if (self) setError(QString::fromUtf8(e.what()));
+    if (self) setError(kForgetFailed);
     co_return;
   }
   if (!self) co_return;

@@ -113,7 +113,10 @@ TEST_F(LastFmSettingsTest, WithoutSecretServiceSigningInSaysTheKeyCannotBeStored
   await(s->act());
   server.authorize(server.token);
   await(s->act());
-  EXPECT_TRUE(s->errorMessage().contains("cannot be stored")) << s->errorMessage().toStdString();
+  // Said as what did not happen and what to look at, not in the store's own words.
+  EXPECT_EQ(s->errorMessage(),
+            "Signed in to Last.fm, but Sorvella could not keep the sign-in in the system's "
+            "password store. Make sure a keyring is running and unlocked, then sign in again.");
   expectShows(*s, kAuthorized, "Start Scrobbling");
   EXPECT_EQ(store->entry, std::nullopt);
   EXPECT_EQ(storedRow().lastFmSessionKey, std::nullopt);
@@ -124,4 +127,18 @@ TEST_F(LastFmSettingsTest, WithoutSecretServiceSigningInSaysTheKeyCannotBeStored
   await(s->act());
   waitUntil([&] { return s->signedIn(); });
   EXPECT_EQ(s->errorMessage(), "");
+}
+
+TEST_F(LastFmSettingsTest, ASignOutTheStoreRefusesSaysSoAndKeepsTheSignIn) {
+  store->entry = QStringLiteral("KEY");
+  store->failRemoves = true;
+  start();
+  auto s = section();
+  waitUntil([&] { return s->buttonLabel() == "Sign out of LastFM"; });
+  await(s->act());
+  EXPECT_EQ(s->errorMessage(),
+            "Sorvella could not remove the Last.fm sign-in from the system's password store. "
+            "Make sure a keyring is running and unlocked, then try again.");
+  EXPECT_EQ(store->entry, QStringLiteral("KEY"));
+  EXPECT_EQ(s->buttonLabel(), "Sign out of LastFM");
 }
