@@ -14,7 +14,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcReveal, "sorvella.platform.reveal")
 }
 
-QCoro::Task<void> revealInFileManager(QStringList paths, RevealOptions options) {
+QCoro::Task<bool> revealInFileManager(QStringList paths, RevealOptions options) {
   QStringList uris;
   QStringList folders;
   for (const QString& path : paths) {
@@ -24,7 +24,7 @@ QCoro::Task<void> revealInFileManager(QStringList paths, RevealOptions options) 
     const QString folder = info.absolutePath();
     if (!folders.contains(folder)) folders << folder;
   }
-  if (uris.isEmpty()) co_return;
+  if (uris.isEmpty()) co_return true;
 
   const QDBusConnection bus = options.bus ? *options.bus : QDBusConnection::sessionBus();
   if (bus.isConnected()) {
@@ -36,16 +36,19 @@ QCoro::Task<void> revealInFileManager(QStringList paths, RevealOptions options) 
     call << uris << QString();
     const QDBusPendingCall pending = bus.asyncCall(call);
     const QDBusMessage reply = co_await pending;
-    if (reply.type() == QDBusMessage::ReplyMessage) co_return;
+    if (reply.type() == QDBusMessage::ReplyMessage) co_return true;
     qCInfo(lcReveal) << "no file manager to reveal files in, opening their folders:"
                      << reply.errorName() << reply.errorMessage();
   }
 
+  bool any = false;
   for (const QString& folder : folders) {
     const QUrl url = QUrl::fromLocalFile(folder);
     const bool opened = options.openUrl ? options.openUrl(url) : QDesktopServices::openUrl(url);
     if (!opened) qCWarning(lcReveal) << "cannot open" << folder;
+    any = any || opened;
   }
+  co_return any;
 }
 
 }  // namespace sorvella::platform

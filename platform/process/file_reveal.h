@@ -22,7 +22,9 @@ struct RevealOptions {
 // org.freedesktop.FileManager1 service (ShowItems). Without that service (or when it answers
 // with an error) each distinct folder holding one of the files is opened instead, in order.
 // Paths that do not exist are left out, so a missing file shows nothing. Completes when the
-// request has been answered; failures are logged, never thrown.
-QCoro::Task<void> revealInFileManager(QStringList paths, RevealOptions options = {});
+// request has been answered, with false when nothing on the desktop could show the files
+// (neither the file manager nor anything that opens a folder); failures are logged, never
+// thrown.
+QCoro::Task<bool> revealInFileManager(QStringList paths, RevealOptions options = {});
 
 }  // namespace sorvella::platform

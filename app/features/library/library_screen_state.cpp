@@ -6,11 +6,12 @@
 
 #include "core/format.h"
 #include "core/number_format.h"
-#include "providers/library_locations.h"
-#include "providers/scanning.h"
+#include "features/shared/dialogs.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/services.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/library_locations.h"
+#include "providers/scanning.h"
 
 namespace sorvella {
 
@@ -179,9 +180,13 @@ QVariantList LibraryContentState::countRows() const {
 
 void AddMusicInstructions::openSyncAppPage() {
   QUrl url(QString::fromUtf8(SORVELLA_MAKER_SITE_URL));
+  if (url.isEmpty()) {
+    Dialogs::instance()->notify(notInThisBuild(QStringLiteral("The SorvellaSync app's page")));
+    return;
+  }
   url.setPath(QStringLiteral("/sorvella"));
   url.setFragment(QStringLiteral("sync"));
-  platform::runDetached(
+  runTelling(
       [](QUrl page) -> QCoro::Task<void> {
         const std::runtime_error failed(("Could not launch " + page.toString()).toStdString());
         if (page.host().isEmpty()) throw failed;

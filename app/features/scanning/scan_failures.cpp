@@ -5,6 +5,7 @@
 #include "features/shared/dialogs.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/services.h"
+#include "platform/process/file_reveal.h"
 
 namespace sorvella {
 
@@ -19,7 +20,14 @@ void ScanFailuresActions::copyPaths(const QStringList& paths) {
 }
 
 void ScanFailuresActions::reveal(const QString& path) {
-  platform::runDetached(openFileInFinder(path), QStringLiteral("Reveal in finder"));
+  platform::runDetached(
+      [](QString file) -> QCoro::Task<void> {
+        auto revealing = platform::revealInFileManager({file});
+        if (!co_await std::move(revealing))
+          Dialogs::instance()->notify(QStringLiteral(
+              "The folder cannot be opened: there is no file manager on this desktop."));
+      }(path),
+      QStringLiteral("Reveal in finder"));
 }
 
 }  // namespace sorvella

@@ -21,7 +21,8 @@ class ScanFailuresActions : public QObject {
 
   // "Copy Paths": the paths, each after a line feed but the first, as plain text.
   Q_INVOKABLE void copyPaths(const QStringList& paths);
-  // "Reveal in finder": the file selected in the file manager; failures are logged.
+  // "Reveal in finder": the file selected in the file manager, or its folder opened; the user
+  // is told when neither can be done.
   Q_INVOKABLE void reveal(const QString& path);
 
  private:

@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 #include <stdexcept>
 
+#include "core/log.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/services.h"
 #include "platform/channels/updates.h"
@@ -19,9 +20,36 @@ Dialogs* Dialogs::create(QQmlEngine*, QJSEngine*) {
   return instance();
 }
 
-void Dialogs::open(const QUrl& component, const QVariantMap& properties) { emit openRequested(component, properties); }
+void Dialogs::open(const QUrl& component, const QVariantMap& properties) {
+  emit openRequested(component, properties);
+}
 
-void Dialogs::openAbout() { open(QUrl(QStringLiteral("qrc:/Sorvella/features/shared/AppAboutDialog.qml"))); }
+void Dialogs::openAbout() {
+  open(QUrl(QStringLiteral("qrc:/Sorvella/features/shared/AppAboutDialog.qml")));
+}
+
+void Dialogs::notify(const QString& text) {
+  qCInfo(lcUi).noquote() << "Told the user:" << text;
+  open(QUrl(QStringLiteral("qrc:/Sorvella/features/shared/NoticeDialog.qml")),
+       {{QStringLiteral("text"), text}});
+}
+
+QString notInThisBuild(const QString& what) {
+  return QStringLiteral("%1 is not available in this build of Sorvella.").arg(what);
+}
+
+void runTelling(QCoro::Task<void> task, QString context) {
+  platform::runDetached(
+      [](QCoro::Task<void> t, QString what) -> QCoro::Task<void> {
+        try {
+          co_await t;
+        } catch (const std::exception& e) {
+          qCCritical(lcUi).noquote() << withError(what + QStringLiteral(" failed"), e);
+          Dialogs::instance()->notify(QString::fromUtf8(e.what()));
+        }
+      }(std::move(task), context),
+      context);
+}
 
 QUrl feedbackMailUrl(const QString& address) {
   QUrl url;
@@ -38,9 +66,13 @@ QCoro::Task<void> launch(QUrl url) {
 }
 }  // namespace
 
-QCoro::Task<void> launchInfoMail() { co_await launch(feedbackMailUrl(QString::fromUtf8(SORVELLA_FEEDBACK_ADDRESS))); }
+QCoro::Task<void> launchInfoMail() {
+  co_await launch(feedbackMailUrl(QString::fromUtf8(SORVELLA_FEEDBACK_ADDRESS)));
+}
 
-QCoro::Task<void> showReleaseNotes() { co_await launch(QUrl(QString::fromUtf8(SORVELLA_RELEASE_NOTES_URL))); }
+QCoro::Task<void> showReleaseNotes() {
+  co_await launch(QUrl(QString::fromUtf8(SORVELLA_RELEASE_NOTES_URL)));
+}
 
 QCoro::Task<void> openFilesInFinder(QStringList paths, platform::RevealOptions options) {
   if (paths.isEmpty()) co_return;
@@ -59,15 +91,40 @@ Links* Links::create(QQmlEngine*, QJSEngine*) {
   return links;
 }
 
-void Links::launchInfoMail() { platform::runDetached(sorvella::launchInfoMail(), QStringLiteral("Send feedback")); }
+void Links::launchInfoMail() {
+  if (QStringLiteral(SORVELLA_FEEDBACK_ADDRESS).isEmpty())
+    return Dialogs::instance()->notify(notInThisBuild(QStringLiteral("Sending feedback")));
+  runTelling(sorvella::launchInfoMail(), QStringLiteral("Send feedback"));
+}
 
 void Links::showReleaseNotes() {
-  platform::runDetached(sorvella::showReleaseNotes(), QStringLiteral("Release notes"));
+  if (QStringLiteral(SORVELLA_RELEASE_NOTES_URL).isEmpty())
+    return Dialogs::instance()->notify(notInThisBuild(QStringLiteral("The release notes page")));
+  runTelling(sorvella::showReleaseNotes(), QStringLiteral("Release notes"));
 }
 
 void Links::checkForUpdates() {
-  platform::runDetached(
-      []() -> QCoro::Task<void> { co_await platform::updateService().checkForUpdates(); }(),
+  platform::UpdateService& service = platform::updateService();
+  if (service.feedUrl().isEmpty())
+    return Dialogs::instance()->notify(notInThisBuild(QStringLiteral("Checking for updates")));
+  runTelling(
+      [](platform::UpdateService& updates) -> QCoro::Task<void> {
+        QString failure;
+        const QMetaObject::Connection failed =
+            QObject::connect(&updates, &platform::UpdateService::checkFailed,
+                             [&failure](const QString& message) { failure = message; });
+        auto checking = updates.checkForUpdates();
+        const std::optional<platform::AppcastItem> newer = co_await std::move(checking);
+        QObject::disconnect(failed);
+        if (newer)
+          Dialogs::instance()->notify(
+              QStringLiteral("Sorvella %1 is available.").arg(newer->version));
+        else if (!failure.isEmpty())
+          Dialogs::instance()->notify(QStringLiteral(
+              "Sorvella could not check for updates. Check the network connection and try again."));
+        else
+          Dialogs::instance()->notify(QStringLiteral("This is the latest version of Sorvella."));
+      }(service),
       QStringLiteral("Check for updates"));
 }
 

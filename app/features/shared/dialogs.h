@@ -2,11 +2,11 @@
 // `Links`: the feedback mail, the release notes, the update check and revealing files.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,6 +28,8 @@ class Dialogs : public QObject {
 
   Q_INVOKABLE void open(const QUrl& component, const QVariantMap& properties = {});
   Q_INVOKABLE void openAbout();
+  // Tells the user one sentence in a dialog of its own.
+  Q_INVOKABLE void notify(const QString& text);
 
  signals:
   void openRequested(const QUrl& url, const QVariantMap& properties);
@@ -35,6 +37,12 @@ class Dialogs : public QObject {
  private:
   Dialogs() = default;
 };
+
+// "<what> is not available in this build of Sorvella.": for links whose address the build left
+// empty.
+QString notInThisBuild(const QString& what);
+// Runs `task`, telling the user in a notice what it failed with (the failure is logged too).
+void runTelling(QCoro::Task<void> task, QString context);
 
 // The feedback mail link: "mailto:" the feedback address, subject "Sorvella Feedback".
 QUrl feedbackMailUrl(const QString& address);
@@ -55,7 +63,8 @@ class Links : public QObject {
  public:
   static Links* create(QQmlEngine*, QJSEngine*);
 
-  // Failures go to the global error handling.
+  // Each tells the user when it cannot do what it is for: the build left its address empty, or
+  // nothing on the desktop opens the link.
   Q_INVOKABLE void launchInfoMail();
   Q_INVOKABLE void showReleaseNotes();
   Q_INVOKABLE void checkForUpdates();

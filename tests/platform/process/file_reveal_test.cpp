@@ -120,7 +120,7 @@ TEST_F(FileRevealTest, EveryFileGoesInOneRequest) {
       tmp_.writeFile("Album/c'd \"e\" 100% $(x).flac"),
       tmp_.writeFile("Album/\xc3\xa9t\xc3\xa9.flac"),
   };
-  await(revealInFileManager(files, options()));
+  EXPECT_TRUE(await(revealInFileManager(files, options())));
 
   ASSERT_EQ(fileManager_.calls.size(), 1);
   const QStringList uris = fileManager_.calls.front();
@@ -140,8 +140,9 @@ TEST_F(FileRevealTest, MissingFilesAreLeftOut) {
   ASSERT_EQ(fileManager_.calls.size(), 1);
   EXPECT_EQ(pathsOf(fileManager_.calls.front()), QStringList{present});
 
-  await(revealInFileManager({tmp_.filePath("gone.flac")}, options()));
-  await(revealInFileManager({}, options()));
+  // Nothing to show is nothing that failed.
+  EXPECT_TRUE(await(revealInFileManager({tmp_.filePath("gone.flac")}, options())));
+  EXPECT_TRUE(await(revealInFileManager({}, options())));
   EXPECT_EQ(fileManager_.calls.size(), 1);
   EXPECT_TRUE(opened.isEmpty());
 }
@@ -154,6 +155,22 @@ TEST_F(FileRevealTest, WithoutAFileManagerTheFoldersOpenOnceEach) {
             (QList<QUrl>{QUrl::fromLocalFile(QFileInfo(tmp_.filePath("A")).absoluteFilePath()),
                          QUrl::fromLocalFile(QFileInfo(tmp_.filePath("B")).absoluteFilePath())}));
   EXPECT_TRUE(fileManager_.calls.isEmpty());
+}
+
+// With neither a file manager nor anything that opens folders, the caller learns that nothing
+// showed; one folder that opened is enough.
+TEST_F(FileRevealTest, NothingToOpenTheFoldersWithIsTold) {
+  const QStringList files{tmp_.writeFile("A/1.flac"), tmp_.writeFile("B/2.flac")};
+  RevealOptions none = options();
+  none.openUrl = [this](const QUrl& url) {
+    opened << url;
+    return false;
+  };
+  EXPECT_FALSE(await(revealInFileManager(files, none)));
+  EXPECT_EQ(opened.size(), 2);
+  RevealOptions second = options();
+  second.openUrl = [](const QUrl& url) { return url.path().endsWith("/B"); };
+  EXPECT_TRUE(await(revealInFileManager(files, second)));
 }
 
 TEST_F(FileRevealTest, AFileManagerThatFailsFallsBackToTheFolder) {
