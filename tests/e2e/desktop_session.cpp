@@ -12,8 +12,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "db/tables/app_state_persistence_table.h"
@@ -451,9 +453,8 @@ void DesktopSession::type(const QString& text) {
 
 void DesktopSession::click(int x, int y, int button) {
   if (window_.isEmpty()) waitForWindow();
-  const ToolResult r =
-      runTool("xdotool", {"mousemove", "--sync", "--window", window_, QString::number(x),
-                          QString::number(y), "click", QString::number(button)});
+  movePointer(windowGeometry().topLeft() + QPoint(x, y));
+  const ToolResult r = runTool("xdotool", {"click", QString::number(button)});
   if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
 }
 
@@ -568,6 +569,30 @@ DesktopSession::SinkRecording::~SinkRecording() {
   record_.terminate();
   if (!record_.waitForFinished(5000)) record_.kill();
   record_.waitForFinished(5000);
+}
+
+double DesktopSession::SinkRecording::peakLevel(std::chrono::milliseconds skip,
+                                                std::chrono::milliseconds length) {
+  // parec records 8000 samples a second; counting samples, not the clock, keeps a loaded
+  // machine from moving the window.
+  constexpr qint64 kRate = 8000;
+  record_.readAllStandardOutput();
+  const qint64 first = skip.count() * kRate / 1000;
+  const qint64 last = first + length.count() * kRate / 1000;
+  qint64 seen = 0;
+  int peak = 0;
+  poll(
+      [&] {
+        record_.waitForReadyRead(50);
+        const QByteArray bytes = record_.readAllStandardOutput();
+        const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
+        for (qsizetype i = 0; i < bytes.size() / 2; ++i, ++seen) {
+          if (seen >= first && seen < last) peak = std::max(peak, std::abs(int(samples[i])));
+        }
+        return seen >= last || record_.state() == QProcess::NotRunning;
+      },
+      skip + length + 30s, 10ms);
+  return peak / 32768.0;
 }
 
 bool DesktopSession::SinkRecording::heard(std::chrono::milliseconds limit) {

@@ -188,6 +188,10 @@ class DesktopSession {
   std::optional<AccessibleControl> focusedControl();
   // Moves the real pointer to the middle of that control and clicks `button` there.
   void clickControl(const QString& name, int button = 1, const QString& role = {});
+  // Moves the real pointer to `to` (screen coordinates) and waits until it is there. xdotool's
+  // own wait ("mousemove --sync") waits for the pointer to leave where it was, and so gives up
+  // only after 15 s when it already stands at `to`: a click after it comes that much late.
+  void movePointer(const QPoint& to);
   // Moves the real pointer to the middle of that control without clicking.
   void hoverControl(const QString& name, const QString& role = {});
   // Turns the real mouse wheel by `notches` (down when positive) with the pointer at `where`
@@ -225,6 +229,9 @@ class DesktopSession {
     SinkRecording& operator=(const SinkRecording&) = delete;
     // True as soon as a sample recorded since the start is not silent; false after `limit`.
     bool heard(std::chrono::milliseconds limit = 30s);
+    // The highest level (0..1 of full scale) of the `length` of sound that follows the next
+    // `skip` (what the sound server still held from before is past by then).
+    double peakLevel(std::chrono::milliseconds skip, std::chrono::milliseconds length);
 
    private:
     QProcess record_;

@@ -92,9 +92,26 @@ std::optional<AccessibleControl> DesktopSession::focusedControl() {
   return accessibility().focused();
 }
 
+void DesktopSession::movePointer(const QPoint& to) {
+  const auto at = [&] {
+    const ToolResult r = runTool("xdotool", {"getmouselocation", "--shell"});
+    QPoint p(-1, -1);
+    for (const QByteArray& line : r.out.split('\n')) {
+      if (line.startsWith("X=")) p.setX(line.mid(2).toInt());
+      if (line.startsWith("Y=")) p.setY(line.mid(2).toInt());
+    }
+    return p;
+  };
+  if (at() == to) return;
+  const ToolResult r =
+      runTool("xdotool", {"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+  if (!r.ok()) fail("xdotool mousemove failed: " + QString::fromUtf8(r.err));
+}
+
 void DesktopSession::wheelAt(const QPoint& where, int notches) {
+  movePointer(where);
   // Buttons 4 and 5 of the X pointer are the wheel's notches up and down.
-  QStringList steps{"mousemove", "--sync", QString::number(where.x()), QString::number(where.y())};
+  QStringList steps;
   for (int i = 0; i < std::abs(notches); ++i) {
     steps << "click" << (notches > 0 ? "5" : "4") << "sleep"
           << "0.03";
@@ -104,10 +121,8 @@ void DesktopSession::wheelAt(const QPoint& where, int notches) {
 }
 
 void DesktopSession::clickAt(const QRect& where, int button) {
-  const QPoint middle = where.center();
-  const ToolResult r =
-      runTool("xdotool", {"mousemove", "--sync", QString::number(middle.x()),
-                          QString::number(middle.y()), "click", QString::number(button)});
+  movePointer(where.center());
+  const ToolResult r = runTool("xdotool", {"click", QString::number(button)});
   if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
 }
 
@@ -115,9 +130,8 @@ void DesktopSession::drag(const QPoint& from, const QPoint& to) {
   const auto at = [](const QPoint& p) {
     return QStringList{QString::number(p.x()), QString::number(p.y())};
   };
-  QStringList steps{"mousemove", "--sync"};
-  steps << at(from) << "mousedown"
-        << "1";
+  movePointer(from);
+  QStringList steps{"mousedown", "1"};
   constexpr int kSteps = 24;
   for (int i = 1; i <= kSteps; ++i) {
     steps << "sleep"
@@ -134,10 +148,7 @@ void DesktopSession::drag(const QPoint& from, const QPoint& to) {
 }
 
 void DesktopSession::hoverControl(const QString& name, const QString& role) {
-  const QPoint middle = waitForControl(name, kLongWait, role).center();
-  const ToolResult r = runTool(
-      "xdotool", {"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y())});
-  if (!r.ok()) fail("xdotool mousemove failed: " + QString::fromUtf8(r.err));
+  movePointer(waitForControl(name, kLongWait, role).center());
 }
 
 void DesktopSession::clickControl(const QString& name, int button, const QString& role) {

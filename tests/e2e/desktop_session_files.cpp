@@ -6,8 +6,8 @@
 #include <QFileInfo>
 
 #include "tests/e2e/desktop_session.h"
-#include "tests/e2e/tone_flac.h"
 #include "tests/harness/build_paths.h"
+#include "tests/harness/tone_flac.h"
 
 namespace sorvella::e2e {
 
@@ -37,7 +37,7 @@ QStringList DesktopSession::copyIntoLibrary(const QStringList& fixtures) {
 
 QString DesktopSession::toneFile(int seconds) {
   const QString path = root_.filePath(QStringLiteral("tone-%1s.flac").arg(seconds));
-  if (!QFileInfo::exists(path)) writeToneFlac(path, seconds);
+  if (!QFileInfo::exists(path)) test::writeToneFlac(path, seconds);
   return path;
 }
 

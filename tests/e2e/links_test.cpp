@@ -74,8 +74,14 @@ class ScanErrorFolderTest : public LinksTest {
  protected:
   // A library holding a file that is no audio; the start's scan lists it among the errors, and
   // "Show All Errors" lists its path with the folder button.
-  void openScanErrors() {
-    session().startOnSection(QStringLiteral("library"));
+  void openScanErrors(bool again = false) {
+    if (again) {
+      // The settings row of the first start opens the library section again.
+      session().start();
+      session().waitForWindow();
+    } else {
+      session().startOnSection(QStringLiteral("library"));
+    }
     session().waitForControl(QStringLiteral("1 scan error(s):"));
     session().clickControl("Show All Errors", 1, "push button");
     session().waitForControl(broken_);
@@ -109,7 +115,9 @@ TEST_F(ScanErrorFolderTest, TheFolderButtonShowsTheFileOpensItsFolderOrSaysItCan
       << "the file manager was not asked";
   EXPECT_EQ(fileManager.calls.front(),
             QStringList{QString::fromUtf8(QUrl::fromLocalFile(broken_).toEncoded())});
-  EXPECT_FALSE(session().controlShows("OK", "push button")) << "a notice showed";
+  EXPECT_FALSE(DesktopSession::poll(
+      [&] { return session().controlContainingShows("The folder cannot be opened"); }, 2s))
+      << "a notice showed";
   bus.unregisterService("org.freedesktop.FileManager1");
   bus.unregisterObject("/org/freedesktop/FileManager1");
   EXPECT_EQ(session().quit(), 0);
@@ -118,7 +126,7 @@ TEST_F(ScanErrorFolderTest, TheFolderButtonShowsTheFileOpensItsFolderOrSaysItCan
   const QString asked = session().home() + "/opened.txt";
   session().installProgram(
       "xdg-open", QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(asked).toUtf8());
-  openScanErrors();
+  openScanErrors(true);
   session().clickControl("Reveal in finder", 1, "push button");
   ASSERT_TRUE(DesktopSession::poll([&] { return QFile::exists(asked); }))
       << "the folder was not opened";
@@ -126,7 +134,9 @@ TEST_F(ScanErrorFolderTest, TheFolderButtonShowsTheFileOpensItsFolderOrSaysItCan
   ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
   EXPECT_EQ(QUrl(QString::fromUtf8(opened.readAll().trimmed())).toLocalFile(),
             session().libraryDir());
-  EXPECT_FALSE(session().controlContainingShows("The folder cannot be opened"));
+  EXPECT_FALSE(DesktopSession::poll(
+      [&] { return session().controlContainingShows("The folder cannot be opened"); }, 2s))
+      << "a notice showed";
   EXPECT_EQ(session().quit(), 0);
 }
 

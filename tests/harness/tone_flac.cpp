@@ -1,11 +1,11 @@
-#include "tests/e2e/tone_flac.h"
+#include "tests/harness/tone_flac.h"
 
 #include <QFile>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 
-namespace sorvella::e2e {
+namespace sorvella::test {
 
 namespace {
 
@@ -91,4 +91,4 @@ void writeToneFlac(const QString& path, int seconds) {
     throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-}  // namespace sorvella::e2e
+}  // namespace sorvella::test

@@ -1,4 +1,4 @@
-// Long audio for the end-to-end tests: the committed fixtures last one second, too short to
+// Long audio for the tests: the committed fixtures last one second, too short to
 // seek in or to outlast a check. A tone of any length is written here as a plain FLAC file
 // (8 kHz mono 16-bit, verbatim frames), so no encoder needs to be installed.
 #pragma once
@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace sorvella::e2e {
+namespace sorvella::test {
 
 // The bytes of a FLAC file holding a sine tone of `hertz` for `seconds`.
 QByteArray toneFlac(int seconds, int hertz = 440);
@@ -14,4 +14,4 @@ QByteArray toneFlac(int seconds, int hertz = 440);
 // Writes toneFlac(seconds) to `path`; throws when it cannot.
 void writeToneFlac(const QString& path, int seconds);
 
-}  // namespace sorvella::e2e
+}  // namespace sorvella::test

@@ -1,9 +1,11 @@
 // The play queue on the real libmpv with the null audio output, on the one-second fixtures.
 #include <QFile>
+#include <QTest>
 
 #include "providers/playback/app_state_notifier.h"
 #include "providers/playback/playback_failure.h"
 #include "tests/app/providers/playback/player_fixture.h"
+#include "tests/harness/tone_flac.h"
 
 namespace sorvella::test {
 namespace {
@@ -76,6 +78,48 @@ TEST_F(MpvAppStateTest, AQueueKeptWithinTheLastSecondOfItsTrackComesBackAtTheTra
   waitUntil([&] { return player->position() >= 300; }, 5s);
   EXPECT_EQ(currentId(), 3);
   EXPECT_EQ(container->read(playbackFailureProvider).serial, 0u);
+}
+
+// A queue restored in the middle of a track plays on from there, and every pause stops where
+// the sound had got to: the stored position is neither counted twice nor kept on the side.
+// The play-state row then holds where it stopped, for the next start.
+TEST_F(MpvAppStateTest, PausingARestoredTrackStopsWhereItPlayedAndTheRowKeepsThatPlace) {
+  writeToneFlac(dir.filePath("music/1.flac"), 60);
+  container.reset();
+  storeRow(QStringLiteral("1,2"), 1, 48);
+  start();
+  await(app->restorePersistedState(), 5s);
+  ASSERT_EQ(currentId(), 1);
+  EXPECT_EQ(player->position(), 48000);
+  EXPECT_FALSE(player->playing());
+
+  qint64 before = 48000;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    player->play();
+    waitUntil([&] { return player->position() >= before + 1200; }, 10s);
+    player->pause();
+    const qint64 paused = player->position();
+    EXPECT_LT(paused, before + 3000) << "the position jumped ahead while playing";
+    // What libmpv reports after the pause has taken effect: where the sound stopped.
+    drainEvents();
+    waitUntil([&] { return std::abs(player->position() - paused) < 400; }, 2s);
+    QTest::qWait(600);
+    EXPECT_NEAR(double(player->position()), double(paused), 400.0) << "it moved while paused";
+    EXPECT_EQ(settledRow()->position, player->position() / 1000);
+    before = player->position();
+  }
+  EXPECT_EQ(currentId(), 1);
+
+  // The next start comes back where the last pause left it.
+  const qint64 kept = before / 1000;
+  container.reset();
+  start();
+  await(app->restorePersistedState(), 5s);
+  EXPECT_EQ(player->position(), kept * 1000);
+  player->play();
+  waitUntil([&] { return player->position() >= kept * 1000 + 500; }, 10s);
+  EXPECT_LT(player->position(), kept * 1000 + 2500);
 }
 
 // What cannot be played is told to the user, naming the file and the reason: a missing file,
