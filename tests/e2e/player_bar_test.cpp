@@ -4,7 +4,9 @@
 // off, full volume): of the player only the queue, its current track and the position are stored.
 #include <gtest/gtest.h>
 #include <QVariant>
+#include <cmath>
 
+#include "platform/persistence/connection.h"
 #include "tests/e2e/desktop_session.h"
 
 namespace sorvella::e2e {
@@ -38,8 +40,9 @@ TEST_F(PlayerBarTest, TheBarSteersThePlayerAndARestartKeepsOnlyTheQueue) {
   const QString tone = session().toneFile(40);
   const std::vector<qint64> ids = session().seedLibrary({tone, tone, tone});
   // The catalogue knows each track's length, as a scan writes it: the restore below relies on it.
-  session().writeCatalogue(
-      [](platform::Connection& c) { c.execute(QStringLiteral("UPDATE tracks SET duration = 40.0")); });
+  session().writeCatalogue([](platform::Connection& c) {
+    c.execute(QStringLiteral("UPDATE tracks SET duration = 40.0"));
+  });
   session().seedQueue(ids, ids[0], 0);
   // The artists list has no button of its own named as the bar's are.
   session().startOnSection("artists");
@@ -121,6 +124,40 @@ TEST_F(PlayerBarTest, TheBarSteersThePlayerAndARestartKeepsOnlyTheQueue) {
   EXPECT_EQ(session().mprisProperty("LoopStatus").toString(), "None");
   EXPECT_DOUBLE_EQ(session().mprisProperty("Volume").toDouble(), 1.0);
   session().screenshot("restarted");
+  EXPECT_EQ(session().quit(), 0);
+}
+
+// The volume slider's value is the share of the full level that reaches the sound server.
+TEST_F(PlayerBarTest, TheVolumeShownIsTheShareOfTheFullLevelThatIsHeard) {
+  const QString tone = session().toneFile(60);
+  const std::vector<qint64> ids = session().seedLibrary({tone});
+  session().seedQueue(ids, ids[0], 0);
+  session().startOnSection("artists");
+  session().waitForMpris();
+  ASSERT_TRUE(currentIs("01 tone-60s")) << "the queue was not restored";
+
+  const auto recording = session().recordSink();
+  press("Play");
+  ASSERT_TRUE(recording->heard()) << session().sinkInputs().toStdString();
+  const double full = recording->peakLevel(1500ms, 1000ms);
+  ASSERT_GT(full, 0.1) << "the tone is too quiet to compare";
+
+  press("Volume");
+  const QRect slider = session().waitForControl("Volume", kLongWait, "slider");
+  for (const double fraction : {0.5, 0.25, 0.75}) {
+    SCOPED_TRACE(fraction);
+    session().click(slider.left() + int(slider.width() * fraction), slider.center().y());
+    double shown = 0;
+    ASSERT_TRUE(DesktopSession::poll([&] {
+      shown = session().mprisProperty("Volume").toDouble();
+      return std::abs(shown - fraction) < 0.1;
+    })) << "the volume is "
+        << session().mprisProperty("Volume").toDouble();
+    const double heard = recording->peakLevel(1500ms, 1000ms) / full;
+    EXPECT_NEAR(heard, shown, 0.06)
+        << "at the volume " << shown << " the level heard is " << heard << " of the full one";
+  }
+  session().screenshot("volume");
   EXPECT_EQ(session().quit(), 0);
 }
 

@@ -46,6 +46,57 @@ TEST_F(DesktopTest, ATitleTypedInTheTagEditorReachesTheFileAlsoWhenTheProgramQui
   EXPECT_TRUE(bytes.contains("TITLE=Renamed by hand")) << "the file does not hold the new title";
 }
 
+// A year too large for the files is refused, and the editor says so in words a user reads; the
+// message belongs to the track it failed on: the editor of a track of another album does not
+// show it, the failed track's editor does.
+TEST_F(DesktopTest, ARefusedYearIsToldOnlyWithTheTrackItWasTypedFor) {
+  const std::vector<qint64> ids = session().seedLibrary({"tagged.flac", "bare.flac"});
+  session().writeCatalogue([&](platform::Connection& c) {
+    TracksCompanion other;
+    other.album = QStringLiteral("Other Album");
+    db::Tracks::update(c, other, QStringLiteral("id = ?"), {ids[1]});
+  });
+  AppStatePersistenceCompanion settings;
+  settings.lastActiveRootSection = QStringLiteral("tracks");
+  session().seedSettings(settings);
+  session().start();
+  session().waitForWindow();
+  const QString message = QStringLiteral("The year 99999999999 is too large.");
+  const auto openEditorOf = [&](const QString& row) {
+    session().clickAt(session().waitForControlContaining(row));
+    session().clickControl("Edit tags");
+    session().waitForControl("Year", kLongWait, "text");
+  };
+  const auto closeEditor = [&] {
+    session().clickControl("Back", 1, "push button");
+    session().waitForControlGone("Year");
+  };
+
+  openEditorOf("01 tagged");
+  session().clickControl("Year", 1, "text");
+  session().key("ctrl+a");
+  session().type("99999999999");
+  // After the queue's three quiet seconds.
+  session().waitForControl(message);
+  session().screenshot("refused");
+  EXPECT_FALSE(session().controlContainingShows("Field.year")) << "developer words were shown";
+  EXPECT_FALSE(session().controlContainingShows("4294967295"));
+  closeEditor();
+
+  openEditorOf("02 bare");
+  EXPECT_FALSE(DesktopSession::poll([&] { return session().controlShows(message); }, 3s))
+      << "another album's editor shows the failure";
+  session().screenshot("other-album");
+  closeEditor();
+
+  openEditorOf("01 tagged");
+  session().waitForControl(message);
+  const auto rows = session().queryCatalogue("SELECT year FROM tracks WHERE id = ?", {ids[0]});
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_NE(rows.front().value(0).toLongLong(), 99999999999LL);
+  EXPECT_EQ(session().quit(), 0);
+}
+
 // The editor of a four-track album, opened from its page in a window short enough that the last
 // fields lie far below the track chips; the first track is current.
 class TagEditorPageTest : public DesktopTest {
