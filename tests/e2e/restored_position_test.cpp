@@ -53,7 +53,8 @@ TEST_F(RestoredPositionTest, EachPauseOfARestoredTrackStopsWhereItPlayed) {
     EXPECT_TRUE(DesktopSession::poll([&] { return status() == "Paused"; }, 3s))
         << "still " << status().toStdString() << " after " << sincePause.elapsed() << " ms";
     const double paused = positionSeconds();
-    EXPECT_GE(paused, expected + 1.5);
+    // The sound server may take a second to start the stream after "Playing" is reported.
+    EXPECT_GE(paused, expected + 0.5);
     EXPECT_LE(paused, expected + 6)
         << "the pause came " << paused - expected << " s after the play";
     // Resting on the button again while paused moves nothing.
