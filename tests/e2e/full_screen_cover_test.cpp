@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include "db/tables/app_state_persistence_table.h"
 #include "tests/e2e/desktop_session.h"
@@ -131,6 +132,8 @@ TEST_F(DesktopTest, TheMouseZoomsAndPansTheFullScreenCoverAndASingleClickClosesI
   // neither closes the page.
   session().doubleClickAt(topLeft);
   EXPECT_TRUE(natural()) << "the double click did not reset the zoom";
+  // Past the double-click interval, so the next two clicks are a double click of their own.
+  QThread::msleep(800);
   session().doubleClickAt(topLeft);
   EXPECT_TRUE(shows(bottomRight, red)) << "the double click did not zoom";
   EXPECT_TRUE(shows(topLeft, red));
