@@ -4,6 +4,8 @@
 // sections and strips scrolled out of the page stay out of the rail and the bars above it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "db/tables/app_state_persistence_table.h"
 #include "platform/persistence/connection.h"
 #include "tests/e2e/desktop_session.h"
@@ -119,10 +121,13 @@ TEST_F(DesktopTest, ScrolledHomeSectionsStayWithinThePage) {
 
   // The first strip dragged sideways, then the page scrolled down.
   const QRect first = session().waitForControl("Album 1", kLongWait, "push button");
-  session().drag({window.right() - 40, first.center().y()}, {rail.right() + 40, first.center().y()});
+  session().drag({window.right() - 40, first.center().y()},
+                 {rail.right() + 40, first.center().y()});
+  // Other strips have an "Album 1" of their own; this one's has left its place.
   ASSERT_TRUE(DesktopSession::poll([&] {
-    const std::optional<QRect> now = session().controlExtents("Album 1", "push button");
-    return !now || now->left() < first.left() - first.width();
+    const auto tiles = session().controls([](const QString& n) { return n == "Album 1"; });
+    return std::none_of(tiles.begin(), tiles.end(),
+                        [&](const AccessibleControl& t) { return t.extents == first; });
   })) << "the strip did not scroll";
   session().wheelAt(window.center(), 2);
   // The pointer off the page, so no hover changes what is compared.

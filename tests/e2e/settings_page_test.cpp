@@ -18,12 +18,15 @@ const QString kGroupBox = QStringLiteral("Group albums by album artist.");
 const QString kSplitBox = QStringLiteral(
     "Treat artist, genre, composer, and performer as multi-valued split by special characters.");
 
-// The page title's place: the label of that name that is not the rail's button.
+// The page title's place: of the texts of that name (the rail's button has one too), the one
+// furthest right.
 std::optional<QRect> titleOf(DesktopSession& s, const QString& title) {
+  std::optional<QRect> found;
   for (const AccessibleControl& c : s.controls([&](const QString& n) { return n == title; })) {
-    if (c.role != "push button" && c.role != "menu item") return c.extents;
+    if (c.role == "push button" || c.role == "menu item") continue;
+    if (!found || c.extents.left() > found->left()) found = c.extents;
   }
-  return std::nullopt;
+  return found;
 }
 
 TEST_F(SettingsPageTest, TheAppBarIsEveryPagesAndTheCheckBoxesAlignAtEveryWidth) {

@@ -3,7 +3,6 @@
 // catalogue although the writing queue had not flushed yet when the window closed.
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QFile>
 
 #include "db/tables/app_state_persistence_table.h"
@@ -139,18 +138,14 @@ TEST_F(TagEditorPageTest, TheWheelOverAOneLineFieldScrollsThePage) {
 }
 
 TEST_F(TagEditorPageTest, CompletionsOpenAboveAFieldNearTheWindowsBottomEdge) {
-  // Three more artists that hold "se", on tracks of their own: four matches in all.
-  session().writeCatalogue([](platform::Connection& c) {
-    for (int i = 1; i <= 3; ++i) {
+  // Three more artists that hold "se", on files of their own: four matches in all.
+  const std::vector<qint64> others = session().seedLibrary({"bare.flac", "bare.flac", "bare.flac"});
+  session().writeCatalogue([&](platform::Connection& c) {
+    for (size_t i = 0; i < others.size(); ++i) {
       TracksCompanion t;
-      t.album = QStringLiteral("Other Album %1").arg(i);
-      t.artist = QStringLiteral("Seeded Artist %1").arg(i);
-      t.title = QStringLiteral("Other %1").arg(i);
-      t.path = QStringLiteral("/nowhere/other-%1.flac").arg(i);
-      t.format = QStringLiteral("flac");
-      t.lastModified = QDateTime::currentDateTime();
-      t.location = MediaLocation::external;
-      db::Tracks::insert(c, t);
+      t.album = QStringLiteral("Other Album %1").arg(i + 1);
+      t.artist = QStringLiteral("Seeded Artist %1").arg(i + 1);
+      db::Tracks::update(c, t, QStringLiteral("id = ?"), {others[i]});
     }
   });
   openEditor();
