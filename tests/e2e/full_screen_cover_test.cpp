@@ -131,6 +131,10 @@ TEST_F(DesktopTest, TheMouseZoomsAndPansTheFullScreenCoverAndASingleClickClosesI
   // A double click goes back to the natural size, a second one zooms by 2 about the pointer;
   // neither closes the page.
   session().doubleClickAt(topLeft);
+  // Past the double-click interval: a double click does not close the page.
+  QThread::msleep(800);
+  session().screenshot("reset");
+  ASSERT_TRUE(session().controlShows("Cover")) << "a double click closed the cover";
   EXPECT_TRUE(natural()) << "the double click did not reset the zoom";
   // Past the double-click interval, so the next two clicks are a double click of their own.
   QThread::msleep(800);

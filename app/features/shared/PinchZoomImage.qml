@@ -3,8 +3,8 @@ import Sorvella
 
 // An image that covers its room, zoomed and panned by hand: pinch or the wheel zooms about the
 // fingers or the pointer, a drag pans while zoomed, and a double tap zooms by 2 about the tapped
-// point, or back to the natural size. A single tap is told (`tapped`) only once the double-tap
-// interval has passed without a second one, so the start of a double tap never counts as a tap.
+// point, or back to the natural size. A single click is told (`tapped`) only once the double-click
+// interval has passed without a second one, so the start of a double click never counts as one.
 Item {
     id: zoom
 
@@ -52,50 +52,52 @@ Item {
         mipmap: true
     }
 
-    PinchHandler {
-        target: image
-        minimumScale: zoom.minimumScale
-        maximumScale: zoom.maximumScale
-    }
-
-    // One notch of the wheel zooms by a quarter; a touchpad's finer steps by as much in all.
-    WheelHandler {
-        objectName: "zoomWheel"
-        target: null
-        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-        onWheel: (event) => {
-            const notches = event.angleDelta.y / 120
-            if (notches !== 0)
-                zoom.zoomAbout(point.position, image.scale * Math.pow(1.25, notches))
-        }
-    }
-
-    DragHandler {
-        objectName: "zoomPan"
-        target: null
-        enabled: image.scale > 1
-        property point startedAt
-        onActiveChanged: if (active) startedAt = Qt.point(image.x, image.y)
-        onTranslationChanged: if (active) zoom.moveTo(startedAt.x + translation.x, startedAt.y + translation.y)
-    }
-
     Timer {
         id: singleTap
         interval: Qt.styleHints.mouseDoubleClickInterval
         onTriggered: zoom.tapped()
     }
 
-    // Taps in quick succession count on (a third, a fourth): every second one is the end of a
-    // double tap, so two double taps in a row zoom and unzoom.
-    TapHandler {
-        onTapped: (eventPoint) => {
-            if (tapCount % 2 === 1) {
-                singleTap.restart()
-                return
+    // The window's own double clicks (the desktop's interval and distance): the first click of
+    // one starts the wait for a single click, the second ends it and toggles the zoom.
+    MouseArea {
+        objectName: "zoomClicks"
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        onClicked: singleTap.restart()
+        // The handlers belong to the area, so they see a press before it does: a drag taken over
+        // by the pan is no click.
+        PinchHandler {
+            target: image
+            minimumScale: zoom.minimumScale
+            maximumScale: zoom.maximumScale
+        }
+
+        // One notch of the wheel zooms by a quarter; a touchpad's finer steps by as much in all.
+        WheelHandler {
+            objectName: "zoomWheel"
+            target: null
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: (event) => {
+                const notches = event.angleDelta.y / 120
+                if (notches !== 0)
+                    zoom.zoomAbout(point.position, image.scale * Math.pow(1.25, notches))
             }
+        }
+
+        DragHandler {
+            objectName: "zoomPan"
+            target: null
+            enabled: image.scale > 1
+            property point startedAt
+            onActiveChanged: if (active) startedAt = Qt.point(image.x, image.y)
+            onTranslationChanged: if (active) zoom.moveTo(startedAt.x + translation.x, startedAt.y + translation.y)
+        }
+
+        onDoubleClicked: (mouse) => {
             singleTap.stop()
             if (zoom.identity) {
-                zoom.tapPoint = eventPoint.position
+                zoom.tapPoint = Qt.point(mouse.x, mouse.y)
                 zoom.zoomAbout(zoom.tapPoint, 2)
             } else {
                 zoom.reset()
