@@ -213,7 +213,8 @@ TEST_F(DesktopTest, PreviewGridsRepeatTheAlbumCoversAndTheDeleteDialogHasOneBack
   // down to the buttons.
   const QColor strip = screen.pixelColor(title.left() + 2, title.center().y());
   const QColor body = screen.pixelColor(title.left() + 2, (title.bottom() + cancel.top()) / 2);
-  EXPECT_EQ(strip.name(), body.name()) << "the title strip and the body differ";
+  EXPECT_EQ(strip.name().toStdString(), body.name().toStdString())
+      << "the title strip and the body differ";
   session().clickControl("Cancel", 1, "push button");
   session().waitForControlGone("Delete Collection?");
   EXPECT_EQ(session().queryCatalogue("SELECT id FROM playlists").size(), 2u);
