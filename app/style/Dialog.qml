@@ -5,7 +5,8 @@ import Sorvella
 
 // The backdrop of a modal dialog dims the window in both themes (the
 // toolkit's own dims a dark window in pale grey). A title can name a file or a collection:
-// the toolkit's title label is made plain text.
+// the toolkit's title label is made plain text. The title strip draws no background of its own:
+// a dialog that sets its own background gets it behind the title as well as the body.
 M.Dialog {
     id: control
 
@@ -14,6 +15,13 @@ M.Dialog {
         property: "textFormat"
         value: Text.PlainText
         when: control.header !== null && control.header.textFormat !== undefined
+    }
+    Binding {
+        target: control.header ? control.header.background : null
+        property: "visible"
+        value: false
+        when: control.header !== null && control.header.background !== undefined
+              && control.header.background !== null
     }
 
     T.Overlay.modal: Rectangle {

@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <algorithm>
+#include <functional>
 
 #include "db/playlists_store.h"
 #include "db/tables/app_state_persistence_table.h"
@@ -119,6 +121,103 @@ TEST_F(DesktopTest, ImportingAFifoOrAHugeFileIsRefusedWithAMessageAndTheWindowAn
       << session().programErrors().toStdString();
   session().screenshot("huge-refused");
   EXPECT_EQ(session().queryCatalogue("SELECT id FROM playlists").size(), 1u);
+  EXPECT_EQ(session().quit(), 0);
+}
+
+// The box around the pixels of `colour` in `image`; empty when there are none.
+QRect boxOf(const QImage& image, const std::function<bool(QColor)>& colour) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (colour(image.pixelColor(x, y))) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// The collections list with a collection of one album (two tracks) and one of two albums, each
+// album with a cover of its own colour; then the delete dialog of the first.
+TEST_F(DesktopTest, PreviewGridsRepeatTheAlbumCoversAndTheDeleteDialogHasOneBackground) {
+  const std::vector<qint64> ids = session().seedLibrary({"bare.flac", "bare.flac", "bare.flac"});
+  const auto fill = [](QColor c) {
+    QImage cover(64, 64, QImage::Format_RGB32);
+    cover.fill(c);
+    return cover;
+  };
+  const QDir library(session().libraryDir());
+  ASSERT_TRUE(fill(QColor(220, 30, 30)).save(library.filePath("cover.jpg"), "JPG"));
+  // The third track in a folder of its own, with a blue cover, on another album.
+  ASSERT_TRUE(library.mkpath("blue"));
+  const auto rows = session().queryCatalogue("SELECT path FROM tracks WHERE id = ?", {ids[2]});
+  ASSERT_EQ(rows.size(), 1);
+  const QString moved = library.filePath("blue/" + QFileInfo(rows[0][0].toString()).fileName());
+  ASSERT_TRUE(QFile::rename(rows[0][0].toString(), moved));
+  ASSERT_TRUE(fill(QColor(30, 40, 220)).save(library.filePath("blue/cover.jpg"), "JPG"));
+  session().writeCatalogue([&](platform::Connection& c) {
+    c.execute("UPDATE tracks SET album = 'Red Album'");
+    c.execute("UPDATE tracks SET album = 'Blue Album', path = ? WHERE id = ?",
+              {platform::SqlValue(moved), platform::SqlValue(ids[2])});
+    db::replacePlaylistTracks(c, db::insertPlaylist(c, QStringLiteral("One album")),
+                              {ids[0], ids[1]});
+    db::replacePlaylistTracks(c, db::insertPlaylist(c, QStringLiteral("Two albums")),
+                              {ids[0], ids[2], ids[1]});
+  });
+  AppStatePersistenceCompanion settings = DesktopSession::lightWindow({1024, 768});
+  settings.lastActiveRootSection = QStringLiteral("collections");
+  session().startWithWindow(settings);
+
+  const auto red = [](QColor c) { return c.red() > 170 && c.green() < 90 && c.blue() < 90; };
+  const auto blue = [](QColor c) { return c.blue() > 170 && c.red() < 90 && c.green() < 100; };
+  struct Case {
+    const char* collection;
+    QSize red, blue;  // the boxes each colour fills in the collection's image
+  };
+  for (const Case& c :
+       {Case{"One album", {56, 56}, {0, 0}}, Case{"Two albums", {28, 56}, {28, 56}}}) {
+    SCOPED_TRACE(c.collection);
+    const QRect row = session().waitForControl(c.collection);
+    // The image leads the row, before the title: 16 pixels in, 56 wide.
+    const QRect lead(row.left(), row.top(), 80, row.height());
+    QRect redBox, blueBox;
+    const bool filled = DesktopSession::poll([&] {
+      const QImage image = session().screenImage().copy(lead);
+      redBox = boxOf(image, red);
+      blueBox = boxOf(image, blue);
+      const auto fits = [](const QRect& box, QSize size) {
+        return std::abs(box.width() - size.width()) <= 3 &&
+               std::abs(box.height() - size.height()) <= 3;
+      };
+      return fits(redBox, c.red) && fits(blueBox, c.blue);
+    });
+    EXPECT_TRUE(filled) << "red " << redBox.width() << "x" << redBox.height() << ", blue "
+                        << blueBox.width() << "x" << blueBox.height();
+    if (c.blue.width() > 0) {
+      EXPECT_LT(redBox.left(), blueBox.left()) << "the first album's cover is not at the left";
+    }
+  }
+  session().screenshot("preview-grids");
+
+  session().clickControl("Edit", 1, "push button");
+  session().clickControl("Delete One album", 1, "push button");
+  session().waitForControl("Delete Collection?");
+  // The dialog and its title label share the name: the label is the lower of the two.
+  QRect title;
+  for (const AccessibleControl& c :
+       session().controls([](const QString& n) { return n == "Delete Collection?"; })) {
+    if (title.isEmpty() || c.extents.height() < title.height()) title = c.extents;
+  }
+  const QRect cancel = session().waitForControl("Cancel", kLongWait, "push button");
+  const QImage screen = session().settledScreenImage();
+  session().screenshot("delete-dialog");
+  // In the margin before the title's first letter, and in the same margin of the body, halfway
+  // down to the buttons.
+  const QColor strip = screen.pixelColor(title.left() + 2, title.center().y());
+  const QColor body = screen.pixelColor(title.left() + 2, (title.bottom() + cancel.top()) / 2);
+  EXPECT_EQ(strip.name().toStdString(), body.name().toStdString())
+      << "the title strip and the body differ";
+  session().clickControl("Cancel", 1, "push button");
+  session().waitForControlGone("Delete Collection?");
+  EXPECT_EQ(session().queryCatalogue("SELECT id FROM playlists").size(), 2u);
   EXPECT_EQ(session().quit(), 0);
 }
 

@@ -409,6 +409,17 @@ QRect DesktopSession::windowGeometry() {
   return {values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")};
 }
 
+void DesktopSession::resizeWindow(const QSize& size) {
+  if (window_.isEmpty()) waitForWindow();
+  const ToolResult r = runTool("xdotool", {"windowsize", window_, QString::number(size.width()),
+                                           QString::number(size.height())});
+  if (!r.ok()) fail("xdotool windowsize failed: " + QString::fromUtf8(r.err));
+  if (!poll([&] { return windowGeometry().size() == size; }))
+    fail(QStringLiteral("the window never took the size %1 x %2")
+             .arg(size.width())
+             .arg(size.height()));
+}
+
 QString DesktopSession::waitForWindowOfClass(const QString& className,
                                              std::chrono::milliseconds limit) {
   QString found;

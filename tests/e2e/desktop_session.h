@@ -141,6 +141,8 @@ class DesktopSession {
   QString waitForWindow(std::chrono::milliseconds limit = kLongWait);
   // The window's geometry as the X server has it (the client area).
   QRect windowGeometry();
+  // Resizes the window as a user dragging its edge would, and waits until it has that size.
+  void resizeWindow(const QSize& size);
   // Gives the window the keyboard focus, then types `keys` (xdotool key syntax: "ctrl+2",
   // "ctrl+bracketleft") as real key presses through XTEST, as a keyboard would.
   void key(const QString& keys);
@@ -199,6 +201,8 @@ class DesktopSession {
   void wheelAt(const QPoint& where, int notches);
   // Clicks the middle of `where` (screen coordinates) with the real pointer.
   void clickAt(const QRect& where, int button = 1);
+  // Clicks twice at `where` (screen coordinates), quickly enough for a double click.
+  void doubleClickAt(const QPoint& where);
   // Presses the left button at `from` (screen coordinates), moves the real pointer to `to` in
   // small steps, as a hand does, and lets go there.
   void drag(const QPoint& from, const QPoint& to);

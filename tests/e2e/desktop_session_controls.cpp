@@ -126,6 +126,13 @@ void DesktopSession::clickAt(const QRect& where, int button) {
   if (!r.ok()) fail("xdotool click failed: " + QString::fromUtf8(r.err));
 }
 
+void DesktopSession::doubleClickAt(const QPoint& where) {
+  const ToolResult r = runTool(
+      "xdotool", {"mousemove", "--sync", QString::number(where.x()), QString::number(where.y()),
+                  "click", "--repeat", "2", "--delay", "60", "1"});
+  if (!r.ok()) fail("xdotool double click failed: " + QString::fromUtf8(r.err));
+}
+
 void DesktopSession::drag(const QPoint& from, const QPoint& to) {
   const auto at = [](const QPoint& p) {
     return QStringList{QString::number(p.x()), QString::number(p.y())};

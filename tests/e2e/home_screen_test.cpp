@@ -1,7 +1,10 @@
 // The home screen and the two order editors on a real desktop: the program opens on the home
 // screen showing the library's albums; a section switched off in "Home Settings" stays off after
-// a restart; the rail order dragged into place in "Interface Sections" stays after a restart.
+// a restart; the rail order dragged into place in "Interface Sections" stays after a restart;
+// sections and strips scrolled out of the page stay out of the rail and the bars above it.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "db/tables/app_state_persistence_table.h"
 #include "platform/persistence/connection.h"
@@ -91,6 +94,51 @@ TEST_F(DesktopTest, ARailOrderDraggedInTheInterfaceEditorSurvivesARestart) {
   EXPECT_TRUE(
       DesktopSession::poll([&] { return session().storedSetting("root_sections").isNull(); }));
   EXPECT_TRUE(DesktopSession::poll([&] { return railY("Home") < railY("Years"); }));
+  EXPECT_EQ(session().quit(), 0);
+}
+
+TEST_F(DesktopTest, ScrolledHomeSectionsStayWithinThePage) {
+  // Twelve albums: more than a strip shows at once.
+  const std::vector<qint64> ids = session().seedLibrary(QStringList(12, "tagged.flac"));
+  session().writeCatalogue([&](platform::Connection& c) {
+    for (size_t i = 0; i < ids.size(); ++i)
+      c.execute(
+          "UPDATE tracks SET album = ? WHERE id = ?",
+          {platform::SqlValue(QStringLiteral("Album %1").arg(i + 1)), platform::SqlValue(ids[i])});
+  });
+  const QRect window = session().startWithWindow(DesktopSession::lightWindow({1024, 768}));
+  session().waitForControl("Recently Added");
+  const QRect random = session().waitForControl("Play Random Album");
+  const QRect rail = session().waitForControl("Home", kLongWait, "push button");
+  // Outside the page's sections: the rail beside them (up to the page's left edge, the rail's
+  // right edge plus its margin), the menu bar and the app bar down to its buttons (the bar's
+  // shadow below it comes and goes with the scrolling).
+  const QRect beside(window.left(), random.bottom(), rail.right() + 8 - window.left(),
+                     window.bottom() - random.bottom());
+  const QRect above(window.left(), window.top(), window.width(), random.top() - window.top());
+  const QImage screen = session().settledScreenImage();
+  const QImage besideBefore = screen.copy(beside), aboveBefore = screen.copy(above);
+
+  // The first strip dragged sideways, then the page scrolled down.
+  const QRect first = session().waitForControl("Album 1", kLongWait, "push button");
+  session().drag({window.right() - 40, first.center().y()},
+                 {rail.right() + 40, first.center().y()});
+  // Other strips have an "Album 1" of their own; this one's has left its place.
+  ASSERT_TRUE(DesktopSession::poll([&] {
+    const auto tiles = session().controls([](const QString& n) { return n == "Album 1"; });
+    return std::none_of(tiles.begin(), tiles.end(),
+                        [&](const AccessibleControl& t) { return t.extents == first; });
+  })) << "the strip did not scroll";
+  session().wheelAt(window.center(), 2);
+  // The pointer off the page, so no hover changes what is compared.
+  session().runTool("xdotool", {"mousemove", "--sync", QString::number(window.right() - 4),
+                                QString::number(window.bottom() - 4)});
+  const QImage after = session().settledScreenImage();
+  session().screenshot("scrolled");
+  EXPECT_LT(DesktopSession::difference(besideBefore, after.copy(beside)), 0.002)
+      << "the strip's albums are drawn over the rail";
+  EXPECT_LT(DesktopSession::difference(aboveBefore, after.copy(above)), 0.002)
+      << "the scrolled sections are drawn over the bars above them";
   EXPECT_EQ(session().quit(), 0);
 }
 

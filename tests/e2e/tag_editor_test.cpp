@@ -101,6 +101,8 @@ TEST_F(DesktopTest, ARefusedYearIsToldOnlyWithTheTrackItWasTypedFor) {
 // fields lie far below the track chips; the first track is current.
 class TagEditorPageTest : public DesktopTest {
  protected:
+  // Room for a window taller than the page's first view.
+  QSize screenSize() const override { return {1280, 1100}; }
   void openEditor() {
     const std::vector<qint64> ids =
         session().seedLibrary({"tagged.flac", "tagged.flac", "tagged.flac", "tagged.flac"});
@@ -182,6 +184,65 @@ TEST_F(TagEditorPageTest, TheWheelOverAOneLineFieldScrollsThePage) {
     // Back to the top for the next field.
     ASSERT_TRUE(wheelPageUntil(-5, [&] { return inPage("1", "push button"); }));
     session().wheelAt(before.center(), -10);
+  }
+  EXPECT_EQ(session().quit(), 0);
+}
+
+TEST_F(TagEditorPageTest, CompletionsOpenAboveAFieldNearTheWindowsBottomEdge) {
+  // Three more artists that hold "se", on files of their own: four matches in all.
+  const std::vector<qint64> others = session().seedLibrary({"bare.flac", "bare.flac", "bare.flac"});
+  session().writeCatalogue([&](platform::Connection& c) {
+    for (size_t i = 0; i < others.size(); ++i) {
+      TracksCompanion t;
+      t.album = QStringLiteral("Other Album %1").arg(i + 1);
+      t.artist = QStringLiteral("Seeded Artist %1").arg(i + 1);
+      db::Tracks::update(c, t, QStringLiteral("id = ?"), {others[i]});
+    }
+  });
+  openEditor();
+  struct Case {
+    const char* name;
+    int roomBelow;  // between the field and the window's bottom edge
+    bool above;
+  };
+  for (const Case& c : {Case{"little room below", 60, true}, Case{"room below", 320, false}}) {
+    SCOPED_TRACE(c.name);
+    // The window's foot just below the field: as a short window, or a field low on the page.
+    ASSERT_TRUE(wheelPageUntil(1, [&] { return inPage("Artist", "text"); }));
+    const QRect artist = session().waitForControl("Artist", kLongWait, "text");
+    session().resizeWindow({window_.width(), artist.bottom() + c.roomBelow - window_.top()});
+    window_ = session().windowGeometry();
+    const QRect window = window_;
+    session().clickAt(session().waitForControl("Artist", kLongWait, "text"));
+    session().key("ctrl+a");
+    session().type("se");
+    const QRect field = session().waitForControl("Artist", kLongWait, "text");
+    session().waitForControl("Seeded Artist 3");
+    QString fault;
+    EXPECT_TRUE(DesktopSession::poll(
+        [&] {
+          fault.clear();
+          for (int i = 1; i <= 3; ++i) {
+            const QString name = QStringLiteral("Seeded Artist %1").arg(i);
+            const std::optional<QRect> r = session().controlExtents(name);
+            if (!r) {
+              fault = name + " does not show";
+            } else if (!window.contains(*r)) {
+              fault = name + " lies outside the window";
+            } else if (c.above ? r->bottom() > field.top() : r->top() < field.bottom()) {
+              fault = name + (c.above ? " is not above the field" : " is not below the field");
+            }
+            if (!fault.isEmpty()) return false;
+          }
+          return true;
+        },
+        10s, 250ms))
+        << fault.toStdString();
+    session().screenshot(c.above ? "completions-above" : "completions-below");
+    // A text nothing matches closes the list.
+    session().key("ctrl+a");
+    session().type("zz");
+    session().waitForControlGone("Seeded Artist 3");
   }
   EXPECT_EQ(session().quit(), 0);
 }

@@ -126,7 +126,7 @@ Item {
     CompactLink {
         objectName: "albumTileArtists"
         y: title.y + title.height
-        width: tile.width
+        width: Math.min(implicitWidth, tile.width)
         height: implicitHeight
         text: tile.artistsText
         showArrow: true

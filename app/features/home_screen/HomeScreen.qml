@@ -94,6 +94,9 @@ Page {
         anchors.fill: parent
         visible: home.status === "sections"
         model: visible ? home.sections : []
+        // Sections scrolled out of the page stay out of the app bar and the menu bar above it;
+        // the strips inside may still draw past their own edges.
+        clip: true
         boundsBehavior: Flickable.DragOverBounds
         cacheBuffer: root.aheadBuffer
         ScrollBar.vertical: ScrollBar {}

@@ -14,6 +14,7 @@ FocusScope {
 
     // The page the view was pushed over, kept drawn underneath so that it can be blurred.
     readonly property Item below: StackView.view && StackView.index > 0 ? StackView.view.get(StackView.index - 1) : null
+    readonly property int decodeSide: 2 * Math.max(Screen.width, Screen.height) * Screen.devicePixelRatio
     readonly property string decodeError: zoom.status === Image.Error ? "The cover cannot be shown." : ""
 
     function close() {
@@ -74,7 +75,10 @@ FocusScope {
         focus: true
         visible: cover.file.length > 0
         fillMode: Image.PreserveAspectFit
-        source: cover.file.length > 0 ? CoverArt.fullImage(cover.file) : ""
+        // Decoded to fit twice the screen's longest side: sharp at twice the size and beyond,
+        // and a picture far larger than any screen still fits in memory.
+        source: cover.file.length > 0 ? CoverArt.fullImage(cover.file, view.decodeSide) : ""
+        onTapped: view.close()
     }
 
     FullScreenBusyIndicator {
@@ -92,7 +96,10 @@ FocusScope {
         color: "white"
     }
 
+    // Over a shown cover the image tells of single clicks itself, once they are not the start
+    // of a double click; anywhere else a click closes at once.
     TapHandler {
+        enabled: !zoom.visible || zoom.status !== Image.Ready
         onTapped: view.close()
     }
 

@@ -20,8 +20,8 @@ QUrl CoverArt::sizedImage(const QString& file) const {
   return CoverImageCacheManger::sizedImage(file);
 }
 
-QUrl CoverArt::fullImage(const QString& file) const {
-  return CoverImageProvider::fullUrlOf(file);
+QUrl CoverArt::fullImage(const QString& file, int side) const {
+  return CoverImageProvider::fullUrlOf(file, side);
 }
 
 }  // namespace sorvella

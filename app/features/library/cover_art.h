@@ -36,8 +36,9 @@ class CoverArt : public QObject {
   Q_INVOKABLE QVariantMap media(int location, const QString& path) const;
   // The decoded-at-1024 source of a cover file; empty for none.
   Q_INVOKABLE QUrl sizedImage(const QString& file) const;
-  // The full-resolution source of a cover file; empty for none.
-  Q_INVOKABLE QUrl fullImage(const QString& file) const;
+  // The full-screen source of a cover file, decoded to fit within `side` x `side` (at most
+  // 8192); empty for none.
+  Q_INVOKABLE QUrl fullImage(const QString& file, int side) const;
 };
 
 }  // namespace sorvella

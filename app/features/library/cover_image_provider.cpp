@@ -39,7 +39,12 @@ QString versionOf(const QString& file) {
   return info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) : QString();
 }
 
-const QString fullSuffix = QStringLiteral("&full=1");
+const QString fullKey = QStringLiteral("&full=");
+
+int fullSideOf(int side) {
+  return side <= 0 ? CoverImageProvider::maxFullSide
+                   : std::clamp(side, CoverImageProvider::maxSide, CoverImageProvider::maxFullSide);
+}
 
 QImage decodeFitting(const QString& file, int side) {
   QImageReader reader(file);
@@ -108,9 +113,10 @@ QQuickImageResponse* CoverImageProvider::requestImageResponse(const QString& id,
   return response;
 }
 
-QUrl CoverImageProvider::fullUrlOf(const QString& file) {
+QUrl CoverImageProvider::fullUrlOf(const QString& file, int side) {
   const QUrl sized = urlOf(file);
-  return sized.isEmpty() ? sized : QUrl(sized.toString() + fullSuffix);
+  return sized.isEmpty() ? sized
+                         : QUrl(sized.toString() + fullKey + QString::number(fullSideOf(side)));
 }
 
 QSize CoverImageProvider::fittedSize(QSize own, int side) {
@@ -140,15 +146,24 @@ QImage CoverImageProvider::decodeSized(const QString& file) {
   return decodeFitting(file, maxSide);
 }
 
-QImage CoverImageProvider::decodeFull(const QString& file) {
-  return decodeFitting(file, maxFullSide);
+QImage CoverImageProvider::decodeFull(const QString& file, int side) {
+  side = fullSideOf(side);
+  QImage image = decodeFitting(file, side);
+  // A header that reads but a picture that does not decode at this size is most often one past
+  // Qt's allocation limit: each try asks for a quarter less, the last for the grids' size.
+  while (image.isNull() && side > maxSide && QImageReader(file).size().isValid()) {
+    side = std::max(maxSide, side * 3 / 4);
+    image = decodeFitting(file, side);
+  }
+  return image;
 }
 
 QImage CoverImageProvider::imageOf(const QString& id) {
   const QString file = fileOf(id);
   if (file.isEmpty()) return {};
   // Full-screen images are used once and are large: they stay out of the shared store.
-  if (id.endsWith(fullSuffix)) return decodeFull(file);
+  if (const qsizetype full = id.lastIndexOf(fullKey); full >= 0)
+    return decodeFull(file, id.mid(full + fullKey.size()).toInt());
   const QString version = versionOf(file);
   {
     QMutexLocker lock(&store().mutex);

@@ -10,12 +10,17 @@ RowLayout {
     objectName: "playerTrackProgress"
 
     spacing: 8
+    // What the two times and their gaps take beside the slider.
+    readonly property real timesWidth: positionText.width + durationText.width + 2 * spacing
 
     PlayerTrackProgressState { id: model }
 
     Text {
+        id: positionText
         textFormat: Text.PlainText
         objectName: "positionText"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: model.positionText
         Layout.minimumWidth: positionTextFigures.advanceWidth
         TextMetrics {
@@ -39,8 +44,11 @@ RowLayout {
         onMoved: if (pressed) model.scrub(value)
     }
     Text {
+        id: durationText
         textFormat: Text.PlainText
         objectName: "durationText"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: model.durationText
         Layout.minimumWidth: durationTextFigures.advanceWidth
         TextMetrics {

@@ -14,6 +14,18 @@ RowLayout {
     property bool showVolumeSlider: false
     readonly property bool medium: Window.width >= 600
     readonly property bool full: medium || showAllControls
+    // The volume slider's width while it shows; a bar short of room gives it less.
+    readonly property real widestVolumeSlider: 120
+    property real volumeSliderWidth: widestVolumeSlider
+    // The row's width with the volume slider open at its widest, whether it is open or not:
+    // a bar that lays itself out by this does not change its layout when the slider opens. (A
+    // slider opened in a wider window stays open when the window narrows and the button goes.)
+    readonly property real widestWidth: buttonsWidth
+                                        + (volumeButton.visible || volumeSlider.visible ? widestVolumeSlider : 0)
+    // The buttons alone.
+    readonly property real buttonsWidth: [previousButton, playPauseButton, nextButton, loopButton,
+                                          shuffleButton, volumeButton]
+        .reduce((sum, b) => sum + (b.visible ? b.implicitWidth : 0), 0)
 
     spacing: 0
     visible: bar.hasTrack
@@ -21,6 +33,7 @@ RowLayout {
     PlayerBarState { id: bar }
 
     PlayerControlButton {
+        id: previousButton
         objectName: "previousButton"
         visible: controls.full
         medium: controls.medium
@@ -29,6 +42,7 @@ RowLayout {
         onTriggered: bar.previous()
     }
     PlayerControlButton {
+        id: playPauseButton
         objectName: "playPauseButton"
         medium: controls.medium
         code: bar.playIcon
@@ -36,6 +50,7 @@ RowLayout {
         onTriggered: bar.playPause()
     }
     PlayerControlButton {
+        id: nextButton
         objectName: "nextButton"
         medium: controls.medium
         code: 0xE01F
@@ -43,6 +58,7 @@ RowLayout {
         onTriggered: bar.next()
     }
     PlayerControlButton {
+        id: loopButton
         objectName: "loopButton"
         visible: controls.full
         medium: controls.medium
@@ -51,6 +67,7 @@ RowLayout {
         onTriggered: bar.cycleLoopMode()
     }
     PlayerControlButton {
+        id: shuffleButton
         objectName: "shuffleButton"
         visible: controls.full
         medium: controls.medium
@@ -59,10 +76,12 @@ RowLayout {
         onTriggered: bar.toggleShuffle()
     }
     PlayerVolumeControl {
+        id: volumeSlider
         visible: controls.showVolumeSlider
-        Layout.preferredWidth: 120
+        Layout.preferredWidth: controls.volumeSliderWidth
     }
     PlayerControlButton {
+        id: volumeButton
         objectName: "volumeButton"
         visible: !controls.hideVolumeButton && controls.full
         medium: controls.medium

@@ -9,17 +9,9 @@ Page {
     title: "Settings"
     background: Rectangle { color: Theme.surface }
 
-    header: ToolBar {
-        background: Rectangle { color: Theme.surface }
-        Label {
-            textFormat: Text.PlainText
-            anchors.left: parent.left
-            anchors.leftMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: page.title
-            font: Theme.font("titleLarge", 600, 24)
-            color: Theme.onSurface
-        }
+    header: TitledAppBar {
+        title: page.title
+        navigator: page.StackView.view
     }
 
     Flickable {

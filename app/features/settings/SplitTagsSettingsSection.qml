@@ -20,9 +20,12 @@ SettingsSection {
             onToggled: (value) => settings.setGroupByAlbumArtist(value)
         }
         Item { width: 1; height: 8 }
+        // As wide as its content, like the box above, so both boxes stand at the start; a label
+        // longer than the column wraps.
         LabeledCheckbox {
             objectName: "splitTags"
-            width: parent.width
+            anchors.left: parent.left
+            width: Math.min(parent.width, implicitWidth)
             label: "Treat artist, genre, composer, and performer as multi-valued split by special characters."
             value: settings.splitTags
             onToggled: (value) => settings.setSplitTags(value)

@@ -44,9 +44,13 @@ Item {
         color: Theme.primary
     }
 
+    // Only the text and its arrow react: the blank beside a short text belongs to what lies under
+    // the link (the player bar's own area, a header row).
     MouseArea {
         id: mouse
-        anchors.fill: parent
+        objectName: "linkArea"
+        width: Math.min(link.width, label.width + (link.showArrow ? link.arrowSize : 0))
+        height: parent.height
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: link.tapped()

@@ -169,17 +169,39 @@ Item {
         }
     }
 
+    // The matches under the field, or above it when the window has no room for them below (a
+    // field near the window's bottom edge); where neither side has room, the larger one, the
+    // list scrolling within it.
     Popup {
         id: suggestions
         objectName: "completions_" + root.field
-        y: root.height
         width: root.width
         padding: 0
         visible: root.matches.length > 0
         closePolicy: Popup.CloseOnEscape
         focus: false
+        property real room: 240
+        function place() {
+            const window = root.Window.window
+            if (!window)
+                return
+            const top = root.mapToItem(null, 0, 0).y
+            const below = window.height - top - root.height
+            const wanted = Math.min(list.contentHeight, 240)
+            const under = below >= wanted || below >= top
+            room = Math.max(0, Math.min(240, under ? below : top))
+            y = under ? root.height : -Math.min(wanted, room)
+        }
+        onAboutToShow: place()
+        Connections {
+            target: root
+            function onMatchesChanged() { if (suggestions.visible) suggestions.place() }
+        }
         contentItem: ListView {
-            implicitHeight: Math.min(contentHeight, 240)
+            id: list
+            implicitHeight: Math.min(contentHeight, suggestions.room)
+            // The list knows its height only once it has made its rows.
+            onContentHeightChanged: if (suggestions.visible) suggestions.place()
             clip: true
             model: root.matches
             delegate: ItemDelegate {

@@ -64,6 +64,46 @@ TEST(CoverImageProvider, LargePicturesFitWithinEachLimit) {
   }
 }
 
+TEST(CoverImageProvider, TheFullScreenDecodeFitsTheSideItIsAskedForWithinTheLimits) {
+  test::TempDir dir;
+  const QString file = writeImage(dir.filePath("c.png"), {3000, 1500}, Qt::red);
+  struct Case {
+    int side;
+    QSize full;
+  };
+  // Never below the grids' 1024 nor above 8192; no side asked for is the largest.
+  for (const Case& c : {Case{2000, {2000, 1000}}, Case{100, {1024, 512}}, Case{0, {3000, 1500}},
+                        Case{-5, {3000, 1500}}, Case{20000, {3000, 1500}}}) {
+    EXPECT_EQ(
+        CoverImageProvider::imageOf(CoverImageProvider::fullUrlOf(file, c.side).toString()).size(),
+        c.full)
+        << c.side;
+  }
+}
+
+TEST(CoverImageProvider, APictureOverQtsImageLimitShowsFullScreenToo) {
+  test::TempDir dir;
+  // 6000 x 6000 at 4 bytes a pixel is 144 MB, over the 128 MB Qt decodes in one image.
+  const QString file = dir.filePath("cover.jpg");
+  {
+    QImage big(6000, 6000, QImage::Format_RGB32);
+    big.fill(QColor(30, 170, 60));
+    ASSERT_TRUE(big.save(file, "JPG", 50));
+  }
+  // As the view asks for it on a 1400-pixel screen: twice the screen's longest side.
+  const QImage screen =
+      CoverImageProvider::imageOf(CoverImageProvider::fullUrlOf(file, 2800).toString());
+  EXPECT_EQ(screen.size(), QSize(2800, 2800));
+  // Asked for more than can be decoded, it comes smaller rather than not at all.
+  const QImage largest =
+      CoverImageProvider::imageOf(CoverImageProvider::fullUrlOf(file).toString());
+  ASSERT_FALSE(largest.isNull());
+  EXPECT_EQ(largest.width(), largest.height());
+  EXPECT_GE(largest.width(), CoverImageProvider::maxSide);
+  EXPECT_LT(largest.width(), 6000);
+  EXPECT_LT(std::abs(largest.pixelColor(10, 10).green() - 170), 20);
+}
+
 TEST(CoverImageProvider, WhatCannotBeDecodedIsAnErrorOfTheRequest) {
   test::TempDir dir;
   const QString page = dir.writeFile("c.jpg", "<html>captive portal</html>");

@@ -3,8 +3,9 @@
 #include <QQuickItem>
 #include <QtTest/QTest>
 
-#include "providers/playback/play_position.h"
+#include "db/tables/tracks_table.h"
 #include "features/player/player_bar_state.h"
+#include "providers/playback/play_position.h"
 #include "state/albums_filter.h"
 #include "tests/app/features/player/player_qml_fixture.h"
 
@@ -28,7 +29,7 @@ TEST(PlayPosition, FollowsThePlayerOrThePointer) {
       {0.5, std::nullopt, 40, 0.0, 0},
       {std::nullopt, 185, std::nullopt, 0.0, 0},  // no position yet
       {std::nullopt, 185, 62, 62.0 / 185, 62},
-      {0.75, 200, 10, 0.75, 150},  // while dragging the pointer wins
+      {0.75, 200, 10, 0.75, 150},    // while dragging the pointer wins
       {std::nullopt, 0, 0, 0.0, 0},  // a duration below one second counts as one
       {std::nullopt, 0, 3, 1.0, 0},
       {std::nullopt, 100, 250, 1.0, 100},  // clamped
@@ -71,7 +72,8 @@ TEST_F(PlayerViewsTest, DraggingShowsThePointersTimeAndSeeksOnceOnRelease) {
   EXPECT_DOUBLE_EQ(progress.fraction(), 0.75);
   engine->position(10000);
   drainEvents();
-  EXPECT_EQ(progress.positionText(), "02:30") << "the player does not move the slider while dragging";
+  EXPECT_EQ(progress.positionText(), "02:30")
+      << "the player does not move the slider while dragging";
   EXPECT_TRUE(engine->seeks.empty());
   progress.release(0.75);
   waitUntil([&] { return !engine->seeks.empty(); });
@@ -117,6 +119,72 @@ TEST_F(PlayerViewsTest, ANarrowBarShowsOnlyPlayPauseAndNext) {
     EXPECT_EQ(shown(root, "volumeButton"), medium);
     EXPECT_EQ(shown(root, "artistLink"), medium);
     EXPECT_TRUE(shown(root, "titleLink"));
+  }
+}
+
+// The parts of the bar as the window shows them, with their names.
+QList<std::pair<QString, QRectF>> shownParts(QObject* root) {
+  QList<std::pair<QString, QRectF>> out;
+  for (const char* name : {"titleLink", "artistLink", "positionText", "progressSlider",
+                           "durationText", "previousButton", "playPauseButton", "nextButton",
+                           "loopButton", "shuffleButton", "playerVolumeControl", "volumeButton"}) {
+    auto* item = qobject_cast<QQuickItem*>(findByName(root, name));
+    if (item && item->isVisible())
+      out.append({name, item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))});
+  }
+  return out;
+}
+
+// Tracks whose title and artist are far wider than any bar.
+class PlayerBarLayoutTest : public PlayerQmlTest {
+ protected:
+  void SetUp() override {
+    await(db->run([](platform::Connection& c) {
+      TracksCompanion longer;
+      longer.title = QString(300, u'W');
+      longer.artist = QString(200, u'M');
+      db::Tracks::update(c, longer, QStringLiteral("1 = 1"), {});
+    }));
+    PlayerQmlTest::SetUp();
+  }
+};
+
+TEST_F(PlayerBarLayoutTest, NoPartOfTheBarLiesOverAnotherAtAnyWidth) {
+  play();
+  QObject* root = load("PlayerView { anchors.fill: parent }", {1600, 200});
+  auto* bar = qobject_cast<QQuickItem*>(root);
+  for (const bool volumeOpen : {false, true}) {
+    if (volumeOpen) click(root, "volumeButton");
+    for (int width = 360; width <= 1600; width += 20) {
+      SCOPED_TRACE(QStringLiteral("%1 px, volume %2")
+                       .arg(width)
+                       .arg(volumeOpen ? "open" : "shut")
+                       .toStdString());
+      loader->window()->resize(width, 200);
+      drainEvents(3);
+      const QRectF area(0, 0, bar->width(), bar->height());
+      const auto parts = shownParts(root);
+      ASSERT_GE(parts.size(), width >= 600 ? 11 + volumeOpen : 6);
+      for (qsizetype i = 0; i < parts.size(); ++i) {
+        const auto& [name, rect] = parts[i];
+        EXPECT_TRUE(area.contains(rect)) << name.toStdString() << " lies outside the bar";
+        EXPECT_GT(rect.width(), 0) << name.toStdString();
+        for (qsizetype j = 0; j < i; ++j) {
+          EXPECT_FALSE(parts[j].second.intersects(rect))
+              << name.toStdString() << " lies over " << parts[j].first.toStdString();
+        }
+      }
+      const QRectF slider = std::find_if(parts.begin(), parts.end(), [](const auto& p) {
+                              return p.first == "progressSlider";
+                            })->second;
+      // From the width a 1024-pixel window leaves the bar beside the rail.
+      if (width >= 856)
+        EXPECT_GE(slider.width(), 200);
+      else
+        EXPECT_GE(slider.width(), 80);
+      const QRectF title = parts.front().second;
+      EXPECT_GE(title.width(), 90) << "the title gave way to nothing";
+    }
   }
 }
 

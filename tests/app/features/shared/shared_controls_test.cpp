@@ -3,10 +3,13 @@
 // labelled checkbox, the compact icon button's weight and the symbol icon's character.
 #include <gtest/gtest.h>
 #include <QAccessible>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include <qcoro/qcorosignal.h>
@@ -167,6 +170,65 @@ TEST(SharedControls, APillSliderDrawsItsTrackAtEveryHeight) {
   EXPECT_EQ(defaultInactive->height(), 8);
   EXPECT_EQ(defaultActive->width(), defaultInactive->width())
       << "at its maximum only the active pill shows";
+}
+
+TEST(SharedControls, AZoomableImageTogglesOnDoubleClicksAndTellsOfSingleClicksAfterTheInterval) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    PinchZoomImage {
+      width: 400; height: 400
+      property int taps: 0
+      onTapped: taps += 1
+    })",
+                                {}, {400, 400});
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  test::drainEvents();
+  QQuickWindow* window = loader.window();
+  const auto doubleClick = [&](QPoint at) {
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    test::drainEvents();
+  };
+  const auto scale = [&] { return root->property("zoomScale").toDouble(); };
+  doubleClick({100, 100});
+  EXPECT_DOUBLE_EQ(scale(), 2);
+  // Straight after, as a hand that clicks on: every second click ends a double click.
+  doubleClick({100, 100});
+  EXPECT_DOUBLE_EQ(scale(), 1);
+  doubleClick({100, 100});
+  EXPECT_DOUBLE_EQ(scale(), 2);
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+  EXPECT_EQ(root->property("taps").toInt(), 0) << "the start of a double click counted as a tap";
+  doubleClick({300, 300});
+  EXPECT_DOUBLE_EQ(scale(), 1);
+
+  // Zoomed by the wheel and panned by a drag, then back and zoomed again by double clicks.
+  {
+    QWheelEvent wheel(QPointF(100, 100), window->mapToGlobal(QPointF(100, 100)), {}, {0, 360},
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window, &wheel);
+    test::drainEvents();
+  }
+  EXPECT_NEAR(scale(), 1.953125, 0.001);
+  QTest::mousePress(window, Qt::LeftButton, {}, {200, 200});
+  for (int i = 1; i <= 10; ++i) QTest::mouseMove(window, QPoint(200 - 10 * i, 200 - 10 * i), 10);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, {100, 100}, 10);
+  test::drainEvents();
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+  doubleClick({100, 100});
+  EXPECT_DOUBLE_EQ(scale(), 1);
+  QTest::qWait(200);
+  doubleClick({100, 100});
+  EXPECT_DOUBLE_EQ(scale(), 2);
+  doubleClick({100, 100});
+  EXPECT_DOUBLE_EQ(scale(), 1);
+
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+  QTest::mouseClick(window, Qt::LeftButton, {}, {200, 200});
+  test::drainEvents();
+  EXPECT_EQ(root->property("taps").toInt(), 0) << "told before the interval was over";
+  test::waitUntil([&] { return root->property("taps").toInt() == 1; });
 }
 
 TEST(SharedControls, ALabeledCheckboxWrapsItsLabelWhenNarrowAndNamesItsBox) {
