@@ -11,6 +11,7 @@
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/updates.h"
 #include "platform/channels/window_service.h"
+#include "platform/diagnostics/startup_timeline.h"
 #include "platform/reactive/reactive.h"
 #include "providers/app_state_persistence.h"
 #include "providers/tag_writing.h"
@@ -26,6 +27,7 @@ QCoro::Task<void> appMain(EntryPointOptions options) {
     co_await TagBridge::instance().init();
   }
   qCDebug(lcStartup).noquote() << QStringLiteral("tagging library ready");
+  platform::timeline::mark(QStringLiteral("tagging library ready"));
   // 2. The UI binding.
   if (options.initUiBinding) co_await options.initUiBinding();
   // 3. The configuration asset.
@@ -70,6 +72,7 @@ void showApp(QQuickWindow* mainWindow) {
   // shows why) instead of leaving a process without a window; the window restore then gives
   // it its stored geometry.
   mainWindow->show();
+  platform::timeline::mark(QStringLiteral("window shown"));
 }
 
 void sorvellaMain(QQuickWindow* mainWindow, std::function<void(std::exception_ptr)> onFailure) {

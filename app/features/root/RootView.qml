@@ -79,5 +79,6 @@ FocusScope {
     Component.onCompleted: {
         forceActiveFocus()
         StartupProbe.rootViewShown()
+        StartupProbe.markNextFrame(Window.window, "root view on screen")
     }
 }

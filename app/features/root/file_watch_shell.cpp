@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/root_link.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/diagnostics/startup_timeline.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/library_locations.h"
 #include "providers/scanning.h"
@@ -87,8 +88,10 @@ void FileWatchShellState::startupScan() {
   QPointer<FileWatchShellState> self(this);
   platform::runDetached(
       [](platform::ProviderContainer* c, QPointer<FileWatchShellState> shell) -> QCoro::Task<void> {
+        platform::timeline::mark(QStringLiteral("start-up scan started"));
         auto scan = c->notifier(scanningProvider).scanAllFiles();
         co_await std::move(scan);
+        platform::timeline::mark(QStringLiteral("start-up scan done"));
         qCDebug(lcWatch).noquote() << QStringLiteral("start-up scan done");
         if (shell) emit shell->startupScanFinished();
       }(container, self),

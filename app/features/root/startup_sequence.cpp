@@ -8,6 +8,7 @@
 #include "features/root/root_navigation.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/services.h"
+#include "platform/diagnostics/startup_timeline.h"
 #include "platform/reactive/qml_container.h"
 
 namespace sorvella {
@@ -34,9 +35,11 @@ StartupSteps StartupSteps::standard() {
 QCoro::Task<bool> runStartup(platform::ProviderContainer& container, StartupSteps steps) {
   co_await steps.setupPaths();
   co_await steps.loadCatalogue(container);
+  platform::timeline::mark(QStringLiteral("catalogue loaded"));
   co_await steps.restoreLastRootSection(container);
   co_await steps.startAudio();
   co_await steps.setOrientation();
+  platform::timeline::mark(QStringLiteral("start-up sequence done"));
   co_return true;
 }
 

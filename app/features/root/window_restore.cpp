@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/window_service.h"
+#include "platform/diagnostics/startup_timeline.h"
 #include "platform/reactive/qml_container.h"
 
 namespace sorvella {
@@ -83,6 +84,7 @@ void WindowRestore::componentComplete() {
       if (!container) throw std::runtime_error("There is no root provider container");
       const auto row = co_await shell::readSettingsRow(*container);
       co_await restoreWindow(platform::windowService(), row);
+      platform::timeline::mark(QStringLiteral("window restored"));
       if (self) {
         self->restored_ = true;
         emit self->restoredChanged();
