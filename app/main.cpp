@@ -67,12 +67,9 @@ void showApp(QQuickWindow* mainWindow) {
   installSettingsFlushOnQuit(platform::ProviderContainer::root());
   // The media keys: replaces the runner's empty media session before start-up starts it.
   registerPlaybackMediaSession();
+  // The start-up shell shows the window, placed where it was left, as soon as the settings row
+  // is read: before the catalogue loads, and also when a step fails, so that failure is seen.
   mainWindow->setProperty("started", true);
-  // Shown before the start-up shell runs its steps, so a step that fails is seen (the shell
-  // shows why) instead of leaving a process without a window; the window restore then gives
-  // it its stored geometry.
-  mainWindow->show();
-  platform::timeline::mark(QStringLiteral("window shown"));
 }
 
 void sorvellaMain(QQuickWindow* mainWindow, std::function<void(std::exception_ptr)> onFailure) {
