@@ -80,5 +80,6 @@ FocusScope {
         forceActiveFocus()
         StartupProbe.rootViewShown()
         StartupProbe.markNextFrame(Window.window, "root view on screen")
+        StartupScanGate.releaseAfterNextFrame(Window.window)
     }
 }

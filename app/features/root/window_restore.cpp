@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/log.h"
+#include "features/root/file_watch_shell.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/window_service.h"
 #include "platform/diagnostics/startup_timeline.h"
@@ -119,6 +120,8 @@ void WindowRestore::componentComplete() {
     } catch (...) {
       qCCritical(lcUi).noquote() << withError(QStringLiteral("Restoring the window failed"),
                                               std::current_exception());
+      // No root view comes now: the start-up scan waits for nothing more.
+      StartupScanGate::release();
     }
   }(self);
   (void)task;
