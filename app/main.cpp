@@ -8,9 +8,11 @@
 #include "core/log.h"
 #include "features/player/media_session.h"
 #include "features/root/app_registrations.h"
+#include "features/root/file_watch_shell.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/updates.h"
 #include "platform/channels/window_service.h"
+#include "platform/diagnostics/startup_timeline.h"
 #include "platform/reactive/reactive.h"
 #include "providers/app_state_persistence.h"
 #include "providers/tag_writing.h"
@@ -26,6 +28,7 @@ QCoro::Task<void> appMain(EntryPointOptions options) {
     co_await TagBridge::instance().init();
   }
   qCDebug(lcStartup).noquote() << QStringLiteral("tagging library ready");
+  platform::timeline::mark(QStringLiteral("tagging library ready"));
   // 2. The UI binding.
   if (options.initUiBinding) co_await options.initUiBinding();
   // 3. The configuration asset.
@@ -65,11 +68,11 @@ void showApp(QQuickWindow* mainWindow) {
   installSettingsFlushOnQuit(platform::ProviderContainer::root());
   // The media keys: replaces the runner's empty media session before start-up starts it.
   registerPlaybackMediaSession();
+  // The start-up scan waits until the first screen is drawn.
+  StartupScanGate::hold();
+  // The start-up shell shows the window, placed where it was left, as soon as the settings row
+  // is read: before the catalogue loads, and also when a step fails, so that failure is seen.
   mainWindow->setProperty("started", true);
-  // Shown before the start-up shell runs its steps, so a step that fails is seen (the shell
-  // shows why) instead of leaving a process without a window; the window restore then gives
-  // it its stored geometry.
-  mainWindow->show();
 }
 
 void sorvellaMain(QQuickWindow* mainWindow, std::function<void(std::exception_ptr)> onFailure) {

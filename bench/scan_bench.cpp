@@ -4,6 +4,8 @@
 // database worker, and the catalogue reload that ends a scan with work.
 //
 //   BM_FullScan             a full scan into an empty catalogue (a new file each iteration)
+//   BM_QuickScanNewFolder   a quick scan into an empty catalogue: the user's first scan, the
+//                           start-up or "Scan" scan of a newly added folder
 //   BM_QuickScanUnchanged   a quick scan of the same library, nothing changed since
 //   BM_BareTagLib           TagLib alone reading the same files on libquillon's thread count
 //   BM_BareWrites           the rows a full scan writes, written straight into a new catalogue
@@ -12,7 +14,8 @@
 //                           prepared statement, one transaction per 100 rows
 //
 // The floor of a first scan is the slower of the two bare runs; the run ends with the full
-// scan's share of it, measured in the same run (the aim is at least 0.8).
+// and the new folder's quick scan's shares of it, measured in the same run (the aim is at
+// least 0.8).
 //
 // Each scan also measures the longest time the UI thread's event loop went without turning
 // (a 1 ms timer's largest gap, less its interval), through the scan and the reload after it,
@@ -300,6 +303,7 @@ struct Program {
 // Mean seconds of each run, for the share of the floor told at the end.
 struct Means {
   double fullScan = 0;
+  double quickScanNew = 0;
   double bareRead = 0;
   double bareWrite = 0;
 } means;
@@ -317,7 +321,7 @@ void report(benchmark::State& state, double seconds, double longestGap, double l
   app->longest.clear();
 }
 
-void BM_FullScan(benchmark::State& state) {
+void firstScan(benchmark::State& state, bool full, double& mean) {
   auto& lib = library();
   double worstGap = 0, worstCpu = 0;
   QString stallEvents;
@@ -327,7 +331,7 @@ void BM_FullScan(benchmark::State& state) {
     QTemporaryDir catalogueDir;
     Program program(catalogueDir.filePath("catalogue.sqlite"));
     program.addLocation(lib.root);
-    const auto [seconds, gap, cpu, events] = program.scan(true);
+    const auto [seconds, gap, cpu, events] = program.scan(full);
     state.SetIterationTime(seconds);
     if (program.catalogueSize() != kFiles) state.SkipWithError("not every file was stored");
     const ScanState end = program.container->read(scanningProvider);
@@ -340,7 +344,14 @@ void BM_FullScan(benchmark::State& state) {
   }
   report(state, total / runs, worstGap, worstCpu, stallEvents);
   state.counters["threads"] = sorvella::quillon::workerCount();
-  means.fullScan = total / runs;
+  mean = total / runs;
+}
+
+void BM_FullScan(benchmark::State& state) {
+  firstScan(state, true, means.fullScan);
+}
+void BM_QuickScanNewFolder(benchmark::State& state) {
+  firstScan(state, false, means.quickScanNew);
 }
 
 void BM_QuickScanUnchanged(benchmark::State& state) {
@@ -482,6 +493,7 @@ void BM_BareWrites(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_QuickScanNewFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_QuickScanUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_BareTagLib)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_BareWrites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -502,6 +514,9 @@ int main(int argc, char** argv) {
         "share of the floor %.2f\n",
         means.fullScan * 1e3, floor * 1e3, means.bareRead * 1e3, means.bareWrite * 1e3,
         floor / means.fullScan);
+    if (means.quickScanNew > 0)
+      std::printf("quick scan of a new folder %.0f ms; share of the floor %.2f\n",
+                  means.quickScanNew * 1e3, floor / means.quickScanNew);
   }
   return 0;
 }

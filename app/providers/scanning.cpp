@@ -182,9 +182,9 @@ class Scanning::ReadAhead : public std::enable_shared_from_this<ReadAhead> {
   QList<ListedFile> files_;
   qsizetype counted_ = 0;  // files
   bool closed_ = false;
-  qsizetype started_ = 0;                    // chunks
-  int reading_ = 0;                          // chunks whose answers are not all in
-  std::deque<std::shared_ptr<Chunk>> held_;  // started, not taken, in chunk order
+  qsizetype started_ = 0;                             // chunks
+  int reading_ = 0;                                   // chunks whose answers are not all in
+  std::deque<std::shared_ptr<Chunk>> held_;           // started, not taken, in chunk order
   std::optional<platform::Completer<void>> changed_;  // the writes wait on it for a chunk
 };
 
@@ -214,13 +214,24 @@ QCoro::Task<void> Scanning::scanAllFiles(bool full) {
   done.complete();
 }
 
-Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
-                              QStringList unlisted, const QStringList& roots) {
-  QHash<QString, qint64> stored;  // stored path -> modification time in whole seconds
+Scanning::StoredTimes Scanning::storedTimes(const TrackMap& tracks) {
+  StoredTimes stored;
   stored.reserve(tracks.size());
   // The catalogue's date-times are local: their instants come cheaper this way.
   EpochMSecs epoch;
   for (const Track& track : tracks) stored.insert(track.path, epoch(track.lastModified) / 1000);
+  return stored;
+}
+
+bool Scanning::changed(const StoredTimes& stored, const ListedFile& file) {
+  const auto it = stored.constFind(Paths::relativePath(file.media));
+  return it == stored.constEnd() || !file.modified.isValid() ||
+         *it != file.modified.toSecsSinceEpoch();
+}
+
+Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
+                              QStringList unlisted, const QStringList& roots) {
+  const StoredTimes stored = full ? StoredTimes() : storedTimes(tracks);
 
   Plan out;
   QSet<QString> listedKeys;
@@ -232,11 +243,7 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
       out.toScan.append(file);
       continue;
     }
-    const auto it = stored.constFind(key);
-    if (it == stored.constEnd() || !file.modified.isValid() ||
-        *it != file.modified.toSecsSinceEpoch()) {
-      out.toScan.append(file);
-    }
+    if (changed(stored, file)) out.toScan.append(file);
   }
   // A library folder under which none of its stored tracks is found, while it has some, is
   // most likely not the folder they were found in: the mount point of an unplugged disk, or a
@@ -285,20 +292,24 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     const QStringList roots = co_await std::move(locations);
     if (alive.expired()) co_return;
 
-    // A full scan reads every listed file in listing order: its chunks are read and written
-    // while the listing goes on. A quick scan knows what to read once the listing is compared
-    // with the catalogue.
-    const auto progress = std::make_shared<WriteProgress>();
-    std::shared_ptr<ReadAhead> reads;
-    std::optional<QCoro::Task<bool>> writing;
-    if (full) {
-      reads = makeReadAhead();
-      writing.emplace(writeChunks(reads, progress));
+    // The files to read are read, in listing order, and written while the listing goes on: a
+    // full scan's every listed file, a quick scan's those that are new or changed since the
+    // catalogue as it stands now.
+    std::shared_ptr<const StoredTimes> stored;
+    if (!full) {
+      QFuture<StoredTimes> times =
+          QtConcurrent::run([tracks = catalogue.tracksById] { return storedTimes(tracks); });
+      stored = std::make_shared<const StoredTimes>(co_await times);
+      if (alive.expired()) co_return;
     }
+    const auto progress = std::make_shared<WriteProgress>();
+    std::shared_ptr<ReadAhead> reads = makeReadAhead();
+    std::optional<QCoro::Task<bool>> writing;
+    writing.emplace(writeChunks(reads, progress));
     std::optional<Plan> work;
     std::exception_ptr failure;
     try {
-      auto listing = listLibrary(roots, reads);
+      auto listing = listLibrary(roots, reads, stored);
       std::optional<Listing> listed = co_await std::move(listing);
       if (!listed) co_return;
       auto planning = planScan(std::move(*listed), catalogue.tracksById, full, roots);
@@ -317,13 +328,6 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
       std::rethrow_exception(failure);
     }
     reportWrites(*progress);
-    if (!full && !work->toScan.isEmpty()) {
-      reads = makeReadAhead();
-      for (const ListedFile& file : work->toScan) reads->add(file);
-      reads->count(work->toScan.size());
-      reads->close();
-      writing.emplace(writeChunks(reads, progress));
-    }
     auto ending = endWrites(std::move(writing), progress, work->stale);
     if (!co_await std::move(ending)) co_return;
     endScan(*work);
@@ -338,12 +342,14 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
   }
 }
 
-QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList roots,
-                                                                   std::shared_ptr<ReadAhead> reads) {
+QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(
+    QStringList roots, std::shared_ptr<ReadAhead> reads,
+    std::shared_ptr<const StoredTimes> stored) {
   const std::weak_ptr<bool> alive = alive_;
   FileListing listing = FileListingService::listFilesForLibraryLocations(roots);
   Listing out;
   QList<ListedFile> group;
+  qsizetype added = 0;  // files given to `reads`
   const auto takeGroup = [&] {
     if (state().scanCanceled) {
       // The rest of the listing would be dropped as well: the walks may stop.
@@ -354,7 +360,7 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList 
     out.listed.append(group);
     group.clear();
     const qint64 count = out.listed.size();
-    if (reads) reads->count(count);
+    if (reads) reads->count(added);
     update([count](ScanState& s) {
       s.scanMessage = QStringLiteral("Listing ") + formatCount(count) + QStringLiteral(" files...");
       s.scanRemaining = count;
@@ -371,7 +377,9 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(QStringList 
       out.unreadable.append(ErrorTrackScanResult{failure.path});
     }
     for (ListedFile& file : batch->files) {
-      const bool started = reads && !state().scanCanceled && reads->add(file);
+      const bool wanted = reads && !state().scanCanceled && (!stored || changed(*stored, file));
+      if (wanted) ++added;
+      const bool started = wanted && reads->add(file);
       group.append(std::move(file));
       if (group.size() == kListingGroup) takeGroup();
       if (started) {
@@ -420,8 +428,7 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, T
 }
 
 QCoro::Task<bool> Scanning::endWrites(std::optional<QCoro::Task<bool>> writing,
-                                      std::shared_ptr<WriteProgress> progress,
-                                      QStringList stale) {
+                                      std::shared_ptr<WriteProgress> progress, QStringList stale) {
   // Taken now: the notifier may be gone once the writes are awaited.
   const std::shared_ptr<Db> db = container_->read(dbProvider);
   std::exception_ptr failure;
@@ -475,8 +482,8 @@ QCoro::Task<bool> Scanning::writeChunks(std::shared_ptr<ReadAhead> reads,
       // The first batch with rows opens the burst of writes.
       const bool opens = !progress->burst && !read->rows.empty();
       if (opens) progress->burst = true;
-      writing.push_back({writeBatch(std::move(read->rows), stop, opens),
-                         {size, std::move(read->failures)}});
+      writing.push_back(
+          {writeBatch(std::move(read->rows), stop, opens), {size, std::move(read->failures)}});
       continue;
     }
     if (writing.empty()) break;  // cancelled
@@ -593,17 +600,18 @@ QCoro::Task<bool> Scanning::writeBatch(std::vector<TracksCompanion> rows,
   if (rows.empty()) co_return !stop->load();
   const std::shared_ptr<Db> db = container_->read(dbProvider);
   // The Db outlives the jobs of its own worker.
-  auto batch = db->run([catalogue = db.get(), rows = std::move(rows), stop, opensBurst](Connection& c) {
-    if (opensBurst) catalogue->beginWriteBurst(c);
-    if (stop->load()) return false;
-    try {
-      db::Tracks::insertOrUpdateScanned(c, rows);
-    } catch (...) {
-      stop->store(true);
-      throw;
-    }
-    return true;
-  });
+  auto batch =
+      db->run([catalogue = db.get(), rows = std::move(rows), stop, opensBurst](Connection& c) {
+        if (opensBurst) catalogue->beginWriteBurst(c);
+        if (stop->load()) return false;
+        try {
+          db::Tracks::insertOrUpdateScanned(c, rows);
+        } catch (...) {
+          stop->store(true);
+          throw;
+        }
+        return true;
+      });
   co_return co_await std::move(batch);
 }
 

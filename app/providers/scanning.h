@@ -104,6 +104,11 @@ class Scanning : public platform::Notifier<ScanState> {
   };
   static Plan plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
                    QStringList unlisted, const QStringList& roots = {});
+  // The catalogue's modification times (whole seconds) by stored path, and whether a quick scan
+  // reads a listed file: the catalogue lacks it or holds it with another modification time.
+  using StoredTimes = QHash<QString, qint64>;
+  static StoredTimes storedTimes(const TrackMap& tracks);
+  static bool changed(const StoredTimes& stored, const ListedFile& file);
 
  private:
   // The reads of one set of files, all started at once.
@@ -141,9 +146,11 @@ class Scanning : public platform::Notifier<ScanState> {
     QList<ErrorTrackScanResult> unreadable;  // folders the listing could not see
     QStringList unlisted;                    // their paths
   };
-  // `reads`, of a full scan: every listed file is added to it as it comes, counted per group.
+  // `reads`: every listed file is added to it as it comes (of a quick scan, given `stored`,
+  // only those `changed` picks), counted per group.
   QCoro::Task<std::optional<Listing>> listLibrary(QStringList roots,
-                                                  std::shared_ptr<ReadAhead> reads);
+                                                  std::shared_ptr<ReadAhead> reads,
+                                                  std::shared_ptr<const StoredTimes> stored);
   QCoro::Task<std::optional<Plan>> planScan(Listing listing, TrackMap tracks, bool full,
                                             QStringList roots);
   // A written chunk: its files and the ones that could not be read.

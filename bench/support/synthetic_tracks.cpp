@@ -96,7 +96,7 @@ std::vector<Track> syntheticTracks(int count) {
     const QString work = g.words(2, 4);
     const QString orchestra = g.name(3) + " Philharmonic; " + g.person();
     const qint64 added = 1'600'000'000 + qint64(album) * 3600;
-    const QString folder = "/home/listener/Music/" +
+    const QString folder = QLatin1String(kSyntheticMusicFolder) + '/' +
                            (compilation ? QStringLiteral("Compilations") : artist) + '/' +
                            QString::number(year) + " - " + title + '/';
     for (int disc = 1; disc <= discs && int(tracks.size()) < count; ++disc) {
@@ -163,9 +163,18 @@ std::vector<Track> syntheticTracks(int count) {
 }
 
 void writeSyntheticCatalogue(const QString& path, int count) {
+  writeSyntheticCatalogue(path, count, QLatin1String(kSyntheticMusicFolder), {});
+}
+
+void writeSyntheticCatalogue(const QString& path, int count, const QString& musicFolder,
+                             const std::function<void(platform::Connection&)>& extra) {
   std::vector<TracksCompanion> rows;
   {
-    const std::vector<Track> tracks = syntheticTracks(count);
+    std::vector<Track> tracks = syntheticTracks(count);
+    const qsizetype prefix = qsizetype(qstrlen(kSyntheticMusicFolder));
+    if (musicFolder != QLatin1String(kSyntheticMusicFolder)) {
+      for (Track& t : tracks) t.path = musicFolder + t.path.mid(prefix);
+    }
     rows.reserve(tracks.size());
     for (const Track& t : tracks) {
       using platform::ColumnValue;
@@ -208,11 +217,13 @@ void writeSyntheticCatalogue(const QString& path, int count) {
   Db db(path);
   bool done = false;
   std::exception_ptr error;
-  auto write = [](Db& d, std::vector<TracksCompanion> r, bool* finished,
-                  std::exception_ptr* failure) -> QCoro::Task<void> {
+  auto write = [&extra](Db& d, std::vector<TracksCompanion> r, bool* finished,
+                        std::exception_ptr* failure) -> QCoro::Task<void> {
     try {
-      auto insert =
-          d.run([r = std::move(r)](platform::Connection& c) { db::Tracks::insertAll(c, r); });
+      auto insert = d.transaction([r = std::move(r), &extra](platform::Connection& c) {
+        db::Tracks::insertAll(c, r);
+        if (extra) extra(c);
+      });
       co_await std::move(insert);
     } catch (...) {
       *failure = std::current_exception();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "db/tables/tracks_table.h"
@@ -17,5 +18,12 @@ std::vector<Track> syntheticTracks(int count);
 // A catalogue database file at `path` (created with the current schema) holding
 // syntheticTracks(count), ids included.
 void writeSyntheticCatalogue(const QString& path, int count);
+// The same with every track's folder moved from the generator's "/home/listener/Music" to
+// `musicFolder`, and `extra` run in the same transaction after the tracks (a settings row, a
+// library folder).
+void writeSyntheticCatalogue(const QString& path, int count, const QString& musicFolder,
+                             const std::function<void(platform::Connection&)>& extra);
+// Where syntheticTracks puts its files.
+inline constexpr const char* kSyntheticMusicFolder = "/home/listener/Music";
 
 }  // namespace sorvella::bench

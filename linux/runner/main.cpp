@@ -15,8 +15,11 @@
 #include "linux/runner/services.h"
 #include "linux/runner/single_start.h"
 #include "main.h"
+#include "platform/diagnostics/startup_timeline.h"
 
 int main(int argc, char** argv) {
+  namespace timeline = sorvella::platform::timeline;
+  timeline::mark(QStringLiteral("libraries loaded"));
   sorvella::setUpLogOutput();
   QGuiApplication app(argc, argv);
   // libmpv refuses to start unless numbers are formatted the C way.
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sorvella: the main window could not be created\n");
     return 1;
   }
+  timeline::mark(QStringLiteral("engine ready"));
+  timeline::markNextFrame(window, QStringLiteral("first frame"));
 
   single.raiseOnRequest(window);
   sorvella::runner::registerPlatformServices(window);

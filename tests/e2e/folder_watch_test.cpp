@@ -52,5 +52,42 @@ TEST_F(DesktopTest, FilesAddedRetaggedAndDeletedInTheFolderReachTheTracksTable) 
   EXPECT_EQ(session().quit(), 0);
 }
 
+// The start's marks, in the order the program printed them (SORVELLA_STARTUP_TIMELINE=1).
+QStringList timelineOf(const QByteArray& errors) {
+  QStringList marks;
+  for (const QByteArray& line : errors.split('\n')) {
+    const qsizetype ms = line.indexOf(" ms ");
+    if (!line.startsWith("sorvella timeline:") || ms < 0) continue;
+    const qsizetype boot = line.lastIndexOf(" (boot ");
+    marks << QString::fromUtf8(line.mid(ms + 4, boot - ms - 4));
+  }
+  return marks;
+}
+
+// Nothing waits that need not: the window shows before the catalogue is loaded, and the
+// once-per-start scan (here with a changed file to read) waits until the first screen is on
+// screen, then reads the file.
+TEST_F(DesktopTest, TheStartUpScanWaitsForTheFirstScreenAndTheWindowForNoCatalogue) {
+  const auto ids = session().seedLibrary({"bare.flac", "tagged.flac"});
+  ASSERT_EQ(ids.size(), 2u);
+  session().touchForRescan(session().libraryDir() + "/02 tagged.flac");
+  session().setProgramEnvironment("SORVELLA_STARTUP_TIMELINE", "1");
+  session().startOnSection("tracks");
+  ASSERT_TRUE(session().waitForOutput("start-up scan done"));
+  const QStringList marks = timelineOf(session().programErrors());
+  const auto at = [&](const char* mark) {
+    const qsizetype i = marks.indexOf(QString::fromLatin1(mark));
+    EXPECT_GE(i, 0) << mark << " was not marked: " << marks.join(", ").toStdString();
+    return i;
+  };
+  EXPECT_LT(at("window shown"), at("catalogue loaded"));
+  EXPECT_LT(at("catalogue loaded"), at("root view made"));
+  EXPECT_LT(at("root view on screen"), at("start-up scan started"));
+  EXPECT_LT(at("start-up scan started"), at("start-up scan done"));
+  // The scan still did its work: the touched file's row holds its own tags now.
+  session().waitForControlContaining("Tagged Title");
+  EXPECT_EQ(session().quit(), 0);
+}
+
 }  // namespace
 }  // namespace sorvella::e2e

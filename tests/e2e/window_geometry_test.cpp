@@ -1,7 +1,10 @@
 // The stored window geometry on a real X screen (1280 × 800): used where it fits, else the
 // default, so the window always comes up on the screen.
 #include <gtest/gtest.h>
+#include <QHash>
+#include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 
 #include "db/tables/app_state_persistence_table.h"
 #include "tests/e2e/desktop_session.h"
@@ -41,6 +44,86 @@ TEST_P(WindowGeometryTest, ComesBackOnTheScreen) {
   EXPECT_TRUE(placed) << "shown at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
                       << shown.height();
   EXPECT_TRUE(QRect(0, 0, 1280, 800).intersects(shown));
+  EXPECT_EQ(session().quit(), 0);
+}
+
+// The X server's own record of the top-level windows: every window's geometry as each
+// CreateNotify and ConfigureNotify leaves it, and for each window the geometry it had when it
+// was first mapped. With no window manager, the client's own requests are all there is.
+class MapRecorder {
+ public:
+  explicit MapRecorder(DesktopSession& session) {
+    xev_.setProcessEnvironment(session.environment());
+    xev_.start("xev", {"-root", "-event", "substructure"});
+    if (!xev_.waitForStarted(10000)) ADD_FAILURE() << "xev did not start";
+    // xev prints nothing until it has its mask selected; a moment's wait gets it past that.
+    DesktopSession::poll([] { return false; }, 500ms);
+  }
+  ~MapRecorder() {
+    xev_.terminate();
+    xev_.waitForFinished(5000);
+  }
+  // The geometry `window` (an X id, decimal as xdotool gives it) had when first mapped.
+  std::optional<QRect> firstMapped(const QString& window) {
+    read();
+    const auto it = firstMapped_.find(window.toULongLong());
+    if (it == firstMapped_.end()) return std::nullopt;
+    return *it;
+  }
+
+ private:
+  void read() {
+    pending_ += xev_.readAllStandardOutput();
+    static const QRegularExpression subject(QStringLiteral(R"(window 0x([0-9a-f]+))"));
+    static const QRegularExpression place(
+        QStringLiteral(R"(\((-?\d+),(-?\d+)\), width (\d+), height (\d+))"));
+    qsizetype end;
+    while ((end = pending_.indexOf("\n\n")) >= 0) {
+      const QString block = QString::fromUtf8(pending_.left(end)).trimmed();
+      pending_.remove(0, end + 2);
+      // The block's last window is the one it is about; the first is the root it came through.
+      quint64 window = 0;
+      for (auto m = subject.globalMatch(block); m.hasNext();)
+        window = m.next().captured(1).toULongLong(nullptr, 16);
+      if (block.startsWith(QLatin1String("CreateNotify")) ||
+          block.startsWith(QLatin1String("ConfigureNotify"))) {
+        const auto m = place.match(block);
+        if (m.hasMatch())
+          geometry_[window] = QRect(m.captured(1).toInt(), m.captured(2).toInt(),
+                                    m.captured(3).toInt(), m.captured(4).toInt());
+      } else if (block.startsWith(QLatin1String("MapNotify")) && !firstMapped_.contains(window)) {
+        firstMapped_[window] = geometry_.value(window);
+      }
+    }
+  }
+
+  QProcess xev_;
+  QByteArray pending_;
+  QHash<quint64, QRect> geometry_;
+  QHash<quint64, QRect> firstMapped_;
+};
+
+// The stored size and place are the window's from the start: it is never mapped at the
+// default and moved there afterwards.
+TEST_F(DesktopTest, TheStoredGeometryIsTheFirstGeometryTheWindowIsMappedWith) {
+  session().writeCatalogue([&](platform::Connection& c) {
+    AppStatePersistenceCompanion row;
+    row.windowX = 120;
+    row.windowY = 70;
+    row.windowWidth = 900;
+    row.windowHeight = 620;
+    db::AppStatePersistence::insert(c, row);
+  });
+  MapRecorder recorder(session());
+  session().start();
+  const QString window = session().waitForWindow();
+  std::optional<QRect> mapped;
+  DesktopSession::poll([&] { return (mapped = recorder.firstMapped(window)).has_value(); }, 10s);
+  ASSERT_TRUE(mapped.has_value()) << "no MapNotify seen for window " << window.toStdString();
+  EXPECT_EQ(*mapped, QRect(120, 70, 900, 620))
+      << "first mapped at " << mapped->x() << "," << mapped->y() << " " << mapped->width() << "x"
+      << mapped->height();
+  EXPECT_EQ(session().windowGeometry(), QRect(120, 70, 900, 620));
   EXPECT_EQ(session().quit(), 0);
 }
 

@@ -79,5 +79,7 @@ FocusScope {
     Component.onCompleted: {
         forceActiveFocus()
         StartupProbe.rootViewShown()
+        StartupProbe.markNextFrame(Window.window, "root view on screen")
+        StartupScanGate.releaseAfterNextFrame(Window.window)
     }
 }

@@ -2,15 +2,65 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
 
 #include "core/log.h"
 #include "core/root_link.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/diagnostics/startup_timeline.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/library_locations.h"
 #include "providers/scanning.h"
 
 namespace sorvella {
+
+namespace {
+platform::Completer<void>& gate() {
+  static platform::Completer<void> completer = [] {
+    platform::Completer<void> open;
+    open.complete();
+    return open;
+  }();
+  return completer;
+}
+}  // namespace
+
+StartupScanGate* StartupScanGate::create(QQmlEngine*, QJSEngine*) {
+  static StartupScanGate* instance = new StartupScanGate();
+  QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
+  return instance;
+}
+
+void StartupScanGate::hold() {
+  if (gate().isCompleted()) gate() = platform::Completer<void>();
+}
+
+void StartupScanGate::release() {
+  gate().complete();
+}
+
+platform::SharedFuture<void> StartupScanGate::opened() {
+  return gate().future();
+}
+
+void StartupScanGate::releaseAfterNextFrame(QObject* window) {
+  auto* quick = qobject_cast<QQuickWindow*>(window);
+  if (!quick) {
+    release();
+    return;
+  }
+  // The swap is signalled on the render thread; the gate is opened on this one.
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = connect(
+      quick, &QQuickWindow::frameSwapped, this,
+      [connection] {
+        disconnect(*connection);
+        release();
+      },
+      Qt::QueuedConnection);
+  quick->update();
+}
 
 FileWatchShellState::FileWatchShellState(QObject* parent, platform::ProviderContainer* container,
                                          std::chrono::milliseconds tick)
@@ -87,8 +137,12 @@ void FileWatchShellState::startupScan() {
   QPointer<FileWatchShellState> self(this);
   platform::runDetached(
       [](platform::ProviderContainer* c, QPointer<FileWatchShellState> shell) -> QCoro::Task<void> {
+        co_await StartupScanGate::opened();
+        if (!shell) co_return;
+        platform::timeline::mark(QStringLiteral("start-up scan started"));
         auto scan = c->notifier(scanningProvider).scanAllFiles();
         co_await std::move(scan);
+        platform::timeline::mark(QStringLiteral("start-up scan done"));
         qCDebug(lcWatch).noquote() << QStringLiteral("start-up scan done");
         if (shell) emit shell->startupScanFinished();
       }(container, self),

@@ -17,10 +17,36 @@
 #include <vector>
 
 #include "db/tables/library_locations_table.h"
+#include "platform/async/completer.h"
 #include "platform/reactive/reactive.h"
 #include "platform/watch/directory_watcher.h"
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace sorvella {
+
+// The once-per-start scan waits behind this gate, open unless the program holds it: the
+// program holds it at start so the scan's listing and comparing do not compete with the first
+// screen, and the root view lets it go once its first frame is on screen (the window restore
+// lets it go when it fails, as no root view will come then).
+class StartupScanGate : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  static StartupScanGate* create(QQmlEngine*, QJSEngine*);
+  static void hold();
+  static void release();
+  // Done once the gate is open.
+  static platform::SharedFuture<void> opened();
+  // Releases the gate when `window` (a QQuickWindow) has next put a frame on screen.
+  Q_INVOKABLE void releaseAfterNextFrame(QObject* window);
+
+ private:
+  StartupScanGate() = default;
+};
 
 class FileWatchShellState : public QObject {
   Q_OBJECT

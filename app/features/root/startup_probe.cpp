@@ -1,11 +1,14 @@
 #include "features/root/startup_probe.h"
 
+#include <unistd.h>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QWindow>
 #include <cstdio>
-#include <unistd.h>
+
+#include "platform/diagnostics/startup_timeline.h"
 
 namespace sorvella {
 
@@ -15,7 +18,9 @@ StartupProbe* StartupProbe::create(QQmlEngine*, QJSEngine*) {
   return probe;
 }
 
-bool StartupProbe::enabled() { return qEnvironmentVariable("SORVELLA_STARTUP_PROBE") == u"1"; }
+bool StartupProbe::enabled() {
+  return qEnvironmentVariable("SORVELLA_STARTUP_PROBE") == u"1";
+}
 
 void StartupProbe::listen() {
   if (!enabled()) return;
@@ -33,7 +38,16 @@ void StartupProbe::listen() {
   });
 }
 
+void StartupProbe::mark(const QString& what) {
+  platform::timeline::mark(what);
+}
+
+void StartupProbe::markNextFrame(QObject* window, const QString& what) {
+  platform::timeline::markNextFrame(qobject_cast<QQuickWindow*>(window), what);
+}
+
 void StartupProbe::rootViewShown() {
+  platform::timeline::mark(QStringLiteral("root view made"));
   if (!enabled()) return;
   std::printf("sorvella: root view shown\n");
   std::fflush(stdout);

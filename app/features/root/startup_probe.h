@@ -3,8 +3,8 @@
 // closes its main window when it reads the line "close" on standard input.
 #pragma once
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 
 class QQmlEngine;
 class QJSEngine;
@@ -23,6 +23,10 @@ class StartupProbe : public QObject {
   // Starts listening on standard input (the runner calls it when the probe is enabled).
   static void listen();
   Q_INVOKABLE void rootViewShown();
+  // Start-up timeline marks from QML (nothing unless the timeline is on): `what` now, or when
+  // `window` has next put a frame on screen.
+  Q_INVOKABLE void mark(const QString& what);
+  Q_INVOKABLE void markNextFrame(QObject* window, const QString& what);
 
  private:
   StartupProbe() = default;

@@ -7,7 +7,9 @@
 #include "features/root/navigation_keys.h"
 #include "features/root/root_navigation.h"
 #include "features/root/shell_wiring.h"
+#include "features/root/window_restore.h"
 #include "platform/channels/services.h"
+#include "platform/diagnostics/startup_timeline.h"
 #include "platform/reactive/qml_container.h"
 
 namespace sorvella {
@@ -22,6 +24,9 @@ std::optional<StartupSteps>& testSteps() {
 StartupSteps StartupSteps::standard() {
   StartupSteps s;
   s.setupPaths = [] { return Paths::setupPaths(); };
+  s.showWindow = [](platform::ProviderContainer& c, bool readStoredGeometry) {
+    return showWindowPlaced(c, readStoredGeometry);
+  };
   s.loadCatalogue = [](platform::ProviderContainer& c) { return shell::loadCatalogue(c); };
   s.restoreLastRootSection = [](platform::ProviderContainer& c) {
     return sorvella::restoreLastRootSection(c);
@@ -32,11 +37,28 @@ StartupSteps StartupSteps::standard() {
 }
 
 QCoro::Task<bool> runStartup(platform::ProviderContainer& container, StartupSteps steps) {
-  co_await steps.setupPaths();
+  std::exception_ptr pathsFailure;
+  try {
+    co_await steps.setupPaths();
+  } catch (...) {
+    pathsFailure = std::current_exception();
+  }
+  if (steps.showWindow) {
+    try {
+      auto show = steps.showWindow(container, !pathsFailure);
+      co_await std::move(show);
+    } catch (...) {
+      qCCritical(lcStartup).noquote()
+          << withError(QStringLiteral("Showing the window failed"), std::current_exception());
+    }
+  }
+  if (pathsFailure) std::rethrow_exception(pathsFailure);
   co_await steps.loadCatalogue(container);
+  platform::timeline::mark(QStringLiteral("catalogue loaded"));
   co_await steps.restoreLastRootSection(container);
   co_await steps.startAudio();
   co_await steps.setOrientation();
+  platform::timeline::mark(QStringLiteral("start-up sequence done"));
   co_return true;
 }
 

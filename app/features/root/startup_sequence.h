@@ -16,6 +16,11 @@ namespace sorvella {
 
 struct StartupSteps {
   std::function<QCoro::Task<void>()> setupPaths;
+  // Shows the window before the catalogue loads, at the stored geometry when
+  // `readStoredGeometry` (the paths are set up); runs also when the paths fail, and never fails.
+  // None in tests that have no window.
+  std::function<QCoro::Task<void>(platform::ProviderContainer&, bool readStoredGeometry)>
+      showWindow;
   std::function<QCoro::Task<void>(platform::ProviderContainer&)> loadCatalogue;
   std::function<QCoro::Task<void>(platform::ProviderContainer&)> restoreLastRootSection;
   std::function<QCoro::Task<void>()> startAudio;

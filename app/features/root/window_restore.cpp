@@ -7,8 +7,10 @@
 #include <limits>
 
 #include "core/log.h"
+#include "features/root/file_watch_shell.h"
 #include "features/root/shell_wiring.h"
 #include "platform/channels/window_service.h"
+#include "platform/diagnostics/startup_timeline.h"
 #include "platform/reactive/qml_container.h"
 
 namespace sorvella {
@@ -63,12 +65,39 @@ QCoro::Task<void> restoreWindow(platform::WindowService& window,
 QCoro::Task<void> restoreWindow(platform::WindowService& window,
                                 const std::optional<AppStatePersistenceData>& row,
                                 QList<QRectF> screens) {
+  auto place = placeWindow(window, row, std::move(screens));
+  co_await std::move(place);
+  co_await window.show();
+  co_await window.focus();
+}
+
+QCoro::Task<void> placeWindow(platform::WindowService& window,
+                              const std::optional<AppStatePersistenceData>& row,
+                              QList<QRectF> screens) {
   const RestoredGeometry geometry = fitGeometry(row, screens);
   co_await window.setTitleBarStyle(platform::TitleBarStyle::hidden, true);
   co_await window.setSize(QSizeF(geometry.size));
   if (geometry.position) co_await window.setPosition(QPointF(*geometry.position));
+}
+
+QCoro::Task<void> showWindowPlaced(platform::ProviderContainer& container,
+                                   bool readStoredGeometry) {
+  platform::WindowService& window = platform::windowService();
+  if (readStoredGeometry) {
+    try {
+      auto read = shell::readSettingsRow(container);
+      const auto row = co_await std::move(read);
+      auto place = placeWindow(window, row, screenAreas());
+      co_await std::move(place);
+    } catch (...) {
+      // The catalogue's own load meets the same failure and shows it; here it only costs the
+      // stored geometry.
+      qCDebug(lcUi).noquote() << withError(
+          QStringLiteral("The stored window geometry could not be read"), std::current_exception());
+    }
+  }
   co_await window.show();
-  co_await window.focus();
+  platform::timeline::mark(QStringLiteral("window shown"));
 }
 
 WindowRestore::WindowRestore(QObject* parent) : QObject(parent) {}
@@ -83,6 +112,7 @@ void WindowRestore::componentComplete() {
       if (!container) throw std::runtime_error("There is no root provider container");
       const auto row = co_await shell::readSettingsRow(*container);
       co_await restoreWindow(platform::windowService(), row);
+      platform::timeline::mark(QStringLiteral("window restored"));
       if (self) {
         self->restored_ = true;
         emit self->restoredChanged();
@@ -90,6 +120,8 @@ void WindowRestore::componentComplete() {
     } catch (...) {
       qCCritical(lcUi).noquote() << withError(QStringLiteral("Restoring the window failed"),
                                               std::current_exception());
+      // No root view comes now: the start-up scan waits for nothing more.
+      StartupScanGate::release();
     }
   }(self);
   (void)task;

@@ -20,7 +20,8 @@ namespace sorvella {
 
 namespace platform {
 class WindowService;
-}
+class ProviderContainer;
+}  // namespace platform
 
 // The stored geometry where it fits: each stored dimension only when it is positive and no
 // larger than the room of the largest screen area, else the default (1024 × 768); the stored
@@ -41,6 +42,15 @@ QCoro::Task<void> restoreWindow(platform::WindowService& window,
 QCoro::Task<void> restoreWindow(platform::WindowService& window,
                                 const std::optional<AppStatePersistenceData>& row,
                                 QList<QRectF> screens);
+// The stored title-bar style, size and position of restoreWindow, without showing the window.
+QCoro::Task<void> placeWindow(platform::WindowService& window,
+                              const std::optional<AppStatePersistenceData>& row,
+                              QList<QRectF> screens);
+// The start-up's first show: the window placed where the settings row says (read straight from
+// the database when `readStoredGeometry`), then shown. A row that cannot be read leaves the
+// default geometry: the window is shown whatever fails, so a failing start is seen. The window
+// restore that follows finds the window where it puts it, and nothing moves.
+QCoro::Task<void> showWindowPlaced(platform::ProviderContainer& container, bool readStoredGeometry);
 // The area each screen leaves to windows (its panels left out), in desktop coordinates.
 QList<QRectF> screenAreas();
 

@@ -122,6 +122,7 @@ Page {
             // Fixed row extent, so the view never measures rows it does not show.
             cacheBuffer: root.rowHeight * 10
             ScrollBar.vertical: ScrollBar {}
+            onCountChanged: if (count > 0) StartupProbe.markNextFrame(Window.window, "first rows on screen")
 
             delegate: TracksTableRow {
                 width: ListView.view.width

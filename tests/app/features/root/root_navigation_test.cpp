@@ -126,6 +126,41 @@ TEST(StartupSequence, RunsEveryStepInOrderAndStopsAtAFailure) {
   }
 }
 
+// The window comes before the catalogue, placed from the stored row once the paths allow the
+// database to be read; when the paths fail it still comes (unplaced), so the failure is seen.
+TEST(StartupSequence, ShowsTheWindowBeforeTheCatalogueAndAlsoWhenThePathsFail) {
+  for (const bool pathsFail : {false, true}) {
+    QStringList ran;
+    StartupSteps steps;
+    steps.setupPaths = [&]() -> QCoro::Task<void> {
+      ran << "paths";
+      if (pathsFail) throw std::runtime_error("no support directory");
+      co_return;
+    };
+    steps.showWindow = [&](platform::ProviderContainer&, bool placed) -> QCoro::Task<void> {
+      ran << (placed ? "window placed" : "window unplaced");
+      co_return;
+    };
+    steps.loadCatalogue = [&](platform::ProviderContainer&) -> QCoro::Task<void> {
+      ran << "catalogue";
+      co_return;
+    };
+    steps.restoreLastRootSection = [](platform::ProviderContainer&) -> QCoro::Task<void> {
+      co_return;
+    };
+    steps.startAudio = []() -> QCoro::Task<void> { co_return; };
+    steps.setOrientation = []() -> QCoro::Task<void> { co_return; };
+    platform::ProviderContainer container;
+    if (pathsFail) {
+      EXPECT_THROW(test::await(runStartup(container, steps)), std::runtime_error);
+      EXPECT_EQ(ran, QStringList({"paths", "window unplaced"}));
+    } else {
+      EXPECT_TRUE(test::await(runStartup(container, steps)));
+      EXPECT_EQ(ran, QStringList({"paths", "window placed", "catalogue"}));
+    }
+  }
+}
+
 TEST(RootMenus, Table) {
   using K = NavigationKey;
   const QList<K> twelve = navigation_keys::defaultAll().mid(0, 12);

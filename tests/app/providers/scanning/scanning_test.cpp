@@ -267,8 +267,7 @@ TEST_F(ScanTest, ARescanKeepsRatingPlayCountFavouriteCommentAndLyrics) {
 class HeldListingTest : public ScanTest {
  protected:
   void holdListing(int files) {
-    for (int i = 0; i < files; ++i)
-      quickCopy("bare.mp3", QStringLiteral("music/%1.mp3").arg(i));
+    for (int i = 0; i < files; ++i) quickCopy("bare.mp3", QStringLiteral("music/%1.mp3").arg(i));
     later = dir.mkdir("music/later");
     copy("bare.mp3", "music/later/x.mp3");
     insertStored("/gone/a.flac");
@@ -296,63 +295,79 @@ class HeldListingTest : public ScanTest {
   std::optional<QCoro::Task<void>> scanRun;
 };
 
-// Cancelled while the second folder waits to be walked: what was listed is counted, nothing is
-// read and nothing deleted.
-TEST_F(HeldListingTest, CancellingDuringTheListingReadsAndDeletesNothing) {
-  holdListing(1000);
-  const auto states = recordStates();
+// Cancelled while the second folder waits to be walked, before any chunk could be counted (the
+// listing's first group is 1,000 files): what was listed is counted, nothing is written and
+// nothing deleted.
+class HeldListingScanTest : public HeldListingTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool full() const { return GetParam(); }
+};
 
-  startScan(false);
-  waitUntil([&] { return state().scanMessage == "Listing 1,000 files..."; });
-  scanning().cancelScan();
-  release.release();
-  waitUntil([&] { return scanEnded; });
+TEST_P(HeldListingScanTest, CancellingBeforeAGroupIsListedWritesAndDeletesNothing) {
+  {
+    const bool full = this->full();
+    holdListing(999);
+    const auto states = recordStates();
 
-  EXPECT_EQ(storedPaths(), QStringList{"/gone/a.flac"});
-  const ScanState end = state();
-  EXPECT_FALSE(end.isScanning);
-  EXPECT_TRUE(end.scanCanceled);
-  EXPECT_EQ(end.scanTotal, 1000);
-  EXPECT_EQ(end.scanMessage, "1,000 files scanned.");
-  EXPECT_FALSE(messagesOf(*states).contains("Scanning 900 files"));
+    startScan(full);
+    waitUntil([&] { return state().scanMessage == "Listing files..."; });
+    drainEvents();
+    scanning().cancelScan();
+    release.release();
+    waitUntil([&] { return scanEnded; });
+
+    EXPECT_EQ(storedPaths(), QStringList{"/gone/a.flac"});
+    const ScanState end = state();
+    EXPECT_FALSE(end.isScanning);
+    EXPECT_TRUE(end.scanCanceled);
+    EXPECT_EQ(end.scanTotal, 0);
+    EXPECT_EQ(end.scanMessage, "No music files found in your library.");
+    EXPECT_FALSE(messagesOf(*states).contains("Scanning 900 files"));
+  }
 }
 
-// A full scan writes its chunks while it still lists, but only chunks of files it has counted
-// as listed (a group of 1,000). Cancelled while the listing waits, after the first thousand's
-// chunks are written: they stay, the chunk read ahead from the files listed since (not
-// counted, so dropped by the cancel) is not written, nothing is deleted, the counts and
+// Both scans write their chunks while they still list, but only chunks of files they have
+// counted as listed (a group of 1,000). Cancelled while the listing waits, after the first
+// thousand's chunks are written: they stay, the chunk read ahead from the files listed since
+// (not counted, so dropped by the cancel) is not written, nothing is deleted, the counts and
 // messages tell exactly what was written, and the catalogue reloads.
-TEST_F(HeldListingTest, AFullScanCancelledWhileListingKeepsOnlyTheCountedChunksItWrote) {
-  holdListing(1150);
-  const auto loads = countCatalogueLoads();
-  const auto states = recordStates();
-  const auto stored = [&] {
-    return await(db->run([](platform::Connection& c) { return db::Tracks::count(c); }));
-  };
+TEST_P(HeldListingScanTest, CancelledWhileListingKeepsOnlyTheCountedChunksItWrote) {
+  {
+    const bool full = this->full();
+    holdListing(1150);
+    const auto loads = countCatalogueLoads();
+    const auto states = recordStates();
+    const auto stored = [&] {
+      return await(db->run([](platform::Connection& c) { return db::Tracks::count(c); }));
+    };
 
-  startScan(true);
-  waitUntil([&] { return stored() == 1001; });  // the thousand counted, and the stale row
-  drainEvents();
-  EXPECT_EQ(state().scanMessage, "Listing 1,000 files...");
-  scanning().cancelScan();
-  release.release();
-  waitUntil([&] { return scanEnded; });
+    startScan(full);
+    waitUntil([&] { return stored() == 1001; });  // the thousand counted, and the stale row
+    drainEvents();
+    EXPECT_EQ(state().scanMessage, "Listing 1,000 files...");
+    scanning().cancelScan();
+    release.release();
+    waitUntil([&] { return scanEnded; });
 
-  EXPECT_EQ(stored(), 1001);
-  EXPECT_TRUE(row("/gone/a.flac").has_value());
-  EXPECT_FALSE(row(later + "/x.mp3").has_value());
-  const ScanState end = state();
-  EXPECT_FALSE(end.isScanning);
-  EXPECT_TRUE(end.scanCanceled);
-  EXPECT_EQ(end.scanTotal, 1000);
-  EXPECT_EQ(end.scanRemaining, 0);
-  QStringList expected{"Listing files...", "Listing 1,000 files...", "Scanning files..."};
-  for (int remaining = 900; remaining >= 0; remaining -= 100)
-    expected << QStringLiteral("Scanning %1 files").arg(remaining);
-  expected << "1,000 files scanned.";
-  EXPECT_EQ(messagesOf(*states), expected);
-  waitUntil([&] { return *loads == 1; });
+    EXPECT_EQ(stored(), 1001);
+    EXPECT_TRUE(row("/gone/a.flac").has_value());
+    EXPECT_FALSE(row(later + "/x.mp3").has_value());
+    const ScanState end = state();
+    EXPECT_FALSE(end.isScanning);
+    EXPECT_TRUE(end.scanCanceled);
+    EXPECT_EQ(end.scanTotal, 1000);
+    EXPECT_EQ(end.scanRemaining, 0);
+    QStringList expected{"Listing files...", "Listing 1,000 files...", "Scanning files..."};
+    for (int remaining = 900; remaining >= 0; remaining -= 100)
+      expected << QStringLiteral("Scanning %1 files").arg(remaining);
+    expected << "1,000 files scanned.";
+    EXPECT_EQ(messagesOf(*states), expected);
+    waitUntil([&] { return *loads == 1; });
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scans, HeldListingScanTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Full" : "Quick"; });
 
 // Cancelled when the first chunk is done: the chunks not yet handed to the database are
 // skipped (the one handed over while the first was written may still be), the stale row stays,
@@ -640,7 +655,6 @@ TEST_F(ScanTest, ALibraryFolderLinkedToTheRootOrAnAncestorIsNotWalked) {
     EXPECT_EQ(state().scanTotal, 0);
   }
 }
-
 
 // A file that a watched change adds while a whole-library scan is still listing is not taken
 // for stale by that scan, though the listing did not see it.
