@@ -299,7 +299,10 @@ void DirectoryWatcher::finishFullWalk(FullWalk walk, bool resync) {
 void DirectoryWatcher::reportFailures(const std::vector<std::pair<QString, QString>>& failures) {
   // Queued, so a receiver may do anything, even delete this watcher, without pulling the state
   // out from under the event handling that found the failure.
-  for (const auto& [path, reason] : failures) {
+  for (const auto& failure : failures) {
+    // Named, as clang 14 (the fuzzing build) cannot capture structured bindings.
+    const QString& path = failure.first;
+    const QString& reason = failure.second;
     QMetaObject::invokeMethod(
         this,
         [this, session = session_, path, reason] {

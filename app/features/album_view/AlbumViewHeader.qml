@@ -20,6 +20,9 @@ ColumnLayout {
         wrapMode: Text.Wrap
         font: Theme.font("titleLarge", 800)
         color: Theme.onSurface
+        // The page's heading, for screen readers too.
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
     AlbumViewMetdataAggregate {
         Layout.fillWidth: true

@@ -87,6 +87,27 @@ Column {
         Item { width: 1; height: 24 }
     }
 
+    // Folders whose changes are not followed: told with the errors, as a scan is then the only
+    // way their changes come in.
+    Column {
+        objectName: "watchProblems"
+        width: controls.width
+        visible: scanState.watchProblems.length > 0
+        Repeater {
+            model: scanState.watchProblems
+            Label {
+                required property string modelData
+                textFormat: Text.PlainText
+                width: parent.width
+                text: modelData
+                font: Theme.font("labelLarge")
+                color: Theme.error
+                wrapMode: Text.WrapAnywhere
+            }
+        }
+        Item { width: 1; height: 24 }
+    }
+
     Label {
         textFormat: Text.PlainText
         objectName: "scanMessage"

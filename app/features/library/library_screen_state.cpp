@@ -12,6 +12,7 @@
 #include "platform/reactive/qml_container.h"
 #include "providers/library_locations.h"
 #include "providers/scanning.h"
+#include "providers/watch_problems.h"
 
 namespace sorvella {
 
@@ -35,6 +36,16 @@ LibraryScanControlsState::LibraryScanControlsState(QObject* parent,
         const bool any = next.hasData() && !next.value()->isEmpty();
         if (any == hasLocations_) return;
         hasLocations_ = any;
+        emit changed();
+      },
+      true);
+  watchSubscription_ = container_->listen(
+      watchProblemsProvider,
+      [this](const auto&, const QList<WatchProblem>& next) {
+        QStringList lines;
+        for (const WatchProblem& problem : next) lines << problem.text();
+        if (lines == watchProblems_) return;
+        watchProblems_ = lines;
         emit changed();
       },
       true);

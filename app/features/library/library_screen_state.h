@@ -37,6 +37,8 @@ class LibraryScanControlsState : public QObject {
   Q_PROPERTY(QVariant progress READ progress NOTIFY changed)
   Q_PROPERTY(bool hasLocations READ hasLocations NOTIFY changed)
   Q_PROPERTY(bool scanEnabled READ scanEnabled NOTIFY changed)
+  // One line per folder that is not watched for changes, saying why.
+  Q_PROPERTY(QStringList watchProblems READ watchProblems NOTIFY changed)
 
  public:
   explicit LibraryScanControlsState(QObject* parent = nullptr,
@@ -51,6 +53,7 @@ class LibraryScanControlsState : public QObject {
   QVariant progress() const;
   bool hasLocations() const { return hasLocations_; }
   bool scanEnabled() const { return hasLocations_ && !scanning(); }
+  QStringList watchProblems() const { return watchProblems_; }
 
   Q_INVOKABLE void fullScan();
   Q_INVOKABLE void scan();
@@ -63,8 +66,10 @@ class LibraryScanControlsState : public QObject {
   platform::ProviderContainer* container_;
   platform::Subscription scanSubscription_;
   platform::Subscription locationsSubscription_;
+  platform::Subscription watchSubscription_;
   ScanState scan_;
   bool hasLocations_ = false;
+  QStringList watchProblems_;
 };
 
 // `LibraryLocationList` and the "Add Location" button.

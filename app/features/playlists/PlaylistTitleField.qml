@@ -52,6 +52,9 @@ FocusScope {
             elide: Text.ElideRight
             font: Theme.font("titleLarge", 700)
             color: Theme.onSurface
+            // The page's heading, for screen readers too.
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         SymbolIcon {
             code: 0xE3C9

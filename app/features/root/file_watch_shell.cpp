@@ -1,5 +1,8 @@
 #include "features/root/file_watch_shell.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QQmlEngine>
@@ -12,6 +15,7 @@
 #include "platform/reactive/qml_container.h"
 #include "providers/library_locations.h"
 #include "providers/scanning.h"
+#include "providers/watch_problems.h"
 
 namespace sorvella {
 
@@ -24,6 +28,20 @@ platform::Completer<void>& gate() {
   }();
   return completer;
 }
+
+// Which folder a path names now, links followed as the watch follows the root's own link.
+std::optional<std::pair<quint64, quint64>> identityOf(const QString& folder) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return std::nullopt;
+  return std::pair<quint64, quint64>{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+const QString kGone = QStringLiteral(
+    "the folder went away (deleted, moved or unmounted); it is watched again once it is back");
+const QString kMissing =
+    QStringLiteral("the folder does not exist; it is watched once it is there");
+
 }  // namespace
 
 StartupScanGate* StartupScanGate::create(QQmlEngine*, QJSEngine*) {
@@ -63,8 +81,11 @@ void StartupScanGate::releaseAfterNextFrame(QObject* window) {
 }
 
 FileWatchShellState::FileWatchShellState(QObject* parent, platform::ProviderContainer* container,
-                                         std::chrono::milliseconds tick)
+                                         std::chrono::milliseconds tick,
+                                         std::chrono::milliseconds rewatchEvery)
     : QObject(parent), container_(platform::containerForQml(container)), tick_(tick) {
+  rewatchTimer_.setInterval(rewatchEvery);
+  connect(&rewatchTimer_, &QTimer::timeout, this, &FileWatchShellState::lookAgain);
   if (!container_) return;
   // The value already there is not followed: the first one to follow is the list once loaded.
   subscription_ = container_->listen(
@@ -78,58 +99,115 @@ FileWatchShellState::~FileWatchShellState() = default;
 
 QStringList FileWatchShellState::watchedFolders() const {
   QStringList folders;
-  for (const auto& watcher : watchers_) folders << watcher->root();
+  for (const Root& root : roots_)
+    if (root.watcher) folders << root.folder;
   return folders;
 }
 
 std::vector<const platform::DirectoryWatcher*> FileWatchShellState::watchers() const {
   std::vector<const platform::DirectoryWatcher*> out;
-  for (const auto& watcher : watchers_) out.push_back(watcher.get());
+  for (const Root& root : roots_)
+    if (root.watcher) out.push_back(root.watcher.get());
   return out;
 }
 
 void FileWatchShellState::follow(const platform::AsyncValue<QList<LibraryLocation>>& value) {
   if (value.isLoading()) return;
-  watchers_.clear();
+  roots_.clear();
+  rewatchTimer_.stop();
+  // Every watcher is new: what the old ones found is found again.
+  container_->notifier(watchProblemsProvider).keepRoots({});
   // A failing query keeps the rows it had before.
   if (platform::DirectoryWatcher::isSupported() && value.hasValue()) {
     for (const LibraryLocation& location : *value.value()) {
       QString folder = location.path;
       while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
-      if (!QFileInfo(folder).isDir()) continue;
-      if (const std::optional<QString> refused = refusedRootLink(folder)) {
-        qCCritical(lcWatch).noquote() << "not watching " + folder + ": " + *refused;
-        continue;
-      }
-      auto watcher = std::make_unique<platform::DirectoryWatcher>(folder, tick_);
-      platform::ProviderContainer* container = container_;
-      connect(watcher.get(), &platform::DirectoryWatcher::eventsReady, this,
-              [container](const QList<platform::FileSystemEvent>& events) {
-                platform::runDetached(
-                    container->notifier(scanningProvider).processFileSystemEvents(events),
-                    QStringLiteral("Applying watched changes"));
-              });
-      // The kernel lost changes: a quick scan finds them.
-      connect(watcher.get(), &platform::DirectoryWatcher::overflowed, this, [container] {
-        platform::runDetached(container->notifier(scanningProvider).scanAllFiles(),
-                              QStringLiteral("Scan after lost changes"));
-      });
-      connect(watcher.get(), &platform::DirectoryWatcher::watchFailed, this,
-              [](const QString& path, const QString& reason) {
-                qCCritical(lcWatch).noquote() << "cannot watch " + path + ": " + reason;
-              });
-      if (!watcher->start()) {
-        qCDebug(lcWatch).noquote() << "cannot watch " + folder + ": " + watcher->errorString();
-        continue;
-      }
-      watchers_.push_back(std::move(watcher));
+      roots_.push_back({folder, nullptr, std::nullopt});
+      if (!watch(roots_.back()) && !QFileInfo(folder).isDir())
+        container_->notifier(watchProblemsProvider).report({folder, folder, kMissing});
     }
+    if (!roots_.empty()) rewatchTimer_.start();
   }
   emit watchersChanged();
   if (!startupScanStarted_) {
     startupScanStarted_ = true;
     startupScan();
   }
+}
+
+bool FileWatchShellState::watch(Root& root) {
+  const QString folder = root.folder;
+  // Tried on this folder as it is now, whatever comes of it: tried again once it changes.
+  root.identity = identityOf(folder);
+  if (!root.identity) return false;
+  if (const std::optional<QString> refused = refusedRootLink(folder)) {
+    container_->notifier(watchProblemsProvider).report({folder, folder, *refused});
+    return false;
+  }
+  auto watcher = std::make_unique<platform::DirectoryWatcher>(folder, tick_);
+  watcher->setMaxWatches(maxWatches_);
+  platform::ProviderContainer* container = container_;
+  connect(watcher.get(), &platform::DirectoryWatcher::eventsReady, this,
+          [container](const QList<platform::FileSystemEvent>& events) {
+            platform::runDetached(
+                container->notifier(scanningProvider).processFileSystemEvents(events),
+                QStringLiteral("Applying watched changes"));
+          });
+  // The kernel lost changes: a quick scan finds them.
+  connect(watcher.get(), &platform::DirectoryWatcher::overflowed, this, [container] {
+    platform::runDetached(container->notifier(scanningProvider).scanAllFiles(),
+                          QStringLiteral("Scan after lost changes"));
+  });
+  connect(watcher.get(), &platform::DirectoryWatcher::watchFailed, this,
+          [container, folder](const QString& path, const QString& reason) {
+            container->notifier(watchProblemsProvider).report({folder, path, reason});
+          });
+  connect(watcher.get(), &platform::DirectoryWatcher::rootLost, this,
+          [this, folder] { lose(folder); });
+  if (!watcher->start()) {
+    container_->notifier(watchProblemsProvider).report({folder, folder, watcher->errorString()});
+    return false;
+  }
+  root.watcher = std::move(watcher);
+  return true;
+}
+
+void FileWatchShellState::dropWatcher(Root& root) {
+  if (!root.watcher) return;
+  // May be emitting the signal that brought us here: it goes once that is over.
+  root.watcher->stop();
+  root.watcher->disconnect(this);
+  root.watcher.release()->deleteLater();
+}
+
+void FileWatchShellState::lose(const QString& folder) {
+  for (Root& root : roots_) {
+    if (root.folder != folder || !root.watcher) continue;
+    dropWatcher(root);
+    root.identity.reset();
+    container_->notifier(watchProblemsProvider).report({folder, folder, kGone});
+    emit watchersChanged();
+  }
+}
+
+void FileWatchShellState::lookAgain() {
+  bool again = false;
+  for (Root& root : roots_) {
+    const std::optional<Identity> now = identityOf(root.folder);
+    // Gone, or the folder it was last tried on (watched, or refused as it is).
+    if (!now || root.identity == now) continue;
+    dropWatcher(root);
+    container_->notifier(watchProblemsProvider).clearRoot(root.folder);
+    if (!watch(root)) continue;
+    qCInfo(lcWatch).noquote() << "watching " + root.folder + " again";
+    again = true;
+    emit rewatched(root.folder);
+  }
+  if (!again) return;
+  emit watchersChanged();
+  // What changed while it was not watched.
+  platform::runDetached(container_->notifier(scanningProvider).scanAllFiles(),
+                        QStringLiteral("Scan of a library folder watched again"));
 }
 
 void FileWatchShellState::startupScan() {

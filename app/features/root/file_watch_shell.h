@@ -6,14 +6,24 @@
 // A watcher whose kernel queue overflowed has lost changes: a quick whole-library scan catches
 // up with them. Failures of applying a batch go to the global error handling; the watchers keep
 // running.
+//
+// What cannot be watched is reported (watchProblemsProvider, and the log): a library folder that
+// is missing or went away (deleted, moved, unmounted), and folders below one that the kernel or
+// the watcher's bound refused. A library folder that is not watched is looked at again every few
+// seconds: once it is back it is watched again and a quick scan catches up with what changed
+// meanwhile. So is a watched one that another folder took the place of without the watch
+// noticing (a file system mounted over it).
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "db/tables/library_locations_table.h"
@@ -53,10 +63,14 @@ class FileWatchShellState : public QObject {
   QML_ELEMENT
 
  public:
-  // QML makes it with the root container; tests give theirs and a short tick.
+  // How often library folders that are not watched are looked for.
+  static constexpr std::chrono::milliseconds kRewatchInterval{5000};
+
+  // QML makes it with the root container; tests give theirs and short intervals.
   explicit FileWatchShellState(
       QObject* parent = nullptr, platform::ProviderContainer* container = nullptr,
-      std::chrono::milliseconds tick = platform::DirectoryWatcher::kDefaultTick);
+      std::chrono::milliseconds tick = platform::DirectoryWatcher::kDefaultTick,
+      std::chrono::milliseconds rewatchEvery = kRewatchInterval);
   ~FileWatchShellState() override;
 
   // The folders watched now, in row order.
@@ -64,20 +78,37 @@ class FileWatchShellState : public QObject {
   bool startupScanStarted() const { return startupScanStarted_; }
   // The watchers, for waiting until they are ready.
   std::vector<const platform::DirectoryWatcher*> watchers() const;
+  // The most folders each watcher watches, for the watchers made from now on.
+  void setMaxWatches(int most) { maxWatches_ = most; }
 
  signals:
   // The watchers were made again for a new folder list.
   void watchersChanged();
   void startupScanFinished();
+  // A library folder that was not watched, or not as it is now, is watched again.
+  void rewatched(const QString& folder);
 
  private:
+  using Identity = std::pair<quint64, quint64>;  // device and inode
+  struct Root {
+    QString folder;
+    std::unique_ptr<platform::DirectoryWatcher> watcher;  // none while it cannot be watched
+    std::optional<Identity> identity;                     // of the folder the watch is on
+  };
+
   void follow(const platform::AsyncValue<QList<LibraryLocation>>& value);
+  bool watch(Root& root);
+  void lose(const QString& folder);
+  void lookAgain();
+  void dropWatcher(Root& root);
   void startupScan();
 
   platform::ProviderContainer* container_;
   std::chrono::milliseconds tick_;
   platform::Subscription subscription_;
-  std::vector<std::unique_ptr<platform::DirectoryWatcher>> watchers_;
+  std::vector<Root> roots_;
+  QTimer rewatchTimer_;
+  int maxWatches_ = platform::DirectoryWatcher::defaultMaxWatches();
   bool startupScanStarted_ = false;
 };
 

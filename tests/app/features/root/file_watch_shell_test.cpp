@@ -3,19 +3,25 @@
 #include "features/root/file_watch_shell.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
+#include "features/library/library_screen_state.h"
+#include "providers/watch_problems.h"
 #include "tests/app/providers/scanning/scan_fixture.h"
 
 namespace sorvella::test {
 namespace {
 
 constexpr std::chrono::milliseconds kTick{100};
+constexpr std::chrono::milliseconds kRewatch{100};
 
 class FileWatchShellTest : public ScanTest {
  protected:
@@ -25,9 +31,10 @@ class FileWatchShellTest : public ScanTest {
   }
 
   // Starts the shell and waits for its first watchers and its start-up scan.
-  void startShell() {
+  void startShell(int maxWatches = platform::DirectoryWatcher::defaultMaxWatches()) {
     states = recordStates();
-    shell = std::make_unique<FileWatchShellState>(nullptr, container.get(), kTick);
+    shell = std::make_unique<FileWatchShellState>(nullptr, container.get(), kTick, kRewatch);
+    shell->setMaxWatches(maxWatches);
     QSignalSpy finished(shell.get(), &FileWatchShellState::startupScanFinished);
     waitForSignal(finished, 1, std::chrono::seconds(30));
     waitUntilReady();
@@ -49,6 +56,29 @@ class FileWatchShellTest : public ScanTest {
     for (const LibraryLocation& l : await(container->readFuture(libraryLocationsProvider)))
       if (l.path == path) return l.id;
     return -1;
+  }
+
+  QList<WatchProblem> problems() { return container->read(watchProblemsProvider); }
+  // Whether a problem of the library folder `root` is reported whose reason holds `reason`.
+  bool reported(const QString& root, const QString& path, const QString& reason) {
+    for (const WatchProblem& p : problems())
+      if (p.root == root && p.path == path && p.reason.contains(reason)) return true;
+    return false;
+  }
+  // A file copied in once the folder is watched again is read by its watcher.
+  void expectWatchedAgain(const QString& folder, const QStringList& stored) {
+    waitUntil([&] { return shell->watchedFolders() == QStringList{folder}; },
+              std::chrono::seconds(20));
+    waitUntilReady();
+    const QString late = folder + "/late.flac";
+    ASSERT_TRUE(QFile::copy(fixturePath("audio/tagged.flac"), late));
+    waitForPaths(stored + QStringList{late});
+  }
+
+  bool logged(const QString& text) {
+    for (const QString& line : log->errors())
+      if (line.contains(text)) return true;
+    return false;
   }
 
   std::unique_ptr<FileWatchShellState> shell;
@@ -177,6 +207,93 @@ TEST_F(FileWatchShellTest, LostEventsStartAQuickScan) {
 
   waitUntil([&] { return scansStarted() == 2 && !state().isScanning; }, std::chrono::seconds(60));
   waitForPaths({late});
+}
+
+// A library folder deleted while watched is reported, in the log and on the library screen;
+// made again (files already in it), it is watched again and a quick scan takes in what it holds.
+TEST_F(FileWatchShellTest, ADeletedFolderIsReportedAndWatchedAgainWhenItIsBack) {
+  const QString a = copy("tagged.flac", "music/a.flac");
+  addLocation(music);
+  startShell();
+  ASSERT_EQ(storedPaths(), QStringList{a});
+  EXPECT_TRUE(problems().isEmpty());
+  LibraryScanControlsState screen(nullptr, container.get());
+
+  ASSERT_TRUE(QDir(music).removeRecursively());
+  waitUntil([&] { return reported(music, music, "went away"); }, std::chrono::seconds(20));
+  EXPECT_TRUE(shell->watchedFolders().isEmpty());
+  waitForPaths({});
+  ASSERT_EQ(screen.watchProblems().size(), 1);
+  EXPECT_TRUE(screen.watchProblems().front().startsWith(music + " is not watched for changes: "))
+      << screen.watchProblems().front().toStdString();
+  EXPECT_TRUE(logged(music + " is not watched for changes"));
+
+  // Back whole, with a file in it: nothing reports its content, only the scan finds it.
+  const QString prepared = quickCopy("tagged.m4a", "prepared/b.m4a");
+  ASSERT_TRUE(QDir().rename(dir.filePath("prepared"), music));
+  const QString b = music + "/b.m4a";
+  waitForPaths({b});
+  EXPECT_TRUE(problems().isEmpty());
+  EXPECT_TRUE(screen.watchProblems().isEmpty());
+  expectWatchedAgain(music, {b});
+}
+
+// A library folder that is missing when the list comes is reported, and watched once it is made.
+TEST_F(FileWatchShellTest, AMissingFolderIsReportedAndWatchedOnceItIsMade) {
+  const QString missing = dir.filePath("later");
+  addLocation(missing);
+  startShell();
+  EXPECT_TRUE(shell->watchedFolders().isEmpty());
+  EXPECT_TRUE(reported(missing, missing, "does not exist"));
+  dir.mkdir("later");
+  expectWatchedAgain(missing, {});
+  EXPECT_TRUE(problems().isEmpty());
+}
+
+// A file system unmounted from the library folder, and mounted there again: no event tells of
+// the second mount, so the folder's identity does. Needs the right to mount (CI runs as root).
+TEST_F(FileWatchShellTest, AFolderUnmountedAndMountedAgainIsWatchedAgain) {
+  const QByteArray target = QFile::encodeName(music);
+  if (::mount("sorvella-test", target.constData(), "tmpfs", 0, "size=8m") != 0)
+    GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
+  struct Unmount {
+    QByteArray target;
+    ~Unmount() { ::umount2(target.constData(), MNT_DETACH); }
+  } unmount{target};
+  const QString a = copy("tagged.flac", "music/a.flac");
+  addLocation(music);
+  startShell();
+  ASSERT_EQ(storedPaths(), QStringList{a});
+
+  QSignalSpy rewatched(shell.get(), &FileWatchShellState::rewatched);
+  ASSERT_EQ(::umount2(target.constData(), 0), 0) << std::strerror(errno);
+  // The empty mount point is watched in its place (its scan keeps the stored tracks).
+  waitForSignal(rewatched, 1, std::chrono::seconds(20));
+  ASSERT_EQ(::mount("sorvella-test", target.constData(), "tmpfs", 0, "size=8m"), 0)
+      << std::strerror(errno);
+  waitForSignal(rewatched, 2, std::chrono::seconds(20));
+  // The scans of the two returns are over: a later one would take the new file in by itself.
+  waitUntil([&] { return scansStarted() == 3 && !state().isScanning; }, std::chrono::seconds(30));
+  expectWatchedAgain(music, {a});
+}
+
+// Folders past the watcher's bound, as past the kernel's limit, are reported and the rest watched.
+TEST_F(FileWatchShellTest, FoldersPastTheWatchLimitAreReported) {
+  for (const char* folder : {"music/A", "music/B", "music/C"}) dir.mkdir(folder);
+  addLocation(music);
+  LibraryScanControlsState screen(nullptr, container.get());
+  startShell(2);
+  waitUntil([&] { return !problems().isEmpty(); }, std::chrono::seconds(20));
+  ASSERT_EQ(problems().size(), 1);
+  const WatchProblem problem = problems().front();
+  EXPECT_EQ(problem.root, music);
+  EXPECT_TRUE(problem.path.startsWith(music + "/")) << problem.path.toStdString();
+  EXPECT_TRUE(problem.reason.contains("more than 2 folders")) << problem.reason.toStdString();
+  EXPECT_EQ(screen.watchProblems(), QStringList{problem.text()});
+  EXPECT_TRUE(logged(problem.text()));
+  // What is watched still works.
+  const QString a = quickCopy("tagged.flac", "music/a.flac");
+  waitForPaths({a});
 }
 
 }  // namespace
