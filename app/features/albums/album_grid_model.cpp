@@ -15,7 +15,7 @@
 
 namespace sorvella {
 
-QList<AlbumGridRow> albumGridRows(const QList<Album>& albums, bool grouped, SortMode order,
+QList<AlbumGridRow> albumGridRows(const AlbumList& albums, bool grouped, SortMode order,
                                   int columns) {
   columns = std::max(1, columns);
   QList<AlbumGridRow> rows;
@@ -110,12 +110,11 @@ void AlbumGridModel::watchAlbums() {
   if (!container_) return;
   albumsSub_ = container_->listen(
       filteredAlbumsProvider(search_),
-      [this](const auto&, const platform::AsyncValue<QList<Album>>& v) {
+      [this](const auto&, const platform::AsyncValue<AlbumList>& v) {
         if (v.isLoading()) return;
         // The rows still point into the list before; it lives until they are moved on.
-        const std::shared_ptr<const QList<Album>> before = std::exchange(
-            albums_,
-            std::make_shared<const QList<Album>>(v.hasData() ? *v.value() : QList<Album>()));
+        const std::shared_ptr<const AlbumList> before = std::exchange(
+            albums_, std::make_shared<const AlbumList>(v.hasData() ? *v.value() : AlbumList()));
         rebuildRows();
         emit albumsChanged();
       },
@@ -134,7 +133,7 @@ bool AlbumGridModel::laidOut() const {
 // Rows wait for the view's width: rows made for a guessed column count are made again the
 // moment the width arrives, and a view without a height yet fills its whole cache buffer
 // with them.
-QList<AlbumGridModel::ShownRow> AlbumGridModel::shownRows(const QList<Album>& albums) const {
+QList<AlbumGridModel::ShownRow> AlbumGridModel::shownRows(const AlbumList& albums) const {
   QList<ShownRow> rows;
   if (!laidOut()) return rows;
   const QList<AlbumGridRow> made =
@@ -163,7 +162,9 @@ void AlbumGridModel::rebuildRows() {
   const auto same = [](const ShownRow& a, const ShownRow& b) {
     if (a.row.header != b.row.header || a.row.count != b.row.count) return false;
     for (qsizetype i = 0; i < a.row.count; ++i) {
-      if (!(a.albums->at(a.row.first + i) == b.albums->at(b.row.first + i))) return false;
+      const qsizetype at = a.row.first + i, bt = b.row.first + i;
+      if (!a.albums->sameAlbum(at, *b.albums, bt) && !(a.albums->at(at) == b.albums->at(bt)))
+        return false;
     }
     return true;
   };
@@ -299,7 +300,7 @@ int AlbumGridModel::rowCount(const QModelIndex& parent) const {
 QVariant AlbumGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) return {};
   const AlbumGridRow& row = rows_[index.row()].row;
-  const QList<Album>& albums = *rows_[index.row()].albums;
+  const AlbumList& albums = *rows_[index.row()].albums;
   switch (role) {
     case HeaderRole:
       return row.header;

@@ -28,7 +28,7 @@ struct AlbumGridRow {
 
 // The rows for `albums` in their order: with grouping, a header per year (a missing year
 // counting as 0), groups ordered by year in `order`; `columns` at least 1.
-QList<AlbumGridRow> albumGridRows(const QList<Album>& albums, bool grouped, SortMode order,
+QList<AlbumGridRow> albumGridRows(const AlbumList& albums, bool grouped, SortMode order,
                                   int columns);
 // The column count and tile width of the grid for a window width and grid size (none: 3),
 // for a content width `available` (the window less the side padding).
@@ -123,9 +123,9 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   // list, or while a change is told, the one before).
   struct ShownRow {
     AlbumGridRow row;
-    const QList<Album>* albums = nullptr;
+    const AlbumList* albums = nullptr;
   };
-  QList<ShownRow> shownRows(const QList<Album>& albums) const;
+  QList<ShownRow> shownRows(const AlbumList& albums) const;
 
   QVariant filter_;
   bool useSavedSort_ = true;
@@ -141,7 +141,7 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   bool reshape_ = true;
   AlbumsFilter search_;
   // Shared, so that rows pointing into the list before stay valid while a change is told.
-  std::shared_ptr<const QList<Album>> albums_ = std::make_shared<const QList<Album>>();
+  std::shared_ptr<const AlbumList> albums_ = std::make_shared<const AlbumList>();
   QList<ShownRow> rows_;
   std::optional<AlbumKey> heldTop_;
   platform::ProviderContainer* container_ = nullptr;
