@@ -15,18 +15,19 @@ namespace {
 class KeptPlaceTest : public DesktopTest {
  protected:
   // `count` tracks of a tone long enough to keep playing, each on an album and by an artist
-  // of its own ("Album 07" by "Artist 07") unless `oneAlbum` names the album of them all.
+  // of its own ("Album 07" by "Artist 07"), or all on the album `oneAlbum` by "Long Artist".
   std::vector<qint64> seedTones(int count, const QString& oneAlbum = {}) {
     const QString tone = session().toneFile(30);
     const std::vector<qint64> ids = session().seedLibrary(QStringList(count, tone));
     session().writeCatalogue([&](platform::Connection& c) {
       for (size_t i = 0; i < ids.size(); ++i) {
         const QString n = QStringLiteral("%1").arg(i + 1, 2, 10, QChar('0'));
-        c.execute(QStringLiteral("UPDATE tracks SET album = ?, artist = ?, track_number = ?, "
-                                 "duration = 30 WHERE id = ?"),
-                  {platform::SqlValue(oneAlbum.isEmpty() ? "Album " + n : oneAlbum),
-                   platform::SqlValue("Artist " + n), platform::SqlValue(qint64(i + 1)),
-                   platform::SqlValue(ids[i])});
+        c.execute(
+            QStringLiteral("UPDATE tracks SET album = ?, artist = ?, track_number = ?, "
+                           "duration = 30 WHERE id = ?"),
+            {platform::SqlValue(oneAlbum.isEmpty() ? "Album " + n : oneAlbum),
+             platform::SqlValue(oneAlbum.isEmpty() ? "Artist " + n : QStringLiteral("Long Artist")),
+             platform::SqlValue(qint64(i + 1)), platform::SqlValue(ids[i])});
       }
     });
     return ids;
