@@ -38,15 +38,15 @@ class KeptPlaceTest : public DesktopTest {
     return rows.isEmpty() ? -1 : rows.front().value(0).toLongLong();
   }
 
-  // A control matching `pattern` shown well inside the window, below its top bar: the row the
-  // user looks at after scrolling.
+  // A control matching `pattern` shown whole inside the list, between the page's top bar and
+  // the player bar: the row the user looks at after scrolling.
   AccessibleControl shownRow(const QRegularExpression& pattern) {
     const QRect window = session().windowGeometry();
     std::optional<AccessibleControl> found;
     EXPECT_TRUE(DesktopSession::poll([&] {
       for (const AccessibleControl& c : session().controls(
                [&](const QString& name) { return pattern.match(name).hasMatch(); })) {
-        if (c.extents.top() > window.top() + 250 && c.extents.bottom() < window.bottom() - 150) {
+        if (c.extents.top() > window.top() + 90 && c.extents.bottom() < window.bottom() - 140) {
           found = c;
           return true;
         }
