@@ -9,26 +9,24 @@
 
 namespace sorvella {
 
-namespace {
-
-// A selection that changes with every new track map, whatever its content.
-struct SameTrackMap {
-  TrackMap tracks;
-  bool operator==(const SameTrackMap& o) const { return tracks.isSameAs(o.tracks); }
-};
-
-}  // namespace
-
 const QStringList& extractValue(AggregateExtractor extractor, const Album& album) {
   switch (extractor) {
-    case AggregateExtractor::albumArtists: return album.albumArtists.values();
-    case AggregateExtractor::allArtists: return album.allArtists.values();
-    case AggregateExtractor::artists: return album.artists.values();
-    case AggregateExtractor::composers: return album.composers.values();
-    case AggregateExtractor::genres: return album.genres.values();
-    case AggregateExtractor::performers: return album.performers.values();
-    case AggregateExtractor::labels: return album.labels.values();
-    case AggregateExtractor::years: return album.years.values();
+    case AggregateExtractor::albumArtists:
+      return album.albumArtists.values();
+    case AggregateExtractor::allArtists:
+      return album.allArtists.values();
+    case AggregateExtractor::artists:
+      return album.artists.values();
+    case AggregateExtractor::composers:
+      return album.composers.values();
+    case AggregateExtractor::genres:
+      return album.genres.values();
+    case AggregateExtractor::performers:
+      return album.performers.values();
+    case AggregateExtractor::labels:
+      return album.labels.values();
+    case AggregateExtractor::years:
+      return album.years.values();
   }
   return album.years.values();
 }
@@ -40,16 +38,27 @@ AlbumsFilter albumFilter(AggregateExtractor extractor, const QString& value) {
   switch (extractor) {
     case AggregateExtractor::albumArtists:
     case AggregateExtractor::allArtists:
-    case AggregateExtractor::artists: f.artists = TextSet::of({value}); break;
-    case AggregateExtractor::composers: f.composer = value; break;
-    case AggregateExtractor::genres: f.genres = TextSet::of({value}); break;
-    case AggregateExtractor::performers: f.performer = value; break;
-    case AggregateExtractor::labels: f.label = value; break;
+    case AggregateExtractor::artists:
+      f.artists = TextSet::of({value});
+      break;
+    case AggregateExtractor::composers:
+      f.composer = value;
+      break;
+    case AggregateExtractor::genres:
+      f.genres = TextSet::of({value});
+      break;
+    case AggregateExtractor::performers:
+      f.performer = value;
+      break;
+    case AggregateExtractor::labels:
+      f.label = value;
+      break;
     case AggregateExtractor::years: {
       // A plain decimal integer, an optional sign and digits, nothing around them.
       bool ok = false;
       const qint64 year = value.toLongLong(&ok, 10);
-      if (ok && !value.isEmpty() && !value.front().isSpace() && !value.back().isSpace()) f.year = year;
+      if (ok && !value.isEmpty() && !value.front().isSpace() && !value.back().isSpace())
+        f.year = year;
       break;
     }
   }
@@ -64,12 +73,13 @@ AlbumsFilter albumFilterOfEntry(AggregateExtractor extractor, const std::optiona
 }
 
 QString AggregateCount::toString() const {
-  return "AggregateCount(count: " + QString::number(count) + ", value: " + (value ? *value : QStringLiteral("null")) +
-         ")";
+  return "AggregateCount(count: " + QString::number(count) +
+         ", value: " + (value ? *value : QStringLiteral("null")) + ")";
 }
 
 QString FilteredAggregateQuery::toString() const {
-  return "FilteredAggregateQuery(extractor: " + sorvella::toString(extractor) + ", query: " + query + ")";
+  return "FilteredAggregateQuery(extractor: " + sorvella::toString(extractor) +
+         ", query: " + query + ")";
 }
 
 AggregateCounts aggregateAlbums(const QList<const Album*>& albums, AggregateExtractor extractor) {
@@ -102,8 +112,10 @@ AggregateCounts aggregateAlbums(const QList<const Album*>& albums, AggregateExtr
   };
   std::vector<Keyed> keyed;
   keyed.reserve(size_t(counts.size()));
-  for (const AggregateCount& c : counts) keyed.push_back({removeDiacritics(c.value.value_or(QString()).toLower()), c});
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  for (const AggregateCount& c : counts)
+    keyed.push_back({removeDiacritics(c.value.value_or(QString()).toLower()), c});
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
   AggregateCounts out;
   out.reserve(counts.size());
   for (const Keyed& k : keyed) out.append(k.entry);
@@ -144,14 +156,36 @@ QList<ClassicalWork> worksOf(const TrackMap& tracks) {
   return works;
 }
 
-QCoro::Task<AggregateCounts> buildAggregates(platform::Ref& ref, const AggregateExtractor& extractorArgument) {
+namespace {
+
+struct SameValuesOfKind {
+  AggregateExtractor kind;
+  bool operator()(const Album& a, const Album& b) const {
+    return extractValue(kind, a) == extractValue(kind, b);
+  }
+};
+
+struct SameWork {
+  bool operator()(const Track& a, const Track& b) const {
+    return a.work == b.work && a.composer == b.composer;
+  }
+};
+
+}  // namespace
+
+QCoro::Task<AggregateCounts> buildAggregates(platform::Ref& ref,
+                                             const AggregateExtractor& extractorArgument) {
   const AggregateExtractor extractor = extractorArgument;
-  auto task = ref.watchFuture(albumsProvider);
-  const AlbumMap albums = co_await std::move(task);
-  co_return aggregatesOf(albums, extractor);
+  // Counted again only when a value of the kind changes, not for a play or a rating.
+  auto task = selectData(ref, albumsProvider, [extractor](const AlbumMap& albums) {
+    return SameShownValues<AlbumMap, SameValuesOfKind>{albums, {extractor}};
+  });
+  const auto selected = co_await std::move(task);
+  co_return aggregatesOf(selected.map, extractor);
 }
 
-QCoro::Task<AggregateCounts> buildFilteredAggregates(platform::Ref& ref, const FilteredAggregateQuery& queryArgument) {
+QCoro::Task<AggregateCounts> buildFilteredAggregates(platform::Ref& ref,
+                                                     const FilteredAggregateQuery& queryArgument) {
   const FilteredAggregateQuery query = queryArgument;
   auto task = ref.watchFuture(aggregatesProvider(query.extractor));
   const AggregateCounts counts = co_await std::move(task);
@@ -159,9 +193,12 @@ QCoro::Task<AggregateCounts> buildFilteredAggregates(platform::Ref& ref, const F
 }
 
 QCoro::Task<QList<ClassicalWork>> buildWorks(platform::Ref& ref) {
-  auto task = selectData(ref, tracksProvider, [](const TracksState& s) { return SameTrackMap{s.tracksById}; });
-  const SameTrackMap selected = co_await std::move(task);
-  co_return worksOf(selected.tracks);
+  // Made again only when a track's work or composer changes.
+  auto task = selectData(ref, tracksProvider, [](const TracksState& s) {
+    return SameShownValues<TrackMap, SameWork>{s.tracksById, {}};
+  });
+  const auto selected = co_await std::move(task);
+  co_return worksOf(selected.map);
 }
 
 }  // namespace sorvella

@@ -139,16 +139,31 @@ bool albumPassesFilter(const Album& album, const AlbumsFilter& f) {
 }
 
 QList<Album> filterAndSortAlbums(const AlbumMap& albums, const AlbumsFilter& filter) {
+  return sharedFilteredAlbums(albums, filter).toList();
+}
+
+AlbumList sharedFilteredAlbums(const AlbumMap& albums, const AlbumsFilter& filter) {
   std::vector<AlbumRef> kept;
   kept.reserve(size_t(albums.size()));
   for (const Album& album : albums) {
     if (albumPassesFilter(album, filter)) kept.push_back(&album);
   }
   const std::vector<AlbumRef> sorted = sortedRefs(kept, filter);
-  QList<Album> out;
+  // An album of the load's block is shared with the block; one that replaced it (a play,
+  // a patch) lives in the map's small overlay and is copied.
+  const auto& block = albums.block();
+  const Album* first = block && !block->values.empty() ? block->values.data() : nullptr;
+  const Album* last = first ? first + block->values.size() : nullptr;
+  QList<AlbumList::Shared> out;
   out.reserve(qsizetype(sorted.size()));
-  for (AlbumRef album : sorted) out.append(*album);
-  return out;
+  for (AlbumRef album : sorted) {
+    if (first && album >= first && album < last) {
+      out.append(AlbumList::Shared(block, album));
+    } else {
+      out.append(std::make_shared<const Album>(*album));
+    }
+  }
+  return AlbumList(std::move(out));
 }
 
 bool keepsPlaceInFilter(const Album& a, const Album& b, const AlbumsFilter& f) {
@@ -176,36 +191,40 @@ bool keepsPlaceInFilter(const Album& a, const Album& b, const AlbumsFilter& f) {
   return false;
 }
 
-std::optional<QList<Album>> FilteredAlbums::keptFrom(const AlbumMap& albums) const {
+std::optional<AlbumList> FilteredAlbums::keptFrom(const AlbumMap& albums) const {
   if (!made_) return std::nullopt;
   const auto changes = albums.changesSince(made_->albums);
   if (!changes) return std::nullopt;
   QHash<AlbumKey, const Album*> changed;
   for (const auto& [before, after] : *changes) {
     if (!keepsPlaceInFilter(*before, *after, filter_)) return std::nullopt;
-    changed.insert(after->key, after);
+    // Values alike (a replacement made again with the same content) keep their shared album.
+    if (!(*before == *after)) changed.insert(after->key, after);
   }
-  QList<Album> list = made_->list;
-  if (!changed.isEmpty()) {
-    for (Album& album : list) {
-      if (const auto it = changed.constFind(album.key); it != changed.constEnd()) album = **it;
-    }
+  AlbumList list = made_->list;
+  if (changed.isEmpty()) return list;
+  // Only the changed albums are made anew; the rest stay shared with the last list.
+  QList<AlbumList::Shared> patched;
+  patched.reserve(list.size());
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    const auto it = changed.constFind(list.at(i).key);
+    patched.append(it == changed.constEnd() ? list.shared(i) : std::make_shared<const Album>(**it));
   }
-  return list;
+  return AlbumList(std::move(patched));
 }
 
-QCoro::Task<QList<Album>> FilteredAlbums::build(platform::Ref& ref) {
+QCoro::Task<AlbumList> FilteredAlbums::build(platform::Ref& ref) {
   auto task = ref.watchFuture(albumsProvider);
   const AlbumMap albums = co_await std::move(task);
-  std::optional<QList<Album>> list = keptFrom(albums);
+  std::optional<AlbumList> list = keptFrom(albums);
   if (!list) {
     // Small catalogues are done before a thread could be woken.
     constexpr qsizetype kOnWorkerFrom = 2000;
     if (albums.size() < kOnWorkerFrom) {
-      list = filterAndSortAlbums(albums, filter_);
+      list = sharedFilteredAlbums(albums, filter_);
     } else {
-      QFuture<QList<Album>> making = QtConcurrent::run(
-          [albums, filter = filter_] { return filterAndSortAlbums(albums, filter); });
+      QFuture<AlbumList> making = QtConcurrent::run(
+          [albums, filter = filter_] { return sharedFilteredAlbums(albums, filter); });
       list = co_await making;
     }
   }

@@ -6,6 +6,7 @@
 #include "platform/reactive/reactive.h"
 #include "providers/lookups.h"
 #include "state/album.h"
+#include "state/album_list.h"
 #include "state/albums_filter.h"
 
 namespace sorvella {
@@ -15,23 +16,25 @@ bool albumPassesFilter(const Album& album, const AlbumsFilter& filter);
 // The albums that pass, in the filter's sort, cut to its limit. The input order is the
 // catalogue order and breaks ties.
 QList<Album> filterAndSortAlbums(const AlbumMap& albums, const AlbumsFilter& filter);
+// The same list sharing the catalogue's albums.
+AlbumList sharedFilteredAlbums(const AlbumMap& albums, const AlbumsFilter& filter);
 
 // Whether `before` and `after` (two values of one album) pass the filter alike and take the same
 // place in its sort: then a list made with one holds the other in the same place.
 bool keepsPlaceInFilter(const Album& before, const Album& after, const AlbumsFilter& filter);
 
-class FilteredAlbums : public platform::AsyncNotifier<QList<Album>> {
+class FilteredAlbums : public platform::AsyncNotifier<AlbumList> {
  public:
   explicit FilteredAlbums(AlbumsFilter filter) : filter_(std::move(filter)) {}
-  QCoro::Task<QList<Album>> build(platform::Ref& ref) override;
+  QCoro::Task<AlbumList> build(platform::Ref& ref) override;
   const AlbumsFilter& filter() const { return filter_; }
 
  private:
   struct Made {
     AlbumMap albums;
-    QList<Album> list;
+    AlbumList list;
   };
-  std::optional<QList<Album>> keptFrom(const AlbumMap& albums) const;
+  std::optional<AlbumList> keptFrom(const AlbumMap& albums) const;
 
   AlbumsFilter filter_;
   // The last list made and the albums it was made of.

@@ -17,9 +17,17 @@ namespace {
 
 constexpr const char* kTypeNames[] = {"albums", "artists", "composers", "labels", "tracks"};
 
-struct SameTrackMap {
-  TrackMap tracks;
-  bool operator==(const SameTrackMap& o) const { return tracks.isSameAs(o.tracks); }
+// What the index searches and its results show of an album and of a track.
+struct SameAlbumTexts {
+  bool operator()(const Album& a, const Album& b) const {
+    return a.key == b.key && a.title == b.title && a.allArtists == b.allArtists &&
+           a.composers == b.composers && a.performers == b.performers;
+  }
+};
+struct SameTrackTexts {
+  bool operator()(const Track& a, const Track& b) const {
+    return a.title == b.title && a.artist == b.artist && a.album == b.album;
+  }
 };
 
 bool isBlank(const QString& text) {
@@ -181,18 +189,23 @@ GlobalSearchResults GlobalSearchIndex::search(const GlobalSearchQueryState& quer
 }
 
 QCoro::Task<std::shared_ptr<const GlobalSearchIndex>> buildGlobalSearchIndex(platform::Ref& ref) {
-  auto albumsTask = ref.watchFuture(albumsProvider);
-  const AlbumMap albums = co_await std::move(albumsTask);
-  auto tracksTask = selectData(ref, tracksProvider,
-                               [](const TracksState& s) { return SameTrackMap{s.tracksById}; });
-  const SameTrackMap tracks = co_await std::move(tracksTask);
+  // Made again only when a text it searches or shows changes: not for a play or a rating,
+  // whose values the results do not show.
+  auto albumsTask = selectData(ref, albumsProvider, [](const AlbumMap& albums) {
+    return SameShownValues<AlbumMap, SameAlbumTexts>{albums, {}};
+  });
+  const auto albums = co_await std::move(albumsTask);
+  auto tracksTask = selectData(ref, tracksProvider, [](const TracksState& s) {
+    return SameShownValues<TrackMap, SameTrackTexts>{s.tracksById, {}};
+  });
+  const auto tracks = co_await std::move(tracksTask);
   auto artistsTask = ref.watchFuture(aggregatesProvider(AggregateExtractor::allArtists));
   const AggregateCounts artists = co_await std::move(artistsTask);
   auto composersTask = ref.watchFuture(aggregatesProvider(AggregateExtractor::composers));
   const AggregateCounts composers = co_await std::move(composersTask);
   auto labelsTask = ref.watchFuture(aggregatesProvider(AggregateExtractor::labels));
   const AggregateCounts labels = co_await std::move(labelsTask);
-  co_return makeFreedElsewhere<GlobalSearchIndex>(albums, tracks.tracks, artists, composers,
+  co_return makeFreedElsewhere<GlobalSearchIndex>(albums.map, tracks.map, artists, composers,
                                                   labels);
 }
 

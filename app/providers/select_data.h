@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "state/tracks_state.h"
+
 #include <qcoro/qcorotask.h>
 
 #include "platform/reactive/reactive.h"
@@ -24,5 +26,23 @@ auto selectData(platform::Ref& ref, const P& provider, S select) -> QCoro::Task<
   auto selected = ref.selectFuture(provider, std::move(select));
   co_return co_await std::move(selected);
 }
+
+// A catalogue map as a reader sees it: two selections are equal when they view the same load
+// and every value that differs between them looks alike to `shown` (a comparison of the parts
+// the reader shows). A counted play, which changes two numbers of a track and its album, then
+// rebuilds no reader that shows neither.
+template <typename Map, typename Shown>
+struct SameShownValues {
+  Map map;
+  Shown shown;
+  bool operator==(const SameShownValues& o) const {
+    const auto changes = map.changesSince(o.map);
+    if (!changes) return false;
+    for (const auto& [before, after] : *changes) {
+      if (!shown(*before, *after)) return false;
+    }
+    return true;
+  }
+};
 
 }  // namespace sorvella

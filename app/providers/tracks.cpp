@@ -146,11 +146,16 @@ QCoro::Task<void> Tracks::incrementPlayCount(qint64 trackId) {
 QCoro::Task<void> Tracks::setRating(QList<qint64> trackIds, std::optional<int> stars) {
   std::shared_ptr<Db> db = ref().read(dbProvider);
   const std::optional<qint64> rating = catalogue::storedRating(stars);
-  // Only the rating is written, so nothing else of a row that changed since the load reverts.
-  auto write =
-      db->run([trackIds, rating](Connection& c) { db::Tracks::setRating(c, trackIds, rating); });
-  co_await std::move(write);
-  ref().invalidateSelf();
+  // Only the rating is written, so nothing else of a row that changed since the load reverts;
+  // the rows are read back as stored and put in place, as a tag edit's are.
+  auto write = db->transaction([trackIds, rating](Connection& c) {
+    db::Tracks::setRating(c, trackIds, rating);
+    return db::Tracks::selectByIds(c, trackIds);
+  });
+  std::vector<Track> stored = co_await std::move(write);
+  if (stored.empty()) co_return;
+  auto placed = putInPlace(std::move(stored));
+  co_await std::move(placed);
 }
 
 QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,

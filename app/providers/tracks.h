@@ -41,7 +41,7 @@ class Tracks : public platform::AsyncNotifier<TracksState> {
   QCoro::Task<void> incrementPlayCount(qint64 trackId);
 
   // Stores 51 x stars (stars clamped to 0..5), or no rating, in the rows of those ids, then
-  // reloads the catalogue without waiting for it.
+  // puts the rows as stored into the catalogue (a whole load when that cannot be done).
   QCoro::Task<void> setRating(QList<qint64> trackIds, std::optional<int> stars);
 
   // Writes one edited tag field to the rows of those ids, then to their audio files, then

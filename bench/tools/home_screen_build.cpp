@@ -266,7 +266,7 @@ class StripDeliveries {
       counts_.push_back(0);
       subs_.push_back(container.listen(
           filteredAlbumsProvider(*filter),
-          [this, i](const auto&, const platform::AsyncValue<QList<Album>>& v) {
+          [this, i](const auto&, const platform::AsyncValue<AlbumList>& v) {
             if (v.hasData() && !v.isLoading()) ++counts_[i];
           },
           false));

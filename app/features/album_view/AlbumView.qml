@@ -87,11 +87,12 @@ Item {
             boundsBehavior: Flickable.DragOverBounds
             ScrollBar.vertical: ScrollBar {}
 
-            // The head block grows as its cover and texts load; until the user scrolls, the page
-            // stays at its top rather than where the first row was.
-            property bool userMoved: false
-            onMovementStarted: userMoved = true
-            onOriginYChanged: if (!userMoved) positionViewAtBeginning()
+            // The head block grows as its cover and texts load: a page shown from its top stays
+            // at its top rather than where the first row was. A page scrolled away (by wheel,
+            // drag, scroll bar or keys) stays where it is through any change.
+            property bool atTop: true
+            onContentYChanged: atTop = contentY - originY < 1
+            onOriginYChanged: if (atTop) positionViewAtBeginning()
 
             header: Item {
                 width: ListView.view.width

@@ -2,39 +2,9 @@
 
 #include "db/track_display.h"
 #include "db/track_ratings.h"
+#include "platform/models/keyed_list_diff.h"
 
 namespace sorvella {
-
-void AlbumViewRowsModel::setAlbum(const Album& album, bool worksCollapsed,
-                                  const QSet<qint64>& selected) {
-  beginResetModel();
-  tracks_ = album.tracks.toVector();
-  multiArtist_ = album.isMultiArtist();
-  multiComposer_ = album.isMultiComposer();
-  positions_.clear();
-  for (size_t i = 0; i < tracks_.size(); ++i) positions_.insert(tracks_[i].id, qsizetype(i));
-  entries_ = AlbumViewListEntry::build(tracks_);
-  if (worksCollapsed) {
-    entries_.removeIf([](const AlbumViewListEntry& e) {
-      return !std::holds_alternative<AlbumViewListWorkEntry>(e.value);
-    });
-  }
-  selected_ = selected;
-  endResetModel();
-}
-
-void AlbumViewRowsModel::setSelected(const QSet<qint64>& selected) {
-  const QSet<qint64> before = std::exchange(selected_, selected);
-  for (qsizetype row = 0; row < entries_.size(); ++row) {
-    const auto* entry = entries_[row].trackEntry();
-    if (entry && before.contains(entry->track.id) != selected_.contains(entry->track.id))
-      emit dataChanged(index(int(row)), index(int(row)), {SelectedRole});
-  }
-}
-
-int AlbumViewRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(entries_.size());
-}
 
 namespace {
 
@@ -47,9 +17,59 @@ QVariantList idsOf(const std::vector<Track>& tracks) {
 
 }  // namespace
 
+void AlbumViewRowsModel::setAlbum(const Album& album, bool worksCollapsed,
+                                  const QSet<qint64>& selected) {
+  const std::vector<Track> tracks = album.tracks.toVector();
+  const bool multiArtist = album.isMultiArtist();
+  const bool multiComposer = album.isMultiComposer();
+  const QList<AlbumViewListEntry> entries = AlbumViewListEntry::build(tracks);
+  QList<Row> next;
+  next.reserve(entries.size());
+  qsizetype position = 0;
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    Row row;
+    row.entry = entries[i];
+    if (const auto* track = entries[i].trackEntry()) {
+      row.key = {0, track->track.id};
+      row.position = position++;
+      row.subtitle = trackSubtitle(track->track, multiArtist, multiComposer).value_or(QString());
+      row.selected = selected.contains(track->track.id);
+      if (worksCollapsed) continue;
+    } else {
+      // A heading always opens a track row.
+      const qint64 opened = entries[i + 1].trackEntry()->track.id;
+      if (const auto* work = std::get_if<AlbumViewListWorkEntry>(&entries[i].value)) {
+        row.key = {2, opened};
+        const std::vector<Track> members = workTracks(tracks, work->work);
+        row.workDuration = totalDurationText(members);
+        row.workTrackIds = idsOf(members);
+      } else {
+        row.key = {1, opened};
+        if (worksCollapsed) continue;
+      }
+    }
+    next.append(std::move(row));
+  }
+  platform::applyKeyedList(*this, rows_, std::move(next), [](const Row& r) { return r.key; });
+}
+
+void AlbumViewRowsModel::setSelected(const QSet<qint64>& selected) {
+  for (qsizetype row = 0; row < rows_.size(); ++row) {
+    const auto* entry = rows_[row].entry.trackEntry();
+    if (!entry || rows_[row].selected == selected.contains(entry->track.id)) continue;
+    rows_[row].selected = !rows_[row].selected;
+    emit dataChanged(index(int(row)), index(int(row)), {SelectedRole});
+  }
+}
+
+int AlbumViewRowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
 QVariant AlbumViewRowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= entries_.size()) return {};
-  const AlbumViewListEntry& entry = entries_[index.row()];
+  if (!index.isValid() || index.row() >= rows_.size()) return {};
+  const Row& row = rows_[index.row()];
+  const AlbumViewListEntry& entry = row.entry;
   if (const auto* disc = std::get_if<AlbumViewListDiskEntry>(&entry.value)) {
     if (role == KindRole) return QStringLiteral("disc");
     if (role == DiscNumberRole) return disc->discNumber;
@@ -64,9 +84,9 @@ QVariant AlbumViewRowsModel::data(const QModelIndex& index, int role) const {
       case ComposerRole:
         return work->composer.value_or(QString());
       case WorkDurationRole:
-        return totalDurationText(workTracks(tracks_, work->work));
+        return row.workDuration;
       case WorkTrackIdsRole:
-        return idsOf(workTracks(tracks_, work->work));
+        return row.workTrackIds;
     }
     return {};
   }
@@ -77,11 +97,11 @@ QVariant AlbumViewRowsModel::data(const QModelIndex& index, int role) const {
     case TrackIdRole:
       return t.id;
     case PositionRole:
-      return positions_.value(t.id);
+      return row.position;
     case TitleRole:
       return trimmedTrackTitle(t);
     case SubtitleRole:
-      return trackSubtitle(t, multiArtist_, multiComposer_).value_or(QString());
+      return row.subtitle;
     case TrackNumberRole:
       return t.trackNumber ? QVariant(*t.trackNumber) : QVariant();
     case DurationRole:
@@ -91,7 +111,7 @@ QVariant AlbumViewRowsModel::data(const QModelIndex& index, int role) const {
     case CommentRole:
       return t.comment.value_or(QString());
     case SelectedRole:
-      return selected_.contains(t.id);
+      return row.selected;
   }
   return {};
 }

@@ -86,6 +86,17 @@ Page {
         cacheBuffer: root.Window.height > 0 ? root.Window.height : 600
         ScrollBar.vertical: ScrollBar {}
 
+        // A new shape (columns, grouping, filter, sort) makes the rows anew: the album that was
+        // at the top stays at the top when it is still listed.
+        Connections {
+            target: grid
+            function onModelAboutToBeReset() { grid.holdTop(list.indexAt(20, list.contentY + 1)) }
+            function onModelReset() {
+                const row = grid.heldTopRow()
+                if (row >= 0) list.positionViewAtIndex(row, ListView.Beginning)
+            }
+        }
+
         header: SliverFilterField {
             width: ListView.view.width
             onChanged: text => grid.setFilter(text)

@@ -2,9 +2,11 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <utility>
 
 #include "core/log.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/models/keyed_list_diff.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/tracks.h"
@@ -73,10 +75,18 @@ void AggregateListModel::watch() {
       filteredAggregatesProvider(FilteredAggregateQuery{kind_, filter_}),
       [this](const auto&, const platform::AsyncValue<AggregateCounts>& v) {
         if (v.isLoading()) return;
-        beginResetModel();
-        rows_ = v.hasData() ? *v.value() : AggregateCounts();
-        endResetModel();
-        emit countChanged();
+        const qsizetype countBefore = rows_.size();
+        AggregateCounts next = v.hasData() ? *v.value() : AggregateCounts();
+        if (std::exchange(refilter_, false)) {
+          beginResetModel();
+          rows_ = std::move(next);
+          endResetModel();
+        } else {
+          platform::applyKeyedList(*this, rows_, std::move(next), [](const AggregateCount& c) {
+            return std::pair(c.value.has_value(), c.value.value_or(QString()));
+          });
+        }
+        if (rows_.size() != countBefore) emit countChanged();
       },
       true);
 }
@@ -84,6 +94,7 @@ void AggregateListModel::watch() {
 void AggregateListModel::setFilter(const QString& text) {
   if (text == filter_) return;
   filter_ = text;
+  refilter_ = true;
   watch();
 }
 
@@ -121,22 +132,28 @@ void WorksListModel::componentComplete() {
         if (v.isLoading()) return;
         loaded_ = v.hasData();
         works_ = v.hasData() ? *v.value() : QList<ClassicalWork>();
-        refilter();
+        refilter(false);
       },
       true);
 }
 
-void WorksListModel::refilter() {
-  beginResetModel();
-  rows_ = filterWorks(works_, filter_);
-  endResetModel();
+void WorksListModel::refilter(bool newFilter) {
+  QList<ClassicalWork> next = filterWorks(works_, filter_);
+  if (newFilter) {
+    beginResetModel();
+    rows_ = std::move(next);
+    endResetModel();
+  } else {
+    platform::applyKeyedList(*this, rows_, std::move(next),
+                             [](const ClassicalWork& w) { return std::pair(w.composer, w.work); });
+  }
   emit changed();
 }
 
 void WorksListModel::setFilter(const QString& text) {
   if (text == filter_) return;
   filter_ = text;
-  refilter();
+  refilter(true);
 }
 
 void WorksListModel::playRandomWork() {

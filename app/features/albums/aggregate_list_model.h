@@ -49,6 +49,8 @@ class AggregateListModel : public QAbstractListModel, public QQmlParserStatus {
   QString extractor_;
   AggregateExtractor kind_ = AggregateExtractor::allArtists;
   QString filter_;
+  // The next rows are for a new filter: made anew rather than followed.
+  bool refilter_ = false;
   AggregateCounts rows_;
   platform::ProviderContainer* container_ = nullptr;
   platform::Subscription sub_;
@@ -82,7 +84,8 @@ class WorksListModel : public QAbstractListModel, public QQmlParserStatus {
   void changed();
 
  private:
-  void refilter();
+  // The rows for the filter; `newFilter` makes them anew, else they follow by work.
+  void refilter(bool newFilter);
 
   QString filter_;
   bool loaded_ = false;

@@ -2,17 +2,20 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <utility>
 
 #include "core/log.h"
 #include "platform/channels/crash_reports.h"
+#include "platform/models/keyed_list_diff.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/app_state_persistence.h"
 #include "providers/playback/app_state_notifier.h"
 
 namespace sorvella {
 
-QList<AlbumGridRow> albumGridRows(const QList<Album>& albums, bool grouped, SortMode order,
+QList<AlbumGridRow> albumGridRows(const AlbumList& albums, bool grouped, SortMode order,
                                   int columns) {
   columns = std::max(1, columns);
   QList<AlbumGridRow> rows;
@@ -107,11 +110,13 @@ void AlbumGridModel::watchAlbums() {
   if (!container_) return;
   albumsSub_ = container_->listen(
       filteredAlbumsProvider(search_),
-      [this](const auto&, const platform::AsyncValue<QList<Album>>& v) {
+      [this](const auto&, const platform::AsyncValue<AlbumList>& v) {
         if (v.isLoading()) return;
-        albums_ = v.hasData() ? *v.value() : QList<Album>();
-        emit albumsChanged();
+        // The rows still point into the list before; it lives until they are moved on.
+        const std::shared_ptr<const AlbumList> before = std::exchange(
+            albums_, std::make_shared<const AlbumList>(v.hasData() ? *v.value() : AlbumList()));
         rebuildRows();
+        emit albumsChanged();
       },
       true);
 }
@@ -128,12 +133,71 @@ bool AlbumGridModel::laidOut() const {
 // Rows wait for the view's width: rows made for a guessed column count are made again the
 // moment the width arrives, and a view without a height yet fills its whole cache buffer
 // with them.
+QList<AlbumGridModel::ShownRow> AlbumGridModel::shownRows(const AlbumList& albums) const {
+  QList<ShownRow> rows;
+  if (!laidOut()) return rows;
+  const QList<AlbumGridRow> made =
+      albumGridRows(albums, grouped(), search_.sortOrder, layout_.columns);
+  rows.reserve(made.size());
+  for (const AlbumGridRow& row : made) rows.append({row, &albums});
+  return rows;
+}
+
 void AlbumGridModel::rebuildRows() {
   rowsPending_ = false;
-  beginResetModel();
-  rows_ = laidOut() ? albumGridRows(albums_, grouped(), search_.sortOrder, layout_.columns)
-                    : QList<AlbumGridRow>();
-  endResetModel();
+  QList<ShownRow> next = shownRows(*albums_);
+  if (std::exchange(reshape_, false) || rows_.isEmpty() || next.isEmpty()) {
+    beginResetModel();
+    rows_ = std::move(next);
+    endResetModel();
+    return;
+  }
+  // A header is known by its year, a run of tiles by its first album; a run changes when one
+  // of its albums does (the tiles then take their new albums and stay).
+  const auto keyOf = [](const ShownRow& r) {
+    return r.row.header
+               ? std::pair(r.row.year, AlbumKey{})
+               : std::pair(std::numeric_limits<qint64>::min(), r.albums->at(r.row.first).key);
+  };
+  const auto same = [](const ShownRow& a, const ShownRow& b) {
+    if (a.row.header != b.row.header || a.row.count != b.row.count) return false;
+    for (qsizetype i = 0; i < a.row.count; ++i) {
+      const qsizetype at = a.row.first + i, bt = b.row.first + i;
+      if (!a.albums->sameAlbum(at, *b.albums, bt) && !(a.albums->at(at) == b.albums->at(bt)))
+        return false;
+    }
+    return true;
+  };
+  const QList<ShownRow> placed = next;
+  platform::applyKeyedList(*this, rows_, std::move(next), keyOf, {AlbumsRole}, same);
+  // Rows found alike still point into the list before: the same rows, in the new list.
+  rows_ = placed;
+}
+
+void AlbumGridModel::holdTop(int row) {
+  heldTop_.reset();
+  // Above the first row (the filter field): the view is at its top and stays there.
+  if (row < 0) return;
+  for (int r = row; r < rows_.size(); ++r) {
+    if (!rows_[r].row.header && rows_[r].row.count > 0) {
+      heldTop_ = rows_[r].albums->at(rows_[r].row.first).key;
+      return;
+    }
+  }
+}
+
+int AlbumGridModel::heldTopRow() const {
+  if (!heldTop_) return -1;
+  for (int r = 0; r < rows_.size(); ++r) {
+    const ShownRow& shown = rows_[r];
+    for (qsizetype i = shown.row.first; i < shown.row.first + shown.row.count; ++i) {
+      if (shown.albums->at(i).key == *heldTop_) {
+        // A year's first run shows with its header.
+        return r > 0 && rows_[r - 1].row.header && i == shown.row.first ? r - 1 : r;
+      }
+    }
+  }
+  return -1;
 }
 
 // A page being placed and sized passes through several widths in one turn (its implicit
@@ -145,7 +209,9 @@ void AlbumGridModel::relayout() {
   emit layoutChanged();
   const bool shapeMoved = columnsMoved || rowsLaidOut_ != laidOut();
   rowsLaidOut_ = laidOut();
-  if (!shapeMoved || rowsPending_) return;
+  if (!shapeMoved) return;
+  reshape_ = true;
+  if (rowsPending_) return;
   rowsPending_ = true;
   QMetaObject::invokeMethod(
       this,
@@ -159,6 +225,7 @@ void AlbumGridModel::setGroupByYear(bool on) {
   if (on == groupByYear_) return;
   groupByYear_ = on;
   emit groupingChanged();
+  reshape_ = true;
   if (container_) rebuildRows();
 }
 
@@ -194,6 +261,7 @@ QStringList AlbumGridModel::sortFields() const {
 void AlbumGridModel::setFilter(const QString& text) {
   if (search_.match == text) return;
   search_.match = text;
+  reshape_ = true;
   watchAlbums();
 }
 
@@ -203,6 +271,7 @@ void AlbumGridModel::setSort(const QString& name) {
   search_.sortOrder = nextSortOrder(search_.sortField, search_.sortOrder, *field);
   search_.sortField = *field;
   emit sortChanged();
+  reshape_ = true;
   watchAlbums();
   if (!container_) return;
   const QString fieldName = nameOf(search_.sortField);
@@ -218,8 +287,8 @@ void AlbumGridModel::setSort(const QString& name) {
 }
 
 void AlbumGridModel::playRandomAlbum() {
-  if (albums_.isEmpty() || !container_) return;
-  const Album album = albums_[QRandomGenerator::global()->bounded(albums_.size())];
+  if (albums_->isEmpty() || !container_) return;
+  const Album album = albums_->at(QRandomGenerator::global()->bounded(albums_->size()));
   platform::runDetached(container_->notifier(appStateProvider).playAlbum(album),
                         QStringLiteral("Playing an album"));
 }
@@ -230,7 +299,8 @@ int AlbumGridModel::rowCount(const QModelIndex& parent) const {
 
 QVariant AlbumGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) return {};
-  const AlbumGridRow& row = rows_[index.row()];
+  const AlbumGridRow& row = rows_[index.row()].row;
+  const AlbumList& albums = *rows_[index.row()].albums;
   switch (role) {
     case HeaderRole:
       return row.header;
@@ -239,7 +309,7 @@ QVariant AlbumGridModel::data(const QModelIndex& index, int role) const {
     case AlbumsRole: {
       QVariantList out;
       for (qsizetype i = row.first; i < row.first + row.count; ++i)
-        out.append(QVariant::fromValue(albums_[i]));
+        out.append(QVariant::fromValue(albums[i]));
       return out;
     }
   }

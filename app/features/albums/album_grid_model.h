@@ -9,6 +9,8 @@
 #include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
+#include <optional>
 
 #include "platform/reactive/reactive.h"
 #include "providers/albums_query.h"
@@ -26,7 +28,7 @@ struct AlbumGridRow {
 
 // The rows for `albums` in their order: with grouping, a header per year (a missing year
 // counting as 0), groups ordered by year in `order`; `columns` at least 1.
-QList<AlbumGridRow> albumGridRows(const QList<Album>& albums, bool grouped, SortMode order,
+QList<AlbumGridRow> albumGridRows(const AlbumList& albums, bool grouped, SortMode order,
                                   int columns);
 // The column count and tile width of the grid for a window width and grid size (none: 3),
 // for a content width `available` (the window less the side padding).
@@ -92,12 +94,16 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   QString sortOrder() const;
   bool sortedByYear() const { return search_.sortField == MusicSortField::year; }
   QStringList sortFields() const;
-  int albumCount() const { return int(albums_.size()); }
+  int albumCount() const { return int(albums_->size()); }
   const AlbumsFilter& search() const { return search_; }
 
   Q_INVOKABLE void setFilter(const QString& text);
   Q_INVOKABLE void setSort(const QString& field);
   Q_INVOKABLE void playRandomAlbum();
+  // The view's place across a reset: `holdTop` takes the album of the row at the top before
+  // it, `heldTopRow` gives that album's row after it (-1 when it is no longer listed).
+  Q_INVOKABLE void holdTop(int row);
+  Q_INVOKABLE int heldTopRow() const;
 
  signals:
   void groupingChanged();
@@ -109,8 +115,17 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   void watchAlbums();
   void relayout();
   bool laidOut() const;
+  // Follows the albums and the shape: rows are changed by what changed, or, for a new shape
+  // (columns, grouping, filter or sort), made anew with a reset.
   void rebuildRows();
   bool grouped() const;
+  // A row as the model keeps it: where its albums lie, in the list they lie in (the current
+  // list, or while a change is told, the one before).
+  struct ShownRow {
+    AlbumGridRow row;
+    const AlbumList* albums = nullptr;
+  };
+  QList<ShownRow> shownRows(const AlbumList& albums) const;
 
   QVariant filter_;
   bool useSavedSort_ = true;
@@ -122,9 +137,13 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   // Whether the rows were last made for a known width, and whether new rows are on their way.
   bool rowsLaidOut_ = false;
   bool rowsPending_ = false;
+  // The next rows are of a new shape: made anew rather than followed.
+  bool reshape_ = true;
   AlbumsFilter search_;
-  QList<Album> albums_;
-  QList<AlbumGridRow> rows_;
+  // Shared, so that rows pointing into the list before stay valid while a change is told.
+  std::shared_ptr<const AlbumList> albums_ = std::make_shared<const AlbumList>();
+  QList<ShownRow> rows_;
+  std::optional<AlbumKey> heldTop_;
   platform::ProviderContainer* container_ = nullptr;
   platform::Subscription albumsSub_;
   platform::Subscription sizeSub_;

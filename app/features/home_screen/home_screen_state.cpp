@@ -146,9 +146,9 @@ void HomeAlbumSectionModel::attach() {
   if (!container_ || !filter) return;
   albumsSub_ = container_->listen(
       filteredAlbumsProvider(*filter),
-      [this](const auto&, const platform::AsyncValue<QList<Album>>& v) {
+      [this](const auto&, const platform::AsyncValue<AlbumList>& v) {
         // A failed or loading list keeps what is shown (empty at first), at the strip's height.
-        if (v.hasData()) show(*v.value());
+        if (v.hasData()) show(v.value()->toList());
       },
       true);
 }

@@ -1,8 +1,10 @@
 #include "features/now_playing/play_queue_model.h"
 
 #include <QHash>
+#include <utility>
 
 #include "platform/channels/crash_reports.h"
+#include "platform/models/keyed_list_diff.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/playback/app_state_notifier.h"
 
@@ -41,19 +43,18 @@ void PlayQueueModel::rebuild() {
   const std::optional<qint64> current =
       state.currentTrack ? std::optional<qint64>(state.currentTrack->id) : std::nullopt;
 
-  if (rows == rows_) {
-    if (current != currentTrackId_) {
-      currentTrackId_ = current;
-      if (!rows_.isEmpty()) emit dataChanged(index(0), index(int(rows_.size()) - 1), {CurrentRole});
+  const std::optional<qint64> wasCurrent = std::exchange(currentTrackId_, current);
+  const qsizetype countBefore = rows_.size();
+  // Entries are told apart by their ids: an edit of the queue moves only the rows it touches,
+  // so the list keeps its place.
+  platform::applyKeyedList(*this, rows_, std::move(rows), [](const Row& r) { return r.entryId; });
+  if (wasCurrent != current) {
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+      if (rows_[i].trackId == wasCurrent || rows_[i].trackId == current)
+        emit dataChanged(index(int(i)), index(int(i)), {CurrentRole});
     }
-    return;
   }
-  const bool countChanges = rows.size() != rows_.size();
-  beginResetModel();
-  rows_ = std::move(rows);
-  currentTrackId_ = current;
-  endResetModel();
-  if (countChanges) emit countChanged();
+  if (rows_.size() != countBefore) emit countChanged();
 }
 
 int PlayQueueModel::rowCount(const QModelIndex& parent) const {

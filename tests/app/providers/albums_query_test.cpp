@@ -207,7 +207,7 @@ TEST_F(FilteredAlbumsProviderTest, EqualFiltersShareAMemberThatFollowsTheCatalog
               [](auto& c) { c.genre = QString("Jazz"); });
   insertTrack("Nevermind", "Nirvana", "Two");
   auto sub = container->listen(filteredAlbumsProvider(f), [](const auto&, const auto&) {});
-  EXPECT_EQ(titles(await(container->readFuture(filteredAlbumsProvider(f)))),
+  EXPECT_EQ(titles(await(container->readFuture(filteredAlbumsProvider(f))).toList()),
             QStringList{"Blue Train"});
 
   insertTrack("Giant Steps", "Coltrane", "Three", {}, MediaLocation::external,
@@ -217,6 +217,31 @@ TEST_F(FilteredAlbumsProviderTest, EqualFiltersShareAMemberThatFollowsTheCatalog
     const auto& v = container->read(filteredAlbumsProvider(f));
     return v.hasData() && v.value()->size() == 2;
   });
+}
+
+// A counted play under a sort it does not move patches the list: the played album is the
+// only one made anew, every other one is the very album of the list before (a grid then
+// tells which tiles changed by pointer, not by comparing thousands of albums).
+TEST_F(FilteredAlbumsProviderTest, ACountedPlayMakesAnewOnlyThePlayedAlbumOfTheList) {
+  const qint64 played = insertTrack("Bravo", "Band", "Two");
+  insertTrack("Alpha", "Band", "One");
+  insertTrack("Charlie", "Band", "Three");
+  AlbumsFilter f;
+  f.sortField = MusicSortField::album;
+  auto sub = container->listen(filteredAlbumsProvider(f), [](const auto&, const auto&) {});
+  const AlbumList before = await(container->readFuture(filteredAlbumsProvider(f)));
+  ASSERT_EQ(titles(before.toList()), (QStringList{"Charlie", "Bravo", "Alpha"}));
+
+  await(container->notifier(tracksProvider).incrementPlayCount(played));
+  waitUntil([&] {
+    const auto& v = container->read(filteredAlbumsProvider(f));
+    return v.hasData() && !v.isLoading() && v.value()->at(1).playCount == 1;
+  });
+  const AlbumList after = *container->read(filteredAlbumsProvider(f)).value();
+  ASSERT_EQ(titles(after.toList()), (QStringList{"Charlie", "Bravo", "Alpha"}));
+  EXPECT_TRUE(after.sameAlbum(0, before, 0));
+  EXPECT_FALSE(after.sameAlbum(1, before, 1));
+  EXPECT_TRUE(after.sameAlbum(2, before, 2));
 }
 
 namespace {
@@ -282,7 +307,7 @@ TEST(FilteredAlbumsProvider, EveryChangeGivesTheListThatAFreshSortGives) {
         const QList<Album> wanted = filterAndSortAlbums(albums, f);
         waitUntil([&] {
           const auto& v = container.read(filteredAlbumsProvider(f));
-          return v.hasData() && !v.isLoading() && *v.value() == wanted;
+          return v.hasData() && !v.isLoading() && v.value()->toList() == wanted;
         });
       }
     };

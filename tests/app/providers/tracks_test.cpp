@@ -165,12 +165,35 @@ TEST_F(CatalogueCommandsTest, RatingStoresFiftyOneTimesClampedStars) {
   }
 }
 
-TEST_F(CatalogueCommandsTest, RatingIdsThatAreGoneWritesNothingButReloads) {
+TEST_F(CatalogueCommandsTest, RatingIdsThatAreGoneChangesNothing) {
   const qint64 a = insertTrack("Album", "Artist", "One");
   const TracksState before = catalogue();
   await(tracks().setRating({a + 50}, 5));
   EXPECT_FALSE(storedTrack(a)->rating);
-  reloaded(before);
+  EXPECT_TRUE(catalogue().tracksById.isSameAs(before.tracksById));
+  EXPECT_TRUE(catalogue().albums.isSameAs(before.albums));
+}
+
+TEST_F(CatalogueCommandsTest, RatingPatchesTheRowsAndTheirAlbumsWithoutAReload) {
+  const qint64 a = insertTrack("Album", "Artist", "One");
+  const qint64 b = insertTrack("Album", "Artist", "Two");
+  const qint64 c = insertTrack("Other", "Artist", "Three");
+  const TracksState before = catalogue();
+  const Album other = *before.albums.find(AlbumKey{"other", "artist"});
+  await(tracks().setRating({a, b}, 4));
+
+  const TracksState after = catalogue();
+  EXPECT_EQ(after.tracksById.block(), before.tracksById.block());  // no reload
+  EXPECT_EQ(after.albums.block(), before.albums.block());
+  EXPECT_EQ(after.tracksById.find(a)->rating, 204);
+  EXPECT_EQ(after.tracksById.find(b)->rating, 204);
+  EXPECT_FALSE(after.tracksById.find(c)->rating);
+  const Album& rated = *after.albums.find(AlbumKey{"album", "artist"});
+  EXPECT_FALSE(before.albums.find(AlbumKey{"album", "artist"})->rating);
+  EXPECT_EQ(rated.rating, 204.0);
+  EXPECT_EQ(rated.tracks[0].rating, 204);  // made again from the rows as stored
+  EXPECT_EQ(*after.albums.find(AlbumKey{"other", "artist"}), other);
+  EXPECT_EQ(after.albums.keys(), before.albums.keys());
 }
 
 TEST_F(CatalogueCommandsTest, PathEditsWriteNothingAndStillReload) {

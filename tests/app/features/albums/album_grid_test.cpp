@@ -46,7 +46,7 @@ TEST(AlbumGridRows, GroupsByYearWithAlbumsWithoutYearAsZero) {
       {false, SortMode::desc, 0, {"0+1", "1+1", "2+1", "3+1", "4+1"}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(shape(albumGridRows(albumsOf(s, c.order), c.grouped, c.order, c.columns)), c.expected)
+    EXPECT_EQ(shape(albumGridRows(AlbumList::of(albumsOf(s, c.order)), c.grouped, c.order, c.columns)), c.expected)
         << c.grouped << int(c.order) << c.columns;
   EXPECT_TRUE(albumGridRows({}, true, SortMode::desc, 3).isEmpty());
 }

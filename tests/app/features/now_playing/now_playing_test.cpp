@@ -6,6 +6,7 @@
 
 #include "features/now_playing/play_queue_model.h"
 #include "tests/app/features/player/player_qml_fixture.h"
+#include "tests/harness/model_mirror.h"
 
 namespace sorvella::test {
 namespace {
@@ -27,7 +28,6 @@ class NowPlayingTest : public PlayerQmlTest {
   }
   // The model's commands run without being waited for.
   void settle() { drainEvents(10); }
-
 };
 
 TEST_F(NowPlayingTest, RowsAreEntriesWithTheirOwnIds) {
@@ -45,6 +45,54 @@ TEST_F(NowPlayingTest, RowsAreEntriesWithTheirOwnIds) {
   settle();
   EXPECT_EQ(rowTitles(model), (QStringList{"Title 1", "Title 2", "Title 3"}));
   EXPECT_EQ(rowsCurrent(model), (QList<bool>{true, false, false}));
+}
+
+// Edits of the queue reach the list as the rows they touch, so a list scrolled down stays
+// where it is: a swipe removes one row, a drop moves one, a new track playing changes the
+// marks of two, and tracks added (one of them queued already) come in as rows.
+TEST_F(NowPlayingTest, QueueEditsAreToldAsTheRowsTheyTouch) {
+  PlayQueueModel model(container.get());
+  await(app->setTracks(tracks({1, 2, 3, 4, 5})));
+  settle();
+  test::ModelMirror mirror(model, [](const QModelIndex& i) {
+    return i.data(PlayQueueModel::TitleRole).toString() +
+           (i.data(PlayQueueModel::CurrentRole).toBool() ? "*" : "");
+  });
+  struct Step {
+    const char* name;
+    std::function<void()> edit;
+    QStringList rows;
+    test::ModelMirror::Told told;
+  };
+  const std::vector<Step> steps = {
+      {"a row swiped away",
+       [&] { model.remove(model.entryIdAt(3)); },
+       {"Title 1*", "Title 2", "Title 3", "Title 5"},
+       {.removed = 1}},
+      {"a row dropped further down",
+       [&] { model.drop(1, 4); },
+       {"Title 1*", "Title 3", "Title 5", "Title 2"},
+       {.moved = 1}},
+      {"another entry playing",
+       [&] { model.play(model.entryIdAt(2)); },
+       {"Title 1", "Title 3", "Title 5*", "Title 2"},
+       {.changed = 2}},
+      {"tracks added at the end",
+       [&] {
+         await(app->insertTracks(tracks({6, 1}), TrackInsertion::atEnd));
+       },
+       {"Title 1", "Title 3", "Title 5*", "Title 2", "Title 6", "Title 1"},
+       {.inserted = 2}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.edit();
+    settle();
+    EXPECT_EQ(model.count(), step.rows.size());
+    EXPECT_EQ(mirror.now(), step.rows);
+    EXPECT_EQ(mirror.rows(), step.rows) << "the signals told another list";
+    EXPECT_EQ(mirror.take(), step.told);
+  }
 }
 
 TEST_F(NowPlayingTest, RowsOfDeletedTracksAreLeftOutAndCommandsStillHitTheirEntry) {
@@ -77,7 +125,8 @@ TEST_F(NowPlayingTest, DroppingTheFirstRowAfterTheThirdLeavesItThird) {
   settle();
   EXPECT_EQ(rowTitles(model), (QStringList{"Title 2", "Title 3", "Title 1", "Title 4"}));
   // Out-of-range drops change nothing.
-  for (const auto& [from, gap] : std::vector<std::pair<int, int>>{{-1, 0}, {4, 0}, {0, 5}, {0, -1}}) model.drop(from, gap);
+  for (const auto& [from, gap] : std::vector<std::pair<int, int>>{{-1, 0}, {4, 0}, {0, 5}, {0, -1}})
+    model.drop(from, gap);
   settle();
   EXPECT_EQ(rowTitles(model), (QStringList{"Title 2", "Title 3", "Title 1", "Title 4"}));
 }

@@ -1,0 +1,268 @@
+// The album grid, the album page's rows and the aggregate and works lists follow catalogue
+// changes by what changed: a play, a rating or an edit reaches a view as the rows it touched,
+// so a view scrolled down keeps its place; only a new shape (sort, filter, grouping, columns)
+// makes the rows anew, and then the album that was at the top can be found again.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QVariantList>
+#include <functional>
+
+#include "features/album_view/album_view_rows_model.h"
+#include "features/albums/aggregate_list_model.h"
+#include "features/albums/album_grid_model.h"
+#include "providers/aggregates.h"
+#include "tests/app/providers/catalogue_fixture.h"
+#include "tests/harness/model_mirror.h"
+#include "tests/harness/qml_loader.h"
+#include "tests/harness/wait.h"
+
+using namespace sorvella;
+using namespace sorvella::test;
+
+namespace {
+
+using Told = ModelMirror::Told;
+
+// A grid row as a view shows it: a year, or its albums with their play counts.
+QString gridRowText(const QModelIndex& i) {
+  if (i.data(AlbumGridModel::HeaderRole).toBool())
+    return "year " + i.data(AlbumGridModel::YearRole).toString();
+  QStringList tiles;
+  for (const QVariant& v : i.data(AlbumGridModel::AlbumsRole).toList()) {
+    const Album a = v.value<Album>();
+    tiles << a.title + ":" + QString::number(a.playCount) +
+                 (a.rating ? "r" + QString::number(*a.rating) : QString());
+  }
+  return tiles.join("|");
+}
+
+class LiveRowsTest : public CatalogueProvidersTest {
+ protected:
+  void SetUp() override {
+    CatalogueProvidersTest::SetUp();
+    for (const char* title : {"Alpha", "Bravo", "Charlie", "Delta", "Echo"})
+      ids[title] = insertTrack(title, "Band", QString(title) + " one");
+    catalogue();
+    settingsRow();
+    platform::ProviderContainer::setRoot(container.get());
+    loader = std::make_unique<QmlLoader>();
+  }
+  void TearDown() override {
+    loader.reset();
+    platform::ProviderContainer::setRoot(nullptr);
+    CatalogueProvidersTest::TearDown();
+  }
+
+  // A grid of two columns (a narrow window), sorted by album title, descending.
+  AlbumGridModel* narrowGrid() {
+    auto* grid = qobject_cast<AlbumGridModel*>(
+        loader->create("import Sorvella\nAlbumGridModel { groupByYear: false }"));
+    if (!grid) return nullptr;
+    grid->setWindowWidth(400);
+    grid->setViewWidth(368);
+    grid->setSort("album");
+    waitUntil([&] { return grid->rowCount() == 3; });
+    return grid;
+  }
+
+  std::map<QString, qint64> ids;
+  std::unique_ptr<QmlLoader> loader;
+};
+
+}  // namespace
+
+TEST_F(LiveRowsTest, TheAlbumGridIsToldOnlyTheRowsAChangeTouched) {
+  AlbumGridModel* grid = narrowGrid();
+  ASSERT_TRUE(grid) << loader->errors().toStdString();
+  ModelMirror mirror(*grid, gridRowText);
+  ASSERT_EQ(mirror.now(), (QStringList{"Echo:0|Delta:0", "Charlie:0|Bravo:0", "Alpha:0"}));
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    QStringList rows;
+    Told told;
+  };
+  const std::vector<Step> steps = {
+      {"a play under a sort it does not move",
+       [&] { await(tracks().incrementPlayCount(ids["Charlie"])); },
+       {"Echo:0|Delta:0", "Charlie:1|Bravo:0", "Alpha:0"},
+       {.changed = 1}},
+      {"a rating",
+       [&] { await(tracks().setRating({ids["Alpha"]}, 5)); },
+       {"Echo:0|Delta:0", "Charlie:1|Bravo:0", "Alpha:0r255"},
+       {.changed = 1}},
+      {"a new sort: the rows are made anew",
+       [&] { grid->setSort("mostPlayed"); },
+       {"Charlie:1|Alpha:0r255", "Bravo:0|Delta:0", "Echo:0"},
+       {.resets = 1}},
+      {"a play under a sort it moves: rows follow, none made anew but the changed",
+       [&] {
+         await(tracks().incrementPlayCount(ids["Bravo"]));
+         await(tracks().incrementPlayCount(ids["Bravo"]));
+       },
+       {"Bravo:2|Charlie:1", "Alpha:0r255|Delta:0", "Echo:0"},
+       {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    waitUntil([&] { return mirror.now() == step.rows; });
+    drainEvents();
+    EXPECT_EQ(mirror.now(), step.rows);
+    EXPECT_EQ(mirror.rows(), step.rows) << "the signals told another grid";
+    const Told told = mirror.take();
+    if (step.told == Told{}) {
+      EXPECT_EQ(told.resets, 0) << told;
+    } else {
+      EXPECT_EQ(told, step.told);
+    }
+  }
+}
+
+TEST_F(LiveRowsTest, AfterANewShapeTheAlbumAtTheTopIsFoundAgain) {
+  AlbumGridModel* grid = narrowGrid();
+  ASSERT_TRUE(grid) << loader->errors().toStdString();
+  // "Charlie|Bravo" at the top; sorted ascending, Charlie starts the second row.
+  grid->holdTop(1);
+  grid->setSort("album");
+  waitUntil([&] { return gridRowText(grid->index(0)) == "Alpha:0|Bravo:0"; });
+  EXPECT_EQ(grid->heldTopRow(), 1);
+  // Wider: every album in one row.
+  grid->holdTop(1);
+  grid->setWindowWidth(1280);
+  grid->setViewWidth(1248);
+  waitUntil([&] { return grid->rowCount() == 1; });
+  EXPECT_EQ(grid->heldTopRow(), 0);
+  // Above the rows (the filter field): nothing is held, the view stays at its top.
+  grid->holdTop(-1);
+  EXPECT_EQ(grid->heldTopRow(), -1);
+}
+
+TEST_F(LiveRowsTest, AggregatesAreCountedAgainOnlyWhenAValueTheyShowChanges) {
+  QObject* object =
+      loader->create("import Sorvella\nAggregateListModel { extractor: \"allArtists\" }");
+  auto* list = qobject_cast<QAbstractItemModel*>(object);
+  ASSERT_TRUE(list) << loader->errors().toStdString();
+  const auto role = [&](const char* name) { return list->roleNames().key(name); };
+  ModelMirror mirror(*list, [&](const QModelIndex& i) {
+    return i.data(role("value")).toString() + ":" + i.data(role("albumCount")).toString();
+  });
+  waitUntil([&] { return mirror.now() == QStringList{"Band:5"}; });
+  mirror.take();
+  const AggregateCounts counted =
+      await(container->readFuture(aggregatesProvider(AggregateExtractor::allArtists)));
+
+  await(tracks().incrementPlayCount(ids["Alpha"]));
+  await(tracks().setRating({ids["Bravo"]}, 3));
+  drainEvents();
+  const AggregateCounts after =
+      await(container->readFuture(aggregatesProvider(AggregateExtractor::allArtists)));
+  EXPECT_TRUE(after.isSharedWith(counted)) << "counted again for a play or a rating";
+  EXPECT_EQ(mirror.take(), Told{});
+
+  // A new artist on one album: one row more, one count less, the list not made anew.
+  execute("UPDATE tracks SET artist = 'Another' WHERE id = ?", {ids["Echo"]});
+  container->invalidate(tracksProvider);
+  waitUntil([&] { return mirror.now() == QStringList({"Another:1", "Band:4"}); });
+  drainEvents();
+  EXPECT_EQ(mirror.rows(), QStringList({"Another:1", "Band:4"}));
+  EXPECT_EQ(mirror.take(), (Told{.inserted = 1, .changed = 1}));
+}
+
+TEST_F(LiveRowsTest, AlbumPageRowsFollowTheirTracks) {
+  const qint64 first =
+      insertTrack("Suite", "Band", "Prelude", {}, MediaLocation::external, [](TracksCompanion& c) {
+        c.trackNumber = 1;
+        c.work = QString("Suite No. 1");
+        c.composer = QString("Bach");
+      });
+  insertTrack("Suite", "Band", "Allemande", {}, MediaLocation::external, [](TracksCompanion& c) {
+    c.trackNumber = 2;
+    c.work = QString("Suite No. 1");
+    c.composer = QString("Bach");
+  });
+  insertTrack("Suite", "Band", "Coda", {}, MediaLocation::external,
+              [](TracksCompanion& c) { c.trackNumber = 3; });
+  restart();
+  const TracksState loaded = catalogue();
+  const auto suite = std::find_if(loaded.albums.begin(), loaded.albums.end(),
+                                  [](const Album& a) { return a.title == "Suite"; });
+  ASSERT_NE(suite, loaded.albums.end());
+  const Album album = *suite;
+  const std::vector<Track> tracks = album.tracks.toVector();
+  ASSERT_EQ(tracks.front().id, first);
+  const auto albumOf = [](std::vector<Track> t) { return Album::fromTracks(t, true, {}); };
+  const auto rated = [&] {
+    std::vector<Track> t = tracks;
+    t[2].rating = 255;
+    return albumOf(t);
+  }();
+  const auto without = [&] {
+    std::vector<Track> t = tracks;
+    t.erase(t.begin() + 1);
+    return albumOf(t);
+  }();
+
+  AlbumViewRowsModel rows;
+  rows.setAlbum(album, false, {});
+  ModelMirror mirror(rows, [](const QModelIndex& i) {
+    const QString kind = i.data(AlbumViewRowsModel::KindRole).toString();
+    if (kind == "work")
+      return "work " + i.data(AlbumViewRowsModel::WorkRole).toString() + " " +
+             QString::number(i.data(AlbumViewRowsModel::WorkTrackIdsRole).toList().size());
+    return i.data(AlbumViewRowsModel::TitleRole).toString() + " " +
+           i.data(AlbumViewRowsModel::StarsRole).toString() + " @" +
+           i.data(AlbumViewRowsModel::PositionRole).toString() +
+           (i.data(AlbumViewRowsModel::SelectedRole).toBool() ? " selected" : "");
+  });
+  struct Step {
+    const char* name;
+    Album album;
+    bool collapsed;
+    QSet<qint64> selected;
+    QStringList rows;
+    Told told;
+  };
+  const std::vector<Step> steps = {
+      {"a track rated",
+       rated,
+       false,
+       {},
+       {"work Suite No. 1 2", "Prelude -1 @0", "Allemande -1 @1", "Coda 5 @2"},
+       {.changed = 1}},
+      {"the same album again",
+       rated,
+       false,
+       {},
+       {"work Suite No. 1 2", "Prelude -1 @0", "Allemande -1 @1", "Coda 5 @2"},
+       {}},
+      {"a track selected",
+       rated,
+       false,
+       {first},
+       {"work Suite No. 1 2", "Prelude -1 @0 selected", "Allemande -1 @1", "Coda 5 @2"},
+       {.changed = 1}},
+      {"a track gone: its row, and the work's count and the next position",
+       without,
+       false,
+       {first},
+       {"work Suite No. 1 1", "Prelude -1 @0 selected", "Coda -1 @1"},
+       {.removed = 1, .changed = 2}},
+      {"works collapsed", without, true, {first}, {"work Suite No. 1 1"}, {.removed = 2}},
+      {"works opened",
+       album,
+       false,
+       {},
+       {"work Suite No. 1 2", "Prelude -1 @0", "Allemande -1 @1", "Coda -1 @2"},
+       {.inserted = 3, .changed = 1}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    rows.setAlbum(step.album, step.collapsed, step.selected);
+    EXPECT_EQ(mirror.now(), step.rows);
+    EXPECT_EQ(mirror.rows(), step.rows) << "the signals told other rows";
+    EXPECT_EQ(mirror.take(), step.told);
+  }
+}

@@ -1,0 +1,165 @@
+// Browsing while music plays: each track that starts counts a play, and the list the user has
+// scrolled down stays where it is. The album grid, an album page and the artists list keep the
+// same row at the same place on screen when the playing track changes; the queue list scrolled
+// to its end stays there when a row is swiped away.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "platform/persistence/connection.h"
+#include "tests/e2e/desktop_session.h"
+
+namespace sorvella::e2e {
+namespace {
+
+class KeptPlaceTest : public DesktopTest {
+ protected:
+  // `count` tracks of a tone long enough to keep playing, each on an album and by an artist
+  // of its own ("Album 07" by "Artist 07"), or all on the album `oneAlbum` by "Long Artist".
+  std::vector<qint64> seedTones(int count, const QString& oneAlbum = {}) {
+    const QString tone = session().toneFile(30);
+    const std::vector<qint64> ids = session().seedLibrary(QStringList(count, tone));
+    session().writeCatalogue([&](platform::Connection& c) {
+      for (size_t i = 0; i < ids.size(); ++i) {
+        const QString n = QStringLiteral("%1").arg(i + 1, 2, 10, QChar('0'));
+        c.execute(
+            QStringLiteral("UPDATE tracks SET album = ?, artist = ?, track_number = ?, "
+                           "duration = 30 WHERE id = ?"),
+            {platform::SqlValue(oneAlbum.isEmpty() ? "Album " + n : oneAlbum),
+             platform::SqlValue(oneAlbum.isEmpty() ? "Artist " + n : QStringLiteral("Long Artist")),
+             platform::SqlValue(qint64(i + 1)), platform::SqlValue(ids[i])});
+      }
+    });
+    return ids;
+  }
+
+  qint64 playCount(qint64 id) {
+    const auto rows = session().queryCatalogue("SELECT play_count FROM tracks WHERE id = ?", {id});
+    return rows.isEmpty() ? -1 : rows.front().value(0).toLongLong();
+  }
+
+  // A control matching `pattern` shown whole inside the list, between the page's top bar and
+  // the player bar: the row the user looks at after scrolling.
+  AccessibleControl shownRow(const QRegularExpression& pattern) {
+    const QRect window = session().windowGeometry();
+    std::optional<AccessibleControl> found;
+    EXPECT_TRUE(DesktopSession::poll([&] {
+      for (const AccessibleControl& c : session().controls(
+               [&](const QString& name) { return pattern.match(name).hasMatch(); })) {
+        if (c.extents.top() > window.top() + 90 && c.extents.bottom() < window.bottom() - 140) {
+          found = c;
+          return true;
+        }
+      }
+      return false;
+    })) << "no row matching "
+        << pattern.pattern().toStdString() << " in view";
+    return found.value_or(AccessibleControl{});
+  }
+
+  // Starts the queue's current track and waits until its play is counted in the catalogue,
+  // then for the screen to settle.
+  void countAPlay(qint64 id) {
+    const qint64 before = playCount(id);
+    session().mprisCall("Play");
+    ASSERT_TRUE(DesktopSession::poll([&] { return playCount(id) == before + 1; }))
+        << "the play was not counted";
+    session().settledScreenImage();
+  }
+
+  void keepsItsPlaceOnAPlay(const QString& section, const QString& first, const QString& role,
+                            const QRegularExpression& rows);
+
+  void expectInPlace(const AccessibleControl& row) {
+    const std::optional<QRect> now = session().controlExtents(row.name);
+    ASSERT_TRUE(now) << row.name.toStdString() << " is no longer shown";
+    EXPECT_EQ(*now, row.extents) << row.name.toStdString() << " moved";
+  }
+};
+
+// Opens `section` on a library of 80 albums by 80 artists, one of them playing, scrolls the
+// list down from `first`, counts a play and checks a row in view stayed where it was.
+void KeptPlaceTest::keepsItsPlaceOnAPlay(const QString& section, const QString& first,
+                                         const QString& role, const QRegularExpression& rows) {
+  const std::vector<qint64> ids = seedTones(80);
+  session().seedQueue({ids[40], ids[41]}, ids[40], 0);
+  session().startOnSection(section);
+  session().waitForMpris();
+  const QRect top = session().waitForControl(first, kLongWait, role);
+  session().wheelAt(top.center(), 12);
+  // The wheel's scrolling comes to rest before the row is looked at.
+  session().settledScreenImage();
+  const AccessibleControl row = shownRow(rows);
+  ASSERT_FALSE(row.name.isEmpty());
+  session().screenshot("scrolled");
+
+  countAPlay(ids[40]);
+  session().screenshot("after-play");
+  expectInPlace(row);
+  EXPECT_EQ(session().quit(), 0);
+}
+
+TEST_F(KeptPlaceTest, TheAlbumGridKeepsItsPlaceWhenAPlayIsCounted) {
+  keepsItsPlaceOnAPlay("albums", "Album 01", "push button", QRegularExpression("^Album \\d\\d$"));
+}
+
+TEST_F(KeptPlaceTest, TheArtistsListKeepsItsPlaceWhenAPlayIsCounted) {
+  keepsItsPlaceOnAPlay("artists", "Artist 01", {}, QRegularExpression("^Artist \\d\\d$"));
+}
+
+TEST_F(KeptPlaceTest, AnAlbumPageKeepsItsPlaceWhenAPlayOfItsTrackIsCounted) {
+  const std::vector<qint64> ids = seedTones(40, "Long Album");
+  session().seedQueue({ids[30], ids[31]}, ids[30], 0);
+  session().startOnSection("albums");
+  session().waitForMpris();
+  session().clickControl("Long Album", 1, "push button");
+  session().waitForControl("Back");
+  const QRect top = session().waitForControl("01 tone-30s");
+  session().wheelAt(top.center(), 8);
+  // The wheel's scrolling comes to rest before the row is looked at.
+  session().settledScreenImage();
+  const AccessibleControl row = shownRow(QRegularExpression("^\\d\\d tone-30s$"));
+  ASSERT_FALSE(row.name.isEmpty());
+  session().screenshot("scrolled");
+
+  countAPlay(ids[30]);
+  session().screenshot("after-play");
+  expectInPlace(row);
+  EXPECT_EQ(session().quit(), 0);
+}
+
+TEST_F(KeptPlaceTest, TheQueueScrolledToItsEndStaysThereWhenARowIsSwipedAway) {
+  const std::vector<qint64> ids = seedTones(101);
+  session().seedQueue(ids, ids[0], 0);
+  session().startOnSection("artists");
+  session().waitForMpris();
+
+  // The player bar opens the queue page where it holds no control: above the title.
+  const QRect bar = session().waitForControl("Now Playing", kLongWait, "push button");
+  const QRect titleLink = session().waitForControl("01 tone-30s");
+  session().click(titleLink.center().x(), bar.top() + 4);
+  session().waitForControl("Clear Queue");
+  const QRect queueRow = session().waitForControl("03 tone-30s");
+  // To the end of the list.
+  session().wheelAt(queueRow.center(), 150);
+  session().waitForControl("101 tone-30s");
+  session().settledScreenImage();
+  const AccessibleControl kept = shownRow(QRegularExpression("^9\\d tone-30s$"));
+  ASSERT_FALSE(kept.name.isEmpty());
+  session().screenshot("at-the-end");
+
+  // Another row near the end, swiped from its end towards its start.
+  const QRect last = session().waitForControl("101 tone-30s");
+  session().drag({last.right() - 60, last.center().y()}, {last.left() + 10, last.center().y()});
+  session().waitForControlGone("101 tone-30s");
+  session().settledScreenImage();
+  session().screenshot("swiped");
+  const std::optional<QRect> now = session().controlExtents(kept.name);
+  ASSERT_TRUE(now) << kept.name.toStdString() << " is no longer shown: the list jumped";
+  // The list may close the swiped row's gap from below or above, never go back to its top.
+  EXPECT_LE(std::abs(now->top() - kept.extents.top()), last.height() + 2);
+  EXPECT_EQ(session().quit(), 0);
+}
+
+}  // namespace
+}  // namespace sorvella::e2e
