@@ -16,7 +16,7 @@
 #include "db/tables/app_state_persistence_table.h"
 #include "db/tables/library_locations_table.h"
 #include "tests/e2e/desktop_session.h"
-#include "tests/e2e/tone_flac.h"
+#include "tests/harness/tone_flac.h"
 
 namespace sorvella::e2e {
 namespace {
@@ -93,7 +93,7 @@ TEST_F(MarkupTest, TagsFolderAndCollectionNamesShowAsTheyAreAndFetchNothing) {
   const QString folder = session().home() + "/" + folderMarkup;
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString file = folder + "/markup.flac";
-  writeToneFlac(file, 30);
+  test::writeToneFlac(file, 30);
   {
     TagLib::FLAC::File flac(QFile::encodeName(file).constData());
     ASSERT_TRUE(flac.isValid());
