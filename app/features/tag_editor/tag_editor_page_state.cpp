@@ -9,6 +9,7 @@
 #include "platform/channels/crash_reports.h"
 #include "platform/process/chooser.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/file_write_failures.h"
 #include "providers/picture_writer.h"
 #include "providers/tag_writing.h"
 
@@ -230,9 +231,12 @@ QCoro::Task<void> TagEditorPageState::writePicture(std::optional<QByteArray> byt
   platform::ProviderContainer* container = container_;
   const QList<Track> tracks = state().currentTracks();
   QString failure;
+  const QString action =
+      bytes ? QStringLiteral("embed the picture in") : QStringLiteral("remove the picture from");
   try {
     auto writing = container->notifier(pictureWriterProvider).setPicture(std::move(bytes), tracks);
-    co_await std::move(writing);
+    const WriteOutcome outcome = co_await std::move(writing);
+    failure = fileWriteFailureMessage(action, outcome, tracks.size());
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
     qCCritical(lcTagging).noquote() << withError(QStringLiteral("Setting the picture failed"), e);

@@ -116,9 +116,12 @@ class TagEditorViewTest : public TagWriteTest {
   QString hint(const QString& field) {
     return input(field)->property("placeholderText").toString();
   }
+  // A row with a file of its own: a row takes an edit only once its file holds it.
   qint64 numbered(int n, const QString& title,
                   const std::function<void(TracksCompanion&)>& more = {}) {
-    return insertTrack("Album", "Artist", title, {}, MediaLocation::external,
+    const QString file =
+        dir.copyFixture("audio/bare.mp3", QString("music/Album/%1.mp3").arg(title));
+    return insertTrack("Album", "Artist", title, file, MediaLocation::external,
                        [&](TracksCompanion& c) {
                          c.trackNumber = n;
                          if (more) more(c);
@@ -216,7 +219,7 @@ TEST_F(TagEditorViewTest, DifferingValuesShowTheHintAndTypingGivesEveryTrackTheT
 
   // The path can be neither focused nor edited.
   click("trackChip0");
-  EXPECT_EQ(shownText("path"), "/music/Album/A.mp3");
+  EXPECT_EQ(shownText("path"), dir.filePath("music/Album/A.mp3"));
   input("path")->forceActiveFocus();
   drainEvents();
   EXPECT_FALSE(input("path")->hasActiveFocus());
