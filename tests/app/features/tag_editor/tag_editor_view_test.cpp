@@ -230,6 +230,35 @@ TEST_F(TagEditorViewTest, DifferingValuesShowTheHintAndTypingGivesEveryTrackTheT
   EXPECT_EQ(storedTrack(a)->movementNumber, std::nullopt);
 }
 
+// A text of a megabyte is kept as it is and shown as a note, not laid out in a text field; the
+// other fields edit as usual, and so does the same field once the current track's text is short.
+TEST_F(TagEditorViewTest, ATextTooLongToEditIsShownAsANoteAndKept) {
+  const QString huge(1 << 20, QChar('x'));
+  const qint64 a = numbered(1, "A", [&](TracksCompanion& c) { c.comment = huge; });
+  const qint64 b = numbered(2, "B", [](TracksCompanion& c) { c.comment = QString("short"); });
+  open({a, b});
+
+  EXPECT_EQ(input("comment"), nullptr);
+  QQuickItem* note = item("tagTooLong_comment");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->property("text").toString(),
+            "1,048,576 characters: too long to edit here (at most 20,000). The text is kept as "
+            "it is.");
+  EXPECT_TRUE(state->values("comment").isEmpty());
+
+  focus("title");
+  type("New");
+  expireLastTimer();
+  EXPECT_EQ(storedTrack(a)->title, "New");
+  EXPECT_EQ(storedTrack(a)->comment, huge);
+
+  click("trackChip1");
+  ASSERT_NE(input("comment"), nullptr);
+  EXPECT_EQ(shownText("comment"), "short");
+  EXPECT_FALSE(item("tagTooLong_comment")->isVisible());
+}
+
 TEST_F(TagEditorViewTest, TheCompilationBoxCyclesAndClearsTheFlag) {
   const qint64 a = numbered(1, "A", [](TracksCompanion& c) { c.flagCompilation = 1; });
   const qint64 b = numbered(2, "B");
