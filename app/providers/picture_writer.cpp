@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/log.h"
 #include "core/paths.h"
 #include "db/track_io.h"
 #include "providers/scanning.h"
@@ -50,36 +49,39 @@ std::optional<QString> PictureWriter::refusalOfFile(const QString& path) {
   return kindRefusal(file.read(8));
 }
 
-QCoro::Task<void> PictureWriter::setPicture(std::optional<QByteArray> bytes, QList<Track> tracks) {
+QCoro::Task<WriteOutcome> PictureWriter::setPicture(std::optional<QByteArray> bytes,
+                                                    QList<Track> tracks) {
   if (bytes) {
     if (const auto refusal = refusalOf(*bytes)) throw PictureRefusedError(refusal->toStdString());
   }
   platform::ProviderContainer& container = ref().container();
-  QList<LocatedMedia> media;
-  media.reserve(tracks.size());
+  WriteOutcome outcome;
+  QList<LocatedMedia> written;
+  written.reserve(tracks.size());
   for (const Track& track : tracks) {
     const LocatedMedia located = TrackIO::media(track);
-    media.append(located);
     const QString path = Paths::resolvedPath(located);
-    bool written = false;
+    WriteOutcome one;
     if (bytes) {
       auto writing = writePictureToPath(path, *bytes);
-      written = co_await std::move(writing);
+      one = co_await std::move(writing);
     } else {
       auto removing = removePictureAtPath(path);
-      written = co_await std::move(removing);
+      one = co_await std::move(removing);
     }
-    if (!written) {
-      qCCritical(lcTagging).noquote()
-          << (bytes ? QStringLiteral("The picture could not be written into %1").arg(path)
-                    : QStringLiteral("The picture could not be removed from %1").arg(path));
+    if (one) {
+      written.append(located);
+    } else {
+      outcome.failures.insert(outcome.failures.end(), one.failures.begin(), one.failures.end());
     }
   }
-  if (!media.isEmpty()) {
-    auto rescanning = container.notifier(scanningProvider).scanMedia(media);
+  // Only the files that changed are read again: a file left as it was keeps its row.
+  if (!written.isEmpty()) {
+    auto rescanning = container.notifier(scanningProvider).scanMedia(written);
     co_await std::move(rescanning);
   }
   container.invalidate(trackArtProvider);
+  co_return outcome;
 }
 
 }  // namespace sorvella

@@ -16,6 +16,7 @@
 
 #include "db/tables/tracks_table.h"
 #include "platform/reactive/reactive.h"
+#include "src/bridge/api/tagging_records.h"
 
 namespace sorvella {
 
@@ -35,10 +36,11 @@ class PictureWriter : public platform::Notifier<PictureWriterState> {
   PictureWriterState build(platform::Ref& ref) override;
 
   // With bytes, makes them the picture of every given track's file; without, removes the
-  // files' pictures. One file after the other in the given order, then one rescan of them
-  // all, then the whole track-art family is invalidated. A file whose native write answers
-  // false is logged and passed over; a native call that throws ends the call there.
-  QCoro::Task<void> setPicture(std::optional<QByteArray> bytes, QList<Track> tracks);
+  // files' pictures. One file after the other in the given order, each whole or not at all,
+  // then one rescan of the files that were written, then the whole track-art family is
+  // invalidated. A file left as it was is passed over and named in the outcome with its
+  // reason; a native call that throws ends the call there.
+  QCoro::Task<WriteOutcome> setPicture(std::optional<QByteArray> bytes, QList<Track> tracks);
 
   // Why these bytes cannot be a cover picture, or nothing when they can.
   static std::optional<QString> refusalOf(const QByteArray& bytes);

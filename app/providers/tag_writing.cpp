@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "core/log.h"
+#include "providers/file_write_failures.h"
 #include "providers/tracks.h"
 #include "src/bridge/api/tag_bridge_errors.h"
 
@@ -147,7 +148,14 @@ QCoro::Task<void> TagWriting::applyAll(QList<PendingTagWrite> writes) {
     try {
       auto applying = tracks.applyUpdate(
           write.field, QSet<qint64>(write.ids.begin(), write.ids.end()), write.value);
-      co_await std::move(applying);
+      const WriteOutcome outcome = co_await std::move(applying);
+      if (!outcome) {
+        // The files that were written took the edit; these kept their old tag and row.
+        const QString message = fileWriteFailureMessage(
+            QStringLiteral("write %1 into").arg(labelText(write.field)), outcome, write.ids.size());
+        if (alive.expired()) co_return;
+        setState(state().copyWith({.lastError = message}));
+      }
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
       qCCritical(lcTagging).noquote() << QStringLiteral("Could not write %1: %2")

@@ -4,8 +4,9 @@
 // that edit, so typing a word costs one write.
 //
 // Flushes run one after the other, so two writes of one field always land in the order they
-// were made. A write that fails is logged and reported in `lastError`; the flush goes on with
-// the rest and `isBusy` always ends. When the application is about to quit, what is pending
+// were made. A write that fails, or leaves some of its files as they were, is logged and
+// reported in `lastError` (naming those files and why); the flush goes on with the rest and
+// `isBusy` always ends. When the application is about to quit, what is pending
 // is written at once (installTagWriteFlushOnQuit).
 #pragma once
 

@@ -158,9 +158,9 @@ QCoro::Task<void> Tracks::setRating(QList<qint64> trackIds, std::optional<int> s
   co_await std::move(placed);
 }
 
-QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
-                                      std::optional<QString> value) {
-  // A value the files would refuse is refused here, before any row is written, so the rows,
+QCoro::Task<WriteOutcome> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
+                                              std::optional<QString> value) {
+  // A value the files would refuse is refused here, before any file is written, so the rows,
   // the files and the catalogue in memory never disagree.
   const std::optional<Field> native = updateFieldForValue(field, value.value_or(QString()));
   if (native) checkField(*native);
@@ -175,14 +175,25 @@ QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
   const QList<qint64> ids(trackIds.begin(), trackIds.end());
   auto read = db->run([ids](Connection& c) { return db::Tracks::selectByIds(c, ids); });
   const std::vector<Track> rows = co_await std::move(read);
-  // Every row in one transaction: one commit instead of one per file, and a failure leaves
-  // every row as it was.
+  QStringList paths;
+  paths.reserve(qsizetype(rows.size()));
+  for (const Track& row : rows) paths << Paths::resolvedPath(row.location, row.path);
+  // The files first: a row takes the new value only once its file holds it, so a file left as
+  // it was (read-only, a full disk, a kill in the middle) keeps a row that agrees with it.
+  WriteOutcome outcome;
+  if (native) {
+    auto written = writeTags(paths, *native);
+    outcome = co_await std::move(written);
+  }
   std::vector<std::pair<qint64, TracksCompanion>> changes;
   changes.reserve(rows.size());
-  for (const Track& row : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Track& row = rows[i];
+    if (!outcome && outcome.failed(paths[qsizetype(i)])) continue;
     std::optional<TracksCompanion> companion = trackCompanionForValue(field, row.path, value);
     if (companion) changes.emplace_back(row.id, std::move(*companion));
   }
+  // Every row in one transaction: one commit instead of one per file.
   // The rows are read back as stored, for the catalogue in memory.
   auto update = db->transaction([changes = std::move(changes)](Connection& c) {
     QList<qint64> changed;
@@ -194,19 +205,14 @@ QCoro::Task<void> Tracks::applyUpdate(TagField field, QSet<qint64> trackIds,
     return changed.isEmpty() ? std::vector<Track>() : db::Tracks::selectByIds(c, changed);
   });
   std::vector<Track> stored = co_await std::move(update);
-  QStringList paths;
-  for (const Track& row : rows) paths << Paths::resolvedPath(row.location, row.path);
-  if (native) {
-    // The files' answer is not looked at: the catalogue keeps the new value either way.
-    auto written = writeTags(paths, *native);
-    co_await std::move(written);
-  }
   if (stored.empty()) {
-    ref().invalidateSelf();
-    co_return;
+    // Nothing changed where every file refused the edit; anything else may have.
+    if (!native || outcome) ref().invalidateSelf();
+    co_return outcome;
   }
   auto placed = putInPlace(std::move(stored));
   co_await std::move(placed);
+  co_return outcome;
 }
 
 QCoro::Task<void> Tracks::putInPlace(std::vector<Track> rows) {

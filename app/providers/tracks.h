@@ -12,6 +12,7 @@
 
 #include "db/db_provider.h"
 #include "platform/reactive/reactive.h"
+#include "src/bridge/api/tagging_records.h"
 #include "state/tag_field.h"
 #include "state/tracks_state.h"
 
@@ -44,12 +45,14 @@ class Tracks : public platform::AsyncNotifier<TracksState> {
   // puts the rows as stored into the catalogue (a whole load when that cannot be done).
   QCoro::Task<void> setRating(QList<qint64> trackIds, std::optional<int> stars);
 
-  // Writes one edited tag field to the rows of those ids, then to their audio files, then
-  // puts the rows as stored into the catalogue, making again the albums they left or joined
-  // (a whole load when that cannot be done). A value the files cannot take (a number outside
-  // its field's range) fails with TagBridgeArgumentError before anything is written.
-  QCoro::Task<void> applyUpdate(TagField field, QSet<qint64> trackIds,
-                                std::optional<QString> value);
+  // Writes one edited tag field into the audio files of those ids, each file whole or not at
+  // all, then into the rows of the files that were written, then puts those rows as stored
+  // into the catalogue, making again the albums they left or joined (a whole load when that
+  // cannot be done). A file that was left as it was keeps its row; the outcome names it and
+  // says why. A value the files cannot take (a number outside its field's range) fails with
+  // TagBridgeArgumentError before anything is written.
+  QCoro::Task<WriteOutcome> applyUpdate(TagField field, QSet<qint64> trackIds,
+                                        std::optional<QString> value);
 
   // Deletes the audio files of those tracks (a file already gone counts as deleted), then the
   // rows of the deleted files, then reloads the catalogue. A file that cannot be deleted stops

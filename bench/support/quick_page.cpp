@@ -38,6 +38,10 @@ QQuickItem* makePage(QQmlEngine& engine, QQuickWindow& window, const char* eleme
 
 void scrollOneFrame(QQuickWindow& window, QQuickItem* list, double step) {
   list->setProperty("contentY", list->property("contentY").toDouble() + step);
+  showOneFrame(window);
+}
+
+void showOneFrame(QQuickWindow& window) {
   bool swapped = false;
   const auto connection =
       QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });

@@ -26,5 +26,7 @@ QQuickItem* makePage(QQmlEngine& engine, QQuickWindow& window, const char* eleme
 
 // Moves `list` on by `step` pixels and runs the event loop until the window has shown the frame.
 void scrollOneFrame(QQuickWindow& window, QQuickItem* list, double step);
+// Runs the event loop until the window has shown one more frame.
+void showOneFrame(QQuickWindow& window);
 
 }  // namespace sorvella::bench

@@ -1,6 +1,7 @@
 #include "native/quillon/audio_file.h"
 
 #include <sys/stat.h>
+#include <taglib/tfilestream.h>
 
 #include <algorithm>
 #include <cctype>
@@ -47,23 +48,30 @@ Format formatOfContent(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<AudioFile> openAudioFile(const std::string& path, Access access) {
-  // Opening anything but a plain file (a named pipe, a device) could block a worker for good.
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+std::unique_ptr<AudioFile> openAudioStream(const std::string& path,
+                                           std::unique_ptr<TagLib::IOStream> stream) {
   Format format = formatOfExtension(path);
   if (format == Format::none) format = formatOfContent(path);
   switch (format) {
     case Format::flac:
-      return openFlacFile(path, access);
+      return openFlacFile(std::move(stream));
     case Format::mpeg:
-      return openMpegFile(path, access);
+      return openMpegFile(std::move(stream));
     case Format::mp4:
-      return openMp4File(path, access);
+      return openMp4File(std::move(stream));
     case Format::none:
       break;
   }
   return nullptr;
+}
+
+std::unique_ptr<AudioFile> openAudioFile(const std::string& path) {
+  // Opening anything but a plain file (a named pipe, a device) could block a worker for good.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+  auto stream = std::make_unique<TagLib::FileStream>(path.c_str(), true);
+  if (!stream->isOpen()) return nullptr;
+  return openAudioStream(path, std::move(stream));
 }
 
 std::string imageMimeType(const std::vector<uint8_t>& b) {

@@ -10,6 +10,10 @@
 
 #include "native/quillon/tag_mapping.h"
 
+namespace TagLib {
+class IOStream;
+}
+
 namespace sorvella::quillon {
 
 struct Picture {
@@ -36,17 +40,20 @@ class AudioFile {
   virtual bool save() = 0;
 };
 
-// What a file is opened for. A read opens it read-only: read-only media and files of another
-// owner are read too, and a file watcher sees no write.
-enum class Access { read, write };
+// Opens the file read-only (read-only media and files of another owner are read too, and a
+// file watcher sees no write), by its extension (FLAC, MP3, M4A, in any letter case), or by
+// its first bytes when the name has none of these; null when TagLib cannot read it as audio of
+// that format. Writes go through rewriteWhole (whole_file.h), never into the file itself.
+std::unique_ptr<AudioFile> openAudioFile(const std::string& path);
 
-// Opens the file by its extension (FLAC, MP3, M4A, in any letter case), or by its first bytes
-// when the name has none of these; null when TagLib cannot read it as audio of that format.
-std::unique_ptr<AudioFile> openAudioFile(const std::string& path, Access access);
+// The audio of `stream`, in the format that the file at `path` has: a copy of a file is read
+// as the file it was copied from. Null when it is not audio of that format.
+std::unique_ptr<AudioFile> openAudioStream(const std::string& path,
+                                           std::unique_ptr<TagLib::IOStream> stream);
 
-std::unique_ptr<AudioFile> openFlacFile(const std::string& path, Access access);
-std::unique_ptr<AudioFile> openMpegFile(const std::string& path, Access access);
-std::unique_ptr<AudioFile> openMp4File(const std::string& path, Access access);
+std::unique_ptr<AudioFile> openFlacFile(std::unique_ptr<TagLib::IOStream> stream);
+std::unique_ptr<AudioFile> openMpegFile(std::unique_ptr<TagLib::IOStream> stream);
+std::unique_ptr<AudioFile> openMp4File(std::unique_ptr<TagLib::IOStream> stream);
 
 // The MIME type of encoded image bytes, from their signature; empty when they are not an
 // image format that tags carry.

@@ -3,7 +3,7 @@
 #include <taglib/flacpicture.h>
 #include <taglib/flacproperties.h>
 #include <taglib/id3v2framefactory.h>
-#include <taglib/tfilestream.h>
+#include <taglib/tiostream.h>
 #include <taglib/xiphcomment.h>
 
 #include "native/quillon/audio_file.h"
@@ -86,9 +86,9 @@ const FormatKeys& xiphKeys() {
 
 class FlacAudioFile : public AudioFile {
  public:
-  FlacAudioFile(const std::string& path, Access access)
-      : stream_(path.c_str(), access == Access::read),
-        file_(&stream_, TagLib::ID3v2::FrameFactory::instance()),
+  explicit FlacAudioFile(std::unique_ptr<TagLib::IOStream> stream)
+      : stream_(std::move(stream)),
+        file_(stream_.get(), TagLib::ID3v2::FrameFactory::instance()),
         items_(file_.xiphComment(false)) {}
 
   bool valid() { return file_.isValid() && hasAudio(file_.audioProperties()); }
@@ -125,15 +125,15 @@ class FlacAudioFile : public AudioFile {
   bool save() override { return file_.save(); }
 
  private:
-  TagLib::FileStream stream_;
+  std::unique_ptr<TagLib::IOStream> stream_;
   TagLib::FLAC::File file_;
   XiphItems items_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioFile> openFlacFile(const std::string& path, Access access) {
-  return openValid<FlacAudioFile>(path, access);
+std::unique_ptr<AudioFile> openFlacFile(std::unique_ptr<TagLib::IOStream> stream) {
+  return openValid<FlacAudioFile>(std::move(stream));
 }
 
 }  // namespace sorvella::quillon

@@ -8,6 +8,7 @@
 #include "native/quillon/file_locks.h"
 #include "native/quillon/quillon_interface.h"
 #include "native/quillon/tag_mapping.h"
+#include "native/quillon/whole_file.h"
 
 namespace sorvella::quillon {
 namespace {
@@ -24,10 +25,26 @@ WireWriter successReply() {
   return out;
 }
 
-std::vector<uint8_t> boolReply(bool value) {
+// The files that were left as they were, each with the reason; every other file was written.
+using Failures = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<uint8_t> writeReply(const Failures& failures) {
   auto out = successReply();
-  out.writeBool(value);
+  out.writeU32(static_cast<uint32_t>(failures.size()));
+  for (const auto& [path, reason] : failures) {
+    out.writeText(path);
+    out.writeText(isValidUtf8(reason) ? reason : std::string("the file could not be written"));
+  }
   return out.take();
+}
+
+Failures rewriteEach(const std::vector<std::string>& paths, const FileEdit& edit) {
+  Failures failures;
+  for (const auto& path : paths) {
+    auto guard = locks().writing(path);
+    if (auto reason = rewriteWhole(path, edit)) failures.emplace_back(path, std::move(*reason));
+  }
+  return failures;
 }
 
 std::vector<uint8_t> readTag(WireReader& in) {
@@ -39,7 +56,7 @@ std::vector<uint8_t> readTag(WireReader& in) {
   // Again under the lock: a write that ended meanwhile changed the time and size.
   exists = exists && ::stat(path.c_str(), &status) == 0;
   std::unique_ptr<AudioFile> file;
-  if (exists) file = openAudioFile(path, Access::read);
+  if (exists) file = openAudioFile(path);
   if (!file) {
     out.writeBool(false);
     return out.take();
@@ -58,15 +75,10 @@ std::vector<uint8_t> readTag(WireReader& in) {
 std::vector<uint8_t> writeTags(WireReader& in) {
   const auto paths = in.readTextList();
   const FieldValue field = readFieldValue(in);
-  bool allSaved = true;
-  for (const auto& path : paths) {
-    auto guard = locks().writing(path);
-    auto file = openAudioFile(path, Access::write);
-    const bool saved =
-        file && writeFieldValue(file->items(true), file->keys(), field) && file->save();
-    allSaved = allSaved && saved;
-  }
-  return boolReply(allSaved);
+  return writeReply(rewriteEach(paths, [&](AudioFile& file) -> std::optional<std::string> {
+    if (writeFieldValue(file.items(true), file.keys(), field)) return std::nullopt;
+    return "its tag format cannot hold this value";
+  }));
 }
 
 std::vector<uint8_t> getPictureFromPath(WireReader& in) {
@@ -74,7 +86,7 @@ std::vector<uint8_t> getPictureFromPath(WireReader& in) {
   std::optional<std::vector<uint8_t>> picture;
   {
     auto guard = locks().reading(path);
-    if (auto file = openAudioFile(path, Access::read)) picture = file->picture();
+    if (auto file = openAudioFile(path)) picture = file->picture();
   }
   auto out = successReply();
   out.writeBool(picture.has_value());
@@ -87,19 +99,20 @@ std::vector<uint8_t> writePictureToPath(WireReader& in) {
   Picture picture;
   picture.data = in.readBytes();
   picture.mimeType = imageMimeType(picture.data);
-  if (picture.mimeType.empty()) return boolReply(false);  // not an image: nothing is written
-  auto guard = locks().writing(path);
-  auto file = openAudioFile(path, Access::write);
-  return boolReply(file && file->setPicture(picture) && file->save());
+  // Not an image: nothing is written.
+  if (picture.mimeType.empty()) return writeReply({{path, "the picture is not an image"}});
+  return writeReply(rewriteEach({path}, [&](AudioFile& file) -> std::optional<std::string> {
+    if (file.setPicture(picture)) return std::nullopt;
+    return "the picture cannot be embedded in it";
+  }));
 }
 
 std::vector<uint8_t> removePictureAtPath(WireReader& in) {
   const std::string path = in.readText();
-  auto guard = locks().writing(path);
-  auto file = openAudioFile(path, Access::write);
-  if (!file) return boolReply(false);
-  file->removePictures();
-  return boolReply(file->save());
+  return writeReply(rewriteEach({path}, [](AudioFile& file) -> std::optional<std::string> {
+    file.removePictures();
+    return std::nullopt;
+  }));
 }
 
 }  // namespace

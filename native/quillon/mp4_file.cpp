@@ -5,7 +5,7 @@
 #include <taglib/mp4item.h>
 #include <taglib/mp4properties.h>
 #include <taglib/mp4tag.h>
-#include <taglib/tfilestream.h>
+#include <taglib/tiostream.h>
 
 #include <algorithm>
 
@@ -196,8 +196,8 @@ TagLib::MP4::CoverArt::Format coverFormat(const std::string& mimeType) {
 
 class Mp4AudioFile : public AudioFile {
  public:
-  Mp4AudioFile(const std::string& path, Access access)
-      : stream_(path.c_str(), access == Access::read), file_(&stream_), items_(file_.tag()) {}
+  explicit Mp4AudioFile(std::unique_ptr<TagLib::IOStream> stream)
+      : stream_(std::move(stream)), file_(stream_.get()), items_(file_.tag()) {}
 
   bool valid() { return file_.isValid() && hasAudio(file_.audioProperties()) && file_.tag(); }
 
@@ -226,15 +226,15 @@ class Mp4AudioFile : public AudioFile {
   bool save() override { return file_.save(); }
 
  private:
-  TagLib::FileStream stream_;
+  std::unique_ptr<TagLib::IOStream> stream_;
   TagLib::MP4::File file_;
   Mp4Items items_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioFile> openMp4File(const std::string& path, Access access) {
-  return openValid<Mp4AudioFile>(path, access);
+std::unique_ptr<AudioFile> openMp4File(std::unique_ptr<TagLib::IOStream> stream) {
+  return openValid<Mp4AudioFile>(std::move(stream));
 }
 
 }  // namespace sorvella::quillon

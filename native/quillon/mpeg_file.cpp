@@ -9,7 +9,7 @@
 #include <taglib/mpegproperties.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/textidentificationframe.h>
-#include <taglib/tfilestream.h>
+#include <taglib/tiostream.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 
 #include <algorithm>
@@ -234,9 +234,9 @@ const FormatKeys& id3v2Keys() {
 
 class MpegAudioFile : public AudioFile {
  public:
-  MpegAudioFile(const std::string& path, Access access)
-      : stream_(path.c_str(), access == Access::read),
-        file_(&stream_, TagLib::ID3v2::FrameFactory::instance()),
+  explicit MpegAudioFile(std::unique_ptr<TagLib::IOStream> stream)
+      : stream_(std::move(stream)),
+        file_(stream_.get(), TagLib::ID3v2::FrameFactory::instance()),
         items_(file_.ID3v2Tag(false)) {}
 
   bool valid() { return file_.isValid() && hasAudio(file_.audioProperties()); }
@@ -287,15 +287,15 @@ class MpegAudioFile : public AudioFile {
   }
 
  private:
-  TagLib::FileStream stream_;
+  std::unique_ptr<TagLib::IOStream> stream_;
   TagLib::MPEG::File file_;
   Id3v2Items items_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioFile> openMpegFile(const std::string& path, Access access) {
-  return openValid<MpegAudioFile>(path, access);
+std::unique_ptr<AudioFile> openMpegFile(std::unique_ptr<TagLib::IOStream> stream) {
+  return openValid<MpegAudioFile>(std::move(stream));
 }
 
 }  // namespace sorvella::quillon

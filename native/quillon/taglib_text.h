@@ -3,6 +3,7 @@
 
 #include <taglib/audioproperties.h>
 #include <taglib/tbytevector.h>
+#include <taglib/tiostream.h>
 #include <taglib/tstring.h>
 #include <taglib/tstringlist.h>
 
@@ -63,8 +64,8 @@ inline bool hasAudio(const TagLib::AudioProperties* p) {
 
 // The file, or null when TagLib does not take it for audio of its format.
 template <typename File>
-std::unique_ptr<AudioFile> openValid(const std::string& path, Access access) {
-  auto file = std::make_unique<File>(path, access);
+std::unique_ptr<AudioFile> openValid(std::unique_ptr<TagLib::IOStream> stream) {
+  auto file = std::make_unique<File>(std::move(stream));
   if (!file->valid()) return nullptr;
   return file;
 }

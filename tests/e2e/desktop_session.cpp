@@ -630,4 +630,10 @@ void DesktopTest::TearDown() {
   session_.reset();
 }
 
+void LateDesktopTest::TearDown() {
+  if (session_ && HasFailure())
+    std::fprintf(stderr, "sorvella wrote:\n%s\n", session_->programErrors().constData());
+  session_.reset();
+}
+
 }  // namespace sorvella::e2e

@@ -300,4 +300,18 @@ class DesktopTest : public ::testing::Test {
   std::unique_ptr<DesktopSession> session_;
 };
 
+// A test whose desktop session is made in the test body, at its first use: a case run again
+// as an unprivileged user (test::rerunUnprivileged) makes its own session there.
+class LateDesktopTest : public ::testing::Test {
+ protected:
+  void TearDown() override;
+  DesktopSession& session() {
+    if (!session_) session_ = std::make_unique<DesktopSession>();
+    return *session_;
+  }
+
+ private:
+  std::unique_ptr<DesktopSession> session_;
+};
+
 }  // namespace sorvella::e2e

@@ -18,20 +18,8 @@
 namespace sorvella::e2e {
 namespace {
 
-class ScanRepairsTest : public ::testing::Test {
+class ScanRepairsTest : public LateDesktopTest {
  protected:
-  void TearDown() override {
-    if (session_ && HasFailure())
-      std::fprintf(stderr, "sorvella wrote:\n%s\n", session_->programErrors().constData());
-    session_.reset();
-  }
-
-  // The session is made in the test body: a case run again unprivileged makes its own there.
-  DesktopSession& session() {
-    if (!session_) session_ = std::make_unique<DesktopSession>();
-    return *session_;
-  }
-
   // Two seeded tracks, played and rated, and the program opening on the library screen.
   std::vector<qint64> seedPlayedTracks() {
     const std::vector<qint64> ids = session().seedLibrary({"tagged.flac", "tagged_v24.mp3"});
@@ -55,9 +43,6 @@ class ScanRepairsTest : public ::testing::Test {
       EXPECT_EQ(rows[i].value(2).toLongLong(), 204);
     }
   }
-
- private:
-  std::unique_ptr<DesktopSession> session_;
 };
 
 TEST_F(ScanRepairsTest, AnEmptyMountPointKeepsItsTracksAndTheLibraryScreenListsIt) {
@@ -128,7 +113,7 @@ TEST_F(ScanRepairsTest, ALibraryFolderReplacedByALinkKeepsItsTracksForItsReturn)
     session().waitForControl(QStringLiteral("1 scan error(s):"));
     session().waitForControl(library + QStringLiteral(" and others"));
     session().screenshot(target == QStringLiteral("/") ? QStringLiteral("link-to-root")
-                                        : QStringLiteral("link-elsewhere"));
+                                                       : QStringLiteral("link-elsewhere"));
     EXPECT_EQ(session().quit(), 0);
     // The seeded tracks as they were (the other folder's file came in beside them).
     for (const qint64 id : ids) {

@@ -3,11 +3,15 @@
 // catalogue although the writing queue had not flushed yet when the window closed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QFileInfo>
 
 #include "db/tables/app_state_persistence_table.h"
 #include "db/tables/tracks_table.h"
 #include "tests/e2e/desktop_session.h"
+#include "tests/harness/unprivileged.h"
 
 namespace sorvella::e2e {
 namespace {
@@ -95,6 +99,59 @@ TEST_F(DesktopTest, ARefusedYearIsToldOnlyWithTheTrackItWasTypedFor) {
   ASSERT_EQ(rows.size(), 1);
   EXPECT_NE(rows.front().value(0).toLongLong(), 99999999999LL);
   EXPECT_EQ(session().quit(), 0);
+}
+
+// An edit of a whole album where one file is read-only: the editor names that file and says
+// why, its row keeps the old title, the other files and rows take the new one. Run as a user
+// whom the file's mode stops.
+using LockedFileTest = LateDesktopTest;
+
+TEST_F(LockedFileTest, AnAlbumEditNamesTheFileThatCouldNotBeWrittenAndKeepsItsRow) {
+  if (test::rerunUnprivileged()) return;
+  const std::vector<qint64> ids =
+      session().seedLibrary({"tagged.flac", "tagged.flac", "tagged.flac"});
+  AppStatePersistenceCompanion settings;
+  settings.lastActiveRootSection = QStringLiteral("albums");
+  session().seedSettings(settings);
+  const auto row = [&](qint64 id) {
+    const auto rows = session().queryCatalogue(
+        QStringLiteral("SELECT path, title FROM tracks WHERE id = ?"), {id});
+    return rows.isEmpty() ? QVariantList() : rows.front();
+  };
+  const QString locked = row(ids[1]).value(0).toString();
+  const QString oldTitle = row(ids[1]).value(1).toString();
+  ASSERT_NE(oldTitle, "Sung Again");
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+  const auto bytesOf = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray lockedBefore = bytesOf(locked);
+
+  session().start();
+  session().waitForWindow();
+  session().clickAt(session().waitForControl("Seeded Album", kLongWait, "push button"));
+  session().clickControl("Edit tags");
+  session().clickControl("Title", 1, "text");
+  session().key("ctrl+a");
+  session().type("Sung Again");
+  // The queue writes three seconds after the last key.
+  const QString name = QFileInfo(locked).fileName();
+  session().waitForControl(
+      QStringLiteral("Could not write Title into 1 of 3 files: %1 (Permission denied).").arg(name));
+
+  EXPECT_EQ(row(ids[1]).value(1).toString(), oldTitle);
+  EXPECT_EQ(bytesOf(locked), lockedBefore);
+  for (qint64 id : {ids[0], ids[2]}) {
+    const QVariantList written = row(id);
+    EXPECT_EQ(written.value(1).toString(), "Sung Again") << id;
+    EXPECT_TRUE(bytesOf(written.value(0).toString()).contains("TITLE=Sung Again"))
+        << written.value(0).toString().toStdString() << " does not hold the new title";
+  }
+  EXPECT_EQ(session().quit(), 0);
+  // The program's quit wrote nothing more: the rows still agree with the files.
+  EXPECT_EQ(row(ids[1]).value(1).toString(), oldTitle);
+  EXPECT_EQ(bytesOf(locked), lockedBefore);
 }
 
 // The editor of a four-track album, opened from its page in a window short enough that the last

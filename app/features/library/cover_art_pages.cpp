@@ -8,6 +8,7 @@
 #include "features/root/root_navigation.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/file_write_failures.h"
 #include "providers/lookups.h"
 #include "providers/picture_writer.h"
 #include "providers/track_art.h"
@@ -81,7 +82,9 @@ QCoro::Task<void> embedSearchedArt(platform::ProviderContainer& container, QByte
       if (const Track* track = catalogue.tracksById.find(id)) tracks << *track;
     }
     auto writing = container.notifier(pictureWriterProvider).setPicture(std::move(bytes), tracks);
-    co_await std::move(writing);
+    const WriteOutcome outcome = co_await std::move(writing);
+    // Logs each file that kept its old picture.
+    fileWriteFailureMessage(QStringLiteral("embed the searched cover in"), outcome, tracks.size());
   } catch (const std::exception& e) {
     qCCritical(lcCovers).noquote()
         << withError(QStringLiteral("Embedding the searched cover failed"), e);

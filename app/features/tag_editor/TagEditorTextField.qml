@@ -14,6 +14,8 @@ Item {
 
     // Read again at every new state of the editor.
     readonly property int revision: editor ? editor.revision : -1
+    // Why the field's text cannot be edited here (it is too long to lay out); empty when it can.
+    readonly property string tooLongNote: revision >= 0 ? editor.tooLongNote(field) : ""
     readonly property var values: revision >= 0 ? editor.values(field) : []
     readonly property string shown: values.length === 1 && values[0] !== null ? values[0] : ""
     readonly property string hint: values.length > 1 ? "~ Multiple Values ~"
@@ -21,14 +23,15 @@ Item {
     readonly property bool digitsOnly: editor ? editor.digitsOnly(field) : false
     readonly property bool readOnly: field === "path"
     readonly property bool limited: field === "comment" || field === "lyrics"
-    readonly property Item input: digitsOnly ? singleLine.item : multiLine.item
+    readonly property Item input: tooLongNote.length > 0 ? null : (digitsOnly ? singleLine.item : multiLine.item)
     property var matches: []
     property bool _applying: false
     property bool _typedBeforeBuilt: false
     // The text as it stood before the user's latest change.
     property string _last
 
-    implicitHeight: (digitsOnly ? singleLine.implicitHeight : multiLine.implicitHeight)
+    implicitHeight: tooLongNote.length > 0 ? note.implicitHeight
+                                           : (digitsOnly ? singleLine.implicitHeight : multiLine.implicitHeight)
 
     TagCompletions {
         id: completions
@@ -114,10 +117,23 @@ Item {
         }
     }
 
+    Label {
+        id: note
+        objectName: "tagTooLong_" + root.field
+        width: parent.width
+        visible: root.tooLongNote.length > 0
+        textFormat: Text.PlainText
+        text: root.tooLongNote
+        wrapMode: Text.Wrap
+        color: Theme.onSurfaceVariant
+        font: Theme.font("bodyMedium")
+        Accessible.name: (root.editor ? root.editor.label(root.field) + ": " : "") + text
+    }
+
     Loader {
         id: multiLine
         width: parent.width
-        active: !root.digitsOnly
+        active: !root.digitsOnly && root.tooLongNote.length === 0
         sourceComponent: ScrollView {
             id: scroll
             // Comment and lyrics show at most four lines and scroll; the others grow.

@@ -19,7 +19,8 @@ CompletionList CompletionList::build(TagField field, const TrackMap& tracks) {
   std::vector<QString> texts;
   for (const Track& track : tracks) {
     std::optional<QString> text = tagValue(field, track);
-    if (!text || seen.contains(*text)) continue;
+    // A text too long to edit is no completion either.
+    if (!text || text->size() > kLongestEditableTagText || seen.contains(*text)) continue;
     seen.insert(*text);
     texts.push_back(std::move(*text));
   }

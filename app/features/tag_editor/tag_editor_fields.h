@@ -16,4 +16,8 @@ std::optional<TagField> tagFieldNamed(const QString& name);
 // The fourteen rows of the page, one or two fields each; `rating` has none.
 const std::vector<std::vector<TagField>>& tagEditorRows();
 
+// The longest text the editor lets the user edit: laying out a text of a megabyte takes a text
+// field seconds and gigabytes. Longer texts are kept as they are and shown as a note.
+inline constexpr qsizetype kLongestEditableTagText = 20000;
+
 }  // namespace sorvella

@@ -1,6 +1,8 @@
 #include "features/tag_editor/tag_editor_page_state.h"
 
 #include <QFile>
+#include <QLocale>
+#include <algorithm>
 
 #include "core/log.h"
 #include "core/work_guess.h"
@@ -9,6 +11,7 @@
 #include "platform/channels/crash_reports.h"
 #include "platform/process/chooser.h"
 #include "platform/reactive/qml_container.h"
+#include "providers/file_write_failures.h"
 #include "providers/picture_writer.h"
 #include "providers/tag_writing.h"
 
@@ -143,10 +146,32 @@ QString TagEditorPageState::previousTrack() {
   return t ? state().trackGlobalKeys.value(t->id) : QString();
 }
 
+qsizetype TagEditorPageState::longestText(TagField field) const {
+  const TagEditorState& s = state();
+  const FieldTexts& texts = s.valuesOf(field);
+  qsizetype longest = 0;
+  for (qint64 id : s.currentTrackIds) {
+    const auto it = texts.constFind(id);
+    if (it != texts.constEnd() && *it) longest = std::max(longest, (*it)->size());
+  }
+  return longest;
+}
+
+QString TagEditorPageState::tooLongNote(const QString& field) const {
+  const std::optional<TagField> f = tagFieldNamed(field);
+  if (!f) return {};
+  const qsizetype longest = longestText(*f);
+  if (longest <= kLongestEditableTagText) return {};
+  return QStringLiteral(
+             "%1 characters: too long to edit here (at most %2). The text is kept as it is.")
+      .arg(QLocale(QLocale::English).toString(qlonglong(longest)),
+           QLocale(QLocale::English).toString(qlonglong(kLongestEditableTagText)));
+}
+
 QVariantList TagEditorPageState::values(const QString& field) const {
   QVariantList out;
   const std::optional<TagField> f = tagFieldNamed(field);
-  if (!f) return out;
+  if (!f || longestText(*f) > kLongestEditableTagText) return out;
   for (const std::optional<QString>& v : state().currentValues(*f)) {
     out << (v ? QVariant(*v) : QVariant::fromValue(nullptr));
   }
@@ -240,9 +265,12 @@ QCoro::Task<void> TagEditorPageState::writePicture(std::optional<QByteArray> byt
   platform::ProviderContainer* container = container_;
   const QList<Track> tracks = state().currentTracks();
   QString failure;
+  const QString action =
+      bytes ? QStringLiteral("embed the picture in") : QStringLiteral("remove the picture from");
   try {
     auto writing = container->notifier(pictureWriterProvider).setPicture(std::move(bytes), tracks);
-    co_await std::move(writing);
+    const WriteOutcome outcome = co_await std::move(writing);
+    failure = fileWriteFailureMessage(action, outcome, tracks.size());
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
     qCCritical(lcTagging).noquote() << withError(QStringLiteral("Setting the picture failed"), e);

@@ -70,8 +70,14 @@ class TagEditorPageState : public QObject {
   Q_INVOKABLE QString nextTrack();
   Q_INVOKABLE QString previousTrack();
 
-  // The field's distinct texts over the current tracks (null for no text).
+  // The field's distinct texts over the current tracks (null for no text); none for a field
+  // that is too long to edit.
   Q_INVOKABLE QVariantList values(const QString& field) const;
+  // A text field holding, for one of the current tracks, more than kLongestEditableTagText
+  // characters cannot be edited here: laying out such a text takes the editor seconds and
+  // gigabytes. The field then shows this note instead, and its texts are kept as they are.
+  // Empty for every other field.
+  Q_INVOKABLE QString tooLongNote(const QString& field) const;
   // Sets the field of the current tracks; null or undefined clears it.
   Q_INVOKABLE void edit(const QString& field, const QVariant& value);
 
@@ -105,6 +111,8 @@ class TagEditorPageState : public QObject {
 
  private:
   const TagEditorState& state() const;
+  // The length of the field's longest text over the current tracks.
+  qsizetype longestText(TagField field) const;
   TagEditing* editing();
   void setPictureError(const QString& text);
   QCoro::Task<void> writePicture(std::optional<QByteArray> bytes);

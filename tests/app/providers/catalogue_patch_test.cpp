@@ -26,16 +26,20 @@ class CataloguePatchTest : public CatalogueProvidersTest {
   }
 
   // Albums interleave in row order, so that first occurrences matter.
+  // Each row has a file of its own: a row takes an edit only once its file holds it.
   QList<qint64> insertRows() {
     const auto numbered = [](qint64 n) { return [n](TracksCompanion& c) { c.trackNumber = n; }; };
     const auto various = [](TracksCompanion& c) { c.albumArtist = QString("Various"); };
+    const auto file = [this](const char* name) {
+      return dir.copyFixture("audio/bare.mp3", QString("music/%1.mp3").arg(name));
+    };
     return {
-        insertTrack("Blue", "Joni", "All I Want", {}, MediaLocation::external, numbered(2)),
-        insertTrack("Court", "Joni", "Help Me", {}, MediaLocation::external, numbered(1)),
-        insertTrack("blue", "Joni", "My Old Man", {}, MediaLocation::external, numbered(1)),
-        insertTrack("Hits", "X", "One", {}, MediaLocation::external, various),
-        insertTrack("Court", "Joni", "Free Man", {}, MediaLocation::external, numbered(2)),
-        insertTrack("Hits", "Y", "Two", {}, MediaLocation::external, various),
+        insertTrack("Blue", "Joni", "All I Want", file("a"), MediaLocation::external, numbered(2)),
+        insertTrack("Court", "Joni", "Help Me", file("b"), MediaLocation::external, numbered(1)),
+        insertTrack("blue", "Joni", "My Old Man", file("c"), MediaLocation::external, numbered(1)),
+        insertTrack("Hits", "X", "One", file("d"), MediaLocation::external, various),
+        insertTrack("Court", "Joni", "Free Man", file("e"), MediaLocation::external, numbered(2)),
+        insertTrack("Hits", "Y", "Two", file("f"), MediaLocation::external, various),
     };
   }
 

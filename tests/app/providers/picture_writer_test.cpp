@@ -77,21 +77,24 @@ TEST_F(PictureWriterTest, PicturesAreEmbeddedAndRemovedInEveryGivenFile) {
 }
 
 // Removing a picture that is not there, or writing into a file that is gone, still rescans
-// and refreshes; the failing native answer is logged at error level.
-TEST_F(PictureWriterTest, FalseAnswersAreLoggedAndTheRestStillRuns) {
+// and refreshes; a file left as it was is named in the outcome with its reason.
+TEST_F(PictureWriterTest, AFileLeftAsItWasIsNamedAndTheRestStillRuns) {
   const qint64 a = trackFile("bare.flac", "m/a.flac", "A");
-  const qint64 gone = insertTrack("Album", "Artist", "Gone", dir.filePath("m/gone.mp3"));
-  await(writer().setPicture(std::nullopt, {track(a)}));
+  const QString gonePath = dir.filePath("m/gone.mp3");
+  const qint64 gone = insertTrack("Album", "Artist", "Gone", gonePath);
+  EXPECT_TRUE(await(writer().setPicture(std::nullopt, {track(a)})));
   EXPECT_EQ(pictureOf("A"), std::nullopt);
 
-  log->clear();
-  await(writer().setPicture(encoded("PNG"), {track(gone), track(a)}));
-  ASSERT_FALSE(log->errors().isEmpty());
-  EXPECT_TRUE(log->errors().first().contains("gone.mp3")) << log->errors().first().toStdString();
+  const WriteOutcome outcome = await(writer().setPicture(encoded("PNG"), {track(gone), track(a)}));
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].path, gonePath);
+  EXPECT_EQ(outcome.failures[0].reason, "No such file or directory");
   EXPECT_TRUE(pictureOf("A").has_value());
+  // The file that is gone was not rescanned: its row is still there.
+  EXPECT_TRUE(storedTrack(gone).has_value());
 
   // An empty list writes nothing and still refreshes the covers.
-  await(writer().setPicture(encoded("PNG"), {}));
+  EXPECT_TRUE(await(writer().setPicture(encoded("PNG"), {})));
 }
 
 // Only JPEG and PNG images of at most 20 MB are embedded; anything else is refused before a

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "providers/file_write_failures.h"
 #include "tests/app/providers/tag_write_fixture.h"
 
 namespace sorvella::test {
@@ -110,6 +111,53 @@ TEST_F(TagWriteTest, AFailingWriteIsReportedAndTheRestIsWritten) {
   EXPECT_EQ(storedTrack(a)->genre, QString("Jazz"));
   EXPECT_TRUE(queue().lastError.isEmpty());
   EXPECT_TRUE(queue().lastErrorTrackIds.isEmpty());
+}
+
+// A file that cannot be written keeps its row, and the error names it and says why; the
+// other files and rows take the edit.
+TEST_F(TagWriteTest, AFileLeftAsItWasIsNamedInTheError) {
+  const qint64 a = trackFile("tagged.flac", "m/a.flac", "A");
+  const qint64 gone = insertTrack("Album", "Artist", "Gone", dir.filePath("m/06 Memory Fire.mp3"));
+  queueWrite(TagField::genre, {a, gone}, "Folk");
+  expireLastTimer();
+
+  EXPECT_EQ(queue().lastError,
+            "Could not write Genre into 1 of 2 files: 06 Memory Fire.mp3 (No such file or "
+            "directory).");
+  EXPECT_EQ(storedTrack(a)->genre, QString("Folk"));
+  EXPECT_EQ(storedTrack(gone)->genre, std::nullopt);
+  EXPECT_EQ(fileTag("A").genre, QString("Folk"));
+  ASSERT_FALSE(log->errors().isEmpty());
+  EXPECT_TRUE(log->errors().last().contains(dir.filePath("m/06 Memory Fire.mp3")));
+}
+
+TEST(FileWriteFailureMessageTest, NamesAtMostFiveFilesAndCountsTheRest) {
+  const auto failures = [](int n) {
+    WriteOutcome outcome;
+    for (int i = 0; i < n; ++i) {
+      outcome.failures.push_back({QString("/music/%1.mp3").arg(i), "No space left on device"});
+    }
+    return outcome;
+  };
+  const struct {
+    int failed;
+    qsizetype total;
+    const char* message;
+  } cases[] = {
+      {0, 3, ""},
+      {1, 1, "Could not write Title into 1 of 1 file: 0.mp3 (No space left on device)."},
+      {2, 9,
+       "Could not write Title into 2 of 9 files: 0.mp3 (No space left on device), 1.mp3 (No "
+       "space left on device)."},
+      {7, 10,
+       "Could not write Title into 7 of 10 files: 0.mp3 (No space left on device), 1.mp3 (No "
+       "space left on device), 2.mp3 (No space left on device), 3.mp3 (No space left on "
+       "device), 4.mp3 (No space left on device) and 2 more."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fileWriteFailureMessage("write Title into", failures(c.failed), c.total),
+              QString(c.message));
+  }
 }
 
 // A timer that fires while an earlier flush still writes waits for it, so the later text of

@@ -6,6 +6,7 @@
 
 #include "src/bridge/api/tag_bridge.h"
 #include "src/bridge/api/tagging.h"
+#include "tests/harness/small_tmpfs.h"
 
 using namespace sorvella;
 using namespace sorvella::test;
@@ -211,7 +212,7 @@ class CatalogueTagWriteTest : public CatalogueCommandsTest {
   }
 };
 
-TEST_F(CatalogueTagWriteTest, EditsGoToTheRowsThenToTheFiles) {
+TEST_F(CatalogueTagWriteTest, EditsGoToTheFilesThenToTheRows) {
   const QString flac = dir.copyFixture("audio/tagged.flac", "docs/Music/a.flac");
   const QString mp3 = dir.copyFixture("audio/tagged_v24.mp3", "ext/b.mp3");
   const qint64 a = insertTrack("Album", "Artist", "One", "Music/a.flac", MediaLocation::internal,
@@ -236,6 +237,78 @@ TEST_F(CatalogueTagWriteTest, EditsGoToTheRowsThenToTheFiles) {
   EXPECT_THROW(await(tracks().applyUpdate(TagField::year, {a}, QString("IV"))),
                std::invalid_argument);
   EXPECT_EQ(storedTrack(a)->year, 1990);
+}
+
+// A file that cannot be written keeps its old tag and its old row, in the table and in the
+// catalogue in memory; the others take the edit, and the outcome names the failed files.
+TEST_F(CatalogueTagWriteTest, AFileLeftAsItWasKeepsItsRow) {
+  const QString flac = dir.copyFixture("audio/tagged.flac", "m/a.flac");
+  const QString mp3 = dir.copyFixture("audio/tagged_v24.mp3", "m/b.mp3");
+  const QString text = dir.writeFile("m/c.mp3", "not audio");
+  const QString missing = dir.filePath("m/gone.m4a");
+  const qint64 a = insertTrack("Album", "Artist", "A", flac);
+  const qint64 b = insertTrack("Album", "Artist", "B", mp3);
+  const qint64 c = insertTrack("Album", "Artist", "C", text);
+  const qint64 d = insertTrack("Album", "Artist", "D", missing);
+  catalogue();
+
+  const WriteOutcome outcome =
+      await(tracks().applyUpdate(TagField::title, {a, b, c, d}, QString("New")));
+
+  ASSERT_EQ(outcome.failures.size(), 2u);
+  EXPECT_TRUE(outcome.failed(text));
+  EXPECT_TRUE(outcome.failed(missing));
+  for (const auto& failure : outcome.failures) EXPECT_FALSE(failure.reason.isEmpty());
+  const TracksState after = catalogue();
+  for (const auto& [id, title] : {std::pair{a, "New"}, {b, "New"}, {c, "C"}, {d, "D"}}) {
+    EXPECT_EQ(storedTrack(id)->title, title) << id;
+    EXPECT_EQ(after.tracksById.find(id)->title, title) << id;
+  }
+  EXPECT_EQ(await(readTag(flac))->tag.title, QString("New"));
+  QFile left(text);
+  ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+  EXPECT_EQ(left.readAll(), "not audio");
+}
+
+// A full disk in the middle of an edit: each file holds the old or the new value, and each
+// row holds what its file holds.
+TEST_F(CatalogueTagWriteTest, OnAFullDiskEachRowEqualsItsFile) {
+  const SmallTmpfs small(dir.mkdir("small"), 256 * 1024);
+  if (!small.mounted()) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (" << small.why().toStdString()
+                 << "): the full disk is not tried";
+  }
+  QSet<qint64> ids;
+  QHash<qint64, QString> paths;
+  QHash<qint64, std::optional<QString>> fileBefore;
+  for (int i = 0; i < 12; ++i) {
+    const char* fixture = i % 2 ? "tagged_v24.mp3" : "tagged.flac";
+    const QString path = QString("%1/%2-%3").arg(small.path()).arg(i).arg(fixture);
+    QFile::copy(fixturePath(QString("audio/") + fixture), path);
+    const qint64 id =
+        insertTrack("Album", "Artist", QString("T%1").arg(i), path, MediaLocation::external,
+                    [](auto& row) { row.comment = QString("old"); });
+    ids.insert(id);
+    paths.insert(id, path);
+    fileBefore.insert(id, await(readTag(path))->tag.comment);
+  }
+  catalogue();
+  small.fillLeaving(48 * 1024);
+  const QString comment(12000, QChar('n'));
+
+  const WriteOutcome outcome = await(tracks().applyUpdate(TagField::comment, ids, comment));
+
+  EXPECT_FALSE(outcome) << "the disk never filled up";
+  const TracksState after = catalogue();
+  for (qint64 id : ids) {
+    SCOPED_TRACE(paths.value(id).toStdString());
+    const std::optional<QString> inFile = await(readTag(paths.value(id)))->tag.comment;
+    const bool failed = outcome.failed(paths.value(id));
+    const QString expected = failed ? QString("old") : comment;
+    EXPECT_EQ(inFile, failed ? fileBefore.value(id) : std::optional<QString>(comment));
+    EXPECT_EQ(storedTrack(id)->comment, expected);
+    EXPECT_EQ(after.tracksById.find(id)->comment, expected);
+  }
 }
 
 // A value the files cannot take (a negative movement number, a track number beyond 32 bits)
@@ -273,7 +346,10 @@ TEST_F(CatalogueTagWriteTest, ARefusedValueChangesNeitherTheRowNorTheFile) {
 
 TEST_F(CatalogueTagWriteTest, IdListsLongerThanSQLitesVariableLimitAreSplit) {
   QList<qint64> ids;
-  for (int i = 0; i < 11; ++i) ids << insertTrack("Album", "Artist", QString("T%1").arg(i));
+  for (int i = 0; i < 11; ++i) {
+    const QString file = dir.copyFixture("audio/bare.mp3", QString("music/T%1.mp3").arg(i));
+    ids << insertTrack("Album", "Artist", QString("T%1").arg(i), file);
+  }
   limitVariables(4);
   const QList<qint64> rated = ids.mid(0, 9);
   await(tracks().setRating(rated, 2));

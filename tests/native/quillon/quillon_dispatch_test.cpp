@@ -67,11 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 using ConcurrencyTest = RealLibraryTest;
 
-// Writes rewrite the file in place; a read that overlapped one would see half a file.
+// A read that overlapped a write would see half a file.
 TEST_F(ConcurrencyTest, ReadsAndWritesOfOneFileDoNotOverlap) {
   const QString path = copy("tagged.flac");
   std::vector<QCoro::Task<std::optional<TagReadResponse>>> reads;
-  std::vector<QCoro::Task<bool>> writes;
+  std::vector<QCoro::Task<WriteOutcome>> writes;
   QStringList titles = {"Tagged Title"};
   for (int i = 0; i < 200; ++i) {
     reads.push_back(readTag(path));

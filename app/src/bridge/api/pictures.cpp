@@ -11,15 +11,15 @@ QCoro::Task<std::optional<QByteArray>> getPictureFromPath(QString path) {
   return bridge.api().picturesGetPictureFromPath(std::move(path));
 }
 
-QCoro::Task<bool> writePictureToPath(QString path, QByteArray bytes) {
+QCoro::Task<WriteOutcome> writePictureToPath(QString path, QByteArray bytes) {
   auto& bridge = TagBridge::instance();
-  if (!bridge.isInitialized()) return notInitialised<bool>();
+  if (!bridge.isInitialized()) return notInitialised<WriteOutcome>();
   return bridge.api().picturesWritePictureToPath(std::move(path), std::move(bytes));
 }
 
-QCoro::Task<bool> removePictureAtPath(QString path) {
+QCoro::Task<WriteOutcome> removePictureAtPath(QString path) {
   auto& bridge = TagBridge::instance();
-  if (!bridge.isInitialized()) return notInitialised<bool>();
+  if (!bridge.isInitialized()) return notInitialised<WriteOutcome>();
   return bridge.api().picturesRemovePictureAtPath(std::move(path));
 }
 

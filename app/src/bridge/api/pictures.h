@@ -8,12 +8,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "src/bridge/api/tagging_records.h"
+
 namespace sorvella {
 
 // The front cover, or else the first picture; none when the file has no picture.
 QCoro::Task<std::optional<QByteArray>> getPictureFromPath(QString path);
-// Makes these encoded image bytes the file's only picture.
-QCoro::Task<bool> writePictureToPath(QString path, QByteArray bytes);
-QCoro::Task<bool> removePictureAtPath(QString path);
+// Makes these encoded image bytes the file's only picture. Both writes leave the file whole
+// or as it was; a failed one is listed in the outcome with its reason.
+QCoro::Task<WriteOutcome> writePictureToPath(QString path, QByteArray bytes);
+QCoro::Task<WriteOutcome> removePictureAtPath(QString path);
 
 }  // namespace sorvella

@@ -29,9 +29,10 @@ class TagBridgeApi {
   virtual QCoro::Task<std::optional<QByteArray>> picturesGetPictureFromPath(QString path) = 0;  // 3
   virtual QCoro::Task<void> simpleInitApp() = 0;                                                // 5
   virtual QCoro::Task<std::optional<TagReadResponse>> taggingReadTag(QString path) = 0;         // 6
-  virtual QCoro::Task<bool> picturesRemovePictureAtPath(QString path) = 0;                      // 7
-  virtual QCoro::Task<bool> picturesWritePictureToPath(QString path, QByteArray bytes) = 0;     // 8
-  virtual QCoro::Task<bool> taggingWriteTags(QStringList paths, Field field) = 0;               // 9
+  virtual QCoro::Task<WriteOutcome> picturesRemovePictureAtPath(QString path) = 0;              // 7
+  virtual QCoro::Task<WriteOutcome> picturesWritePictureToPath(QString path,
+                                                               QByteArray bytes) = 0;      // 8
+  virtual QCoro::Task<WriteOutcome> taggingWriteTags(QStringList paths, Field field) = 0;  // 9
 
   // taggingReadTag of every path at once, completing once all have answered, with their
   // outcomes in the order of `paths`; a failing call fails only its own outcome.

@@ -78,25 +78,26 @@ QCoro::Task<std::vector<TagReadOutcome>> TagBridgeApiImpl::taggingReadTags(QStri
   co_return std::move(*outcomes);
 }
 
-QCoro::Task<bool> TagBridgeApiImpl::picturesRemovePictureAtPath(QString path) {
+QCoro::Task<WriteOutcome> TagBridgeApiImpl::picturesRemovePictureAtPath(QString path) {
   ReplyPort port;
   start(port.number(), FunctionNumber::removePictureAtPath,
         [&](ArgumentWriter& out) { out.writeText(path); });
   auto in = successOf(co_await port.reply());
-  co_return in.readBool();
+  co_return decodeWriteOutcome(in);
 }
 
-QCoro::Task<bool> TagBridgeApiImpl::picturesWritePictureToPath(QString path, QByteArray bytes) {
+QCoro::Task<WriteOutcome> TagBridgeApiImpl::picturesWritePictureToPath(QString path,
+                                                                       QByteArray bytes) {
   ReplyPort port;
   start(port.number(), FunctionNumber::writePictureToPath, [&](ArgumentWriter& out) {
     out.writeText(path);
     out.writeBytes(bytes);
   });
   auto in = successOf(co_await port.reply());
-  co_return in.readBool();
+  co_return decodeWriteOutcome(in);
 }
 
-QCoro::Task<bool> TagBridgeApiImpl::taggingWriteTags(QStringList paths, Field field) {
+QCoro::Task<WriteOutcome> TagBridgeApiImpl::taggingWriteTags(QStringList paths, Field field) {
   checkField(field);  // a refused value reaches nothing
   ReplyPort port;
   start(port.number(), FunctionNumber::writeTags, [&](ArgumentWriter& out) {
@@ -104,7 +105,7 @@ QCoro::Task<bool> TagBridgeApiImpl::taggingWriteTags(QStringList paths, Field fi
     encodeField(out, field);
   });
   auto in = successOf(co_await port.reply());
-  co_return in.readBool();
+  co_return decodeWriteOutcome(in);
 }
 
 }  // namespace sorvella

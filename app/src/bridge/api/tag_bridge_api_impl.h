@@ -20,9 +20,9 @@ class TagBridgeApiImpl : public TagBridgeApi {
   QCoro::Task<std::optional<QByteArray>> picturesGetPictureFromPath(QString path) override;
   QCoro::Task<void> simpleInitApp() override;
   QCoro::Task<std::optional<TagReadResponse>> taggingReadTag(QString path) override;
-  QCoro::Task<bool> picturesRemovePictureAtPath(QString path) override;
-  QCoro::Task<bool> picturesWritePictureToPath(QString path, QByteArray bytes) override;
-  QCoro::Task<bool> taggingWriteTags(QStringList paths, Field field) override;
+  QCoro::Task<WriteOutcome> picturesRemovePictureAtPath(QString path) override;
+  QCoro::Task<WriteOutcome> picturesWritePictureToPath(QString path, QByteArray bytes) override;
+  QCoro::Task<WriteOutcome> taggingWriteTags(QStringList paths, Field field) override;
   // The replies are decoded on the library's threads as they come, and the UI thread is woken
   // once, when the last is in.
   QCoro::Task<std::vector<TagReadOutcome>> taggingReadTags(QStringList paths) override;

@@ -173,4 +173,17 @@ ReplyReader openSuccessReply(QByteArray reply) {
       QStringLiteral("native reply has the unknown action %1").arg(action));
 }
 
+WriteOutcome decodeWriteOutcome(ReplyReader& in) {
+  const quint32 count = in.readU32();
+  WriteOutcome out;
+  // Each failure takes at least its two lengths: a count the reply cannot hold reserves nothing.
+  if (count <= quint32(in.reply().size() / 8)) out.failures.reserve(count);
+  for (quint32 i = 0; i < count; ++i) {
+    QString path = in.readText();
+    QString reason = in.readText();
+    out.failures.push_back({std::move(path), std::move(reason)});
+  }
+  return out;
+}
+
 }  // namespace sorvella

@@ -86,6 +86,7 @@ class ReplyReader {
 Properties decodeProperties(ReplyReader& in);
 Tag decodeTag(ReplyReader& in);
 TagReadResponse decodeTagReadResponse(ReplyReader& in);
+WriteOutcome decodeWriteOutcome(ReplyReader& in);
 
 // Reads the action byte of a reply: gives the reader at the result for a success, throws
 // the failure the reply stands for otherwise.

@@ -35,9 +35,9 @@ QCoro::Task<std::vector<TagReadOutcome>> TagBridgeApi::taggingReadTags(QStringLi
   co_return out;
 }
 
-QCoro::Task<bool> writeTags(QStringList paths, Field field) {
+QCoro::Task<WriteOutcome> writeTags(QStringList paths, Field field) {
   auto& bridge = TagBridge::instance();
-  if (!bridge.isInitialized()) return notInitialised<bool>();
+  if (!bridge.isInitialized()) return notInitialised<WriteOutcome>();
   return bridge.api().taggingWriteTags(std::move(paths), std::move(field));
 }
 

@@ -22,9 +22,9 @@ QCoro::Task<std::optional<TagReadResponse>> readTag(QString path);
 // only its own outcome.
 QCoro::Task<std::vector<TagReadOutcome>> readTags(QStringList paths);
 
-// Writes the one member named by `field` into every listed file; true when every file was
-// saved. A number outside the field's wire type fails with TagBridgeArgumentError before
-// anything is sent.
-QCoro::Task<bool> writeTags(QStringList paths, Field field);
+// Writes the one member named by `field` into every listed file, each file whole or not at
+// all; the outcome lists the files left as they were, with the reason. A number outside the
+// field's wire type fails with TagBridgeArgumentError before anything is sent.
+QCoro::Task<WriteOutcome> writeTags(QStringList paths, Field field);
 
 }  // namespace sorvella

@@ -1,6 +1,7 @@
 #include "src/bridge/api/tagging_records.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <stdexcept>
 
 #include "src/bridge/api/tag_members.h"
@@ -99,6 +100,11 @@ size_t qHash(const TagReadResponse& r, size_t) {
 size_t qHash(const Field& f, size_t seed) {
   return qHashMulti(seed, static_cast<uint32_t>(f.variant()),
                     f.isText() ? hashOf(f.textValue()) : hashOf(f.numberValue()));
+}
+
+bool WriteOutcome::failed(const QString& path) const {
+  return std::any_of(failures.begin(), failures.end(),
+                     [&](const FileWriteFailure& f) { return f.path == path; });
 }
 
 }  // namespace sorvella

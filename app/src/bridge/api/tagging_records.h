@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "native/quillon/quillon_interface.h"
 
@@ -58,6 +59,24 @@ struct TagReadResponse {
 
   bool operator==(const TagReadResponse&) const = default;
   QString toString() const;
+};
+
+// A file that a write left byte for byte as it was, and why, in the library's words.
+struct FileWriteFailure {
+  QString path;
+  QString reason;
+
+  bool operator==(const FileWriteFailure&) const = default;
+};
+
+// The answer of a write into files: every file not listed was written whole. True when
+// nothing failed, so a caller that needs only that can test it as a bool.
+struct WriteOutcome {
+  std::vector<FileWriteFailure> failures;
+
+  explicit operator bool() const { return failures.empty(); }
+  bool failed(const QString& path) const;
+  bool operator==(const WriteOutcome&) const = default;
 };
 
 // One tag member with its new value: the argument of writeTags. Numbers are kept as given

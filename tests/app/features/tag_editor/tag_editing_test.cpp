@@ -31,11 +31,12 @@ class TagEditingTest : public TagWriteTest {
     for (const Track& t : tracks) out << t.id;
     return out;
   }
-  // Five rows, numbered 1 to 5, the catalogue loaded; their ids.
+  // Five rows, numbered 1 to 5, each with a file of its own, the catalogue loaded; their ids.
   QList<qint64> fiveTracks() {
     QList<qint64> out;
     for (int n = 1; n <= 5; ++n) {
-      out << insertTrack("Album", "Artist", QString("T%1").arg(n), {}, MediaLocation::external,
+      const QString file = dir.copyFixture("audio/bare.mp3", QString("music/T%1.mp3").arg(n));
+      out << insertTrack("Album", "Artist", QString("T%1").arg(n), file, MediaLocation::external,
                          [n](TracksCompanion& c) { c.trackNumber = n; });
     }
     catalogue();

@@ -116,9 +116,12 @@ class TagEditorViewTest : public TagWriteTest {
   QString hint(const QString& field) {
     return input(field)->property("placeholderText").toString();
   }
+  // A row with a file of its own: a row takes an edit only once its file holds it.
   qint64 numbered(int n, const QString& title,
                   const std::function<void(TracksCompanion&)>& more = {}) {
-    return insertTrack("Album", "Artist", title, {}, MediaLocation::external,
+    const QString file =
+        dir.copyFixture("audio/bare.mp3", QString("music/Album/%1.mp3").arg(title));
+    return insertTrack("Album", "Artist", title, file, MediaLocation::external,
                        [&](TracksCompanion& c) {
                          c.trackNumber = n;
                          if (more) more(c);
@@ -216,7 +219,7 @@ TEST_F(TagEditorViewTest, DifferingValuesShowTheHintAndTypingGivesEveryTrackTheT
 
   // The path can be neither focused nor edited.
   click("trackChip0");
-  EXPECT_EQ(shownText("path"), "/music/Album/A.mp3");
+  EXPECT_EQ(shownText("path"), dir.filePath("music/Album/A.mp3"));
   input("path")->forceActiveFocus();
   drainEvents();
   EXPECT_FALSE(input("path")->hasActiveFocus());
@@ -260,6 +263,35 @@ TEST_F(TagEditorViewTest, AFailedWriteIsShownOnlyWithTheTracksItFailedOn) {
   expireLastTimer();
   waitUntil([&] { return !item("tagWriteError")->isVisible(); });
   EXPECT_EQ(storedTrack(a)->year, 1999);
+}
+
+// A text of a megabyte is kept as it is and shown as a note, not laid out in a text field; the
+// other fields edit as usual, and so does the same field once the current track's text is short.
+TEST_F(TagEditorViewTest, ATextTooLongToEditIsShownAsANoteAndKept) {
+  const QString huge(1 << 20, QChar('x'));
+  const qint64 a = numbered(1, "A", [&](TracksCompanion& c) { c.comment = huge; });
+  const qint64 b = numbered(2, "B", [](TracksCompanion& c) { c.comment = QString("short"); });
+  open({a, b});
+
+  EXPECT_EQ(input("comment"), nullptr);
+  QQuickItem* note = item("tagTooLong_comment");
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->property("text").toString(),
+            "1,048,576 characters: too long to edit here (at most 20,000). The text is kept as "
+            "it is.");
+  EXPECT_TRUE(state->values("comment").isEmpty());
+
+  focus("title");
+  type("New");
+  expireLastTimer();
+  EXPECT_EQ(storedTrack(a)->title, "New");
+  EXPECT_EQ(storedTrack(a)->comment, huge);
+
+  click("trackChip1");
+  ASSERT_NE(input("comment"), nullptr);
+  EXPECT_EQ(shownText("comment"), "short");
+  EXPECT_FALSE(item("tagTooLong_comment")->isVisible());
 }
 
 TEST_F(TagEditorViewTest, TheCompilationBoxCyclesAndClearsTheFlag) {

@@ -17,6 +17,9 @@ using fake_quillon::hex;
 
 using CallTest = FakeChannelTest;
 
+// The answer of a write in which every file was written.
+const QByteArray kNothingFailed = hex("00 00000000");
+
 QByteArray pictureReply(char byte) {
   return hex("0001 01000000") + QByteArray(1, byte);
 }
@@ -41,12 +44,12 @@ TEST_F(CallTest, RepliesInAnyOrderCompleteTheirOwnCalls) {
 
 TEST_F(CallTest, RepliesPostedFromOtherThreadsCompleteOnTheUiThread) {
   auto call = [](TagBridgeApi& api) -> QCoro::Task<bool> {
-    const bool result = co_await api.picturesRemovePictureAtPath("/x");
+    const bool result = bool(co_await api.picturesRemovePictureAtPath("/x"));
     EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
     co_return result;
   }(api());
   const int64_t port = lastDispatch().port;
-  std::thread worker([port] { fake_quillon::reply(port, hex("0001")); });
+  std::thread worker([port] { fake_quillon::reply(port, kNothingFailed); });
   worker.join();
   EXPECT_TRUE(await(std::move(call)));
 }
@@ -55,14 +58,14 @@ TEST_F(CallTest, ASecondMessageToAnAnsweredPortIsDropped) {
   auto call = api().picturesRemovePictureAtPath("/x");
   const int64_t port = lastDispatch().port;
   const int openBefore = ReplyPort::openPortCount();
-  ASSERT_TRUE(fake_quillon::reply(port, hex("0001")));
+  ASSERT_TRUE(fake_quillon::reply(port, kNothingFailed));
   ASSERT_TRUE(fake_quillon::reply(port, hex("03") + text("late")));
   EXPECT_TRUE(await(std::move(call)));
   drainEvents();
   EXPECT_EQ(ReplyPort::openPortCount(), openBefore - 1);
 
   auto next = api().picturesRemovePictureAtPath("/y");
-  answer(hex("0000"));
+  answer(hex("00 01000000") + text("/y") + text("Permission denied"));
   EXPECT_FALSE(await(std::move(next)));
 }
 
@@ -70,7 +73,7 @@ TEST_F(CallTest, AMessageToAPortNeverOpenedIsDropped) {
   auto call = api().picturesRemovePictureAtPath("/x");
   ASSERT_TRUE(fake_quillon::reply(lastDispatch().port + 1000, hex("0000")));
   drainEvents();
-  answer(hex("0001"));
+  answer(kNothingFailed);
   EXPECT_TRUE(await(std::move(call)));
 }
 

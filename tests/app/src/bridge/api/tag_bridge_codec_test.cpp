@@ -24,7 +24,7 @@ void PrintTo(const EncodeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-QCoro::Task<void> ignore(QCoro::Task<bool> task) {
+QCoro::Task<void> ignore(QCoro::Task<WriteOutcome> task) {
   co_await task;
 }
 
@@ -39,7 +39,8 @@ TEST_P(EncodeTest, WritesTheRequestIntoTheLibrarysBuffer) {
   EXPECT_EQ(sent.length, c.request.size());
   EXPECT_EQ(sent.capacity, c.capacity);
   EXPECT_EQ(fake_quillon::state().growths, c.growths);
-  answer(hex("0000"));
+  // Decodes as the answer of every function: none, no picture, nothing failed.
+  answer(hex("00 00000000"));
   await(std::move(task));
 }
 
@@ -132,8 +133,11 @@ QString describe(const std::optional<TagReadResponse>& r) {
 QString describe(const std::optional<QByteArray>& b) {
   return b ? "bytes " + QString::fromLatin1(b->toHex(' ')) : "none";
 }
-QString describe(bool b) {
-  return b ? "true" : "false";
+QString describe(const WriteOutcome& o) {
+  if (o) return "written";
+  QStringList failed;
+  for (const auto& f : o.failures) failed << f.path + ": " + f.reason;
+  return failed.join("; ");
 }
 
 struct DecodeCase {
@@ -214,10 +218,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"noPicture", pictureOf, hex("0000"), "none"},
         DecodeCase{"emptyPicture", pictureOf, hex("0001 00000000"), "bytes "},
         DecodeCase{"picture", pictureOf, hex("0001 03000000 89504e"), "bytes 89 50 4e"},
-        DecodeCase{"boolTrue", removeOf, hex("0001"), "true"},
-        DecodeCase{"boolFalse", removeOf, hex("0000"), "false"},
-        DecodeCase{"anyNonZeroByteIsTrue", removeOf, hex("0002"), "true"},
-        DecodeCase{"bytesAfterTheResultAreIgnored", removeOf, hex("0000 ffff"), "false"},
+        DecodeCase{"nothingFailed", removeOf, hex("00 00000000"), "written"},
+        DecodeCase{
+            "failuresInTheirOrder", removeOf,
+            hex("00 02000000") + text("/b.mp3") + text("No space left on device") +
+                text(QString::fromUtf8("/ä.flac").toUtf8()) + text("Permission denied"),
+            QString::fromUtf8("/b.mp3: No space left on device; /ä.flac: Permission denied")},
+        DecodeCase{"bytesAfterTheResultAreIgnored", removeOf, hex("00 00000000 ffff"), "written"},
         DecodeCase{"initReplyIsOneByte", initOf, hex("00"), "done"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -268,8 +275,8 @@ TEST_P(FailureTest, FailsTheCallAndLeavesLaterCallsAlone) {
     EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
   }
   auto next = removeOf(api());
-  answer(hex("0001"));
-  EXPECT_EQ(await(std::move(next)), "true");
+  answer(hex("00 00000000"));
+  EXPECT_EQ(await(std::move(next)), "written");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,8 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
                     failsWith<TagBridgeMalformedReply>(), "action 7"},
         FailureCase{"emptyReply", removeOf, QByteArray(), TAGBRIDGE_MESSAGE_BYTES,
                     failsWith<TagBridgeMalformedReply>(), "too short"},
-        FailureCase{"boolMissing", removeOf, hex("00"), TAGBRIDGE_MESSAGE_BYTES,
+        FailureCase{"countMissing", removeOf, hex("00 0100"), TAGBRIDGE_MESSAGE_BYTES,
                     failsWith<TagBridgeMalformedReply>(), "too short"},
+        FailureCase{"reasonMissing", removeOf, hex("00 01000000") + text("/a"),
+                    TAGBRIDGE_MESSAGE_BYTES, failsWith<TagBridgeMalformedReply>(), "too short"},
+        FailureCase{"hugeCountCutShort", removeOf, hex("00 ffffffff") + text("/a") + text("x"),
+                    TAGBRIDGE_MESSAGE_BYTES, failsWith<TagBridgeMalformedReply>(), "too short"},
         FailureCase{"tagCutShort", readTagOf, hex("0001") + kProperties + QByteArray(22, '\0'),
                     TAGBRIDGE_MESSAGE_BYTES, failsWith<TagBridgeMalformedReply>(), "too short"},
         FailureCase{"negativeLength", pictureOf, hex("0001 ffffffff"), TAGBRIDGE_MESSAGE_BYTES,
