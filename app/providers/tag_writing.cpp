@@ -154,7 +154,7 @@ QCoro::Task<void> TagWriting::applyAll(QList<PendingTagWrite> writes) {
         const QString message = fileWriteFailureMessage(
             QStringLiteral("write %1 into").arg(labelText(write.field)), outcome, write.ids.size());
         if (alive.expired()) co_return;
-        setState(state().copyWith({.lastError = message}));
+        setState(state().copyWith({.lastError = message, .lastErrorTrackIds = write.ids}));
       }
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
