@@ -1,5 +1,6 @@
 #include "providers/scanning.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -230,8 +231,10 @@ bool Scanning::changed(const StoredTimes& stored, const ListedFile& file) {
 }
 
 Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
-                              QStringList unlisted, const QStringList& roots) {
-  const StoredTimes stored = full ? StoredTimes() : storedTimes(tracks);
+                              QStringList unlisted, const QStringList& roots,
+                              std::shared_ptr<const StoredTimes> made) {
+  std::shared_ptr<const StoredTimes> stored = std::move(made);
+  if (!full && !stored) stored = std::make_shared<const StoredTimes>(storedTimes(tracks));
 
   Plan out;
   QSet<QString> listedKeys;
@@ -243,7 +246,7 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
       out.toScan.append(file);
       continue;
     }
-    if (changed(stored, file)) out.toScan.append(file);
+    if (changed(*stored, file)) out.toScan.append(file);
   }
   // A library folder under which none of its stored tracks is found, while it has some, is
   // most likely not the folder they were found in: the mount point of an unplugged disk, or a
@@ -312,7 +315,7 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
       auto listing = listLibrary(roots, reads, stored);
       std::optional<Listing> listed = co_await std::move(listing);
       if (!listed) co_return;
-      auto planning = planScan(std::move(*listed), catalogue.tracksById, full, roots);
+      auto planning = planScan(std::move(*listed), catalogue.tracksById, full, roots, stored);
       work = co_await std::move(planning);
       if (!work) co_return;
     } catch (...) {
@@ -350,6 +353,8 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(
   Listing out;
   QList<ListedFile> group;
   qsizetype added = 0;  // files given to `reads`
+  QElapsedTimer slice;  // since this thread last let other events go first
+  slice.start();
   const auto takeGroup = [&] {
     if (state().scanCanceled) {
       // The rest of the listing would be dropped as well: the walks may stop.
@@ -388,21 +393,29 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(
         auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await std::move(turn);
         if (alive.expired()) co_return std::nullopt;
+        slice.start();
       }
     }
     // The walks run ahead of this thread, so many batches may be waiting at once: taking them
-    // all in one go would hold the UI thread for as long as the whole listing takes.
-    auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await std::move(turn);
-    if (alive.expired()) co_return std::nullopt;
+    // all in one go would hold the UI thread for as long as the whole listing takes. A turn per
+    // batch costs more: each waits behind whatever the UI thread has queued (a frame, a view
+    // being built), so an unchanged quick scan, a hash look-up per file, would spend its time
+    // waiting. Batches are taken for a short slice, then other events go first.
+    if (slice.hasExpired(kListingSliceMs)) {
+      auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+      co_await std::move(turn);
+      if (alive.expired()) co_return std::nullopt;
+      slice.start();
+    }
   }
   if (!group.isEmpty()) takeGroup();
   if (reads) reads->close();
   co_return out;
 }
 
-QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, TrackMap tracks,
-                                                              bool full, QStringList roots) {
+QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(
+    Listing listing, TrackMap tracks, bool full, QStringList roots,
+    std::shared_ptr<const StoredTimes> stored) {
   const std::weak_ptr<bool> alive = alive_;
   const qint64 total = listing.listed.size();
   QList<ErrorTrackScanResult> errors = listing.unreadable;
@@ -415,8 +428,8 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(Listing listing, T
   // Comparing a big listing with a big catalogue is pure work on immutable values: off the UI
   // thread.
   QFuture<Plan> planned =
-      QtConcurrent::run([listed = listing.listed, tracks, full, unlisted = listing.unlisted,
-                         roots] { return plan(listed, tracks, full, unlisted, roots); });
+      QtConcurrent::run([listed = listing.listed, tracks, full, unlisted = listing.unlisted, roots,
+                         stored] { return plan(listed, tracks, full, unlisted, roots, stored); });
   Plan work = co_await planned;
   if (alive.expired()) co_return std::nullopt;
   for (const QString& root : work.emptyRoots) {

@@ -62,6 +62,7 @@ class Scanning : public platform::Notifier<ScanState> {
   static constexpr int kChunksReading = 4;    // chunks whose reads are at libquillon at once
   static constexpr int kChunksHeld = 40;      // chunks read (or being read) and not yet written
   static constexpr int kBatchesQueued = 2;    // chunk batches handed to the database at once
+  static constexpr int kListingSliceMs = 4;   // listing taken on the UI thread between turns
 
   Scanning();
   ~Scanning() override;
@@ -96,19 +97,20 @@ class Scanning : public platform::Notifier<ScanState> {
   // full scan; else those the catalogue lacks or holds with another modification time) and the
   // stored paths no listed file has, leaving out those at or below a folder in `unlisted` and
   // those below a library folder of `roots` under which none of its stored tracks was listed
-  // (`emptyRoots`).
+  // (`emptyRoots`). `stored`: the catalogue's storedTimes, when the scan has made them already.
   struct Plan {
     QList<ListedFile> toScan;
     QStringList stale;
     QStringList emptyRoots;
   };
-  static Plan plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
-                   QStringList unlisted, const QStringList& roots = {});
   // The catalogue's modification times (whole seconds) by stored path, and whether a quick scan
   // reads a listed file: the catalogue lacks it or holds it with another modification time.
   using StoredTimes = QHash<QString, qint64>;
   static StoredTimes storedTimes(const TrackMap& tracks);
   static bool changed(const StoredTimes& stored, const ListedFile& file);
+  static Plan plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
+                   QStringList unlisted, const QStringList& roots = {},
+                   std::shared_ptr<const StoredTimes> stored = nullptr);
 
  private:
   // The reads of one set of files, all started at once.
@@ -152,7 +154,8 @@ class Scanning : public platform::Notifier<ScanState> {
                                                   std::shared_ptr<ReadAhead> reads,
                                                   std::shared_ptr<const StoredTimes> stored);
   QCoro::Task<std::optional<Plan>> planScan(Listing listing, TrackMap tracks, bool full,
-                                            QStringList roots);
+                                            QStringList roots,
+                                            std::shared_ptr<const StoredTimes> stored);
   // A written chunk: its files and the ones that could not be read.
   struct Written {
     qint64 size = 0;
