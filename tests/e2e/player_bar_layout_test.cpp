@@ -11,7 +11,7 @@
 namespace sorvella::e2e {
 namespace {
 
-const QString kLongTitle =
+const QString kBarLongTitle =
     QStringLiteral("A title long enough to want more room than the bar has at any width");
 const QString kLongArtist = QStringLiteral("An artist whose name runs on and on and on as well");
 
@@ -27,7 +27,7 @@ class PlayerBarLayoutTest : public DesktopTest {
     session().writeCatalogue([&](platform::Connection& c) {
       c.execute(QStringLiteral("UPDATE tracks SET duration = 40.0"));
       c.execute(QStringLiteral("UPDATE tracks SET title = ?, artist = ? WHERE id = ?"),
-                {kLongTitle, kLongArtist, ids[0]});
+                {kBarLongTitle, kLongArtist, ids[0]});
     });
     session().seedQueue(ids, ids[0], 0);
     AppStatePersistenceCompanion settings = DesktopSession::lightWindow({width, 700});
@@ -52,7 +52,7 @@ class PlayerBarLayoutTest : public DesktopTest {
                       {"Seek", "slider"},
                       {"00:00", {}},
                       {"00:40", {}},
-                      {kLongTitle, "link"},
+                      {kBarLongTitle, "link"},
                       {kLongArtist, "link"}};
     if (volumeOpen) parts.append(Part{"Volume", "slider"});
     const QList<AccessibleControl> shown = session().controls([&](const QString& name) {
@@ -79,7 +79,7 @@ class PlayerBarLayoutTest : public DesktopTest {
     }
     const int seek = find({"Seek", "slider"})->width();
     if (seek < minimumSeek) return QStringLiteral("the seek bar is %1 pixels long").arg(seek);
-    const int title = find({kLongTitle, "link"})->width();
+    const int title = find({kBarLongTitle, "link"})->width();
     if (title < 100) return QStringLiteral("the title has %1 pixels").arg(title);
     return {};
   }
