@@ -332,7 +332,9 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     }
     reportWrites(*progress);
     auto ending = endWrites(std::move(writing), progress, work->stale);
-    if (!co_await std::move(ending)) co_return;
+    const bool ended = co_await std::move(ending);
+    // The end of the burst is awaited even when the notifier has gone meanwhile.
+    if (!ended || alive.expired()) co_return;
     endScan(*work);
   } catch (...) {
     const QString why = platform::describeError(std::current_exception());
