@@ -51,13 +51,6 @@ class Db {
     return db::allSchemaEntities();
   }
 
-  // Done once every page of the file has been read and found whole, on a connection and a
-  // thread of their own, while statements already read from the file. Writes wait for that
-  // check. Damage it finds refuses the catalogue: the writes waiting, and every statement from
-  // then on, fail with the DamagedCatalogueError that this then throws. A new file has nothing
-  // to check; a file that failed to open throws that failure. Wait only after a statement.
-  QCoro::Task<void> pagesChecked();
-
   // The whole `tracks` table.
   QCoro::Task<std::vector<Track>> allTracks();
   // A collection with its tracks in order, or none when no collection has the id.
@@ -83,8 +76,6 @@ class Db {
   explicit Db(std::function<QString()> path);
 
   std::shared_ptr<const db::MigrationStrategy> migration_;
-  class PageChecker;
-  std::shared_ptr<PageChecker> pageChecker_;  // outlives the worker, which may wait on it
   class BurstCheckpointer;
   std::unique_ptr<BurstCheckpointer> burstCheckpointer_;  // the worker's; outlives the worker
   std::unique_ptr<platform::Database> database_;

@@ -40,25 +40,18 @@ void Database::openOnWorker() {
   }
 }
 
-void Database::refuse(std::exception_ptr error) {
-  std::lock_guard lock(mutex_);
-  if (!refusal_) refusal_ = std::move(error);
-}
-
 void Database::workerLoop() {
   openOnWorker();
   for (;;) {
     Job job;
-    std::exception_ptr refused;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) return;  // stopping with nothing left
       job = std::move(jobs_.front());
       jobs_.pop_front();
-      refused = refusal_;
     }
-    job(connection_.get(), openError_ ? openError_ : refused);
+    job(connection_.get(), openError_);
   }
 }
 

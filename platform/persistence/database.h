@@ -44,9 +44,6 @@ class Database : public QObject {
     openFailureHandler_ = std::move(handler);
   }
   bool started() const { return started_; }
-  // From any thread: every closure that has not started yet, and every later one, fails with
-  // `error`, as after a failed opening (the failure handler is called with it once).
-  void refuse(std::exception_ptr error);
 
   template <typename F>
   auto run(F fn) -> QCoro::Task<std::invoke_result_t<F, Connection&>>;
@@ -83,7 +80,6 @@ class Database : public QObject {
   // Worker-owned:
   std::unique_ptr<Connection> connection_;
   std::exception_ptr openError_;
-  std::exception_ptr refusal_;  // guarded by mutex_
 };
 
 template <typename F>

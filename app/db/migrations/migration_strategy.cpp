@@ -107,27 +107,13 @@ qint64 singleInteger(Connection& c, const QString& sql) {
 // A file that SQLite cannot read whole, or that holds pages but no version (a new file holds
 // at most the page the journal mode wrote), is not a catalogue this program may build on:
 // creating the schema inside it would bury what is left of the library.
-// Returns whether the file holds pages for checkPages to read.
-bool checkIntact(Connection& c, int stored, PageCheck pageCheck) {
+void checkIntact(Connection& c, int stored) {
   try {
     const qint64 pages = singleInteger(c, QStringLiteral("PRAGMA page_count"));
     const qint64 entities = singleInteger(c, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (stored == 0 && (pages > 1 || entities > 0))
       refuseDamaged(c, QStringLiteral("it holds %1 pages but no catalogue version").arg(pages));
-    if (pages == 0 || stored == 0) return false;
-    if (pageCheck == PageCheck::now) checkPages(c);
-    return true;
-  } catch (const platform::SqlError& e) {
-    refuseUnreadable(c, e);
-  }
-}
-
-bool openChecked(Connection& c, const MigrationStrategy& strategy, PageCheck pageCheck);
-
-}  // namespace
-
-void checkPages(Connection& c) {
-  try {
+    if (pages == 0) return;
     QStringList problems;
     c.query(QStringLiteral("PRAGMA quick_check"), {},
             [&](const platform::Statement& s) { problems << s.textAt(0); });
@@ -138,14 +124,14 @@ void checkPages(Connection& c) {
   }
 }
 
-void leaveFileAsItIsOnClose(Connection& c) {
-  sqlite3_db_config(c.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-}
+void openChecked(Connection& c, const MigrationStrategy& strategy);
 
-bool openCatalogue(Connection& c, const MigrationStrategy& strategy, PageCheck pageCheck) {
+}  // namespace
+
+void openCatalogue(Connection& c, const MigrationStrategy& strategy) {
   NoCheckpointOnClose guard(c);
   try {
-    return openChecked(c, strategy, pageCheck);
+    openChecked(c, strategy);
   } catch (const SchemaVersionError&) {
     guard.refuse();
     throw;
@@ -160,7 +146,7 @@ bool openCatalogue(Connection& c, const MigrationStrategy& strategy, PageCheck p
 
 namespace {
 
-bool openChecked(Connection& c, const MigrationStrategy& strategy, PageCheck pageCheck) {
+void openChecked(Connection& c, const MigrationStrategy& strategy) {
   // Read before the set-up statements: a file this program cannot handle must stay as it is,
   // and switching it to write-ahead journalling would already change it.
   int stored = 0;
@@ -181,7 +167,7 @@ bool openChecked(Connection& c, const MigrationStrategy& strategy, PageCheck pag
   if (stored < 0) {
     strategy.onUpgrade(c, stored, kSchemaVersion);  // fails at once: no step leads from there
   }
-  const bool pagesToCheck = checkIntact(c, stored, pageCheck) && pageCheck == PageCheck::later;
+  checkIntact(c, stored);
   c.executeScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
   c.executeScript(QStringLiteral("PRAGMA journal_mode = WAL;"));
   c.executeScript(QStringLiteral("PRAGMA synchronous = normal;"));
@@ -194,7 +180,6 @@ bool openChecked(Connection& c, const MigrationStrategy& strategy, PageCheck pag
     strategy.onUpgrade(c, stored, kSchemaVersion);
   }
   strategy.beforeOpen(c);
-  return pagesToCheck;
 }
 
 }  // namespace

@@ -27,22 +27,10 @@ class SchemaVersionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Whether opening reads every page for damage itself (`now`), or leaves that to the caller,
-// who runs checkPages on a connection of its own while the catalogue is already read (`later`).
-enum class PageCheck { now, later };
-
 // The opening sequence, run once on the freshly opened connection: the set-up statements, then
 // creation, upgrade or nothing by the stored version, then the before-open step. A file at a
-// version above 19, or one that is not whole, is refused before anything is written to it.
-// Returns whether the caller has pages to check (`later`, and a file that held a catalogue).
-bool openCatalogue(platform::Connection& c, const MigrationStrategy& strategy,
-                   PageCheck pageCheck = PageCheck::now);
-
-// Reads every page of the file for damage (SQLite's quick check); throws DamagedCatalogueError
-// naming what it found, or the access error for a file it cannot read.
-void checkPages(platform::Connection& c);
-// The file is left as it is when `c` closes: no checkpoint writes the log into it.
-void leaveFileAsItIsOnClose(platform::Connection& c);
+// version above 19 is refused before anything is written to it.
+void openCatalogue(platform::Connection& c, const MigrationStrategy& strategy);
 
 // Adds every version-19 column that a stored table lacks, with its version-19 definition.
 void addMissingColumns(platform::Connection& c);

@@ -41,12 +41,7 @@ QCoro::Task<std::optional<AppStatePersistenceData>> ShellNeighbours::readSetting
 }
 
 QCoro::Task<void> ShellNeighbours::loadCatalogue(platform::ProviderContainer& c) {
-  // The check for damaged pages runs beside the load; a damaged catalogue is refused here as it
-  // would be at its opening.
   co_await c.readFuture(albumsProvider);
-  const std::shared_ptr<Db> db = c.read(dbProvider);
-  auto checked = db->pagesChecked();
-  co_await std::move(checked);
 }
 
 QCoro::Task<void> ShellNeighbours::togglePlayPause(platform::ProviderContainer& c) {

@@ -20,11 +20,9 @@ namespace {
 class Migrations : public test::CatalogueTest {
  protected:
   // Opens the catalogue at `path` with one query and closes it again; rethrows the opening's error.
-  // Opens the file as the program does: the opening, then the check of its pages beside it.
   void open(const QString& path) {
     Db db(path);
     await(db.run([](Connection& c) { return c.userVersion(); }));
-    await(db.pagesChecked());
   }
   QString freshFile() {
     const QString path = dir.filePath("fresh/db.sqlite");
@@ -296,66 +294,6 @@ TEST_F(Migrations, DamagedFilesAreRefusedAndLeftUnchanged) {
       EXPECT_NE(std::string(e.what()).find(k.problem), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
     }
-    EXPECT_EQ(log.errors().size(), 1);
-    EXPECT_EQ(test::fileBytes(path), before);
-  }
-}
-
-// The check of every page runs beside the catalogue's own connection: reads go ahead while it
-// runs, and a damaged page that no read meets (here an index's) still refuses the catalogue.
-// Writes wait for the check: on a whole file they go through, on a damaged one they fail, as
-// every later statement does, and the file is left byte for byte as it was.
-TEST_F(Migrations, TheCheckBesideTheReadsRefusesADamagedPageNoReadMeetsAndHoldsTheWrites) {
-  for (const bool damaged : {false, true}) {
-    SCOPED_TRACE(damaged ? "an index page damaged" : "a whole file");
-    const QString path = dir.filePath(QString("checked-%1/db.sqlite").arg(damaged));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    {
-      Db db(path);
-      await(db.transaction([](Connection& c) {
-        for (int i = 0; i < 300; ++i)
-          c.execute(
-              "INSERT INTO tracks (album, artist, title, format, genre, last_modified, location, "
-              "path) VALUES ('a', 'b', ?, 'mp3', ?, 0, 1, ?)",
-              {SqlValue(QString("t%1").arg(i)), SqlValue(QString("genre %1").arg(i % 7)),
-               SqlValue(QString("/m/%1.mp3").arg(i))});
-      }));
-    }
-    if (damaged) {
-      qint64 page = 0;
-      {
-        Connection c(path);
-        c.query("SELECT rootpage FROM sqlite_master WHERE name = 'idx_tracks_genre'", {},
-                [&](const platform::Statement& s) { page = s.intAt(0); });
-      }
-      ASSERT_GT(page, 1);
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-      f.seek((page - 1) * 4096);
-      f.write(QByteArray(64, '\x5a'));
-    }
-    const QByteArray before = test::fileBytes(path);
-    test::LogCapture log;
-    Db db(path);
-    // The load's read: the table itself is whole.
-    EXPECT_EQ(await(db.allTracks()).size(), 300u);
-    auto write = db.run([](Connection& c) {
-      return c.execute("INSERT INTO library_locations (path) VALUES ('/music')");
-    });
-    if (!damaged) {
-      EXPECT_NO_THROW(await(db.pagesChecked()));
-      EXPECT_EQ(await(std::move(write)), 1);
-      EXPECT_TRUE(log.errors().isEmpty());
-      continue;
-    }
-    try {
-      await(db.pagesChecked());
-      ADD_FAILURE() << "the damaged index was not found";
-    } catch (const db::DamagedCatalogueError& e) {
-      EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
-    }
-    EXPECT_ANY_THROW(await(std::move(write)));
-    EXPECT_THROW(await(db.allTracks()), db::DamagedCatalogueError);
     EXPECT_EQ(log.errors().size(), 1);
     EXPECT_EQ(test::fileBytes(path), before);
   }
