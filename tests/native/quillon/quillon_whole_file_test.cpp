@@ -297,7 +297,10 @@ TEST_F(WholeFileTest, FilesKilledInTheMiddleOfAWriteHoldTheOldOrTheNewValueAndTh
         writer.kill();  // SIGKILL
         ++killed;
       }
-      ASSERT_TRUE(writer.waitForFinished(30'000));
+      // A writer that ended by itself has been waited for already: waiting again says false.
+      if (writer.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(writer.waitForFinished(30'000));
+      }
     }
     const QString comment = roundComment(round);
     int changed = 0;
