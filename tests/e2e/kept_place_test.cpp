@@ -1,9 +1,14 @@
 // Browsing while music plays: each track that starts counts a play, and the list the user has
 // scrolled down stays where it is. The album grid, an album page and the artists list keep the
-// same row at the same place on screen when the playing track changes; the queue list scrolled
-// to its end stays there when a row is swiped away.
+// same row at the same place on screen when the playing track changes; the works list keeps it
+// too when a file brings a work of its own; the queue list scrolled to its end stays there when
+// a row is swiped away.
 #include <gtest/gtest.h>
+#include <taglib/fileref.h>
+#include <taglib/tpropertymap.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include "platform/persistence/connection.h"
@@ -124,6 +129,51 @@ TEST_F(KeptPlaceTest, AnAlbumPageKeepsItsPlaceWhenAPlayOfItsTrackIsCounted) {
 
   countAPlay(ids[30]);
   session().screenshot("after-play");
+  expectInPlace(row);
+  EXPECT_EQ(session().quit(), 0);
+}
+
+TEST_F(KeptPlaceTest, TheWorksListKeepsItsPlaceWhenAPlayIsCountedAndAWorkArrives) {
+  const std::vector<qint64> ids = seedTones(80);
+  session().writeCatalogue([&](platform::Connection& c) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      c.execute(QStringLiteral("UPDATE tracks SET work = ?, composer = 'Composer' WHERE id = ?"),
+                {platform::SqlValue(QStringLiteral("Work %1").arg(i + 1, 2, 10, QChar('0'))),
+                 platform::SqlValue(ids[i])});
+    }
+  });
+  session().seedQueue({ids[40], ids[41]}, ids[40], 0);
+  session().startOnSection("works");
+  session().waitForMpris();
+  const QRect top = session().waitForControl("Work 01");
+  session().wheelAt(top.center(), 12);
+  // The wheel's scrolling comes to rest before the row is looked at.
+  session().settledScreenImage();
+  const AccessibleControl row = shownRow(QRegularExpression("^Work \\d\\d$"));
+  ASSERT_FALSE(row.name.isEmpty());
+  session().screenshot("scrolled");
+
+  countAPlay(ids[40]);
+  expectInPlace(row);
+
+  // A file copied into the watched folder brings a work that sorts two rows below the one looked
+  // at: it shows there, and the rows above it stay.
+  const int below = row.name.mid(5).toInt() + 2;
+  const QString arrived = QStringLiteral("Work %1 bis").arg(below, 2, 10, QChar('0'));
+  const QString staged = session().home() + "/arrived.flac";
+  ASSERT_TRUE(QFile::copy(test::fixturePath("audio/tagged.flac"), staged));
+  {
+    TagLib::FileRef file(QFile::encodeName(staged).constData());
+    ASSERT_FALSE(file.isNull());
+    TagLib::PropertyMap properties = file.file()->properties();
+    properties.replace("WORK", TagLib::String(arrived.toStdString(), TagLib::String::UTF8));
+    file.file()->setProperties(properties);
+    ASSERT_TRUE(file.save());
+  }
+  ASSERT_TRUE(QDir().rename(staged, session().libraryDir() + "/arrived.flac"));
+  session().waitForControl(arrived);
+  session().settledScreenImage();
+  session().screenshot("arrived");
   expectInPlace(row);
   EXPECT_EQ(session().quit(), 0);
 }

@@ -56,6 +56,9 @@ Page {
         anchors.fill: parent
         clip: true
         model: aggregates
+        // No current row: the view would give its delegate the focus whenever it is made again
+        // (a new filter), taking it from the filter field above the rows as the user types.
+        currentIndex: -1
         reuseItems: true
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}

@@ -137,12 +137,16 @@ void WorksListModel::componentComplete() {
       true);
 }
 
-void WorksListModel::refilter(bool) {
-  // The works list is made again only when a work or composer changes (not for a play or a
-  // rating), so it is replaced whole.
-  beginResetModel();
-  rows_ = filterWorks(works_, filter_);
-  endResetModel();
+void WorksListModel::refilter(bool newFilter) {
+  QList<ClassicalWork> next = filterWorks(works_, filter_);
+  if (newFilter) {
+    beginResetModel();
+    rows_ = std::move(next);
+    endResetModel();
+  } else {
+    platform::applyKeyedList(*this, rows_, std::move(next),
+                             [](const ClassicalWork& w) { return std::pair(w.composer, w.work); });
+  }
   emit changed();
 }
 

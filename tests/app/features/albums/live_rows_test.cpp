@@ -37,6 +37,24 @@ QString gridRowText(const QModelIndex& i) {
   return tiles.join("|");
 }
 
+// One change to a model's source, with the rows it leaves and the signals it should send.
+struct ChangeStep {
+  const char* name;
+  std::function<void()> change;
+  QStringList rows;
+  Told told;
+};
+
+// Makes the change and waits until the model reads as the step says; what the signals told
+// must read the same.
+void applyStep(ModelMirror& mirror, const ChangeStep& step) {
+  step.change();
+  waitUntil([&] { return mirror.now() == step.rows; });
+  drainEvents();
+  EXPECT_EQ(mirror.now(), step.rows);
+  EXPECT_EQ(mirror.rows(), step.rows) << "the signals told other rows";
+}
+
 class LiveRowsTest : public CatalogueProvidersTest {
  protected:
   void SetUp() override {
@@ -78,13 +96,7 @@ TEST_F(LiveRowsTest, TheAlbumGridIsToldOnlyTheRowsAChangeTouched) {
   ModelMirror mirror(*grid, gridRowText);
   ASSERT_EQ(mirror.now(), (QStringList{"Echo:0|Delta:0", "Charlie:0|Bravo:0", "Alpha:0"}));
 
-  struct Step {
-    const char* name;
-    std::function<void()> change;
-    QStringList rows;
-    Told told;
-  };
-  const std::vector<Step> steps = {
+  const std::vector<ChangeStep> steps = {
       {"a play under a sort it does not move",
        [&] { await(tracks().incrementPlayCount(ids["Charlie"])); },
        {"Echo:0|Delta:0", "Charlie:1|Bravo:0", "Alpha:0"},
@@ -105,13 +117,9 @@ TEST_F(LiveRowsTest, TheAlbumGridIsToldOnlyTheRowsAChangeTouched) {
        {"Bravo:2|Charlie:1", "Alpha:0r255|Delta:0", "Echo:0"},
        {}},
   };
-  for (const Step& step : steps) {
+  for (const ChangeStep& step : steps) {
     SCOPED_TRACE(step.name);
-    step.change();
-    waitUntil([&] { return mirror.now() == step.rows; });
-    drainEvents();
-    EXPECT_EQ(mirror.now(), step.rows);
-    EXPECT_EQ(mirror.rows(), step.rows) << "the signals told another grid";
+    applyStep(mirror, step);
     const Told told = mirror.take();
     if (step.told == Told{}) {
       EXPECT_EQ(told.resets, 0) << told;
@@ -265,4 +273,121 @@ TEST_F(LiveRowsTest, AlbumPageRowsFollowTheirTracks) {
     EXPECT_EQ(mirror.rows(), step.rows) << "the signals told other rows";
     EXPECT_EQ(mirror.take(), step.told);
   }
+}
+
+namespace {
+
+// The model tester's findings (it reports by warnings of its own category), gathered while it
+// lives; every other message goes on as before.
+class ModelTesterFindings {
+ public:
+  ModelTesterFindings() {
+    active_ = this;
+    previous_ = qInstallMessageHandler(&handle);
+  }
+  ~ModelTesterFindings() {
+    qInstallMessageHandler(previous_);
+    active_ = nullptr;
+  }
+  const QStringList& findings() const { return findings_; }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (context.category && qstrcmp(context.category, "qt.modeltest") == 0 && type != QtDebugMsg) {
+      active_->findings_ << text;
+      return;
+    }
+    if (active_->previous_) active_->previous_(type, context, text);
+  }
+  static inline ModelTesterFindings* active_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+  QStringList findings_;
+};
+
+}  // namespace
+
+TEST_F(LiveRowsTest, TheWorksListFollowsItsWorksRowByRow) {
+  const auto withWork = [](const char* work, const char* composer) {
+    return [work, composer](TracksCompanion& c) {
+      c.work = QString(work);
+      c.composer = QString(composer);
+    };
+  };
+  const qint64 mozart = insertTrack("Requiem", "Choir", "Introitus", {}, MediaLocation::external,
+                                    withWork("Requiem", "Mozart"));
+  insertTrack("Messa", "Choir", "Dies irae", {}, MediaLocation::external,
+              withWork("Requiem", "Verdi"));
+  const qint64 mass = insertTrack("Mass", "Choir", "Kyrie", {}, MediaLocation::external,
+                                  withWork("Mass in B minor", "Bach"));
+  const qint64 laterMozart = insertTrack("Requiem", "Choir", "Sequentia", {},
+                                         MediaLocation::external, withWork("Requiem", "Mozart"));
+  container->invalidate(tracksProvider);
+  catalogue();
+
+  ModelTesterFindings findings;
+  auto* works = qobject_cast<WorksListModel*>(loader->create("import Sorvella\nWorksListModel {}"));
+  ASSERT_TRUE(works) << loader->errors().toStdString();
+  ModelMirror mirror(*works, [](const QModelIndex& i) {
+    return i.data(WorksListModel::WorkRole).toString() + "/" +
+           i.data(WorksListModel::ComposerRole).toString();
+  });
+  const QStringList first{"Mass in B minor/Bach", "Requiem/Mozart", "Requiem/Verdi"};
+  waitUntil([&] { return mirror.now() == first; });
+  ASSERT_EQ(mirror.now(), first);
+  mirror.take();
+
+  // Rows are changed in the catalogue behind the notifier, which then loads it again.
+  const auto reloaded = [&](const QString& sql, std::vector<platform::SqlValue> args = {}) {
+    return [this, sql, args] {
+      execute(sql, args);
+      container->invalidate(tracksProvider);
+    };
+  };
+  qint64 goldberg = 0;
+  const std::vector<ChangeStep> steps = {
+      {"a counted play and a rating",
+       [&] {
+         await(tracks().incrementPlayCount(mozart));
+         await(tracks().setRating({mass}, 4));
+       },
+       first,
+       {}},
+      {"a new work",
+       [&] {
+         goldberg = insertTrack("Variations", "Harpsichord", "Aria", {}, MediaLocation::external,
+                                withWork("Goldberg Variations", "Bach"));
+         container->invalidate(tracksProvider);
+       },
+       {"Goldberg Variations/Bach", "Mass in B minor/Bach", "Requiem/Mozart", "Requiem/Verdi"},
+       {.inserted = 1}},
+      {"the only track of a work deleted",
+       reloaded("DELETE FROM tracks WHERE id = ?", {mass}),
+       {"Goldberg Variations/Bach", "Requiem/Mozart", "Requiem/Verdi"},
+       {.removed = 1}},
+      {"the first track of a title now by another composer: the same works, reordered",
+       reloaded("UPDATE tracks SET composer = 'Verdi' WHERE id = ?", {mozart}),
+       {"Goldberg Variations/Bach", "Requiem/Verdi", "Requiem/Mozart"},
+       {.moved = 1}},
+      {"a new filter: the rows are made anew",
+       [&] { works->setFilter("req"); },
+       {"Requiem/Verdi", "Requiem/Mozart"},
+       {.resets = 1}},
+      {"a work renamed into the filter",
+       [&] { reloaded("UPDATE tracks SET work = 'Goldberg Requiem' WHERE id = ?", {goldberg})(); },
+       {"Goldberg Requiem/Bach", "Requiem/Verdi", "Requiem/Mozart"},
+       {.inserted = 1}},
+      {"a work renamed out of the filter",
+       reloaded("UPDATE tracks SET work = 'Mass in C' WHERE id = ?", {laterMozart}),
+       {"Goldberg Requiem/Bach", "Requiem/Verdi"},
+       {.removed = 1}},
+      {"every work gone", reloaded("UPDATE tracks SET work = NULL"), {}, {.removed = 2}},
+  };
+  for (const ChangeStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    applyStep(mirror, step);
+    EXPECT_EQ(mirror.take(), step.told);
+    EXPECT_EQ(works->count(), step.rows.size());
+  }
+  EXPECT_TRUE(works->noWorks());
+  EXPECT_EQ(findings.findings(), QStringList());
 }
