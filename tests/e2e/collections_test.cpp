@@ -345,15 +345,13 @@ TEST_F(CollectionEditingTest, RemovingDraggingAndSwitchingModesWhileEditingKeeps
   session().clickControl("Finish Editing");
   session().waitForControlGone("Move Track 1");
   const QRect window = session().windowGeometry();
-  session().runTool("xdotool", {"mousemove", "--sync", QString::number(window.right() - 4),
-                                QString::number(window.top() + 4)});
+  session().movePointer({window.right() - 4, window.top() + 4});
   const QImage finished = session().settledScreenImage();
   session().screenshot("finished");
   session().clickControl("Back");
   session().clickControl("Road trip");
   session().waitForControl("Track 6");
-  session().runTool("xdotool", {"mousemove", "--sync", QString::number(window.right() - 4),
-                                QString::number(window.top() + 4)});
+  session().movePointer({window.right() - 4, window.top() + 4});
   const QImage reopened = session().settledScreenImage();
   EXPECT_LT(DesktopSession::difference(finished, reopened), 0.001)
       << "the list after editing differs from the same list opened afresh";

@@ -203,6 +203,9 @@ class DesktopSession {
   void clickAt(const QRect& where, int button = 1);
   // Clicks twice at `where` (screen coordinates), quickly enough for a double click.
   void doubleClickAt(const QPoint& where);
+  // Presses `button` at `where` (screen coordinates), holds it `seconds` (xdotool's sleep
+  // syntax, "1.2") and lets go: a long press, or a press as short as a hand's.
+  void pressAndHold(const QPoint& where, int button, const QString& seconds);
   // Presses the left button at `from` (screen coordinates), moves the real pointer to `to` in
   // small steps, as a hand does, and lets go there.
   void drag(const QPoint& from, const QPoint& to);

@@ -127,10 +127,16 @@ void DesktopSession::clickAt(const QRect& where, int button) {
 }
 
 void DesktopSession::doubleClickAt(const QPoint& where) {
-  const ToolResult r = runTool(
-      "xdotool", {"mousemove", "--sync", QString::number(where.x()), QString::number(where.y()),
-                  "click", "--repeat", "2", "--delay", "60", "1"});
+  movePointer(where);
+  const ToolResult r = runTool("xdotool", {"click", "--repeat", "2", "--delay", "60", "1"});
   if (!r.ok()) fail("xdotool double click failed: " + QString::fromUtf8(r.err));
+}
+
+void DesktopSession::pressAndHold(const QPoint& where, int button, const QString& seconds) {
+  movePointer(where);
+  const QString b = QString::number(button);
+  const ToolResult r = runTool("xdotool", {"mousedown", b, "sleep", seconds, "mouseup", b});
+  if (!r.ok()) fail("xdotool press failed: " + QString::fromUtf8(r.err));
 }
 
 void DesktopSession::drag(const QPoint& from, const QPoint& to) {
@@ -140,11 +146,16 @@ void DesktopSession::drag(const QPoint& from, const QPoint& to) {
   movePointer(from);
   QStringList steps{"mousedown", "1"};
   constexpr int kSteps = 24;
+  QPoint last = from;
   for (int i = 1; i <= kSteps; ++i) {
     steps << "sleep"
-          << "0.02"
-          << "mousemove"
-          << "--sync" << at(from + (to - from) * i / kSteps);
+          << "0.02";
+    // A move to where the pointer already is would wait out xdotool's 15 s (see movePointer).
+    const QPoint next = from + (to - from) * i / kSteps;
+    if (next == last) continue;
+    steps << "mousemove"
+          << "--sync" << at(next);
+    last = next;
   }
   steps << "sleep"
         << "0.1"

@@ -36,9 +36,7 @@ TEST_F(DesktopTest, FileBrowserPlaysAFileAndDeletesAnother) {
   // A long press on the second one: the sheet, "Delete", then "OK".
   const QString second = session().libraryDir() + "/02 bare.flac";
   ASSERT_TRUE(QFileInfo::exists(second));
-  session().runTool(
-      "xdotool", {"mousemove", QString::number(window.x() + 262), QString::number(window.y() + 199),
-                  "mousedown", "1", "sleep", "1.2", "mouseup", "1"});
+  session().pressAndHold(window.topLeft() + QPoint(262, 199), 1, "1.2");
   session().settledScreenImage();
   session().screenshot("sheet");
   session().click(300, window.height() - 24);

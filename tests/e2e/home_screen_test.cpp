@@ -131,8 +131,7 @@ TEST_F(DesktopTest, ScrolledHomeSectionsStayWithinThePage) {
   })) << "the strip did not scroll";
   session().wheelAt(window.center(), 2);
   // The pointer off the page, so no hover changes what is compared.
-  session().runTool("xdotool", {"mousemove", "--sync", QString::number(window.right() - 4),
-                                QString::number(window.bottom() - 4)});
+  session().movePointer({window.right() - 4, window.bottom() - 4});
   const QImage after = session().settledScreenImage();
   session().screenshot("scrolled");
   EXPECT_LT(DesktopSession::difference(besideBefore, after.copy(beside)), 0.002)

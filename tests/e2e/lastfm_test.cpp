@@ -73,11 +73,8 @@ class LastFmTest : public DesktopTest {
   // Scrolls the settings page to its end, where the "Last FM" section is.
   void scrollToLastFm() {
     session().waitForControl("Settings");
-    const QPoint middle = session().windowGeometry().center();
     // The wheel, turned down over the page.
-    session().runTool(
-        "xdotool", {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click",
-                    "--repeat", "20", "--delay", "40", "5"});
+    session().wheelAt(session().windowGeometry().center(), 20);
   }
 
   // Connects as a user does; the authorisation page was loaded by the browser in between.

@@ -35,8 +35,7 @@ class RailTest : public DesktopTest, public ::testing::WithParamInterface<RailCa
     settings.lastActiveRootSection = section;
     window = session().startWithWindow(settings);
     // The pointer away from the rail, so no button is lit by hovering.
-    session().runTool("xdotool", {"mousemove", "--sync", QString::number(window.right() - 20),
-                                  QString::number(window.top() + 20)});
+    session().movePointer({window.right() - 20, window.top() + 20});
   }
 
   // The screen once it has stayed the same for two settled captures in a row (a page that
@@ -96,12 +95,10 @@ TEST_F(RailTest, AShortWindowScrollsTheRailToItsHiddenSections) {
   session().screenshot("top");
   EXPECT_EQ(primaryPixels(rail(before)), 0) << "the current section should be out of sight";
 
-  session().runTool("xdotool", {"mousemove", "--sync", QString::number(window.left() + 60),
-                                QString::number(window.top() + 150)});
+  session().movePointer({window.left() + 60, window.top() + 150});
   for (int i = 0; i < 10; ++i) session().runTool("xdotool", {"click", "5", "sleep", "0.05"});
   // Away again, so the button under the pointer is not lit by hovering.
-  session().runTool("xdotool", {"mousemove", "--sync", QString::number(window.right() - 20),
-                                QString::number(window.top() + 20)});
+  session().movePointer({window.right() - 20, window.top() + 20});
   QImage after;
   EXPECT_TRUE(DesktopSession::poll([&] {
     after = quietScreen();

@@ -30,8 +30,7 @@ TEST_F(DesktopTest, ASecondStartOnTheCatalogueRaisesTheRunningWindowAndEnds) {
   // The pointer passes over the window, as it does on a desktop: X takes a focus request only
   // with a time no earlier than the last focus change, and the program's time is its last event's.
   const QRect shown = session().windowGeometry();
-  session().runTool("xdotool", {"mousemove", "--sync", QString::number(shown.center().x()),
-                                QString::number(shown.center().y())});
+  session().movePointer(shown.center());
 
   const ToolResult second = session().runTool(test::binDir() + "/sorvella", {}, 30s);
   EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();

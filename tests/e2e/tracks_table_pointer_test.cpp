@@ -133,19 +133,18 @@ class TracksTablePointerTest : public DesktopTest {
 
   // A drag with the left button from `from` to `to` in `steps` moves, after holding `holdSeconds`.
   void drag(QPoint from, QPoint to, int steps, const QString& holdSeconds = "0.1") {
-    QStringList line{"mousemove",
-                     "--sync",
-                     QString::number(from.x()),
-                     QString::number(from.y()),
-                     "mousedown",
-                     "1",
-                     "sleep",
-                     holdSeconds};
+    session().movePointer(from);
+    QStringList line{"mousedown", "1", "sleep", holdSeconds};
+    QPoint last = from;
     for (int i = 1; i <= steps; ++i) {
       const QPoint p = from + (to - from) * i / steps;
-      line << "mousemove"
-           << "--sync" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
+      // A move to where the pointer already is would wait out xdotool's 15 s.
+      if (p != last)
+        line << "mousemove"
+             << "--sync" << QString::number(p.x()) << QString::number(p.y());
+      line << "sleep"
            << "0.03";
+      last = p;
     }
     line << "sleep"
          << "0.1"
@@ -226,8 +225,7 @@ TEST_F(TracksTablePointerTest, TheColumnChooserOpensAtThePointerInsideAShortWind
   const QPoint press(window.right() - 30, lines[0].top + 13);
 
   const QImage closed = session().settledScreenImage();
-  pointer({"mousemove", "--sync", QString::number(press.x()), QString::number(press.y()),
-           "mousedown", "3", "sleep", "0.08", "mouseup", "3"});
+  session().pressAndHold(press, 3, "0.08");
   QImage open;
   ASSERT_TRUE(DesktopSession::poll([&] {
     open = session().settledScreenImage();
@@ -245,7 +243,7 @@ TEST_F(TracksTablePointerTest, TheColumnChooserOpensAtThePointerInsideAShortWind
 
   // The wheel scrolls the entries the window cannot show.
   const QPoint inside(menu.left() + 60, menu.center().y());
-  pointer({"mousemove", "--sync", QString::number(inside.x()), QString::number(inside.y())});
+  session().movePointer(inside);
   const QImage hovered = session().settledScreenImage();
   for (int i = 0; i < 6; ++i) pointer({"click", "5", "sleep", "0.05"});
   QImage scrolled;
@@ -257,7 +255,7 @@ TEST_F(TracksTablePointerTest, TheColumnChooserOpensAtThePointerInsideAShortWind
   EXPECT_TRUE(window.contains(changedArea(closed, scrolled)));
 
   // Escape closes it (the pointer back on the header, where nothing lights up under it).
-  pointer({"mousemove", "--sync", QString::number(lines[0].x - 60), QString::number(press.y())});
+  session().movePointer({lines[0].x - 60, press.y()});
   pointer({"key", "Escape"});
   EXPECT_TRUE(DesktopSession::poll([&] {
     return DesktopSession::difference(closed.copy(menu), session().screenImage().copy(menu)) < 0.01;
