@@ -191,46 +191,70 @@ bool keepsPlaceInFilter(const Album& a, const Album& b, const AlbumsFilter& f) {
   return false;
 }
 
-std::optional<AlbumList> FilteredAlbums::keptFrom(const AlbumMap& albums) const {
-  if (!made_) return std::nullopt;
+std::shared_ptr<const std::vector<qint32>> FilteredAlbums::listPositions(const AlbumMap& albums,
+                                                                         const AlbumList& list) {
+  const auto& block = albums.block();
+  if (!block) return {};
+  auto at = std::make_shared<std::vector<qint32>>(block->values.size(), -1);
+  const Album* first = block->values.data();
+  const Album* last = first + block->values.size();
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    // Albums shared with the block lie in it; a replaced one is looked up by its key.
+    const Album* album = list.shared(i).get();
+    const qint32 position =
+        album >= first && album < last ? qint32(album - first) : block->position(album->key);
+    if (position >= 0) (*at)[size_t(position)] = qint32(i);
+  }
+  return at;
+}
+
+FilteredAlbums::Made FilteredAlbums::made(AlbumMap albums, const AlbumsFilter& filter) {
+  AlbumList list = sharedFilteredAlbums(albums, filter);
+  auto at = listPositions(albums, list);
+  return Made{std::move(albums), std::move(list), std::move(at)};
+}
+
+std::optional<FilteredAlbums::Made> FilteredAlbums::keptFrom(const AlbumMap& albums) const {
+  if (!made_ || !made_->listAt) return std::nullopt;
   const auto changes = albums.changesSince(made_->albums);
   if (!changes) return std::nullopt;
-  QHash<AlbumKey, const Album*> changed;
+  const auto& block = *albums.block();
+  std::vector<std::pair<qsizetype, AlbumList::Shared>> replaced;
   for (const auto& [before, after] : *changes) {
     if (!keepsPlaceInFilter(*before, *after, filter_)) return std::nullopt;
     // Values alike (a replacement made again with the same content) keep their shared album.
-    if (!(*before == *after)) changed.insert(after->key, after);
+    if (*before == *after) continue;
+    const qint32 position = block.position(after->key);
+    if (position < 0 || size_t(position) >= made_->listAt->size()) return std::nullopt;
+    const qint32 at = (*made_->listAt)[size_t(position)];
+    if (at >= 0) replaced.emplace_back(at, std::make_shared<const Album>(*after));
   }
-  AlbumList list = made_->list;
-  if (changed.isEmpty()) return list;
-  // Only the changed albums are made anew; the rest stay shared with the last list.
-  QList<AlbumList::Shared> patched;
-  patched.reserve(list.size());
-  for (qsizetype i = 0; i < list.size(); ++i) {
-    const auto it = changed.constFind(list.at(i).key);
-    patched.append(it == changed.constEnd() ? list.shared(i) : std::make_shared<const Album>(**it));
-  }
-  return AlbumList(std::move(patched));
+  // Only the changed albums are made anew; the rest stay shared with the last list, and
+  // every album keeps its place.
+  return Made{albums, made_->list.withReplaced(replaced), made_->listAt};
 }
 
 QCoro::Task<AlbumList> FilteredAlbums::build(platform::Ref& ref) {
   auto task = ref.watchFuture(albumsProvider);
   const AlbumMap albums = co_await std::move(task);
-  std::optional<AlbumList> list = keptFrom(albums);
-  if (!list) {
+  std::optional<Made> next = keptFrom(albums);
+  if (!next) {
     // Small catalogues are done before a thread could be woken.
     constexpr qsizetype kOnWorkerFrom = 2000;
     if (albums.size() < kOnWorkerFrom) {
-      list = sharedFilteredAlbums(albums, filter_);
+      next = made(albums, filter_);
     } else {
-      QFuture<AlbumList> making = QtConcurrent::run(
-          [albums, filter = filter_] { return sharedFilteredAlbums(albums, filter); });
-      list = co_await making;
+      QFuture<Made> making =
+          QtConcurrent::run([albums, filter = filter_] { return made(albums, filter); });
+      next = co_await making;
     }
   }
   // Any build's pair is a true one, so one that finished after a newer one may stay.
-  made_ = Made{albums, *list};
-  co_return *list;
+  made_ = std::move(next);
+  // A copy: QCoro's return_value takes an lvalue through a forwarding reference and moves
+  // from it, which would empty the kept list.
+  AlbumList list = made_->list;
+  co_return list;
 }
 
 }  // namespace sorvella

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QList>
+#include <memory>
+#include <vector>
 
 #include "platform/reactive/reactive.h"
 #include "providers/lookups.h"
@@ -33,8 +35,14 @@ class FilteredAlbums : public platform::AsyncNotifier<AlbumList> {
   struct Made {
     AlbumMap albums;
     AlbumList list;
+    // By position in the albums' block: where that album lies in `list`, -1 when it is not
+    // listed. A play finds its album's place with one lookup instead of a pass over the list.
+    std::shared_ptr<const std::vector<qint32>> listAt;
   };
-  std::optional<AlbumList> keptFrom(const AlbumMap& albums) const;
+  static std::shared_ptr<const std::vector<qint32>> listPositions(const AlbumMap& albums,
+                                                                  const AlbumList& list);
+  static Made made(AlbumMap albums, const AlbumsFilter& filter);
+  std::optional<Made> keptFrom(const AlbumMap& albums) const;
 
   AlbumsFilter filter_;
   // The last list made and the albums it was made of.

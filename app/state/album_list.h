@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/index_iterator.h"
 #include "state/album.h"
@@ -39,6 +41,13 @@ class AlbumList {
   AlbumList withReplaced(qsizetype i, Shared album) const {
     AlbumList out = *this;
     out.albums_[i] = std::move(album);
+    return out;
+  }
+  // A copy with the albums at those places replaced.
+  AlbumList withReplaced(const std::vector<std::pair<qsizetype, Shared>>& albums) const {
+    if (albums.empty()) return *this;
+    AlbumList out = *this;
+    for (const auto& [i, album] : albums) out.albums_[i] = album;
     return out;
   }
   QList<Album> toList() const {

@@ -145,6 +145,7 @@ QList<AlbumGridModel::ShownRow> AlbumGridModel::shownRows(const AlbumList& album
 
 void AlbumGridModel::rebuildRows() {
   rowsPending_ = false;
+  if (!reshape_ && followInPlace()) return;
   QList<ShownRow> next = shownRows(*albums_);
   if (std::exchange(reshape_, false) || rows_.isEmpty() || next.isEmpty()) {
     beginResetModel();
@@ -172,6 +173,48 @@ void AlbumGridModel::rebuildRows() {
   platform::applyKeyedList(*this, rows_, std::move(next), keyOf, {AlbumsRole}, same);
   // Rows found alike still point into the list before: the same rows, in the new list.
   rows_ = placed;
+}
+
+bool AlbumGridModel::followInPlace() {
+  // Every album where it was (a play or a rating patched the list in place): the rows keep
+  // their shape and the rows holding a changed album are told so, without a pass that keys
+  // every row.
+  if (rows_.isEmpty() || !laidOut()) return false;
+  const AlbumList* before = rows_.front().albums;
+  const AlbumList& now = *albums_;
+  if (before == &now) return true;
+  if (before->size() != now.size()) return false;
+  const bool byYear = grouped();
+  std::vector<bool> changed(size_t(now.size()), false);
+  bool any = false;
+  for (qsizetype i = 0; i < now.size(); ++i) {
+    if (before->sameAlbum(i, now, i)) continue;
+    const Album& a = before->at(i);
+    const Album& b = now.at(i);
+    if (!(a.key == b.key) || (byYear && a.year != b.year)) return false;
+    if (a == b) continue;
+    changed[size_t(i)] = true;
+    any = true;
+  }
+  for (ShownRow& row : rows_) row.albums = &now;
+  if (!any) return true;
+  for (qsizetype r = 0; r < rows_.size();) {
+    const auto touched = [&](qsizetype at) {
+      const AlbumGridRow& row = rows_[at].row;
+      for (qsizetype i = row.first; i < row.first + row.count; ++i)
+        if (changed[size_t(i)]) return true;
+      return false;
+    };
+    if (!touched(r)) {
+      ++r;
+      continue;
+    }
+    qsizetype last = r;
+    while (last + 1 < rows_.size() && touched(last + 1)) ++last;
+    emit dataChanged(index(int(r)), index(int(last)), {AlbumsRole});
+    r = last + 1;
+  }
+  return true;
 }
 
 void AlbumGridModel::holdTop(int row) {

@@ -119,6 +119,9 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   // (columns, grouping, filter or sort), made anew with a reset.
   void rebuildRows();
   bool grouped() const;
+  // Follows a list whose albums all kept their places by telling only the rows that hold a
+  // changed album; false when the list moved (then the rows are keyed and followed).
+  bool followInPlace();
   // A row as the model keeps it: where its albums lie, in the list they lie in (the current
   // list, or while a change is told, the one before).
   struct ShownRow {

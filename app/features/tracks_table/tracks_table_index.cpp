@@ -6,6 +6,9 @@
 #include <numeric>
 #include <tuple>
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include "core/sort_key.h"
 
 namespace sorvella {
@@ -60,12 +63,140 @@ std::vector<int> textRanks(const std::vector<QString>& texts) {
   return ranks;
 }
 
+// Whether two values of a track sort alike in the column.
+bool sameSortValue(TrackTableColumn column, const Track& a, const Track& b) {
+  switch (column) {
+    case TrackTableColumn::filename:
+      return a.path == b.path;
+    case TrackTableColumn::artist:
+      return a.albumArtist.value_or(a.artist) == b.albumArtist.value_or(b.artist);
+    case TrackTableColumn::album:
+      return a.album == b.album;
+    case TrackTableColumn::title:
+      return a.title == b.title;
+    case TrackTableColumn::format:
+      return a.format == b.format;
+    case TrackTableColumn::genre:
+      return a.genre == b.genre;
+    case TrackTableColumn::label:
+      return a.label == b.label;
+    case TrackTableColumn::comment:
+      return a.comment == b.comment;
+    case TrackTableColumn::discNumber:
+      return a.discNumber == b.discNumber;
+    case TrackTableColumn::trackNumber:
+      return a.trackNumber == b.trackNumber;
+    case TrackTableColumn::year:
+      return a.year == b.year;
+    case TrackTableColumn::rating:
+      return a.rating == b.rating;
+    case TrackTableColumn::lastModified:
+      return a.lastModified == b.lastModified;
+    case TrackTableColumn::mostPlayed:
+      return a.playCount == b.playCount;
+    case TrackTableColumn::bitrate:
+      return a.bitrate == b.bitrate;
+    case TrackTableColumn::sampleRate:
+      return a.sampleRate == b.sampleRate;
+    case TrackTableColumn::duration:
+      return a.duration == b.duration;
+  }
+  return false;
+}
+
+bool sameSearchTexts(const Track& a, const Track& b) {
+  return sameSortValue(TrackTableColumn::artist, a, b) && a.album == b.album && a.title == b.title;
+}
+
+// The order of rows equal on every sort key.
+bool sameTieValues(const Track& a, const Track& b) {
+  return a.album == b.album && a.discNumber == b.discNumber && a.trackNumber == b.trackNumber &&
+         a.path == b.path;
+}
+
 }  // namespace
 
 TracksTableIndex::TracksTableIndex(TrackMap tracksById) : catalogue_(std::move(tracksById)) {
   tracks_.reserve(size_t(catalogue_.size()));
   for (const Track& t : catalogue_) tracks_.push_back(&t);
+  if (const auto& block = catalogue_.block()) {
+    auto placeOf = std::make_shared<std::vector<int>>(block->values.size(), -1);
+    for (qsizetype i = 0; i < catalogue_.size(); ++i) {
+      const qint32 position = block->order.empty() ? qint32(i) : block->order[size_t(i)];
+      (*placeOf)[size_t(position)] = int(i);
+    }
+    placeOf_ = std::move(placeOf);
+  }
   indexSearchTexts();
+}
+
+std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
+    const std::shared_ptr<const TracksTableIndex>& older, const TrackMap& tracksById) {
+  if (!older || !older->placeOf_ || !tracksById.block()) return nullptr;
+  if (!tracksById.changesSince(older->catalogue_)) return nullptr;
+  // Made here rather than through makeFreedElsewhere, whose constructor call it cannot reach.
+  auto* index = new TracksTableIndex();
+  std::shared_ptr<const TracksTableIndex> out(index, [](const TracksTableIndex* value) {
+    if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
+      QThreadPool::globalInstance()->start([value] { delete value; });
+    } else {
+      delete value;
+    }
+  });
+  index->catalogue_ = tracksById;
+  // Pointers into the map the index keeps.
+  const auto changes = index->catalogue_.changesSince(older->catalogue_);
+  index->placeOf_ = older->placeOf_;
+  index->search_ = older->search_;
+  index->artistKeys_ = older->artistKeys_;
+  index->tracks_ = older->tracks_;
+  index->patchedFrom_ = older.get();
+  index->patchedFromAlive_ = older;
+  const catalogue::TrackBlock& block = *index->catalogue_.block();
+  for (const auto& [before, after] : *changes) {
+    const qint32 position = block.position(after->id);
+    if (position < 0 || size_t(position) >= index->placeOf_->size()) return nullptr;
+    const int at = (*index->placeOf_)[size_t(position)];
+    if (at < 0) return nullptr;
+    // Every replaced value lives in the new map, also those alike to the older one's.
+    index->tracks_[size_t(at)] = after;
+    if (*before == *after) continue;
+    if (!sameSearchTexts(*before, *after)) return nullptr;
+    index->changed_.push_back(at);
+    for (TrackTableColumn column : allTrackTableColumns()) {
+      if (!sameSortValue(column, *before, *after)) index->rankChanged_[size_t(column)] = true;
+    }
+    if (!sameTieValues(*before, *after)) index->tieChanged_ = true;
+  }
+  std::sort(index->changed_.begin(), index->changed_.end());
+  // Tables the older index has made and no change touched are shared; the others are made
+  // again when a sort asks for them.
+  {
+    const std::lock_guard lock(older->rankMutex_);
+    for (TrackTableColumn column : allTrackTableColumns()) {
+      const size_t c = size_t(column);
+      if (!index->rankChanged_[c]) index->ranks_[c] = older->ranks_[c];
+    }
+    if (!index->tieChanged_) index->tieRanks_ = older->tieRanks_;
+  }
+  return out;
+}
+
+std::optional<std::vector<int>> TracksTableIndex::changedSince(
+    const TracksTableIndex* older) const {
+  if (!older || patchedFrom_ != older || patchedFromAlive_.expired()) return std::nullopt;
+  return changed_;
+}
+
+bool TracksTableIndex::keepsOrderOf(const TracksTableIndex* older,
+                                    const QList<TrackTableColumnSort>& sort) const {
+  if (!changedSince(older)) return false;
+  if (changed_.empty() || sort.isEmpty()) return true;
+  if (tieChanged_) return false;
+  for (const auto& s : sort) {
+    if (rankChanged_[size_t(s.column)]) return false;
+  }
+  return true;
 }
 
 TracksTableIndex::TracksTableIndex(QList<Track> tracks) : list_(std::move(tracks)) {
@@ -75,20 +206,25 @@ TracksTableIndex::TracksTableIndex(QList<Track> tracks) : list_(std::move(tracks
 }
 
 void TracksTableIndex::indexSearchTexts() {
-  search_.reserve(tracks_.size() * 3);
-  artistKeys_.reserve(tracks_.size());
+  auto search = std::make_shared<std::vector<QString>>();
+  auto artistKeys = std::make_shared<std::vector<QString>>();
+  search->reserve(tracks_.size() * 3);
+  artistKeys->reserve(tracks_.size());
   for (const Track* t : tracks_) {
-    artistKeys_.push_back(artistSortValue(*t));
-    search_.push_back(t->albumArtist.value_or(t->artist).toLower());
-    search_.push_back(t->album.toLower());
-    search_.push_back(t->title.toLower());
+    artistKeys->push_back(artistSortValue(*t));
+    search->push_back(t->albumArtist.value_or(t->artist).toLower());
+    search->push_back(t->album.toLower());
+    search->push_back(t->title.toLower());
   }
+  search_ = std::move(search);
+  artistKeys_ = std::move(artistKeys);
 }
 
 bool TracksTableIndex::matches(int i, const QString& loweredQuery) const {
   const size_t at = size_t(i) * 3;
-  return search_[at].contains(loweredQuery) || search_[at + 1].contains(loweredQuery) ||
-         search_[at + 2].contains(loweredQuery);
+  const std::vector<QString>& texts = *search_;
+  return texts[at].contains(loweredQuery) || texts[at + 1].contains(loweredQuery) ||
+         texts[at + 2].contains(loweredQuery);
 }
 
 QString TracksTableIndex::fileNameOf(const QString& storedPath) {
@@ -102,15 +238,21 @@ QString TracksTableIndex::artistSortValue(const Track& track) {
 
 const std::vector<int>& TracksTableIndex::ranks(TrackTableColumn column) const {
   const size_t c = size_t(column);
-  std::call_once(rankOnce_[c], [&] { ranks_[c] = computeRanks(column); });
-  return ranks_[c];
+  const std::lock_guard lock(rankMutex_);
+  if (!ranks_[c]) ranks_[c] = std::make_shared<const std::vector<int>>(computeRanks(column));
+  return *ranks_[c];
 }
 
 const std::vector<int>& TracksTableIndex::tieRanks() const {
-  std::call_once(tieOnce_, [&] {
-    const std::vector<int>& album = ranks(TrackTableColumn::album);
-    const std::vector<int>& disc = ranks(TrackTableColumn::discNumber);
-    const std::vector<int>& number = ranks(TrackTableColumn::trackNumber);
+  {
+    const std::lock_guard lock(rankMutex_);
+    if (tieRanks_) return *tieRanks_;
+  }
+  // The three tables it is made of are taken (and locked) one by one.
+  const std::vector<int>& album = ranks(TrackTableColumn::album);
+  const std::vector<int>& disc = ranks(TrackTableColumn::discNumber);
+  const std::vector<int>& number = ranks(TrackTableColumn::trackNumber);
+  {
     std::vector<int> order(tracks_.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int a, int b) {
@@ -119,10 +261,13 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
       if (ka != kb) return ka < kb;
       return tracks_[size_t(a)]->path < tracks_[size_t(b)]->path;
     });
-    tieRanks_.assign(order.size(), 0);
-    for (size_t i = 0; i < order.size(); ++i) tieRanks_[size_t(order[i])] = int(i);
-  });
-  return tieRanks_;
+    auto ties = std::make_shared<std::vector<int>>(order.size(), 0);
+    for (size_t i = 0; i < order.size(); ++i) (*ties)[size_t(order[i])] = int(i);
+    const std::lock_guard lock(rankMutex_);
+    // Two sorts may both have made it; the first one made is kept, as it may be in use.
+    if (!tieRanks_) tieRanks_ = std::move(ties);
+    return *tieRanks_;
+  }
 }
 
 std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
@@ -144,11 +289,11 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
     case TrackTableColumn::filename:
       return byText([](const Track& t, size_t) { return fileNameOf(t.path); });
     case TrackTableColumn::artist:
-      return byText([this](const Track&, size_t i) { return artistKeys_[i]; });
+      return byText([this](const Track&, size_t i) { return (*artistKeys_)[i]; });
     case TrackTableColumn::album:
-      return byText([this](const Track&, size_t i) { return search_[i * 3 + 1]; });
+      return byText([this](const Track&, size_t i) { return (*search_)[i * 3 + 1]; });
     case TrackTableColumn::title:
-      return byText([this](const Track&, size_t i) { return search_[i * 3 + 2]; });
+      return byText([this](const Track&, size_t i) { return (*search_)[i * 3 + 2]; });
     case TrackTableColumn::format:
       return byText([](const Track& t, size_t) { return t.format; });
     case TrackTableColumn::genre:

@@ -4,7 +4,8 @@
 // search or a new sort order costs integer work only.
 //
 // An index is immutable once built, apart from the rank tables that fill in lazily (guarded,
-// so workers may sort over one index at the same time).
+// so workers may sort over one index at the same time). An index of a catalogue that a play or
+// a rating changed is patched from the index before it rather than made again.
 #pragma once
 
 #include <QList>
@@ -12,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "db/tables/tracks_table.h"
@@ -26,6 +28,13 @@ class TracksTableIndex {
   explicit TracksTableIndex(TrackMap tracksById);
   // Tracks in that order (tests, tools).
   explicit TracksTableIndex(QList<Track> tracks);
+  // The index of `tracksById`, a later value of the catalogue that `older` indexes (the same
+  // load with other rows replaced, as a play or a rating leaves it): the search texts and the
+  // rank tables of columns no replaced row changed are shared with `older`, and it knows which
+  // tracks changed since `older`. None when the catalogue is another load, or when a changed
+  // track's searched texts changed (then a whole index is made).
+  static std::shared_ptr<const TracksTableIndex> patched(
+      const std::shared_ptr<const TracksTableIndex>& older, const TrackMap& tracksById);
   TracksTableIndex(const TracksTableIndex&) = delete;
   TracksTableIndex& operator=(const TracksTableIndex&) = delete;
 
@@ -48,11 +57,19 @@ class TracksTableIndex {
   // then ordered by the keys in turn; rows equal on every key in tie-rank order.
   std::vector<int> rows(const QString& search, const QList<TrackTableColumnSort>& sort) const;
 
+  // When this index was patched from `older`: the positions of the tracks whose values
+  // changed since, ascending. None for any other index.
+  std::optional<std::vector<int>> changedSince(const TracksTableIndex* older) const;
+  // Whether rows of `older` for a search text and these sort keys are in the same order here:
+  // this index is patched from `older`, and no changed track changed a sort value of the keys.
+  bool keepsOrderOf(const TracksTableIndex* older, const QList<TrackTableColumnSort>& sort) const;
+
   // The sort values of the table's columns, as the ranks order them.
   static QString artistSortValue(const Track& track);
   static QString fileNameOf(const QString& storedPath);
 
  private:
+  TracksTableIndex() = default;
   std::vector<int> computeRanks(TrackTableColumn column) const;
   void indexSearchTexts();
 
@@ -60,14 +77,23 @@ class TracksTableIndex {
   TrackMap catalogue_;
   QList<Track> list_;
   std::vector<const Track*> tracks_;
+  // By block position of the catalogue: the track's place in `tracks_` (catalogue-made only).
+  std::shared_ptr<const std::vector<int>> placeOf_;
   // Lower-cased search texts, three per track: album artist (or artist), album, title.
-  std::vector<QString> search_;
+  std::shared_ptr<const std::vector<QString>> search_;
   // The artist sort values, lower-cased and accent-folded: the default sort's key.
-  std::vector<QString> artistKeys_;
-  mutable std::array<std::once_flag, kTrackTableColumnCount> rankOnce_;
-  mutable std::array<std::vector<int>, kTrackTableColumnCount> ranks_;
-  mutable std::once_flag tieOnce_;
-  mutable std::vector<int> tieRanks_;
+  std::shared_ptr<const std::vector<QString>> artistKeys_;
+  // Tables a patched index shares are there from its making; the others fill in on first use.
+  using Ranks = std::shared_ptr<const std::vector<int>>;
+  mutable std::mutex rankMutex_;
+  mutable std::array<Ranks, kTrackTableColumnCount> ranks_;
+  mutable Ranks tieRanks_;
+  // What this index was patched from (compared, never followed) and what changed since.
+  const TracksTableIndex* patchedFrom_ = nullptr;
+  std::weak_ptr<const TracksTableIndex> patchedFromAlive_;
+  std::vector<int> changed_;
+  std::array<bool, kTrackTableColumnCount> rankChanged_{};
+  bool tieChanged_ = false;
 };
 
 }  // namespace sorvella

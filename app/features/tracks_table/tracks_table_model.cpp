@@ -1,6 +1,7 @@
 #include "features/tracks_table/tracks_table_model.h"
 
 #include <QVariantMap>
+#include <algorithm>
 
 #include "core/log.h"
 #include "features/tracks_table/tracks_table_cells.h"
@@ -111,6 +112,10 @@ void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value)
   if (value.isLoading()) return;
   const TrackRows next = !value.hasError() && value.value() ? *value.value() : TrackRows();
   if (next == rows_) return;
+  if (followPatch(next)) {
+    updateListedSelection();
+    return;
+  }
   // Rows are changed in place rather than reset, so the list keeps its scroll position.
   const int before = rows_.size();
   const int after = next.size();
@@ -129,6 +134,79 @@ void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value)
   if (kept > 0) emit dataChanged(index(0), index(kept - 1));
   if (before != after) emit countChanged();
   updateListedSelection();
+}
+
+bool TracksTableModel::followPatch(const TrackRows& next) {
+  if (!rows_.index() || !next.index() || rows_.size() != next.size()) return false;
+  const std::optional<std::vector<int>> changed = next.index()->changedSince(rows_.index().get());
+  if (!changed) return false;
+  const std::vector<int>& before = *rows_.order();
+  const std::vector<int>& after = *next.order();
+  std::vector<bool> isChanged(size_t(next.index()->size()), false);
+  for (int c : *changed) isChanged[size_t(c)] = true;
+  // The tracks whose values changed, by their row now.
+  std::vector<std::pair<int, int>> moved;  // (row after, track)
+  if (rows_.order() != next.order()) {
+    // Only changed tracks may have moved: the others keep their order, and every changed
+    // track listed before is listed after (searched texts do not change in a patch).
+    size_t i = 0, j = 0;
+    while (true) {
+      while (i < before.size() && isChanged[size_t(before[i])]) ++i;
+      while (j < after.size() && isChanged[size_t(after[j])]) ++j;
+      if (i == before.size() || j == after.size()) break;
+      if (before[i] != after[j]) return false;
+      ++i;
+      ++j;
+    }
+    if (i != before.size() || j != after.size()) return false;
+    for (size_t r = 0; r < after.size(); ++r) {
+      if (isChanged[size_t(after[r])]) moved.emplace_back(int(r), after[r]);
+    }
+    // Each move is a pass over the rows: past a few, the rows are replaced as a whole.
+    constexpr size_t kMostMoves = 32;
+    if (moved.size() > kMostMoves) return false;
+  }
+  if (!moved.empty()) {
+    // Each changed track goes right after the row that comes before it in the new order,
+    // in the order of the new rows, so every step is a single move.
+    auto order = std::make_shared<std::vector<int>>(before);
+    rows_ = TrackRows(next.index(), order);
+    const auto rowOfTrack = [&order](int track) {
+      return int(std::find(order->begin(), order->end(), track) - order->begin());
+    };
+    for (const auto& [target, track] : moved) {
+      const int from = rowOfTrack(track);
+      if (from == int(order->size())) return false;
+      const int destination = target == 0 ? 0 : rowOfTrack(after[size_t(target - 1)]) + 1;
+      if (destination == from || destination == from + 1) continue;
+      beginMoveRows({}, from, from, {}, destination);
+      const int to = destination > from ? destination - 1 : destination;
+      order->erase(order->begin() + from);
+      order->insert(order->begin() + to, track);
+      endMoveRows();
+    }
+  }
+  rows_ = next;
+  // The changed rows show their new values (a track the search does not list has no row).
+  if (changed->size() <= 64) {
+    for (int c : *changed) {
+      const auto at = std::find(after.begin(), after.end(), c);
+      if (at != after.end())
+        emit dataChanged(index(int(at - after.begin())), index(int(at - after.begin())));
+    }
+  } else {
+    for (int r = 0, n = int(after.size()); r < n;) {
+      if (!isChanged[size_t(after[size_t(r)])]) {
+        ++r;
+        continue;
+      }
+      int last = r;
+      while (last + 1 < n && isChanged[size_t(after[size_t(last + 1)])]) ++last;
+      emit dataChanged(index(r), index(last));
+      r = last + 1;
+    }
+  }
+  return true;
 }
 
 int TracksTableModel::rowCount(const QModelIndex& parent) const {

@@ -90,6 +90,10 @@ class TracksTableModel : public QAbstractListModel {
   void stateChanged(const TracksTableState& next);
   void watchRows();
   void rowsChanged(const platform::AsyncValue<TrackRows>& value);
+  // Follows rows over an index patched from the one shown (a play, a rating): the changed
+  // rows report their new values, and those a sort by a changed value moved are moved. False
+  // when the rows are not such a patch of the rows shown.
+  bool followPatch(const TrackRows& next);
   void updateListedSelection();
   TracksTable& table();
 

@@ -29,6 +29,11 @@ class TrackRows {
   QList<Track> tracks(int from, int to) const;
 
   const std::shared_ptr<const TracksTableIndex>& index() const { return index_; }
+  const std::shared_ptr<const std::vector<int>>& order() const { return order_; }
+  // The same rows over another index of the same catalogue (one patched from this one's).
+  TrackRows withIndex(std::shared_ptr<const TracksTableIndex> index) const {
+    return TrackRows(std::move(index), order_);
+  }
 
   // Rows compare by identity: a new computation is a new value.
   bool operator==(const TrackRows& o) const { return index_ == o.index_ && order_ == o.order_; }

@@ -62,34 +62,46 @@ const platform::Provider<PlayTracks> tracksTablePlayTracksProvider =
           };
         });
 
-const platform::FutureProvider<std::shared_ptr<const TracksTableIndex>> tracksTableIndexProvider =
-    platform::FutureProvider<std::shared_ptr<const TracksTableIndex>>::autoDispose(
-        "tracksTableIndexProvider",
-        [](platform::Ref& ref) -> QCoro::Task<std::shared_ptr<const TracksTableIndex>> {
-          CatalogueTracks catalogue = co_await ref.selectFuture(
-              tracksProvider, [](const TracksState& s) { return CatalogueTracks{s.tracksById}; });
-          // Lower-casing 100,000 tracks' texts is work for a worker thread. (The future is a
-          // named local: GCC 12 destroys a lambda's captures twice when the lambda is a
-          // temporary inside a co_await expression.)
-          auto indexing = QtConcurrent::run([tracks = std::move(catalogue.tracksById)]() mutable {
-            return makeFreedElsewhere<TracksTableIndex>(std::move(tracks));
-          });
-          std::shared_ptr<const TracksTableIndex> index = co_await indexing;
-          co_return index;
-        });
+QCoro::Task<std::shared_ptr<const TracksTableIndex>> TracksTableIndexing::build(
+    platform::Ref& ref) {
+  CatalogueTracks catalogue = co_await ref.selectFuture(
+      tracksProvider, [](const TracksState& s) { return CatalogueTracks{s.tracksById}; });
+  std::shared_ptr<const TracksTableIndex> index =
+      TracksTableIndex::patched(last_, catalogue.tracksById);
+  if (!index) {
+    // Lower-casing 100,000 tracks' texts is work for a worker thread. (The future is a named
+    // local: GCC 12 destroys a lambda's captures twice when the lambda is a temporary inside a
+    // co_await expression.)
+    auto indexing = QtConcurrent::run([tracks = std::move(catalogue.tracksById)]() mutable {
+      return makeFreedElsewhere<TracksTableIndex>(std::move(tracks));
+    });
+    index = co_await indexing;
+  }
+  // A build that a newer one superseded is not what the next patch starts from.
+  if (ref.mounted()) last_ = index;
+  co_return index;
+}
 
-QCoro::Task<TrackRows> buildFilteredTracks(platform::Ref& ref, TracksFilter filter) {
+QCoro::Task<TrackRows> FilteredTracks::build(platform::Ref& ref) {
   // Only the sort keys: resizing, moving or hiding columns never sorts the rows again.
   const QList<TrackTableColumnSort> sort = ref.select(
       tracksTableConfigProvider, [](const TracksTableConfiguration& c) { return c.sort(); });
-  std::shared_ptr<const TracksTableIndex> index =
-      co_await ref.watchFuture(tracksTableIndexProvider);
+  auto indexTask = ref.watchFuture(tracksTableIndexProvider);
+  std::shared_ptr<const TracksTableIndex> index = co_await std::move(indexTask);
   if (!ref.mounted()) co_return TrackRows();  // superseded while waiting; the result is dropped
-  auto sorting = QtConcurrent::run([index, search = filter.search, sort] {
+  if (made_ && made_->sort == sort && index->keepsOrderOf(made_->rows.index().get(), sort)) {
+    // The same tracks in the same order; only values no sort key reads changed.
+    TrackRows rows = made_->rows.withIndex(std::move(index));
+    made_ = Made{rows, sort};
+    co_return rows;
+  }
+  auto sorting = QtConcurrent::run([index, search = filter_.search, sort] {
     return std::make_shared<const std::vector<int>>(index->rows(search, sort));
   });
   std::shared_ptr<const std::vector<int>> order = co_await sorting;
-  co_return TrackRows(std::move(index), std::move(order));
+  TrackRows rows(std::move(index), std::move(order));
+  if (ref.mounted()) made_ = Made{rows, sort};
+  co_return rows;
 }
 
 QList<Track> buildSelectedTracks(platform::Ref& ref, const TracksTableKey& key) {

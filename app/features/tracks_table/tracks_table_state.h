@@ -52,9 +52,19 @@ struct TracksTableState {
 using PlayTracks = std::function<void(const QList<Track>&)>;
 extern const platform::Provider<PlayTracks> tracksTablePlayTracksProvider;
 
-// The shared per-catalogue index of search texts and sort ranks.
-extern const platform::FutureProvider<std::shared_ptr<const TracksTableIndex>>
-    tracksTableIndexProvider;
+// The shared per-catalogue index of search texts and sort ranks. A catalogue that a play or a
+// rating changed gets the index before it patched (the changed tracks in place, the rest
+// shared); any other catalogue is indexed anew on a worker.
+class TracksTableIndexing
+    : public platform::AsyncNotifier<std::shared_ptr<const TracksTableIndex>> {
+ public:
+  QCoro::Task<std::shared_ptr<const TracksTableIndex>> build(platform::Ref& ref) override;
+
+ private:
+  std::shared_ptr<const TracksTableIndex> last_;
+};
+inline const auto tracksTableIndexProvider =
+    platform::AsyncNotifierProvider<TracksTableIndexing>::autoDispose("tracksTableIndexProvider");
 
 class TracksTable : public platform::Notifier<TracksTableState> {
  public:
@@ -89,13 +99,27 @@ inline const auto tracksTableProvider =
     platform::NotifierProviderFamily<TracksTable, TracksTableKey>::autoDispose(
         "tracksTableProvider");
 
-QCoro::Task<TrackRows> buildFilteredTracks(platform::Ref& ref, TracksFilter filter);
 QList<Track> buildSelectedTracks(platform::Ref& ref, const TracksTableKey& key);
 
-// The rows for a search text, in table order; shared by every view showing that text.
+// The rows for a search text, in table order; shared by every view showing that text. Rows of
+// an index patched from the last one keep their order unless a changed track changed a value
+// the sort orders by; then they are sorted again on a worker.
+class FilteredTracks : public platform::AsyncNotifier<TrackRows> {
+ public:
+  explicit FilteredTracks(TracksFilter filter) : filter_(std::move(filter)) {}
+  QCoro::Task<TrackRows> build(platform::Ref& ref) override;
+
+ private:
+  struct Made {
+    TrackRows rows;
+    QList<TrackTableColumnSort> sort;
+  };
+  TracksFilter filter_;
+  std::optional<Made> made_;
+};
 inline const auto filteredTracksProvider =
-    platform::FutureProviderFamily<TrackRows, TracksFilter>::autoDispose("filteredTracksProvider",
-                                                                         buildFilteredTracks);
+    platform::AsyncNotifierProviderFamily<FilteredTracks, TracksFilter>::autoDispose(
+        "filteredTracksProvider");
 
 // The selected tracks of a table, in ascending id order; ids without a catalogue track skipped.
 inline const auto tracksTableSelectedTracksProvider =

@@ -161,3 +161,88 @@ TEST(TracksTableIndex, NumericColumnsWithAbsentValuesAndOddDurations) {
   EXPECT_EQ(rowIds(index, "", {{C::rating, SortMode::desc}, {C::duration, SortMode::desc}}),
             (QList<qint64>{2, 4, 1, 5, 3}));
 }
+
+// A catalogue value that replaced rows of the same load (a play, a rating) gets an index patched
+// from the one before: it must list, search and sort as an index made anew does, say which
+// tracks changed, and whether rows of the older index keep their order under a sort.
+TEST(TracksTableIndex, APatchedIndexSortsAsAFreshOneAndTellsWhatChanged) {
+  std::vector<Track> loaded;
+  for (int i = 1; i <= 8; ++i) {
+    Track t = makeTrack({.id = i, .artist = QStringLiteral("Artist %1").arg(9 - i)});
+    t.playCount = i % 3;
+    t.rating = i % 2 ? std::optional<qint64>(102) : std::nullopt;
+    loaded.push_back(t);
+  }
+  const TrackMap base = TrackMap::of(loaded);
+  auto first = std::make_shared<const TracksTableIndex>(base);
+  const QList<TrackTableColumnSort> byArtist = {{C::artist, SortMode::asc}};
+  const QList<TrackTableColumnSort> byPlays = {{C::mostPlayed, SortMode::desc}};
+  const QList<TrackTableColumnSort> byRating = {{C::rating, SortMode::asc},
+                                                {C::title, SortMode::desc}};
+  // Rank tables the older index has made are shared, so they must be made before the patch.
+  for (const auto& sort : {byArtist, byPlays, byRating}) first->rows(QString(), sort);
+
+  const auto changed = [&](qint64 id, const std::function<void(Track&)>& change) {
+    Track t = *base.find(id);
+    change(t);
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Track> replaced;
+    bool patched;
+    std::vector<int> changedPositions;
+    bool keepsArtistOrder, keepsPlayOrder, keepsRatingOrder;
+  };
+  const std::vector<Case> cases = {
+      {"a play",
+       {changed(4,
+                [](Track& t) {
+                  t.playCount += 5;
+                  t.lastPlayed = QDateTime::fromSecsSinceEpoch(1800000000);
+                })},
+       true,
+       {3},
+       true,
+       false,
+       true},
+      {"a rating of two tracks",
+       {changed(2, [](Track& t) { t.rating = 255; }),
+        changed(7, [](Track& t) { t.rating.reset(); })},
+       true,
+       {1, 6},
+       true,
+       true,
+       false},
+      {"a replacement alike to the row", {changed(5, [](Track&) {})}, true, {}, true, true, true},
+      {"a new title, which the search reads",
+       {changed(3, [](Track& t) { t.title = "Another"; })},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TrackMap now = base.withReplaced(c.replaced);
+    const auto patched = TracksTableIndex::patched(first, now);
+    ASSERT_EQ(bool(patched), c.patched);
+    if (!patched) continue;
+    EXPECT_EQ(patched->changedSince(first.get()), c.changedPositions);
+    EXPECT_FALSE(patched->changedSince(patched.get())) << "only the index it was patched from";
+    EXPECT_EQ(patched->keepsOrderOf(first.get(), byArtist), c.keepsArtistOrder);
+    EXPECT_EQ(patched->keepsOrderOf(first.get(), byPlays), c.keepsPlayOrder);
+    EXPECT_EQ(patched->keepsOrderOf(first.get(), byRating), c.keepsRatingOrder);
+    const TracksTableIndex fresh(now);
+    for (int i = 0; i < fresh.size(); ++i) EXPECT_EQ(patched->track(i), fresh.track(i)) << i;
+    for (const auto& sort : {byArtist, byPlays, byRating}) {
+      for (const QString& search : {QString(), QStringLiteral("artist 3")})
+        EXPECT_EQ(rowIds(*patched, search, sort), rowIds(fresh, search, sort));
+    }
+    // A patch of the patch keeps counting from the index before it.
+    const auto again = TracksTableIndex::patched(
+        patched, now.withReplaced(changed(1, [](Track& t) { t.playCount = 40; })));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->changedSince(patched.get()), std::vector<int>{0});
+    EXPECT_EQ(rowIds(*again, QString(), byPlays).front(), 1);
+  }
+  // Another load of the same rows is indexed anew.
+  EXPECT_FALSE(TracksTableIndex::patched(first, TrackMap::of(loaded)));
+}
