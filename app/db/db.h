@@ -5,6 +5,14 @@
 // (see db/migrations/migration_strategy.h); statements issued meanwhile wait for it. A failed
 // opening is logged at error level and fails that statement and every later one with the same
 // error, for the rest of the run.
+//
+// Reading every page for damage costs seconds on a large catalogue, so an opening that writes
+// nothing leaves it to a connection and a thread of its own (see pagesChecked), and reads go
+// ahead meanwhile. Writes wait for that check: the first statement that would write holds the
+// worker until the pages have passed, then runs, so every write made meanwhile is stored, in
+// order. Damage the check finds (or a statement meets first) refuses the catalogue as a failed
+// opening does: the writes held fail, and so does every statement from then on, with the
+// DamagedCatalogueError, and the file is left as it is.
 #pragma once
 
 #include <QString>
@@ -46,6 +54,11 @@ class Db {
     return database_->transaction(std::move(fn));
   }
 
+  // Starts the check of every page, unless it runs already, and is done once the pages have
+  // passed; a new file, and one checked in its opening, have none left. Throws the damage the
+  // check found (once, it is logged at error level), or the opening's failure.
+  QCoro::Task<void> pagesChecked();
+
   const db::MigrationStrategy& migration() const { return *migration_; }
   static const std::vector<db::SchemaEntity>& allSchemaEntities() {
     return db::allSchemaEntities();
@@ -76,6 +89,10 @@ class Db {
   explicit Db(std::function<QString()> path);
 
   std::shared_ptr<const db::MigrationStrategy> migration_;
+  class PageChecker;
+  // Outlives the worker, which may wait for it: the writes held at the end of the run are
+  // stored once the check passes.
+  std::shared_ptr<PageChecker> pageChecker_;
   class BurstCheckpointer;
   std::unique_ptr<BurstCheckpointer> burstCheckpointer_;  // the worker's; outlives the worker
   std::unique_ptr<platform::Database> database_;

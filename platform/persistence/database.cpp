@@ -47,12 +47,18 @@ void Database::workerLoop() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;  // stopping with nothing left
+      if (jobs_.empty()) break;  // stopping with nothing left
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job(connection_.get(), openError_);
+    job(connection_.get(), refusedNow());
   }
+  if (connection_ && gate_) gate_(*connection_);
+}
+
+std::exception_ptr Database::refusedNow() const {
+  if (openError_) return openError_;
+  return gate_ && connection_ ? gate_(*connection_) : nullptr;
 }
 
 void Database::announce(TableUpdates updates) {

@@ -26,8 +26,8 @@
 namespace sorvella::platform {
 
 struct OpenOptions {
-  QString path;                                   // file to open, or ":memory:"
-  std::function<void(Connection&)> onOpen;        // set-up and schema work; throws to fail
+  QString path;                             // file to open, or ":memory:"
+  std::function<void(Connection&)> onOpen;  // set-up and schema work; throws to fail
 };
 
 class Database : public QObject {
@@ -44,6 +44,14 @@ class Database : public QObject {
     openFailureHandler_ = std::move(handler);
   }
   bool started() const { return started_; }
+  // Both called on the worker, set before the first closure. `gate`, before each closure and
+  // once more before the connection closes: an error it gives fails the closure unrun, as a
+  // failed opening does. `failureRule`, with the error a closure threw: the error its caller
+  // receives instead.
+  void setGate(std::function<std::exception_ptr(Connection&)> gate) { gate_ = std::move(gate); }
+  void setFailureRule(std::function<std::exception_ptr(Connection&, std::exception_ptr)> rule) {
+    failureRule_ = std::move(rule);
+  }
 
   template <typename F>
   auto run(F fn) -> QCoro::Task<std::invoke_result_t<F, Connection&>>;
@@ -51,7 +59,9 @@ class Database : public QObject {
   // Runs `fn` inside one transaction.
   template <typename F>
   auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F, Connection&>> {
-    return run([fn = std::move(fn)](Connection& c) mutable { return c.transaction([&] { return fn(c); }); });
+    return run([fn = std::move(fn)](Connection& c) mutable {
+      return c.transaction([&] { return fn(c); });
+    });
   }
 
  signals:
@@ -65,10 +75,17 @@ class Database : public QObject {
   // Called on the UI thread with the updates a job saw.
   void announce(TableUpdates updates);
   void reportOpenFailure(std::exception_ptr error);
+  // Worker: the error that fails a closure before it runs (a failed opening, a refusal), if any.
+  std::exception_ptr refusedNow() const;
+  std::exception_ptr failureOf(Connection& c, std::exception_ptr error) const {
+    return failureRule_ ? failureRule_(c, std::move(error)) : error;
+  }
 
   std::function<OpenOptions()> opener_;
   UpdateRule updateRule_;
   std::function<void(std::exception_ptr)> openFailureHandler_;
+  std::function<std::exception_ptr(Connection&)> gate_;
+  std::function<std::exception_ptr(Connection&, std::exception_ptr)> failureRule_;
   bool started_ = false;
   bool openFailureReported_ = false;
 
@@ -87,8 +104,10 @@ auto Database::run(F fn) -> QCoro::Task<std::invoke_result_t<F, Connection&>> {
   using R = std::invoke_result_t<F, Connection&>;
   Completer<R> completer;
   auto future = completer.future();
-  enqueue([this, fn = std::move(fn), completer](Connection* c, std::exception_ptr openError) mutable {
-    std::exception_ptr error = openError;
+  enqueue([this, fn = std::move(fn), completer](Connection* c, std::exception_ptr refused) mutable {
+    std::exception_ptr error = refused;
+    // No connection: the opening failed (else the catalogue was refused since).
+    std::exception_ptr openError = c ? nullptr : refused;
     std::shared_ptr<std::conditional_t<std::is_void_v<R>, bool, R>> result;
     if (!error) {
       try {
@@ -99,7 +118,7 @@ auto Database::run(F fn) -> QCoro::Task<std::invoke_result_t<F, Connection&>> {
           result = std::make_shared<R>(fn(*c));
         }
       } catch (...) {
-        error = std::current_exception();
+        error = failureOf(*c, std::current_exception());
       }
     }
     TableUpdates updates = c ? c->takeUpdates() : TableUpdates{};

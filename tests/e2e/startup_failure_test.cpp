@@ -6,8 +6,10 @@
 #include <QFile>
 
 #include "platform/persistence/connection.h"
+#include "platform/persistence/statement.h"
 #include "tests/e2e/desktop_session.h"
 #include "tests/harness/build_paths.h"
+#include "tests/harness/damaged_page.h"
 #include "tests/harness/temp_dir.h"
 
 namespace sorvella::e2e {
@@ -86,6 +88,35 @@ TEST_F(DesktopTest, AMissingTaggingLibraryEndsTheProgramWithStatusOne) {
   EXPECT_EQ(*code, 1);
   EXPECT_TRUE(session().programErrors().contains("libquillon"))
       << session().programErrors().toStdString();
+}
+
+// A damaged page that the catalogue's load never reads (an index's) is found by the check that
+// runs after the start: the catalogue is refused as at its opening, the window says so in place
+// of the library, and the file is left as it was.
+TEST_F(DesktopTest, ADamagedPageTheLoadNeverReadsIsFoundAfterTheStartAndTheCatalogueRefused) {
+  session().seedLibrary({"tagged.flac", "bare.flac"});
+  const QString path = session().cataloguePath();
+  qint64 page = 0;
+  {
+    platform::Connection c(path);
+    c.executeScript("PRAGMA wal_checkpoint(TRUNCATE);");
+    c.query("SELECT rootpage FROM sqlite_master WHERE name = 'idx_tracks_genre'", {},
+            [&](const platform::Statement& s) { page = s.intAt(0); });
+  }
+  ASSERT_GT(page, 1);
+  ASSERT_TRUE(test::scribbleOverPage(path, page));
+  const QByteArray before = digestOf(path);
+
+  session().start(false);
+  session().waitForWindow();
+  ASSERT_TRUE(session().waitForOutput("is damaged")) << session().programErrors().toStdString();
+  EXPECT_TRUE(session().programErrors().contains(path.toUtf8()));
+  session().waitForControlContaining("is damaged");
+  session().screenshot("refused");
+  EXPECT_FALSE(session().controlContainingShows("bare"));
+  EXPECT_FALSE(session().waitForExit(std::chrono::seconds(2)).has_value());
+  EXPECT_EQ(session().quit(), 0);
+  EXPECT_EQ(digestOf(path), before);
 }
 
 }  // namespace

@@ -104,34 +104,77 @@ qint64 singleInteger(Connection& c, const QString& sql) {
   return value;
 }
 
+bool journalIsWal(Connection& c) {
+  QString mode;
+  c.query(QStringLiteral("PRAGMA journal_mode"), {},
+          [&](const platform::Statement& s) { mode = s.textAt(0); });
+  return mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+void runQuickCheck(Connection& c) {
+  QStringList problems;
+  c.query(QStringLiteral("PRAGMA quick_check"), {},
+          [&](const platform::Statement& s) { problems << s.textAt(0); });
+  if (problems != QStringList{QStringLiteral("ok")})
+    refuseDamaged(c, problems.mid(0, 3).join(QStringLiteral("; ")));
+}
+
 // A file that SQLite cannot read whole, or that holds pages but no version (a new file holds
 // at most the page the journal mode wrote), is not a catalogue this program may build on:
-// creating the schema inside it would bury what is left of the library.
-void checkIntact(Connection& c, int stored) {
+// creating the schema inside it would bury what is left of the library. Every page is read
+// here unless the caller checks them later and opening writes nothing to the file (no creation
+// or upgrade, write-ahead journalling set already); then only every table's first rows are,
+// which finds much damage at once for little. Returns whether the pages are left to check.
+bool checkIntact(Connection& c, int stored, PageCheck pageCheck) {
   try {
     const qint64 pages = singleInteger(c, QStringLiteral("PRAGMA page_count"));
     const qint64 entities = singleInteger(c, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (stored == 0 && (pages > 1 || entities > 0))
       refuseDamaged(c, QStringLiteral("it holds %1 pages but no catalogue version").arg(pages));
-    if (pages == 0) return;
-    QStringList problems;
-    c.query(QStringLiteral("PRAGMA quick_check"), {},
-            [&](const platform::Statement& s) { problems << s.textAt(0); });
-    if (problems != QStringList{QStringLiteral("ok")})
-      refuseDamaged(c, problems.mid(0, 3).join(QStringLiteral("; ")));
+    if (pages == 0 || stored == 0) return false;
+    if (pageCheck == PageCheck::now || stored != kSchemaVersion || !journalIsWal(c)) {
+      runQuickCheck(c);
+      return false;
+    }
+    for (const platform::TableInfo* table : allTables()) {
+      const std::vector<platform::SqlValue> name{table->name};
+      bool present = false;
+      c.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), name,
+              [&](const platform::Statement&) { present = true; });
+      if (present)
+        c.query("SELECT 1 FROM \"" + table->name + "\" LIMIT 1", {},
+                [](const platform::Statement&) {});
+    }
+    return true;
   } catch (const platform::SqlError& e) {
     refuseUnreadable(c, e);
   }
 }
 
-void openChecked(Connection& c, const MigrationStrategy& strategy);
+bool openChecked(Connection& c, const MigrationStrategy& strategy, PageCheck pageCheck);
 
 }  // namespace
 
-void openCatalogue(Connection& c, const MigrationStrategy& strategy) {
+void checkPages(Connection& c) {
+  try {
+    runQuickCheck(c);
+  } catch (const platform::SqlError& e) {
+    refuseUnreadable(c, e);
+  }
+}
+
+std::exception_ptr damageMet(Connection& c, const QString& detail) {
+  try {
+    refuseDamaged(c, detail);
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
+bool openCatalogue(Connection& c, const MigrationStrategy& strategy, PageCheck pageCheck) {
   NoCheckpointOnClose guard(c);
   try {
-    openChecked(c, strategy);
+    return openChecked(c, strategy, pageCheck);
   } catch (const SchemaVersionError&) {
     guard.refuse();
     throw;
@@ -146,7 +189,7 @@ void openCatalogue(Connection& c, const MigrationStrategy& strategy) {
 
 namespace {
 
-void openChecked(Connection& c, const MigrationStrategy& strategy) {
+bool openChecked(Connection& c, const MigrationStrategy& strategy, PageCheck pageCheck) {
   // Read before the set-up statements: a file this program cannot handle must stay as it is,
   // and switching it to write-ahead journalling would already change it.
   int stored = 0;
@@ -167,7 +210,7 @@ void openChecked(Connection& c, const MigrationStrategy& strategy) {
   if (stored < 0) {
     strategy.onUpgrade(c, stored, kSchemaVersion);  // fails at once: no step leads from there
   }
-  checkIntact(c, stored);
+  const bool pagesLeft = checkIntact(c, stored, pageCheck);
   c.executeScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
   c.executeScript(QStringLiteral("PRAGMA journal_mode = WAL;"));
   c.executeScript(QStringLiteral("PRAGMA synchronous = normal;"));
@@ -180,6 +223,7 @@ void openChecked(Connection& c, const MigrationStrategy& strategy) {
     strategy.onUpgrade(c, stored, kSchemaVersion);
   }
   strategy.beforeOpen(c);
+  return pagesLeft;
 }
 
 }  // namespace

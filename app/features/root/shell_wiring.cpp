@@ -44,6 +44,12 @@ QCoro::Task<void> ShellNeighbours::loadCatalogue(platform::ProviderContainer& c)
   co_await c.readFuture(albumsProvider);
 }
 
+QCoro::Task<void> ShellNeighbours::checkCatalogue(platform::ProviderContainer& c) {
+  const std::shared_ptr<Db> db = c.read(dbProvider);
+  auto checked = db->pagesChecked();
+  co_await std::move(checked);
+}
+
 QCoro::Task<void> ShellNeighbours::togglePlayPause(platform::ProviderContainer& c) {
   const std::shared_ptr<platform::AudioPlayer> player = c.read(playerProvider);
   if (!player) co_return;
@@ -84,6 +90,10 @@ QCoro::Task<std::optional<AppStatePersistenceData>> readSettingsRow(
 
 QCoro::Task<void> loadCatalogue(platform::ProviderContainer& container) {
   return container.read(shellNeighboursProvider)->loadCatalogue(container);
+}
+
+QCoro::Task<void> checkCatalogue(platform::ProviderContainer& container) {
+  return container.read(shellNeighboursProvider)->checkCatalogue(container);
 }
 
 QCoro::Task<void> togglePlayPause(platform::ProviderContainer& container) {

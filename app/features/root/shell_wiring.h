@@ -33,6 +33,8 @@ class ShellNeighbours {
       platform::ProviderContainer& c);
   // Loads the whole catalogue (the value of albumsProvider).
   virtual QCoro::Task<void> loadCatalogue(platform::ProviderContainer& c);
+  // Checks every page of the catalogue for damage, which refuses it (Db::pagesChecked).
+  virtual QCoro::Task<void> checkCatalogue(platform::ProviderContainer& c);
   // Space: pauses a playing player, else tells it to play.
   virtual QCoro::Task<void> togglePlayPause(platform::ProviderContainer& c);
   // AppState::restorePersistedState: the stored queue, without starting playback.
@@ -52,6 +54,7 @@ platform::Subscription watchSettings(platform::ProviderContainer& container, Set
 QCoro::Task<std::optional<AppStatePersistenceData>> readSettingsRow(
     platform::ProviderContainer& container);
 QCoro::Task<void> loadCatalogue(platform::ProviderContainer& container);
+QCoro::Task<void> checkCatalogue(platform::ProviderContainer& container);
 QCoro::Task<void> togglePlayPause(platform::ProviderContainer& container);
 QCoro::Task<void> restorePlayQueue(platform::ProviderContainer& container);
 

@@ -33,6 +33,7 @@ StartupSteps StartupSteps::standard() {
   };
   s.startAudio = [] { return sorvella::startAudio(); };
   s.setOrientation = []() -> QCoro::Task<void> { co_return; };
+  s.checkCatalogue = [](platform::ProviderContainer& c) { return shell::checkCatalogue(c); };
   return s;
 }
 
@@ -96,23 +97,38 @@ void StartupSequence::componentComplete() {
                  StartupSteps steps) -> QCoro::Task<void> {
     bool ok = false;
     QString message;
+    const auto failed = [&message] {
+      qCCritical(lcStartup).noquote()
+          << withError(QStringLiteral("Start-up failed"), std::current_exception());
+      message = describeError(std::current_exception());
+    };
+    auto check = std::move(steps.checkCatalogue);
     try {
       if (!c) throw std::runtime_error("There is no root provider container");
       ok = co_await runStartup(*c, std::move(steps));
     } catch (...) {
-      qCCritical(lcStartup).noquote()
-          << withError(QStringLiteral("Start-up failed"), std::current_exception());
-      message = describeError(std::current_exception());
+      failed();
     }
     if (!self) co_return;
     if (ok) {
       self->done_ = true;
       emit self->doneChanged();
-    } else {
-      self->errorMessage_ = message.isEmpty() ? QStringLiteral("Start-up failed") : message;
-      self->failed_ = true;
-      emit self->failedChanged();
+      if (!check) co_return;
+      try {
+        auto checked = check(*c);
+        co_await std::move(checked);
+        co_return;
+      } catch (...) {
+        failed();
+      }
+      if (!self) co_return;
+      // The application goes: a refused catalogue is shown as a failed start.
+      self->done_ = false;
+      emit self->doneChanged();
     }
+    self->errorMessage_ = message.isEmpty() ? QStringLiteral("Start-up failed") : message;
+    self->failed_ = true;
+    emit self->failedChanged();
   }(self, container, testSteps().value_or(StartupSteps::standard()));
   (void)task;
 }

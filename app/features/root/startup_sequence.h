@@ -1,6 +1,8 @@
 // The start-up shell's sequence: paths, the catalogue, the last root section, the audio
 // services; each step awaited before the next. A failing step leaves the sequence failed for
-// good, and the shell shows the failure's message in place of its busy indicator.
+// good, and the shell shows the failure's message in place of its busy indicator. Once done, the
+// catalogue's pages are checked for damage in the background; damage found fails the sequence
+// after all, and the shell shows it in place of the application.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -26,6 +28,9 @@ struct StartupSteps {
   std::function<QCoro::Task<void>()> startAudio;
   // Portrait orientation: nothing to ask for on a desktop.
   std::function<QCoro::Task<void>()> setOrientation;
+  // After the sequence is done: fails when the catalogue turns out damaged. None in tests that
+  // have no catalogue.
+  std::function<QCoro::Task<void>(platform::ProviderContainer&)> checkCatalogue;
 
   // The real steps.
   static StartupSteps standard();
