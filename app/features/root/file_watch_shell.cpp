@@ -91,11 +91,19 @@ void StartupScanGate::releaseAfterNextFrame(QObject* window) {
     resume();
     return;
   }
-  // The swap is signalled on the render thread; the gate is opened on this one.
+  // The swap is signalled on the render thread; the gate is opened on this one. The first swap
+  // may end a frame that was on its way before the call, with what was there before: the frame
+  // asked for after that one holds what the call follows.
   auto connection = std::make_shared<QMetaObject::Connection>();
+  auto swaps = std::make_shared<int>(0);
+  QPointer<QQuickWindow> target(quick);
   *connection = connect(
       quick, &QQuickWindow::frameSwapped, this,
-      [this, connection] {
+      [this, connection, swaps, target] {
+        if (++*swaps == 1 && target) {
+          target->update();
+          return;
+        }
         disconnect(*connection);
         resume();
       },

@@ -61,7 +61,8 @@ class StartupScanGate : public QObject {
   Q_INVOKABLE bool delay();
   // One holder lets go; the last one opens the gate.
   Q_INVOKABLE void resume();
-  // A holder lets go when `window` (a QQuickWindow) has next put a frame on screen.
+  // A holder lets go once `window` (a QQuickWindow) has put on screen a frame made after the
+  // call.
   Q_INVOKABLE void releaseAfterNextFrame(QObject* window);
 
  private:
