@@ -1,5 +1,7 @@
 #include "platform/audio/mpv_audio_engine.h"
 
+#include <dlfcn.h>
+
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
@@ -13,6 +15,72 @@ namespace sorvella::platform {
 
 namespace {
 
+// libmpv and the many libraries it needs (decoders, filters, audio and video outputs) are
+// opened when playback first needs them, not with the program: linked, they cost every start
+// the loading and relocating of about 180 libraries before the window could show.
+struct MpvApi {
+  decltype(&::mpv_client_api_version) client_api_version;
+  decltype(&::mpv_command_async) command_async;
+  decltype(&::mpv_command_node_async) command_node_async;
+  decltype(&::mpv_create) create;
+  decltype(&::mpv_error_string) error_string;
+  decltype(&::mpv_get_property) get_property;
+  decltype(&::mpv_initialize) initialize;
+  decltype(&::mpv_observe_property) observe_property;
+  decltype(&::mpv_request_log_messages) request_log_messages;
+  decltype(&::mpv_set_option_string) set_option_string;
+  decltype(&::mpv_set_property_async) set_property_async;
+  decltype(&::mpv_set_wakeup_callback) set_wakeup_callback;
+  decltype(&::mpv_terminate_destroy) terminate_destroy;
+  decltype(&::mpv_wait_event) wait_event;
+};
+
+template <typename F>
+void resolve(void* library, const char* name, F& into) {
+  into = reinterpret_cast<F>(dlsym(library, name));
+  if (!into) throw AudioError(QStringLiteral("libmpv has no %1").arg(QString::fromLatin1(name)));
+}
+
+MpvApi loadMpv() {
+  void* library = nullptr;
+  QString why;
+  for (const char* name : {"libmpv.so.2", "libmpv.so"}) {
+    library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (library) break;
+    why = QString::fromLocal8Bit(dlerror());
+  }
+  if (!library) throw AudioError(QStringLiteral("libmpv could not be loaded: %1").arg(why));
+  MpvApi api{};
+  resolve(library, "mpv_client_api_version", api.client_api_version);
+  // The same major version as the header these calls were built against: their layouts hold.
+  if (api.client_api_version() >> 16 != MPV_CLIENT_API_VERSION >> 16) {
+    dlclose(library);
+    throw AudioError(QStringLiteral("libmpv has client API %1, not %2")
+                         .arg(api.client_api_version() >> 16)
+                         .arg(MPV_CLIENT_API_VERSION >> 16));
+  }
+  resolve(library, "mpv_command_async", api.command_async);
+  resolve(library, "mpv_command_node_async", api.command_node_async);
+  resolve(library, "mpv_create", api.create);
+  resolve(library, "mpv_error_string", api.error_string);
+  resolve(library, "mpv_get_property", api.get_property);
+  resolve(library, "mpv_initialize", api.initialize);
+  resolve(library, "mpv_observe_property", api.observe_property);
+  resolve(library, "mpv_request_log_messages", api.request_log_messages);
+  resolve(library, "mpv_set_option_string", api.set_option_string);
+  resolve(library, "mpv_set_property_async", api.set_property_async);
+  resolve(library, "mpv_set_wakeup_callback", api.set_wakeup_callback);
+  resolve(library, "mpv_terminate_destroy", api.terminate_destroy);
+  resolve(library, "mpv_wait_event", api.wait_event);
+  return api;  // the library stays loaded for the program's life
+}
+
+// Loaded at the first call; a failed load is tried again at the next.
+const MpvApi& api() {
+  static const MpvApi loaded = loadMpv();
+  return loaded;
+}
+
 enum Observed : uint64_t { kTimePos = 1, kDuration, kPausedForCache };
 
 qint64 toMs(double seconds) {
@@ -20,9 +88,14 @@ qint64 toMs(double seconds) {
 }
 
 void setOption(mpv_handle* mpv, const char* name, const QByteArray& value) {
-  if (mpv_set_option_string(mpv, name, value.constData()) < 0)
+  if (api().set_option_string(mpv, name, value.constData()) < 0)
     throw AudioError(QStringLiteral("libmpv rejected the option %1=%2")
                          .arg(QString::fromLatin1(name), QString::fromUtf8(value)));
+}
+
+// For options that only save work: a libmpv without them plays all the same.
+void trySetOption(mpv_handle* mpv, const char* name, const QByteArray& value) {
+  api().set_option_string(mpv, name, value.constData());
 }
 
 // The reply of "loadfile": a map that holds the new playlist entry's id.
@@ -39,8 +112,22 @@ std::optional<qint64> playlistEntryId(const mpv_node& result) {
 }  // namespace
 
 MpvAudioEngine::MpvAudioEngine(const MpvEngineOptions& options, QObject* parent)
-    : AudioEngine(parent) {
-  mpv_ = mpv_create();
+    : AudioEngine(parent), options_(options) {}
+
+bool MpvAudioEngine::started(quint64 item) {
+  if (mpv_) return true;
+  try {
+    start();
+    return true;
+  } catch (const AudioError& e) {
+    failLater(item, e.message());
+    return false;
+  }
+}
+
+void MpvAudioEngine::start() {
+  const MpvEngineOptions& options = options_;
+  mpv_ = api().create();
   if (!mpv_) throw AudioError(QStringLiteral("libmpv could not be created"));
   try {
     setOption(mpv_, "config", "no");
@@ -50,6 +137,10 @@ MpvAudioEngine::MpvAudioEngine(const MpvEngineOptions& options, QObject* parent)
     setOption(mpv_, "osc", "no");
     setOption(mpv_, "load-scripts", "no");
     setOption(mpv_, "ytdl", "no");
+    // mpv's built-in scripts, each a Lua state on a thread of its own, serve its own window.
+    trySetOption(mpv_, "load-stats-overlay", "no");
+    trySetOption(mpv_, "load-osd-console", "no");
+    trySetOption(mpv_, "load-auto-profiles", "no");
     setOption(mpv_, "vo", "null");
     setOption(mpv_, "video", "no");
     setOption(mpv_, "audio-display", "no");
@@ -65,19 +156,21 @@ MpvAudioEngine::MpvAudioEngine(const MpvEngineOptions& options, QObject* parent)
       setOption(mpv_, "ao", options.audioOutput.toUtf8());
     if (!options.clientName.isEmpty())
       setOption(mpv_, "audio-client-name", options.clientName.toUtf8());
-    if (const int rc = mpv_initialize(mpv_); rc < 0)
+    if (const int rc = api().initialize(mpv_); rc < 0)
       throw AudioError(QStringLiteral("libmpv could not start: %1 (is LC_NUMERIC \"C\"?)")
-                           .arg(QString::fromUtf8(mpv_error_string(rc))));
+                           .arg(QString::fromUtf8(api().error_string(rc))));
   } catch (...) {
-    mpv_terminate_destroy(mpv_);
+    api().terminate_destroy(mpv_);
     mpv_ = nullptr;
     throw;
   }
-  mpv_request_log_messages(mpv_, "error");
-  mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-  mpv_set_wakeup_callback(
+  double percent = mpvVolumeForGain(volume_);
+  api().set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
+  api().request_log_messages(mpv_, "error");
+  api().observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+  api().observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
+  api().observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+  api().set_wakeup_callback(
       mpv_,
       [](void* self) {
         auto* engine = static_cast<MpvAudioEngine*>(self);
@@ -91,14 +184,15 @@ MpvAudioEngine::MpvAudioEngine(const MpvEngineOptions& options, QObject* parent)
 MpvAudioEngine::~MpvAudioEngine() {
   if (!mpv_) return;
   // After this returns, the callback no longer runs on mpv's threads.
-  mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-  mpv_terminate_destroy(mpv_);
+  api().set_wakeup_callback(mpv_, nullptr, nullptr);
+  api().terminate_destroy(mpv_);
 }
 
 void MpvAudioEngine::command(std::initializer_list<const char*> args) {
+  if (!mpv_) return;  // nothing opened yet
   std::vector<const char*> argv(args);
   argv.push_back(nullptr);
-  mpv_command_async(mpv_, 0, argv.data());
+  api().command_async(mpv_, 0, argv.data());
 }
 
 void MpvAudioEngine::failLater(quint64 item, const QString& message) {
@@ -131,23 +225,25 @@ void MpvAudioEngine::loadFile(quint64 item, const QUrl& uri, const char* flags, 
   mpv_node node;
   node.format = MPV_FORMAT_NODE_MAP;
   node.u.list = &list;
-  if (const int rc = mpv_command_node_async(mpv_, item, &node); rc < 0)
+  if (const int rc = api().command_node_async(mpv_, item, &node); rc < 0)
     failLater(item, QStringLiteral("%1: %2").arg(uri.toLocalFile(),
-                                                 QString::fromUtf8(mpv_error_string(rc))));
+                                                 QString::fromUtf8(api().error_string(rc))));
 }
 
 void MpvAudioEngine::open(quint64 item, const QUrl& uri, qint64 startMs, bool paused) {
+  if (!started(item)) return;
   items_.clear();
   names_.clear();
   early_.clear();
   seeking_ = false;
   int flag = paused ? 1 : 0;
-  mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
+  api().set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
   if (!uri.isLocalFile()) command({"stop"});
   loadFile(item, uri, "replace", startMs);
 }
 
 void MpvAudioEngine::setNext(quint64 item, const QUrl& uri) {
+  if (!started(item)) return;
   // Everything but the playing entry goes; then the follower is appended (and started, should
   // mpv have run out of entries meanwhile).
   command({"playlist-clear"});
@@ -155,15 +251,18 @@ void MpvAudioEngine::setNext(quint64 item, const QUrl& uri) {
 }
 
 void MpvAudioEngine::clearNext() {
+  if (!mpv_) return;  // nothing opened yet
   command({"playlist-clear"});
 }
 
 void MpvAudioEngine::setPaused(bool paused) {
+  if (!mpv_) return;  // an open gives its own pause state
   int flag = paused ? 1 : 0;
-  mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
+  api().set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvAudioEngine::seek(qint64 positionMs) {
+  if (!mpv_) return;
   const QByteArray target = QByteArray::number(double(positionMs) / 1000.0, 'f', 3);
   seeking_ = true;
   command({"seek", target.constData(), "absolute+exact"});
@@ -176,8 +275,10 @@ double mpvVolumeForGain(double gain) {
 }
 
 void MpvAudioEngine::setVolume(double volume) {
+  volume_ = volume;
+  if (!mpv_) return;  // given at the start
   double percent = mpvVolumeForGain(volume);
-  mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
+  api().set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 
 void MpvAudioEngine::stop() {
@@ -191,7 +292,7 @@ void MpvAudioEngine::stop() {
 void MpvAudioEngine::drain() {
   drainQueued_.store(false);
   while (mpv_) {
-    mpv_event* event = mpv_wait_event(mpv_, 0);
+    mpv_event* event = api().wait_event(mpv_, 0);
     if (!event || event->event_id == MPV_EVENT_NONE) break;
     handle(*event);
   }
@@ -207,7 +308,7 @@ void MpvAudioEngine::handle(const mpv_event& event) {
       if (!id) {
         emit itemFailed(
             item, QStringLiteral("%1: %2").arg(names_.value(item),
-                                               QString::fromUtf8(mpv_error_string(event.error))));
+                                               QString::fromUtf8(api().error_string(event.error))));
         break;
       }
       items_.insert(*id, item);
@@ -278,7 +379,7 @@ void MpvAudioEngine::fileLoaded(qint64 mpvId) {
     return;
   }
   double duration = -1;
-  const bool known = mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0;
+  const bool known = api().get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0;
   seeking_ = false;
   emit itemStarted(*found, known ? toMs(duration) : -1);
 }
@@ -297,7 +398,7 @@ void MpvAudioEngine::fileEnded(qint64 mpvId, int reason, int error) {
     emit itemEnded(item);
   } else if (reason == MPV_END_FILE_REASON_ERROR) {
     QString message = QStringLiteral("%1: %2").arg(names_.value(item),
-                                                   QString::fromUtf8(mpv_error_string(error)));
+                                                   QString::fromUtf8(api().error_string(error)));
     if (!lastError_.isEmpty()) message += QStringLiteral(" (%1)").arg(lastError_);
     emit itemFailed(item, message);
   }

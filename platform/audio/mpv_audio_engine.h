@@ -37,7 +37,8 @@ class MpvAudioEngine : public AudioEngine {
   Q_OBJECT
 
  public:
-  // Throws AudioError when libmpv cannot be created or started.
+  // libmpv is loaded and started when the first item is opened; when that fails, the item
+  // fails with the reason (and so does every item until it succeeds).
   explicit MpvAudioEngine(const MpvEngineOptions& options = {}, QObject* parent = nullptr);
   ~MpvAudioEngine() override;
 
@@ -51,6 +52,10 @@ class MpvAudioEngine : public AudioEngine {
   void stop() override;
 
  private:
+  // Whether libmpv runs, started now when it did not; else `item` fails with the reason.
+  bool started(quint64 item);
+  // Throws AudioError when libmpv cannot be loaded, created or started.
+  void start();
   void drain();
   void handle(const mpv_event& event);
   void loadFile(quint64 item, const QUrl& uri, const char* flags, qint64 startMs);
@@ -59,6 +64,8 @@ class MpvAudioEngine : public AudioEngine {
   void command(std::initializer_list<const char*> args);
   void failLater(quint64 item, const QString& message);
 
+  MpvEngineOptions options_;
+  double volume_ = 1.0;
   mpv_handle* mpv_ = nullptr;
   std::atomic<bool> drainQueued_{false};
   // Our items by mpv's playlist entry id, learnt from the replies to "loadfile".

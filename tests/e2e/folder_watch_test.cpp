@@ -65,8 +65,8 @@ QStringList timelineOf(const QByteArray& errors) {
 }
 
 // Nothing waits that need not: the window shows before the catalogue is loaded, and the
-// once-per-start scan (here with a changed file to read) waits until the first screen is on
-// screen, then reads the file.
+// once-per-start scan (here with a changed file to read) waits until the first screen, the
+// tracks table with its rows, is on screen, then reads the file.
 TEST_F(DesktopTest, TheStartUpScanWaitsForTheFirstScreenAndTheWindowForNoCatalogue) {
   const auto ids = session().seedLibrary({"bare.flac", "tagged.flac"});
   ASSERT_EQ(ids.size(), 2u);
@@ -83,6 +83,7 @@ TEST_F(DesktopTest, TheStartUpScanWaitsForTheFirstScreenAndTheWindowForNoCatalog
   EXPECT_LT(at("window shown"), at("catalogue loaded"));
   EXPECT_LT(at("catalogue loaded"), at("root view made"));
   EXPECT_LT(at("root view on screen"), at("start-up scan started"));
+  EXPECT_LT(at("first rows on screen"), at("start-up scan started"));
   EXPECT_LT(at("start-up scan started"), at("start-up scan done"));
   // The scan still did its work: the touched file's row holds its own tags now.
   session().waitForControlContaining("Tagged Title");

@@ -80,6 +80,9 @@ FocusScope {
         forceActiveFocus()
         StartupProbe.rootViewShown()
         StartupProbe.markNextFrame(Window.window, "root view on screen")
-        StartupScanGate.releaseAfterNextFrame(Window.window)
+        // Later in this turn: the first section's page, made while the view completes, may
+        // hold the gate longer (its rows) and must have had the chance to first.
+        const window = Window.window
+        Qt.callLater(() => StartupScanGate.releaseAfterNextFrame(window))
     }
 }

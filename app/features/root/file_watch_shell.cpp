@@ -20,6 +20,12 @@
 namespace sorvella {
 
 namespace {
+// What still holds the closed gate.
+int& gateHolders() {
+  static int holders = 0;
+  return holders;
+}
+
 platform::Completer<void>& gate() {
   static platform::Completer<void> completer = [] {
     platform::Completer<void> open;
@@ -52,29 +58,54 @@ StartupScanGate* StartupScanGate::create(QQmlEngine*, QJSEngine*) {
 
 void StartupScanGate::hold() {
   if (gate().isCompleted()) gate() = platform::Completer<void>();
+  gateHolders() = 1;
 }
 
 void StartupScanGate::release() {
-  gate().complete();
+  gateHolders() = 0;
+  if (!gate().isCompleted()) gate().complete();
+}
+
+bool StartupScanGate::isOpen() {
+  return gate().isCompleted();
 }
 
 platform::SharedFuture<void> StartupScanGate::opened() {
   return gate().future();
 }
 
+bool StartupScanGate::delay() {
+  if (isOpen()) return false;
+  ++gateHolders();
+  return true;
+}
+
+void StartupScanGate::resume() {
+  if (isOpen()) return;
+  if (--gateHolders() <= 0) release();
+}
+
 void StartupScanGate::releaseAfterNextFrame(QObject* window) {
   auto* quick = qobject_cast<QQuickWindow*>(window);
   if (!quick) {
-    release();
+    resume();
     return;
   }
-  // The swap is signalled on the render thread; the gate is opened on this one.
+  // The swap is signalled on the render thread; the gate is opened on this one. The first swap
+  // may end a frame that was on its way before the call, with what was there before: the frame
+  // asked for after that one holds what the call follows.
   auto connection = std::make_shared<QMetaObject::Connection>();
+  auto swaps = std::make_shared<int>(0);
+  QPointer<QQuickWindow> target(quick);
   *connection = connect(
       quick, &QQuickWindow::frameSwapped, this,
-      [connection] {
+      [this, connection, swaps, target] {
+        if (++*swaps == 1 && target) {
+          target->update();
+          return;
+        }
         disconnect(*connection);
-        release();
+        resume();
       },
       Qt::QueuedConnection);
   quick->update();

@@ -38,8 +38,10 @@ namespace sorvella {
 
 // The once-per-start scan waits behind this gate, open unless the program holds it: the
 // program holds it at start so the scan's listing and comparing do not compete with the first
-// screen, and the root view lets it go once its first frame is on screen (the window restore
-// lets it go when it fails, as no root view will come then).
+// screen. The root view lets go once its first frame is on screen, and a first page that shows
+// rows of its own (the tracks table) delays the scan until those rows are on screen too, since
+// sorting them for the first time is work of the same threads (the window restore opens the
+// gate when it fails, as no root view will come then).
 class StartupScanGate : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -47,11 +49,20 @@ class StartupScanGate : public QObject {
 
  public:
   static StartupScanGate* create(QQmlEngine*, QJSEngine*);
+  // Closes the gate with one holder: the root view's first frame.
   static void hold();
+  // Opens the gate whatever still holds it.
   static void release();
+  static bool isOpen();
   // Done once the gate is open.
   static platform::SharedFuture<void> opened();
-  // Releases the gate when `window` (a QQuickWindow) has next put a frame on screen.
+  // One more holder while the gate is closed: whether it was taken (false when the gate is
+  // open already, and nothing is to be let go then).
+  Q_INVOKABLE bool delay();
+  // One holder lets go; the last one opens the gate.
+  Q_INVOKABLE void resume();
+  // A holder lets go once `window` (a QQuickWindow) has put on screen a frame made after the
+  // call.
   Q_INVOKABLE void releaseAfterNextFrame(QObject* window);
 
  private:

@@ -59,6 +59,20 @@ Page {
         viewWidth: root.width
     }
 
+    // As the first page of a start, the start-up scan waits until the first rows are on screen:
+    // it would take the threads that sort them.
+    property bool _delayingScan: false
+    Component.onCompleted: if (!table.loaded) _delayingScan = StartupScanGate.delay()
+    Component.onDestruction: if (_delayingScan) StartupScanGate.resume()
+    Connections {
+        target: table
+        enabled: root._delayingScan
+        function onLoadedChanged() {
+            root._delayingScan = false
+            StartupScanGate.releaseAfterNextFrame(root.Window.window)
+        }
+    }
+
     onRowMenuRequested: (trackIds, x, y) => {
         if (trackIds.length === 0)
             return

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QThreadPool>
 
 #include "core/sort_key.h"
@@ -25,10 +26,6 @@ std::vector<int> ranksOf(std::vector<std::pair<Key, int>> keyed, size_t n) {
     ranks[size_t(keyed[i].second)] = rank;
   }
   return ranks;
-}
-
-QString loweredOr(const std::optional<QString>& text) {
-  return text ? text->toLower() : QString();
 }
 
 // The first four UTF-16 code units of a text in one integer, missing units as 0: integers
@@ -113,6 +110,37 @@ bool sameTieValues(const Track& a, const Track& b) {
   return a.album == b.album && a.discNumber == b.discNumber && a.trackNumber == b.trackNumber &&
          a.path == b.path;
 }
+
+// Texts numbered by value, each distinct one once: a library repeats its artists, albums,
+// genres and formats over thousands of tracks, and what is derived from a text (its lowered
+// form, its rank) is derived once per distinct text.
+struct DistinctTexts {
+  std::vector<int> idOf;          // per entry, the number of its text
+  std::vector<QString> distinct;  // the texts by number
+
+  template <typename TextOf>
+  DistinctTexts(size_t n, TextOf textOf) {
+    idOf.resize(n);
+    QHash<QString, int> ids;
+    for (size_t i = 0; i < n; ++i) {
+      const QString text = textOf(i);
+      auto it = ids.constFind(text);
+      if (it == ids.constEnd()) {
+        it = ids.insert(text, int(distinct.size()));
+        distinct.push_back(text);
+      }
+      idOf[i] = *it;
+    }
+  }
+
+  // Per entry, the rank of its text among all (see textRanks).
+  std::vector<int> ranks() const {
+    const std::vector<int> byText = textRanks(distinct);
+    std::vector<int> out(idOf.size());
+    for (size_t i = 0; i < idOf.size(); ++i) out[i] = byText[size_t(idOf[i])];
+    return out;
+  }
+};
 
 }  // namespace
 
@@ -206,15 +234,30 @@ TracksTableIndex::TracksTableIndex(QList<Track> tracks) : list_(std::move(tracks
 }
 
 void TracksTableIndex::indexSearchTexts() {
+  const size_t n = tracks_.size();
   auto search = std::make_shared<std::vector<QString>>();
   auto artistKeys = std::make_shared<std::vector<QString>>();
-  search->reserve(tracks_.size() * 3);
-  artistKeys->reserve(tracks_.size());
-  for (const Track* t : tracks_) {
-    artistKeys->push_back(artistSortValue(*t));
-    search->push_back(t->albumArtist.value_or(t->artist).toLower());
-    search->push_back(t->album.toLower());
-    search->push_back(t->title.toLower());
+  search->reserve(n * 3);
+  artistKeys->reserve(n);
+  // Lowered and folded once per distinct artist and album; the per-track copies share them.
+  const DistinctTexts artists(
+      n, [this](size_t i) { return tracks_[i]->albumArtist.value_or(tracks_[i]->artist); });
+  std::vector<QString> artistLowered(artists.distinct.size());
+  std::vector<QString> artistFolded(artists.distinct.size());
+  for (size_t d = 0; d < artists.distinct.size(); ++d) {
+    artistLowered[d] = artists.distinct[d].toLower();
+    artistFolded[d] = removeDiacritics(artistLowered[d]);
+  }
+  const DistinctTexts albums(n, [this](size_t i) { return tracks_[i]->album; });
+  std::vector<QString> albumLowered(albums.distinct.size());
+  for (size_t d = 0; d < albums.distinct.size(); ++d)
+    albumLowered[d] = albums.distinct[d].toLower();
+  for (size_t i = 0; i < n; ++i) {
+    const int artist = artists.idOf[i];
+    artistKeys->push_back(artistFolded[size_t(artist)]);
+    search->push_back(artistLowered[size_t(artist)]);
+    search->push_back(albumLowered[size_t(albums.idOf[i])]);
+    search->push_back(tracks_[i]->title.toLower());
   }
   search_ = std::move(search);
   artistKeys_ = std::move(artistKeys);
@@ -253,14 +296,47 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
   const std::vector<int>& disc = ranks(TrackTableColumn::discNumber);
   const std::vector<int>& number = ranks(TrackTableColumn::trackNumber);
   {
-    std::vector<int> order(tracks_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-      const auto ka = std::tie(album[size_t(a)], disc[size_t(a)], number[size_t(a)]);
-      const auto kb = std::tie(album[size_t(b)], disc[size_t(b)], number[size_t(b)]);
-      if (ka != kb) return ka < kb;
-      return tracks_[size_t(a)]->path < tracks_[size_t(b)]->path;
-    });
+    // Album, disc and track ranks are below n each: one integer per track carries the three,
+    // and only tracks equal on all three (a rare repeat) compare their paths.
+    // (Beyond two million tracks the three take more than 64 bits: they are then compared one
+    // after the other.)
+    const size_t n = tracks_.size();
+    const int bits = std::bit_width(unsigned(n));
+    const bool packs = 3 * bits <= 64;
+    std::vector<std::pair<quint64, int>> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+      keyed[i] = {
+          packs ? (((quint64(album[i]) << bits) | quint64(disc[i])) << bits) | quint64(number[i])
+                : 0,
+          int(i)};
+    }
+    const auto tie = [&](int i) {
+      return std::tie(album[size_t(i)], disc[size_t(i)], number[size_t(i)]);
+    };
+    if (packs) {
+      std::sort(keyed.begin(), keyed.end());
+    } else {
+      std::sort(keyed.begin(), keyed.end(),
+                [&](const auto& a, const auto& b) { return tie(a.second) < tie(b.second); });
+      for (size_t i = 1; i < n; ++i) {
+        keyed[i].first = keyed[i - 1].first + (tie(keyed[i - 1].second) < tie(keyed[i].second));
+      }
+    }
+    for (size_t from = 0; from < n;) {
+      size_t to = from + 1;
+      while (to < n && keyed[to].first == keyed[from].first) ++to;
+      if (to - from > 1) {
+        std::sort(keyed.begin() + qsizetype(from), keyed.begin() + qsizetype(to),
+                  [this](const auto& a, const auto& b) {
+                    const QString& pa = tracks_[size_t(a.second)]->path;
+                    const QString& pb = tracks_[size_t(b.second)]->path;
+                    return pa != pb ? pa < pb : a.second < b.second;
+                  });
+      }
+      from = to;
+    }
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = keyed[i].second;
     auto ties = std::make_shared<std::vector<int>>(order.size(), 0);
     for (size_t i = 0; i < order.size(); ++i) (*ties)[size_t(order[i])] = int(i);
     const std::lock_guard lock(rankMutex_);
@@ -278,6 +354,15 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
     for (size_t i = 0; i < n; ++i) texts.push_back(value(*tracks_[i], i));
     return textRanks(texts);
   };
+  // For the columns whose texts repeat over many tracks: the sort value is made and ranked
+  // once per distinct stored text.
+  auto byRepeatedText = [&](auto stored, auto sortValue) {
+    DistinctTexts texts(n, [&](size_t i) { return stored(*tracks_[i], i); });
+    for (QString& t : texts.distinct) t = sortValue(t);
+    return texts.ranks();
+  };
+  const auto same = [](const QString& t) { return t; };
+  const auto lowered = [](const QString& t) { return t.toLower(); };
   auto byNumber = [&](auto value) {
     using K = decltype(value(std::declval<const Track&>()));
     std::vector<std::pair<K, int>> keyed;
@@ -289,19 +374,22 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
     case TrackTableColumn::filename:
       return byText([](const Track& t, size_t) { return fileNameOf(t.path); });
     case TrackTableColumn::artist:
-      return byText([this](const Track&, size_t i) { return (*artistKeys_)[i]; });
+      return byRepeatedText([this](const Track&, size_t i) { return (*artistKeys_)[i]; }, same);
     case TrackTableColumn::album:
-      return byText([this](const Track&, size_t i) { return (*search_)[i * 3 + 1]; });
+      return byRepeatedText([this](const Track&, size_t i) { return (*search_)[i * 3 + 1]; }, same);
     case TrackTableColumn::title:
       return byText([this](const Track&, size_t i) { return (*search_)[i * 3 + 2]; });
     case TrackTableColumn::format:
-      return byText([](const Track& t, size_t) { return t.format; });
+      return byRepeatedText([](const Track& t, size_t) { return t.format; }, same);
     case TrackTableColumn::genre:
-      return byText([](const Track& t, size_t) { return loweredOr(t.genre); });
+      return byRepeatedText([](const Track& t, size_t) { return t.genre.value_or(QString()); },
+                            lowered);
     case TrackTableColumn::label:
-      return byText([](const Track& t, size_t) { return loweredOr(t.label); });
+      return byRepeatedText([](const Track& t, size_t) { return t.label.value_or(QString()); },
+                            lowered);
     case TrackTableColumn::comment:
-      return byText([](const Track& t, size_t) { return loweredOr(t.comment); });
+      return byRepeatedText([](const Track& t, size_t) { return t.comment.value_or(QString()); },
+                            lowered);
     case TrackTableColumn::discNumber:
       return byNumber([](const Track& t) { return t.discNumber.value_or(0); });
     case TrackTableColumn::trackNumber:

@@ -1,5 +1,6 @@
 #include "features/tracks_table/tracks_table_model.h"
 
+#include <QScopeGuard>
 #include <QVariantMap>
 #include <algorithm>
 
@@ -111,6 +112,12 @@ void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value)
   // screen, so typing does not blink the table; a failed load shows none.
   if (value.isLoading()) return;
   const TrackRows next = !value.hasError() && value.value() ? *value.value() : TrackRows();
+  // Told after the rows are in, so that what follows it sees them.
+  const bool first = !loaded_;
+  loaded_ = true;
+  const auto tellLoaded = qScopeGuard([this, first] {
+    if (first) emit loadedChanged();
+  });
   if (next == rows_) return;
   if (followPatch(next)) {
     updateListedSelection();

@@ -28,6 +28,9 @@ class TracksTableModel : public QAbstractListModel {
   // on. A selection can outlive its rows (a file removed on disk, a reload).
   Q_PROPERTY(bool hasListedSelection READ hasListedSelection NOTIFY listedSelectionChanged)
   Q_PROPERTY(QString search READ search NOTIFY searchChanged)
+  // Whether rows (or their failure) have come at least once: false only while the first ones
+  // are computed.
+  Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 
  public:
   enum Role { TrackIdRole = Qt::UserRole + 1, SelectedRole, CellsRole };
@@ -55,6 +58,7 @@ class TracksTableModel : public QAbstractListModel {
   bool hasSelection() const { return !state_.selectedIds.isEmpty(); }
   bool hasListedSelection() const { return listedSelection_; }
   QString search() const { return state_.filter.search; }
+  bool loaded() const { return loaded_; }
 
   // The table's gestures.
   Q_INVOKABLE void clickRow(int row);
@@ -82,6 +86,7 @@ class TracksTableModel : public QAbstractListModel {
   void selectionChanged();
   void listedSelectionChanged();
   void searchChanged();
+  void loadedChanged();
   // A delete that failed; the selection is kept.
   void deleteFailed(const QString& message);
 
@@ -104,6 +109,7 @@ class TracksTableModel : public QAbstractListModel {
   TrackRows rows_;
   TracksTableConfiguration config_;
   bool listedSelection_ = false;
+  bool loaded_ = false;
   platform::Subscription stateSub_;
   platform::Subscription rowsSub_;
   platform::Subscription configSub_;

@@ -135,4 +135,26 @@ TEST_F(MpvPlayerTest, SkipsToAnotherEntryAndBack) {
 }
 
 }  // namespace
+// libmpv starts with the first item opened: what is asked of the engine before (the queue
+// restored without playing sets the volume, pauses, clears the follower) does nothing and
+// breaks nothing, the volume is kept for the start, and the first item opens and plays.
+TEST(MpvEngineStart, CallsBeforeTheFirstItemWaitForIt) {
+  MpvAudioEngine engine({QStringLiteral("null")});
+  QSignalSpy started(&engine, &AudioEngine::itemStarted);
+  QSignalSpy failed(&engine, &AudioEngine::itemFailed);
+  QSignalSpy ended(&engine, &AudioEngine::itemEnded);
+  engine.setVolume(0.25);
+  engine.setPaused(true);
+  engine.seek(500);
+  engine.clearNext();
+  engine.stop();
+  engine.open(7, QUrl::fromLocalFile(fixturePath("audio/bare.flac")), 0, false);
+  waitUntil([&] { return !ended.isEmpty() || !failed.isEmpty(); }, 5s);
+  EXPECT_TRUE(failed.isEmpty()) << failed.value(0).value(1).toString().toStdString();
+  ASSERT_EQ(started.size(), 1);
+  EXPECT_EQ(started[0][0].toULongLong(), 7u);
+  ASSERT_EQ(ended.size(), 1);
+  EXPECT_EQ(ended[0][0].toULongLong(), 7u);
+}
+
 }  // namespace sorvella::platform

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <variant>
+
 #include "features/tracks_table/tracks_table_index.h"
 #include "tests/app/features/tracks_table/track_samples.h"
 
@@ -245,4 +248,151 @@ TEST(TracksTableIndex, APatchedIndexSortsAsAFreshOneAndTellsWhatChanged) {
   }
   // Another load of the same rows is indexed anew.
   EXPECT_FALSE(TracksTableIndex::patched(first, TrackMap::of(loaded)));
+}
+
+namespace {
+
+// The table's order as its definition reads, one comparison at a time: the sort keys in turn,
+// then album, disc, track number and path ascending, then the catalogue order (the catalogue
+// order alone when there are no keys).
+using SortValue = std::variant<QString, double>;
+
+SortValue sortValueOf(const Track& t, C column) {
+  switch (column) {
+    case C::filename:
+      return TracksTableIndex::fileNameOf(t.path);
+    case C::artist:
+      return TracksTableIndex::artistSortValue(t);
+    case C::album:
+      return t.album.toLower();
+    case C::title:
+      return t.title.toLower();
+    case C::format:
+      return t.format;
+    case C::genre:
+      return t.genre.value_or(QString()).toLower();
+    case C::label:
+      return t.label.value_or(QString()).toLower();
+    case C::comment:
+      return t.comment.value_or(QString()).toLower();
+    case C::discNumber:
+      return double(t.discNumber.value_or(0));
+    case C::trackNumber:
+      return double(t.trackNumber.value_or(0));
+    case C::year:
+      return double(t.year.value_or(0));
+    case C::rating:
+      return double(t.rating.value_or(0));
+    case C::lastModified:
+      return double(t.lastModified.toMSecsSinceEpoch());
+    case C::mostPlayed:
+      return double(t.playCount);
+    case C::bitrate:
+      return double(t.bitrate);
+    case C::sampleRate:
+      return double(t.sampleRate);
+    case C::duration:
+      return t.duration.value_or(0.0);
+  }
+  return QString();
+}
+
+QList<qint64> referenceOrder(const QList<Track>& tracks, const QString& search,
+                             const QList<TrackTableColumnSort>& sort) {
+  std::vector<int> rows;
+  const QString q = search.toLower();
+  for (int i = 0; i < tracks.size(); ++i) {
+    const Track& t = tracks[i];
+    if (q.isEmpty() || t.albumArtist.value_or(t.artist).toLower().contains(q) ||
+        t.album.toLower().contains(q) || t.title.toLower().contains(q))
+      rows.push_back(i);
+  }
+  // Without keys the rows keep the catalogue's order.
+  if (!sort.isEmpty())
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+      const Track& ta = tracks[a];
+      const Track& tb = tracks[b];
+      for (const auto& key : sort) {
+        const SortValue va = sortValueOf(ta, key.column);
+        const SortValue vb = sortValueOf(tb, key.column);
+        if (va != vb) return key.mode == SortMode::desc ? vb < va : va < vb;
+      }
+      for (C tie : {C::album, C::discNumber, C::trackNumber}) {
+        const SortValue va = sortValueOf(ta, tie);
+        const SortValue vb = sortValueOf(tb, tie);
+        if (va != vb) return va < vb;
+      }
+      return ta.path < tb.path;
+    });
+  QList<qint64> ids;
+  for (int i : rows) ids << tracks[i].id;
+  return ids;
+}
+
+// A catalogue whose texts repeat as a library's do, in differing case and accents, with
+// absent values, and some tracks alike on album, disc, track number and path.
+QList<Track> repetitiveCatalogue(int n) {
+  std::mt19937 random(7);
+  const auto pick = [&](const QStringList& from) { return from[int(random() % from.size())]; };
+  const QStringList artists = {"Édith", "edith", "EDITH", "The Who", "the who", "ABBA", "Zoë", ""};
+  const QStringList albums = {"Blue", "blue", "BLUE", "Álbum", "album", "Zed", ""};
+  const QStringList titles = {"Song", "song", "Écho", "echo", "Intro", ""};
+  const QStringList optional = {"", "Rock", "rock", "Röck", "Jazz", "jazz", "-"};
+  QList<Track> tracks;
+  for (int i = 1; i <= n; ++i) {
+    Track t = makeTrack({.id = i, .artist = pick(artists), .album = pick(albums)});
+    t.title = pick(titles);
+    if (random() % 3 == 0) t.albumArtist = pick(artists);
+    const auto maybe = [&](int range) {
+      return random() % 4 == 0 ? std::nullopt : std::optional<qint64>(qint64(random() % range));
+    };
+    t.discNumber = maybe(3);
+    t.trackNumber = maybe(4);
+    t.year = maybe(5);
+    t.rating = maybe(256);
+    const auto text = [&]() {
+      const QString v = pick(optional);
+      return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+    };
+    t.genre = text();
+    t.label = text();
+    t.comment = text();
+    t.format = pick({"flac", "FLAC", "mp3", "m4a"});
+    t.path = QStringLiteral("music/%1/%2.flac").arg(random() % 3).arg(random() % 40);
+    t.playCount = qint64(random() % 4);
+    t.bitrate = qint64(random() % 3) * 320;
+    t.sampleRate = random() % 2 ? 44100 : 48000;
+    t.duration = random() % 5 == 0 ? std::nullopt : std::optional<double>((random() % 7) * 0.5);
+    t.lastModified = QDateTime::fromSecsSinceEpoch(1700000000 + qint64(random() % 6));
+    tracks << t;
+  }
+  return tracks;
+}
+
+}  // namespace
+
+// Every column as the only key in both directions, and a few key lists with a search, against
+// the plain comparison of the sort values: ranks shared by equal texts, the packed keys and the
+// album-disc-track-path tie order must give the same rows.
+TEST(TracksTableIndex, OrderIsThePlainComparisonOfSortValues) {
+  const QList<Track> tracks = repetitiveCatalogue(600);
+  TracksTableIndex index(tracks);
+  std::vector<std::pair<QString, QList<TrackTableColumnSort>>> cases;
+  for (C column : allTrackTableColumns()) {
+    for (SortMode mode : {SortMode::asc, SortMode::desc})
+      cases.push_back({QString(), {{column, mode}}});
+  }
+  cases.push_back({QString(), {}});
+  cases.push_back({"e", {{C::genre, SortMode::desc}, {C::artist, SortMode::asc}}});
+  cases.push_back(
+      {"BLU",
+       {{C::format, SortMode::asc}, {C::rating, SortMode::desc}, {C::label, SortMode::asc}}});
+  cases.push_back({"é", {{C::title, SortMode::asc}, {C::comment, SortMode::desc}}});
+  for (const auto& [search, sort] : cases) {
+    QStringList keys;
+    for (const auto& k : sort)
+      keys << trackTableColumnName(k.column) + (k.mode == SortMode::desc ? " desc" : " asc");
+    EXPECT_EQ(rowIds(index, search, sort), referenceOrder(tracks, search, sort))
+        << "search \"" << search.toStdString() << "\", sort " << keys.join(", ").toStdString();
+  }
 }

@@ -4,10 +4,12 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
 
+#include "features/root/file_watch_shell.h"
 #include "features/tracks_table/tracks_table_model.h"
 #include "tests/app/features/tracks_table/tracks_table_fixture.h"
 #include "tests/harness/qml_loader.h"
@@ -372,3 +374,42 @@ TEST_F(TracksTableViewTest, TheChooserOpensAtThePointerInsideTheWindow) {
 }
 
 }  // namespace
+
+// As the first page of a start, the table keeps the start-up scan back until its first rows
+// are drawn (the scan's listing would take the threads that sort them), and a table that goes
+// before its rows came lets go of the scan.
+TEST_F(TracksTableViewTest, TheStartupScanWaitsForTheFirstRows) {
+  StartupScanGate* gate = StartupScanGate::create(nullptr, nullptr);
+  const auto reopen = qScopeGuard([] { StartupScanGate::release(); });
+  const char* kPage = R"(
+      import QtQuick
+      import Sorvella
+      TracksTable { objectName: "page"; anchors.fill: parent })";
+  insertNumbered(40);
+  for (const bool rowsCome : {true, false}) {
+    SCOPED_TRACE(rowsCome ? "rows come" : "page goes first");
+    StartupScanGate::hold();  // the root view's first frame holds it
+    loader = std::make_unique<test::QmlLoader>();
+    auto* made = qobject_cast<QQuickItem*>(loader->create(kPage, {}, {1000, 700}));
+    ASSERT_NE(made, nullptr) << loader->errors().toStdString();
+    auto* rows = qobject_cast<TracksTableModel*>(made->property("tableModel").value<QObject*>());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_FALSE(rows->loaded());
+    gate->resume();  // the root view is drawn; the rows are still being sorted
+    EXPECT_FALSE(StartupScanGate::isOpen());
+    if (rowsCome) {
+      waitUntil([&] { return rows->loaded(); });
+      EXPECT_EQ(rows->count(), 40);
+    } else {
+      loader.reset();
+    }
+    waitUntil([] { return StartupScanGate::isOpen(); });
+    EXPECT_TRUE(StartupScanGate::isOpen());
+    loader.reset();
+    drainEvents();
+  }
+  // Made once the gate is open, a table holds nothing back.
+  loader = std::make_unique<test::QmlLoader>();
+  ASSERT_NE(loader->create(kPage, {}, {1000, 700}), nullptr);
+  EXPECT_FALSE(gate->delay());
+}
