@@ -6,9 +6,7 @@
 #include <numeric>
 #include <tuple>
 
-#include <QCoreApplication>
-#include <QThreadPool>
-
+#include "core/freed_elsewhere.h"
 #include "core/sort_key.h"
 
 namespace sorvella {
@@ -134,15 +132,8 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
     const std::shared_ptr<const TracksTableIndex>& older, const TrackMap& tracksById) {
   if (!older || !older->placeOf_ || !tracksById.block()) return nullptr;
   if (!tracksById.changesSince(older->catalogue_)) return nullptr;
-  // Made here rather than through makeFreedElsewhere, whose constructor call it cannot reach.
   auto* index = new TracksTableIndex();
-  std::shared_ptr<const TracksTableIndex> out(index, [](const TracksTableIndex* value) {
-    if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
-      QThreadPool::globalInstance()->start([value] { delete value; });
-    } else {
-      delete value;
-    }
-  });
+  const std::shared_ptr<const TracksTableIndex> out = freedElsewhere<TracksTableIndex>(index);
   index->catalogue_ = tracksById;
   // Pointers into the map the index keeps.
   const auto changes = index->catalogue_.changesSince(older->catalogue_);
