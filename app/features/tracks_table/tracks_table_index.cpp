@@ -229,8 +229,16 @@ QString TracksTableIndex::artistSortValue(const Track& track) {
 
 const std::vector<int>& TracksTableIndex::ranks(TrackTableColumn column) const {
   const size_t c = size_t(column);
+  {
+    const std::lock_guard lock(rankMutex_);
+    if (ranks_[c]) return *ranks_[c];
+  }
+  // Made outside the lock, which the UI thread takes to patch this index: a sort on a worker
+  // never holds it up. Two sorts may both make a table; the first one kept stays, as it may be
+  // in use.
+  auto made = std::make_shared<const std::vector<int>>(computeRanks(column));
   const std::lock_guard lock(rankMutex_);
-  if (!ranks_[c]) ranks_[c] = std::make_shared<const std::vector<int>>(computeRanks(column));
+  if (!ranks_[c]) ranks_[c] = std::move(made);
   return *ranks_[c];
 }
 
@@ -239,26 +247,23 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
     const std::lock_guard lock(rankMutex_);
     if (tieRanks_) return *tieRanks_;
   }
-  // The three tables it is made of are taken (and locked) one by one.
+  // Made outside the lock, as the rank tables are.
   const std::vector<int>& album = ranks(TrackTableColumn::album);
   const std::vector<int>& disc = ranks(TrackTableColumn::discNumber);
   const std::vector<int>& number = ranks(TrackTableColumn::trackNumber);
-  {
-    std::vector<int> order(tracks_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-      const auto ka = std::tie(album[size_t(a)], disc[size_t(a)], number[size_t(a)]);
-      const auto kb = std::tie(album[size_t(b)], disc[size_t(b)], number[size_t(b)]);
-      if (ka != kb) return ka < kb;
-      return tracks_[size_t(a)]->path < tracks_[size_t(b)]->path;
-    });
-    auto ties = std::make_shared<std::vector<int>>(order.size(), 0);
-    for (size_t i = 0; i < order.size(); ++i) (*ties)[size_t(order[i])] = int(i);
-    const std::lock_guard lock(rankMutex_);
-    // Two sorts may both have made it; the first one made is kept, as it may be in use.
-    if (!tieRanks_) tieRanks_ = std::move(ties);
-    return *tieRanks_;
-  }
+  std::vector<int> order(tracks_.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    const auto ka = std::tie(album[size_t(a)], disc[size_t(a)], number[size_t(a)]);
+    const auto kb = std::tie(album[size_t(b)], disc[size_t(b)], number[size_t(b)]);
+    if (ka != kb) return ka < kb;
+    return tracks_[size_t(a)]->path < tracks_[size_t(b)]->path;
+  });
+  auto ties = std::make_shared<std::vector<int>>(order.size(), 0);
+  for (size_t i = 0; i < order.size(); ++i) (*ties)[size_t(order[i])] = int(i);
+  const std::lock_guard lock(rankMutex_);
+  if (!tieRanks_) tieRanks_ = std::move(ties);
+  return *tieRanks_;
 }
 
 std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
