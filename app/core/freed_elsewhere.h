@@ -10,15 +10,21 @@
 
 namespace sorvella {
 
-template <typename T, typename... Args>
-std::shared_ptr<const T> makeFreedElsewhere(Args&&... args) {
-  return std::shared_ptr<const T>(new T(std::forward<Args>(args)...), [](const T* value) {
+// Shared ownership of `value`, freed on a pool thread.
+template <typename T>
+std::shared_ptr<const T> freedElsewhere(const T* value) {
+  return std::shared_ptr<const T>(value, [](const T* v) {
     if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
-      QThreadPool::globalInstance()->start([value] { delete value; });
+      QThreadPool::globalInstance()->start([v] { delete v; });
     } else {
-      delete value;
+      delete v;
     }
   });
+}
+
+template <typename T, typename... Args>
+std::shared_ptr<const T> makeFreedElsewhere(Args&&... args) {
+  return freedElsewhere<T>(new T(std::forward<Args>(args)...));
 }
 
 }  // namespace sorvella

@@ -154,38 +154,60 @@ QStringList GlobalSearchIndex::matchingNames(const Names& names, const QString& 
   return out;
 }
 
-GlobalSearchResults GlobalSearchIndex::search(const GlobalSearchQueryState& query) const {
-  GlobalSearchResults results;
-  if (isBlank(query.search)) return results;
+auto GlobalSearchIndex::match(const GlobalSearchQueryState& query) const -> Matches {
+  Matches found;
+  if (isBlank(query.search)) return found;
   auto chosen = [&query](GlobalSearchResultType type) {
     return query.resultTypes.isEmpty() || query.resultTypes.contains(type);
   };
   int searched = 0;
   for (int i = 0; i < kGlobalSearchResultTypeCount; ++i)
     searched += chosen(GlobalSearchResultType(i)) ? 1 : 0;
-  const int limit = globalSearchLimit(searched);
+  const qsizetype limit = globalSearchLimit(searched);
   // Not trimmed: a leading space matches only texts that hold it.
   const QString term = fold(query.search);
 
   if (chosen(GlobalSearchResultType::albums)) {
-    for (size_t i = 0; i < albumTexts_.size() && results.albums.size() < limit; ++i) {
+    for (size_t i = 0; i < albumTexts_.size() && qsizetype(found.albums.size()) < limit; ++i) {
       const auto& texts = albumTexts_[i];
       if (std::any_of(texts.begin(), texts.end(),
                       [&term](const QString& t) { return t.contains(term); }))
-        results.albums << albums_.at(qsizetype(i));
+        found.albums.push_back(qsizetype(i));
     }
   }
   if (chosen(GlobalSearchResultType::artists))
-    results.artists = matchingNames(artists_, term, limit);
+    found.artists = matchingNames(artists_, term, int(limit));
   if (chosen(GlobalSearchResultType::composers))
-    results.composers = matchingNames(composers_, term, limit);
-  if (chosen(GlobalSearchResultType::labels)) results.labels = matchingNames(labels_, term, limit);
+    found.composers = matchingNames(composers_, term, int(limit));
+  if (chosen(GlobalSearchResultType::labels))
+    found.labels = matchingNames(labels_, term, int(limit));
   if (chosen(GlobalSearchResultType::tracks)) {
-    for (size_t i = 0; i < trackTitles_.size() && results.tracks.size() < limit; ++i) {
-      if (trackTitles_[i].contains(term)) results.tracks << tracks_.at(qsizetype(i));
+    for (size_t i = 0; i < trackTitles_.size() && qsizetype(found.tracks.size()) < limit; ++i) {
+      if (trackTitles_[i].contains(term)) found.tracks.push_back(qsizetype(i));
     }
   }
+  return found;
+}
+
+GlobalSearchResults GlobalSearchIndex::resultsOf(const Matches& matches, const AlbumMap& albums,
+                                                 const TrackMap& tracks) const {
+  // The same load iterates in the same order, so a place found in the index's maps holds the
+  // same album or track there.
+  const AlbumMap& albumValues = albums.block() == albums_.block() ? albums : albums_;
+  const TrackMap& trackValues = tracks.block() == tracks_.block() ? tracks : tracks_;
+  GlobalSearchResults results;
+  results.albums.reserve(qsizetype(matches.albums.size()));
+  for (qsizetype i : matches.albums) results.albums << albumValues.at(i);
+  results.artists = matches.artists;
+  results.composers = matches.composers;
+  results.labels = matches.labels;
+  results.tracks.reserve(qsizetype(matches.tracks.size()));
+  for (qsizetype i : matches.tracks) results.tracks << trackValues.at(i);
   return results;
+}
+
+GlobalSearchResults GlobalSearchIndex::search(const GlobalSearchQueryState& query) const {
+  return resultsOf(match(query), albums_, tracks_);
 }
 
 QCoro::Task<std::shared_ptr<const GlobalSearchIndex>> buildGlobalSearchIndex(platform::Ref& ref) {
@@ -217,11 +239,17 @@ QCoro::Task<GlobalSearchResults> GlobalSearch::build(platform::Ref& ref) {
   // and follows every reload of the catalogue.
   if (isBlank(query.search)) {
     ref.watch(globalSearchIndexProvider);
+    found_.reset();
     co_return GlobalSearchResults::empty();
   }
   auto indexTask = ref.watchFuture(globalSearchIndexProvider);
   const std::shared_ptr<const GlobalSearchIndex> index = co_await std::move(indexTask);
-  co_return index->search(query);
+  // Watched for its values only: what matches changes with the index.
+  auto catalogueTask = ref.watchFuture(tracksProvider);
+  const TracksState catalogue = co_await std::move(catalogueTask);
+  if (!found_ || found_->index != index || !(found_->query == query))
+    found_ = Found{index, query, index->match(query)};
+  co_return index->resultsOf(found_->matches, catalogue.albums, catalogue.tracksById);
 }
 
 }  // namespace sorvella

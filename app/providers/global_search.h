@@ -64,7 +64,22 @@ class GlobalSearchIndex {
   GlobalSearchIndex(AlbumMap albums, TrackMap tracks, const AggregateCounts& artists,
                     const AggregateCounts& composers, const AggregateCounts& labels);
 
-  // The results of `query` (not blank), each type capped at its limit, in catalogue order.
+  // Where the results of a query lie: places in the index's album and track maps, and names.
+  struct Matches {
+    std::vector<qsizetype> albums;
+    QStringList artists;
+    QStringList composers;
+    QStringList labels;
+    std::vector<qsizetype> tracks;
+  };
+  // The matches of `query` (not blank), each type capped at its limit, in catalogue order.
+  Matches match(const GlobalSearchQueryState& query) const;
+  // The results of those matches with the values of `albums` and `tracks`: later values of the
+  // catalogue this index was made of, whose searched texts are the same (a play or a rating
+  // changed only what the index does not search). Maps of another load give the index's own.
+  GlobalSearchResults resultsOf(const Matches& matches, const AlbumMap& albums,
+                                const TrackMap& tracks) const;
+  // The results of `query` with the index's own values.
   GlobalSearchResults search(const GlobalSearchQueryState& query) const;
 
   // The form both sides of a match take: lower case, accents removed.
@@ -97,9 +112,19 @@ inline const auto globalSearchIndexProvider =
     platform::FutureProvider<std::shared_ptr<const GlobalSearchIndex>>::autoDispose(
         "globalSearchIndexProvider", &buildGlobalSearchIndex);
 
+// The results hand out the catalogue's values as they are now: a play or a rating, which the
+// index does not search, takes the matches found before and gives them their current values.
 class GlobalSearch : public platform::AsyncNotifier<GlobalSearchResults> {
  public:
   QCoro::Task<GlobalSearchResults> build(platform::Ref& ref) override;
+
+ private:
+  struct Found {
+    std::shared_ptr<const GlobalSearchIndex> index;
+    GlobalSearchQueryState query;
+    GlobalSearchIndex::Matches matches;
+  };
+  std::optional<Found> found_;
 };
 
 inline const auto globalSearchProvider =

@@ -1,6 +1,7 @@
 // Browsing while music plays: each track that starts counts a play, and the list the user has
-// scrolled down stays where it is. The album grid, an album page and the artists list keep the
-// same row at the same place on screen when the playing track changes; the works list keeps it
+// scrolled down stays where it is. The album grid, an album page, the artists list and the
+// tracks table keep the same row at the same place on screen when the playing track changes; the
+// works list keeps it
 // too when a file brings a work of its own; the queue list scrolled to its end stays there when
 // a row is swiped away.
 #include <gtest/gtest.h>
@@ -128,6 +129,26 @@ TEST_F(KeptPlaceTest, AnAlbumPageKeepsItsPlaceWhenAPlayOfItsTrackIsCounted) {
   session().screenshot("scrolled");
 
   countAPlay(ids[30]);
+  session().screenshot("after-play");
+  expectInPlace(row);
+  EXPECT_EQ(session().quit(), 0);
+}
+
+TEST_F(KeptPlaceTest, TheTracksTableKeepsItsPlaceWhenAPlayIsCounted) {
+  const std::vector<qint64> ids = seedTones(80);
+  session().seedQueue({ids[40], ids[41]}, ids[40], 0);
+  session().startOnSection("tracks");
+  session().waitForMpris();
+  const QRect top = session().waitForControlContaining("Artist 01");
+  session().wheelAt(top.center(), 12);
+  // The wheel's scrolling comes to rest before the row is looked at.
+  session().settledScreenImage();
+  // A row reads its cells: the artist, the album, the title, ...
+  const AccessibleControl row = shownRow(QRegularExpression("^Artist \\d\\d, Album \\d\\d, "));
+  ASSERT_FALSE(row.name.isEmpty());
+  session().screenshot("scrolled");
+
+  countAPlay(ids[40]);
   session().screenshot("after-play");
   expectInPlace(row);
   EXPECT_EQ(session().quit(), 0);

@@ -6,10 +6,9 @@
 #include <numeric>
 #include <tuple>
 
-#include <QCoreApplication>
 #include <QHash>
-#include <QThreadPool>
 
+#include "core/freed_elsewhere.h"
 #include "core/sort_key.h"
 
 namespace sorvella {
@@ -162,15 +161,8 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
     const std::shared_ptr<const TracksTableIndex>& older, const TrackMap& tracksById) {
   if (!older || !older->placeOf_ || !tracksById.block()) return nullptr;
   if (!tracksById.changesSince(older->catalogue_)) return nullptr;
-  // Made here rather than through makeFreedElsewhere, whose constructor call it cannot reach.
   auto* index = new TracksTableIndex();
-  std::shared_ptr<const TracksTableIndex> out(index, [](const TracksTableIndex* value) {
-    if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
-      QThreadPool::globalInstance()->start([value] { delete value; });
-    } else {
-      delete value;
-    }
-  });
+  const std::shared_ptr<const TracksTableIndex> out = freedElsewhere<TracksTableIndex>(index);
   index->catalogue_ = tracksById;
   // Pointers into the map the index keeps.
   const auto changes = index->catalogue_.changesSince(older->catalogue_);
@@ -281,8 +273,16 @@ QString TracksTableIndex::artistSortValue(const Track& track) {
 
 const std::vector<int>& TracksTableIndex::ranks(TrackTableColumn column) const {
   const size_t c = size_t(column);
+  {
+    const std::lock_guard lock(rankMutex_);
+    if (ranks_[c]) return *ranks_[c];
+  }
+  // Made outside the lock, which the UI thread takes to patch this index: a sort on a worker
+  // never holds it up. Two sorts may both make a table; the first one kept stays, as it may be
+  // in use.
+  auto made = std::make_shared<const std::vector<int>>(computeRanks(column));
   const std::lock_guard lock(rankMutex_);
-  if (!ranks_[c]) ranks_[c] = std::make_shared<const std::vector<int>>(computeRanks(column));
+  if (!ranks_[c]) ranks_[c] = std::move(made);
   return *ranks_[c];
 }
 
@@ -291,7 +291,7 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
     const std::lock_guard lock(rankMutex_);
     if (tieRanks_) return *tieRanks_;
   }
-  // The three tables it is made of are taken (and locked) one by one.
+  // Made outside the lock, as the rank tables are.
   const std::vector<int>& album = ranks(TrackTableColumn::album);
   const std::vector<int>& disc = ranks(TrackTableColumn::discNumber);
   const std::vector<int>& number = ranks(TrackTableColumn::trackNumber);

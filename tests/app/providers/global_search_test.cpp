@@ -3,6 +3,8 @@
 // results following the query and the catalogue.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "providers/global_search.h"
 #include "tests/app/providers/catalogue_fixture.h"
 
@@ -155,6 +157,60 @@ TEST_F(GlobalSearchTest, ResultsFollowACatalogueReload) {
     const auto v = container->read(globalSearchProvider);
     return v.hasData() && v.value()->tracks.size() == 1;
   });
+}
+
+// A play or a rating changes nothing the search reads, so the index stays; the results still
+// hand out the values stored now (the album page, the queue and the track menu take them).
+TEST_F(GlobalSearchTest, ResultsCarryTheCurrentPlayCountsAndRatingsWithoutSearchingAgain) {
+  const GlobalSearchResults first = search("blue");
+  ASSERT_EQ(titlesOf(first.tracks), QStringList());
+  ASSERT_EQ(titlesOf(first.albums), QStringList({"Blue Train", "Kind of Blue"}));
+  const GlobalSearchResults byTitle = search("so what");
+  ASSERT_EQ(titlesOf(byTitle.tracks), QStringList({"So What"}));
+  const qint64 soWhat = byTitle.tracks.front().id;
+  const auto index = container->read(globalSearchIndexProvider).value();
+  ASSERT_TRUE(index);
+
+  const auto albumOf = [](const GlobalSearchResults& r, const QString& title) {
+    for (const Album& a : r.albums)
+      if (a.title == title) return a;
+    return Album();
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    qint64 playCount;
+    std::optional<qint64> rating;
+  };
+  const std::vector<Step> steps = {
+      {"a play", [&] { await(tracks().incrementPlayCount(soWhat)); }, 1, std::nullopt},
+      {"a rating", [&] { await(tracks().setRating({soWhat}, 4)); }, 1, 204},
+      {"another play", [&] { await(tracks().incrementPlayCount(soWhat)); }, 2, 204},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    for (const QString& text : {QStringLiteral("so what"), QStringLiteral("blue")}) {
+      container->notifier(globalSearchQueryProvider).updateQuery(std::nullopt, text);
+      waitUntil([&] {
+        const auto v = container->read(globalSearchProvider);
+        if (!v.hasData() || v.isLoading()) return false;
+        return text == "blue" ? albumOf(*v.value(), "Kind of Blue").playCount == step.playCount
+                              : !v.value()->tracks.isEmpty() &&
+                                    v.value()->tracks.front().playCount == step.playCount;
+      });
+    }
+    const GlobalSearchResults tracksFound = search("so what");
+    ASSERT_EQ(tracksFound.tracks.size(), 1);
+    EXPECT_EQ(tracksFound.tracks.front().playCount, storedTrack(soWhat)->playCount);
+    EXPECT_EQ(tracksFound.tracks.front(), *catalogue().tracksById.find(soWhat));
+    EXPECT_EQ(tracksFound.tracks.front().rating, step.rating);
+    const Album album = albumOf(search("blue"), "Kind of Blue");
+    EXPECT_EQ(album.playCount, step.playCount);
+    EXPECT_EQ(album.rating.has_value(), step.rating.has_value());
+    EXPECT_EQ(container->read(globalSearchIndexProvider).value(), index)
+        << "the searched texts were folded again";
+  }
 }
 
 TEST_F(GlobalSearchTest, TheNewestQueryWins) {

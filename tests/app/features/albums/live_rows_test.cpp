@@ -129,6 +129,73 @@ TEST_F(LiveRowsTest, TheAlbumGridIsToldOnlyTheRowsAChangeTouched) {
   }
 }
 
+// Plays and ratings leave every album in its place under these grids: each is told only the
+// row that holds the changed album (none when the album is not listed), never made anew, and
+// reads as a grid made anew would.
+TEST_F(LiveRowsTest, PlaysAndRatingsTellOnlyTheRowOfTheAlbumUnderEveryGridShape) {
+  struct Shape {
+    const char* name;
+    const char* qml;
+    const char* filter;
+    const char* sort;
+  };
+  const std::vector<Shape> shapes = {
+      {"grouped by year", "AlbumGridModel { groupByYear: true }", "", "year"},
+      {"by title", "AlbumGridModel { groupByYear: false }", "", "album"},
+      {"filtered to two albums", "AlbumGridModel { groupByYear: false }", "ha", "lastAdded"},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    auto* grid =
+        qobject_cast<AlbumGridModel*>(loader->create(QByteArray("import Sorvella\n") + shape.qml));
+    ASSERT_TRUE(grid) << loader->errors().toStdString();
+    grid->setWindowWidth(400);
+    grid->setViewWidth(368);
+    if (grid->sortField() != shape.sort) grid->setSort(shape.sort);
+    if (*shape.filter) grid->setFilter(shape.filter);
+    waitUntil([&] { return grid->rowCount() > 0; });
+    drainEvents();
+    ModelMirror mirror(*grid, gridRowText);
+    const QStringList before = mirror.now();
+    const int albums = grid->albumCount();
+    const bool bravoListed = before.join('|').contains("Bravo");
+    static int stars = 1;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a play", [&] { await(tracks().incrementPlayCount(ids["Bravo"])); }},
+        {"a second play", [&] { await(tracks().incrementPlayCount(ids["Bravo"])); }},
+        {"a rating", [&] { await(tracks().setRating({ids["Bravo"]}, stars++)); }},
+        {"a play of another album", [&] { await(tracks().incrementPlayCount(ids["Echo"])); }},
+    };
+    for (const auto& [change, run] : changes) {
+      SCOPED_TRACE(change);
+      const QStringList was = mirror.now();
+      run();
+      // Until the grid shows the list a fresh filter and sort of the catalogue gives.
+      const auto shown = [&] {
+        QList<Album> out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+          for (const QVariant& v : grid->index(r).data(AlbumGridModel::AlbumsRole).toList())
+            out << v.value<Album>();
+        return out;
+      };
+      waitUntil([&] { return shown() == filterAndSortAlbums(catalogue().albums, grid->search()); });
+      drainEvents(5);
+      EXPECT_EQ(shown(), filterAndSortAlbums(catalogue().albums, grid->search()));
+      EXPECT_EQ(mirror.rows(), mirror.now()) << "the signals told another grid";
+      EXPECT_EQ(grid->albumCount(), albums);
+      int rowsChanged = 0;
+      for (qsizetype r = 0; r < was.size(); ++r) rowsChanged += was[r] != mirror.now()[r] ? 1 : 0;
+      const Told told = mirror.take();
+      EXPECT_EQ(told, (Told{.changed = rowsChanged})) << told;
+      if (QString(change) != "a play of another album") {
+        EXPECT_EQ(rowsChanged, bravoListed ? 1 : 0);
+      }
+    }
+    // The grid goes while its mirror still listens (the mirror's connections outlive it).
+    loader = std::make_unique<QmlLoader>();
+  }
+}
+
 TEST_F(LiveRowsTest, AfterANewShapeTheAlbumAtTheTopIsFoundAgain) {
   AlbumGridModel* grid = narrowGrid();
   ASSERT_TRUE(grid) << loader->errors().toStdString();
