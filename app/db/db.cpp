@@ -177,6 +177,11 @@ class Db::PageChecker {
     }
     auto* checker = static_cast<PageChecker*>(self);
     if (checker->passed_.load(std::memory_order_acquire)) return SQLITE_OK;
+    qCDebug(lcDb).noquote()
+        << QStringLiteral(
+               "A statement writing (%1 %2) waits for the check of the catalogue's pages")
+               .arg(action)
+               .arg(QString::fromUtf8(name ? name : ""));
     // A write before anyone asked for the check: it starts now.
     checker->start();
     std::unique_lock lock(checker->mutex_);

@@ -30,11 +30,29 @@ QCoro::Task<void> nextTurn() {
 
 QCoro::Task<AppStatePersistenceData> AppStatePersistence::build(platform::Ref& ref) {
   listenSelf([this](const auto&, const platform::AsyncValue<AppStatePersistenceData>& next) {
-    if (next.hasData()) writeBack(*next.value());
+    if (!next.hasData()) return;
+    const bool asRead = read_ && *read_ == *next.value();
+    read_.reset();
+    if (!asRead) {
+      writeBack(*next.value());
+      return;
+    }
+    // The row as it was just read goes back a turn later, behind the reads that the value
+    // lets start (the catalogue's load): until the catalogue's pages are checked, a write
+    // waits for the check, and every statement after it waits too. A change before then
+    // writes the whole row itself, and this write is dropped.
+    const quint64 version = version_;
+    const std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, [this, alive, version, row = *next.value()] {
+      if (!alive.expired() && version_ == version) writeBack(row);
+    });
   });
   std::shared_ptr<Db> db = ref.watch(dbProvider);
   db_ = db;
-  co_return co_await db->run(&db::readOrInsertSettingsRow);
+  auto reading = db->run(&db::readOrInsertSettingsRow);
+  AppStatePersistenceData row = co_await std::move(reading);
+  read_ = row;
+  co_return row;
 }
 
 namespace {

@@ -55,6 +55,7 @@ class AppStatePersistence : public platform::AsyncNotifier<AppStatePersistenceDa
   static QCoro::Task<void> applyPending(AppStatePersistence* self, std::weak_ptr<bool> alive);
 
   std::shared_ptr<Db> db_;
+  std::optional<AppStatePersistenceData> read_;  // the row the build read, until it is the value
   std::deque<Update> pending_;
   bool applying_ = false;
   // Each value set is a version; the row holds `writtenVersion_`. A failed write of the last

@@ -54,6 +54,35 @@ TEST_F(SettingsRowTest, FirstStartInsertsTheDefaultsReadsThemBackAndWritesThemOn
   EXPECT_EQ(count("SELECT COUNT(*) FROM app_state_persistence"), 1);
 }
 
+// The row as read is written back behind the statements that its value lets start in the same
+// turn (the catalogue's load), which would otherwise wait behind that write for the check of the
+// catalogue's pages. It is still written once.
+TEST_F(SettingsRowTest, TheRowAsReadIsWrittenBackBehindTheReadsItsValueStarts) {
+  settingsRow();  // a stored row, as on every later start
+  restart();
+  QStringList order;
+  QObject::connect(&db->database(), &platform::Database::tablesUpdated,
+                   [&](const platform::TableUpdates& updates) {
+                     for (const auto& u : updates)
+                       if (u.table == QLatin1String("app_state_persistence")) order << "write";
+                   });
+  std::optional<QCoro::Task<void>> read;
+  auto subscription = container->listen(
+      appStatePersistenceProvider,
+      [&](const auto&, const platform::AsyncValue<AppStatePersistenceData>& v) {
+        if (!v.hasData() || read) return;
+        read = [](Db& db, QStringList& order) -> QCoro::Task<void> {
+          auto reading = db.run([](platform::Connection& c) { return c.userVersion(); });
+          co_await std::move(reading);
+          order << "read";
+        }(*db, order);
+      });
+  settingsRow();
+  waitUntil([&] { return order.size() == 2; });
+  drainEvents();
+  EXPECT_EQ(order, (QStringList{"read", "write"}));
+}
+
 TEST_F(SettingsRowTest, UpdatesReturnFirstApplyInCallOrderAndTheRowEndsWithTheLast) {
   settingsRow();
   QList<qint64> seen;
