@@ -3,19 +3,26 @@
 // track in that column's ascending order. Sorting compares ranks, never texts, so a new
 // search or a new sort order costs integer work only.
 //
-// An index is immutable once built, apart from the rank tables that fill in lazily (guarded,
-// so workers may sort over one index at the same time).
+// A search filters the rows of every track in the table's order, which is sorted once per
+// sort and kept, so no search sorts; a search that extends the one before (a key typed) filters
+// the rows that one found.
+//
+// An index is immutable once built, apart from the rank tables, the kept orders and the recent
+// results that fill in lazily (guarded, so workers may sort and search over one index at the
+// same time).
 #pragma once
 
 #include <QList>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "db/tables/tracks_table.h"
 #include "features/tracks_table/tracks_table_configuration.h"
+#include "features/tracks_table/tracks_table_search.h"
 #include "state/tracks_state.h"
 
 namespace sorvella {
@@ -45,8 +52,11 @@ class TracksTableIndex {
   const std::vector<int>& tieRanks() const;
 
   // Catalogue positions of the rows for a search text (as typed) and sort keys: filtered,
-  // then ordered by the keys in turn; rows equal on every key in tie-rank order.
-  std::vector<int> rows(const QString& search, const QList<TrackTableColumnSort>& sort) const;
+  // then ordered by the keys in turn; rows equal on every key in tie-rank order. Null when
+  // `cancelled` was set before the rows were made (a search nobody waits for any more).
+  using Rows = std::shared_ptr<const std::vector<int>>;
+  Rows rows(const QString& search, const QList<TrackTableColumnSort>& sort,
+            const std::atomic<bool>* cancelled = nullptr) const;
 
   // The sort values of the table's columns, as the ranks order them.
   static QString artistSortValue(const Track& track);
@@ -55,19 +65,33 @@ class TracksTableIndex {
  private:
   std::vector<int> computeRanks(TrackTableColumn column) const;
   void indexSearchTexts();
+  // Every track's row in the order of `sort`, made once per sort.
+  Rows ordered(const QList<TrackTableColumnSort>& sort) const;
+  std::vector<int> sortedRows(std::vector<int> rows, const QList<TrackTableColumnSort>& sort) const;
 
   // What the track pointers point into, kept alive with the index.
   TrackMap catalogue_;
   QList<Track> list_;
   std::vector<const Track*> tracks_;
   // Lower-cased search texts, three per track: album artist (or artist), album, title.
-  std::vector<QString> search_;
+  std::shared_ptr<const TrackSearchTexts> search_;
   // The artist sort values, lower-cased and accent-folded: the default sort's key.
   std::vector<QString> artistKeys_;
   mutable std::array<std::once_flag, kTrackTableColumnCount> rankOnce_;
   mutable std::array<std::vector<int>, kTrackTableColumnCount> ranks_;
   mutable std::once_flag tieOnce_;
   mutable std::vector<int> tieRanks_;
+
+  // The orders of the last sorts used, and the rows of the last searches, for searches that
+  // narrow them. Results are held weakly: whoever shows them keeps them alive.
+  struct Kept {
+    QString query;  // lower-cased; empty for a whole order
+    QList<TrackTableColumnSort> sort;
+    Rows rows;
+    std::weak_ptr<const std::vector<int>> recent;
+  };
+  mutable std::mutex keptMutex_;
+  mutable std::vector<Kept> kept_;
 };
 
 }  // namespace sorvella

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 #include "core/freed_elsewhere.h"
@@ -85,10 +86,15 @@ QCoro::Task<TrackRows> buildFilteredTracks(platform::Ref& ref, TracksFilter filt
   std::shared_ptr<const TracksTableIndex> index =
       co_await ref.watchFuture(tracksTableIndexProvider);
   if (!ref.mounted()) co_return TrackRows();  // superseded while waiting; the result is dropped
-  auto sorting = QtConcurrent::run([index, search = filter.search, sort] {
-    return std::make_shared<const std::vector<int>>(index->rows(search, sort));
+  // A search that nobody waits for any more (the next key came, the view went) stops where it
+  // is rather than keep a worker busy.
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  ref.onDispose([cancelled] { cancelled->store(true); });
+  auto searching = QtConcurrent::run([index, search = filter.search, sort, cancelled] {
+    return index->rows(search, sort, cancelled.get());
   });
-  std::shared_ptr<const std::vector<int>> order = co_await sorting;
+  std::shared_ptr<const std::vector<int>> order = co_await searching;
+  if (!order) co_return TrackRows();  // cancelled: this build is superseded or disposed
   co_return TrackRows(std::move(index), std::move(order));
 }
 
