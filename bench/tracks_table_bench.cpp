@@ -67,8 +67,8 @@ void BM_NewSearch_FilterAndSortByTwoKeys(benchmark::State& state) {
   size_t rows = 0;
   for (auto _ : state) {
     auto out = index->rows(search, kArtistThenYear);
-    rows = out.size();
-    benchmark::DoNotOptimize(out.data());
+    rows = out->size();
+    benchmark::DoNotOptimize(out->data());
   }
   state.SetLabel(QStringLiteral("\"%1\": %2 rows").arg(search).arg(rows).toStdString());
 }
@@ -83,7 +83,7 @@ void BM_SortKeyChange_FirstSortByTheColumn(benchmark::State& state) {
     auto index = std::make_unique<TracksTableIndex>(catalogue());
     state.ResumeTiming();
     auto out = index->rows({}, {{column, SortMode::desc}});
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out->data());
     state.PauseTiming();
     index.reset();
     state.ResumeTiming();
@@ -92,11 +92,15 @@ void BM_SortKeyChange_FirstSortByTheColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_SortKeyChange_FirstSortByTheColumn)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// The index keeps the orders of the last sorts; three in turn make each one sort anew.
 void BM_SortKeyChange_RanksKnown(benchmark::State& state) {
   const auto index = warmIndex();
+  const QList<QList<TrackTableColumnSort>> sorts = {
+      {{C::year, SortMode::asc}}, {{C::year, SortMode::desc}}, {{C::artist, SortMode::desc}}};
+  size_t i = 0;
   for (auto _ : state) {
-    auto out = index->rows({}, {{C::year, SortMode::asc}});
-    benchmark::DoNotOptimize(out.data());
+    auto out = index->rows({}, sorts[qsizetype(i++ % 3)]);
+    benchmark::DoNotOptimize(out->data());
   }
 }
 BENCHMARK(BM_SortKeyChange_RanksKnown)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,9 @@
 // program's marks (ms from the launch), then the resident memory once the start-up scan is done
 // and the screen has had a second more, split by what the memory is (heap, other anonymous
 // memory, the program's and Qt's libraries, other libraries, fonts, GPU buffers, other files).
-// The last lines are the medians over the runs.
+// With the marks come the UI thread's longest turn after the first frame and after the first
+// rows (the program's watchdog reports every turn over 16 ms; STARTUP_TIMELINE_TURNS=1 lists
+// them all). The last lines are the medians over the runs.
 #include <sys/stat.h>
 #include <utime.h>
 #include <QCoreApplication>
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <tuple>
 
 #include "bench/support/synthetic_tracks.h"
 #include "db/tables/app_state_persistence_table.h"
@@ -227,14 +230,27 @@ int main(int argc, char** argv) {
     static const QRegularExpression line(
         QStringLiteral(R"(^sorvella timeline: +[0-9.]+ ms (.*) \(boot ([0-9.]+)\)$)"));
     QMap<QString, double> seen;
+    // Turns of the UI thread over a frame (the program's watchdog): length, and end in ms from
+    // the program's own start (the figure of its marks).
+    static const QRegularExpression turnLine(
+        QStringLiteral(R"(^sorvella ui turn: ([0-9.]+) ms ending at ([0-9.]+) ms$)"));
+    static const QRegularExpression markLine(
+        QStringLiteral(R"(^sorvella timeline: +([0-9.]+) ms )"));
+    std::vector<std::pair<double, double>> turns;
+    QMap<QString, double> ownMs;
     const auto take = [&] {
       errors += program.readAllStandardError();
       qsizetype end;
       while ((end = errors.indexOf('\n')) >= 0) {
         const QString text = QString::fromUtf8(errors.left(end));
         errors.remove(0, end + 1);
+        if (const auto t = turnLine.match(text); t.hasMatch()) {
+          turns.emplace_back(t.captured(1).toDouble(), t.captured(2).toDouble());
+          continue;
+        }
         const auto m = line.match(text);
         if (!m.hasMatch()) continue;
+        ownMs[m.captured(1)] = markLine.match(text).captured(1).toDouble();
         const QString what = m.captured(1);
         if (!order.contains(what)) order << what;
         seen[what] = m.captured(2).toDouble() - launch;
@@ -274,6 +290,32 @@ int main(int argc, char** argv) {
       if (!seen.contains(what)) continue;
       std::printf(" %s %.0f ms;", what.toUtf8().constData(), seen[what]);
       marks[what].push_back(seen[what]);
+    }
+    // The UI thread's longest turn once the window is on screen, and once rows are.
+    const auto longestAfter = [&](const QString& what) {
+      double longest = 0, at = 0;
+      int over50 = 0;
+      if (!ownMs.contains(what)) return std::tuple(-1.0, 0.0, 0);
+      for (const auto& [length, end] : turns) {
+        if (end - length < ownMs[what]) continue;
+        if (length > 50) ++over50;
+        if (length > longest) std::tie(longest, at) = std::pair(length, end);
+      }
+      return std::tuple(longest, at, over50);
+    };
+    for (const char* what : {"first frame", "first rows on screen"}) {
+      const auto [longest, at, over50] = longestAfter(QString::fromLatin1(what));
+      if (longest < 0) continue;
+      std::printf(" longest UI turn after %s %.0f ms (ending at %.0f ms), %d over 50 ms;", what,
+                  longest, at, over50);
+      const QString label = QStringLiteral("longest UI turn after %1").arg(QLatin1String(what));
+      marks[label].push_back(longest);
+      if (!order.contains(label)) order << label;
+    }
+    if (qEnvironmentVariableIsSet("STARTUP_TIMELINE_TURNS")) {
+      std::printf("\n  UI turns over 16 ms (length, end):");
+      for (const auto& [length, end] : turns) std::printf(" %.0f@%.0f", length, end);
+      std::printf("\n ");
     }
     std::printf(" resident %.0f MB (", rss);
     for (auto it = byKind.begin(); it != byKind.end(); ++it) {

@@ -61,5 +61,7 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(
         qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
   });
+  // From here on every path out of the loop passes aboutToQuit, where the watchdog stops.
+  timeline::watchUiTurns();
   return app.exec();
 }

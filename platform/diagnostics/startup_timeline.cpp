@@ -1,14 +1,19 @@
 #include "platform/diagnostics/startup_timeline.h"
 
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
 #include <QMutex>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSet>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <thread>
 
 namespace sorvella::platform::timeline {
 
@@ -81,6 +86,45 @@ void markNextFrame(QQuickWindow* window, const QString& what) {
       },
       Qt::DirectConnection);
   window->update();
+}
+
+void watchUiTurns() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!enabled() || !app) return;
+  struct Watch {
+    std::atomic<bool> stop{false};
+    // A ping is on its way: the next is sent only once the loop has answered this one, so a
+    // long turn is reported once, with its whole length.
+    std::atomic<bool> pinged{false};
+    std::thread thread;
+  };
+  // Shared with the pings, which may still be queued when the watchdog stops.
+  auto watch = std::make_shared<Watch>();
+  const double start = state().start;
+  watch->thread = std::thread([watch, app, start] {
+    while (!watch->stop.load()) {
+      if (!watch->pinged.exchange(true)) {
+        const double sent = bootMs();
+        QMetaObject::invokeMethod(
+            app,
+            [watch, sent, start] {
+              const double now = bootMs();
+              watch->pinged.store(false);
+              if (now - sent > 16.0) {
+                std::fprintf(stderr, "sorvella ui turn: %.1f ms ending at %.1f ms\n", now - sent,
+                             now - start);
+                std::fflush(stderr);
+              }
+            },
+            Qt::QueuedConnection);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  QObject::connect(app, &QCoreApplication::aboutToQuit, app, [watch] {
+    watch->stop.store(true);
+    if (watch->thread.joinable()) watch->thread.join();
+  });
 }
 
 }  // namespace sorvella::platform::timeline

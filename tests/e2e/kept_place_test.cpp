@@ -1,9 +1,8 @@
 // Browsing while music plays: each track that starts counts a play, and the list the user has
 // scrolled down stays where it is. The album grid, an album page, the artists list and the
 // tracks table keep the same row at the same place on screen when the playing track changes; the
-// works list keeps it
-// too when a file brings a work of its own; the queue list scrolled to its end stays there when
-// a row is swiped away.
+// works list keeps it too when a file brings a work of its own; the queue list scrolled to its
+// end stays there when a row is swiped away.
 #include <gtest/gtest.h>
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 #include <tuple>
+#include <type_traits>
 
 #include <QHash>
 
@@ -29,14 +30,15 @@ std::vector<int> ranksOf(std::vector<std::pair<Key, int>> keyed, size_t n) {
 
 // The first four UTF-16 code units of a text in one integer, missing units as 0: integers
 // compare as the texts' beginnings do, so most comparisons of a sort never touch the texts.
-quint64 prefixOf(const QString& text) {
+quint64 prefixOf(QStringView text) {
   quint64 p = 0;
   for (qsizetype k = 0; k < 4; ++k) p = (p << 16) | (k < text.size() ? text[k].unicode() : 0u);
   return p;
 }
 
-// Ranks of texts by their UTF-16 code units, a prefix before the longer text.
-std::vector<int> textRanks(const std::vector<QString>& texts) {
+// Ranks of texts (strings or views) by their UTF-16 code units, a prefix before the longer text.
+template <typename Text>
+std::vector<int> textRanks(const std::vector<Text>& texts) {
   struct Entry {
     quint64 prefix;
     int index;
@@ -227,11 +229,12 @@ TracksTableIndex::TracksTableIndex(QList<Track> tracks) : list_(std::move(tracks
 
 void TracksTableIndex::indexSearchTexts() {
   const size_t n = tracks_.size();
-  auto search = std::make_shared<std::vector<QString>>();
+  auto texts = std::make_shared<TrackSearchTexts>();
+  // About 64 characters a track (artist, album and title): one allocation for most catalogues.
+  texts->reserve(n, n * 64);
   auto artistKeys = std::make_shared<std::vector<QString>>();
-  search->reserve(n * 3);
   artistKeys->reserve(n);
-  // Lowered and folded once per distinct artist and album; the per-track copies share them.
+  // Lowered and folded once per distinct artist and album.
   const DistinctTexts artists(
       n, [this](size_t i) { return tracks_[i]->albumArtist.value_or(tracks_[i]->artist); });
   std::vector<QString> artistLowered(artists.distinct.size());
@@ -247,19 +250,15 @@ void TracksTableIndex::indexSearchTexts() {
   for (size_t i = 0; i < n; ++i) {
     const int artist = artists.idOf[i];
     artistKeys->push_back(artistFolded[size_t(artist)]);
-    search->push_back(artistLowered[size_t(artist)]);
-    search->push_back(albumLowered[size_t(albums.idOf[i])]);
-    search->push_back(tracks_[i]->title.toLower());
+    texts->append(artistLowered[size_t(artist)], albumLowered[size_t(albums.idOf[i])],
+                  tracks_[i]->title.toLower());
   }
-  search_ = std::move(search);
+  search_ = std::move(texts);
   artistKeys_ = std::move(artistKeys);
 }
 
 bool TracksTableIndex::matches(int i, const QString& loweredQuery) const {
-  const size_t at = size_t(i) * 3;
-  const std::vector<QString>& texts = *search_;
-  return texts[at].contains(loweredQuery) || texts[at + 1].contains(loweredQuery) ||
-         texts[at + 2].contains(loweredQuery);
+  return search_->matches(i, loweredQuery);
 }
 
 QString TracksTableIndex::fileNameOf(const QString& storedPath) {
@@ -349,7 +348,9 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
 std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
   const size_t n = tracks_.size();
   auto byText = [&](auto value) {
-    std::vector<QString> texts;
+    // Views into the search texts stay views; every other value becomes a string.
+    using V = decltype(value(std::declval<const Track&>(), size_t()));
+    std::vector<std::conditional_t<std::is_same_v<V, QStringView>, QStringView, QString>> texts;
     texts.reserve(n);
     for (size_t i = 0; i < n; ++i) texts.push_back(value(*tracks_[i], i));
     return textRanks(texts);
@@ -376,9 +377,10 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
     case TrackTableColumn::artist:
       return byRepeatedText([this](const Track&, size_t i) { return (*artistKeys_)[i]; }, same);
     case TrackTableColumn::album:
-      return byRepeatedText([this](const Track&, size_t i) { return (*search_)[i * 3 + 1]; }, same);
+      // The lowered album is the album's search text.
+      return byRepeatedText([](const Track& t, size_t) { return t.album; }, lowered);
     case TrackTableColumn::title:
-      return byText([this](const Track&, size_t i) { return (*search_)[i * 3 + 2]; });
+      return byText([this](const Track&, size_t i) { return search_->field(int(i), 2); });
     case TrackTableColumn::format:
       return byRepeatedText([](const Track& t, size_t) { return t.format; }, same);
     case TrackTableColumn::genre:
@@ -414,19 +416,80 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
   return std::vector<int>(n, 0);
 }
 
-std::vector<int> TracksTableIndex::rows(const QString& search,
-                                        const QList<TrackTableColumnSort>& sort) const {
-  const int n = size();
-  std::vector<int> out;
-  if (search.isEmpty()) {
-    out.resize(size_t(n));
-    std::iota(out.begin(), out.end(), 0);
-  } else {
-    const QString q = search.toLower();
-    for (int i = 0; i < n; ++i) {
-      if (matches(i, q)) out.push_back(i);
+namespace {
+
+// Orders of whole catalogues kept per index, and searches remembered for narrowing.
+constexpr size_t kKeptOrders = 2;
+constexpr size_t kRecentSearches = 16;
+// A search narrows rows a search before found by testing them one by one while they are few;
+// more are cheaper found by one pass over all texts in order.
+constexpr size_t kRowsTestedOneByOne = 8;
+
+}  // namespace
+
+TracksTableIndex::Rows TracksTableIndex::ordered(const QList<TrackTableColumnSort>& sort) const {
+  {
+    std::lock_guard lock(keptMutex_);
+    for (const Kept& k : kept_) {
+      if (k.rows && k.sort == sort) return k.rows;
     }
   }
+  std::vector<int> all(static_cast<size_t>(size()));
+  std::iota(all.begin(), all.end(), 0);
+  Rows rows = std::make_shared<const std::vector<int>>(sortedRows(std::move(all), sort));
+  std::lock_guard lock(keptMutex_);
+  kept_.insert(kept_.begin(), Kept{{}, sort, rows, {}});
+  size_t orders = 0;
+  std::erase_if(kept_, [&orders](const Kept& k) { return k.rows && ++orders > kKeptOrders; });
+  return rows;
+}
+
+TracksTableIndex::Rows TracksTableIndex::rows(const QString& search,
+                                              const QList<TrackTableColumnSort>& sort,
+                                              const std::atomic<bool>* cancelled) const {
+  Rows from = ordered(sort);
+  if (search.isEmpty()) return from;
+  const QString q = search.toLower();
+  {
+    // The fewest rows of a search whose text lies within this one: every track this search
+    // finds, that one found, in the same order.
+    std::lock_guard lock(keptMutex_);
+    for (const Kept& k : kept_) {
+      if (k.rows || k.sort != sort || !q.contains(k.query)) continue;
+      if (Rows recent = k.recent.lock(); recent && recent->size() < from->size()) {
+        if (k.query == q) return recent;
+        from = std::move(recent);
+      }
+    }
+  }
+  std::vector<int> out;
+  if (from->size() * kRowsTestedOneByOne < size_t(size())) {
+    for (size_t i = 0; i < from->size(); ++i) {
+      if ((i & 0xFFF) == 0 && cancelled && cancelled->load(std::memory_order_relaxed))
+        return nullptr;
+      if (search_->matches((*from)[i], q)) out.push_back((*from)[i]);
+    }
+  } else {
+    std::vector<unsigned char> hits;
+    if (!search_->markMatches(q, hits, cancelled)) return nullptr;
+    for (int row : *from) {
+      if (hits[size_t(row)]) out.push_back(row);
+    }
+  }
+  Rows rows = std::make_shared<const std::vector<int>>(std::move(out));
+  std::lock_guard lock(keptMutex_);
+  std::erase_if(kept_, [](const Kept& k) { return !k.rows && k.recent.expired(); });
+  kept_.push_back(Kept{q, sort, nullptr, rows});
+  size_t searches = 0;
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+    if (!it->rows && ++searches > kRecentSearches) it->recent.reset();
+  }
+  return rows;
+}
+
+std::vector<int> TracksTableIndex::sortedRows(std::vector<int> out,
+                                              const QList<TrackTableColumnSort>& sort) const {
+  const int n = size();
   if (sort.isEmpty() || out.size() < 2) return out;
 
   struct Key {

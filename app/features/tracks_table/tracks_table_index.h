@@ -3,14 +3,20 @@
 // track in that column's ascending order. Sorting compares ranks, never texts, so a new
 // search or a new sort order costs integer work only.
 //
-// An index is immutable once built, apart from the rank tables that fill in lazily (guarded,
-// so workers may sort over one index at the same time). An index of a catalogue that a play or
-// a rating changed is patched from the index before it rather than made again.
+// A search filters the rows of every track in the table's order, which is sorted once per
+// sort and kept, so no search sorts; a search that extends the one before (a key typed) filters
+// the rows that one found.
+//
+// An index is immutable once built, apart from the rank tables, the kept orders and the recent
+// results that fill in lazily (guarded, so workers may sort and search over one index at the
+// same time). An index of a catalogue that a play or a rating changed is patched from the index
+// before it rather than made again.
 #pragma once
 
 #include <QList>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +24,7 @@
 
 #include "db/tables/tracks_table.h"
 #include "features/tracks_table/tracks_table_configuration.h"
+#include "features/tracks_table/tracks_table_search.h"
 #include "state/tracks_state.h"
 
 namespace sorvella {
@@ -54,8 +61,11 @@ class TracksTableIndex {
   const std::vector<int>& tieRanks() const;
 
   // Catalogue positions of the rows for a search text (as typed) and sort keys: filtered,
-  // then ordered by the keys in turn; rows equal on every key in tie-rank order.
-  std::vector<int> rows(const QString& search, const QList<TrackTableColumnSort>& sort) const;
+  // then ordered by the keys in turn; rows equal on every key in tie-rank order. Null when
+  // `cancelled` was set before the rows were made (a search nobody waits for any more).
+  using Rows = std::shared_ptr<const std::vector<int>>;
+  Rows rows(const QString& search, const QList<TrackTableColumnSort>& sort,
+            const std::atomic<bool>* cancelled = nullptr) const;
 
   // When this index was patched from `older`: the positions of the tracks whose values
   // changed since, ascending. None for any other index.
@@ -72,6 +82,9 @@ class TracksTableIndex {
   TracksTableIndex() = default;
   std::vector<int> computeRanks(TrackTableColumn column) const;
   void indexSearchTexts();
+  // Every track's row in the order of `sort`, made once per sort.
+  Rows ordered(const QList<TrackTableColumnSort>& sort) const;
+  std::vector<int> sortedRows(std::vector<int> rows, const QList<TrackTableColumnSort>& sort) const;
 
   // What the track pointers point into, kept alive with the index.
   TrackMap catalogue_;
@@ -80,7 +93,7 @@ class TracksTableIndex {
   // By block position of the catalogue: the track's place in `tracks_` (catalogue-made only).
   std::shared_ptr<const std::vector<int>> placeOf_;
   // Lower-cased search texts, three per track: album artist (or artist), album, title.
-  std::shared_ptr<const std::vector<QString>> search_;
+  std::shared_ptr<const TrackSearchTexts> search_;
   // The artist sort values, lower-cased and accent-folded: the default sort's key.
   std::shared_ptr<const std::vector<QString>> artistKeys_;
   // Tables a patched index shares are there from its making; the others fill in on first use.
@@ -94,6 +107,17 @@ class TracksTableIndex {
   std::vector<int> changed_;
   std::array<bool, kTrackTableColumnCount> rankChanged_{};
   bool tieChanged_ = false;
+
+  // The orders of the last sorts used, and the rows of the last searches, for searches that
+  // narrow them. Results are held weakly: whoever shows them keeps them alive.
+  struct Kept {
+    QString query;  // lower-cased; empty for a whole order
+    QList<TrackTableColumnSort> sort;
+    Rows rows;
+    std::weak_ptr<const std::vector<int>> recent;
+  };
+  mutable std::mutex keptMutex_;
+  mutable std::vector<Kept> kept_;
 };
 
 }  // namespace sorvella

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 #include "core/freed_elsewhere.h"
@@ -95,10 +96,15 @@ QCoro::Task<TrackRows> FilteredTracks::build(platform::Ref& ref) {
     made_ = Made{rows, sort};
     co_return rows;
   }
-  auto sorting = QtConcurrent::run([index, search = filter_.search, sort] {
-    return std::make_shared<const std::vector<int>>(index->rows(search, sort));
+  // A search that nobody waits for any more (the next key came, the view went) stops where it
+  // is rather than keep a worker busy.
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  ref.onDispose([cancelled] { cancelled->store(true); });
+  auto searching = QtConcurrent::run([index, search = filter_.search, sort, cancelled] {
+    return index->rows(search, sort, cancelled.get());
   });
-  std::shared_ptr<const std::vector<int>> order = co_await sorting;
+  std::shared_ptr<const std::vector<int>> order = co_await searching;
+  if (!order) co_return TrackRows();  // cancelled: this build is superseded or disposed
   TrackRows rows(std::move(index), std::move(order));
   if (ref.mounted()) made_ = Made{rows, sort};
   co_return rows;

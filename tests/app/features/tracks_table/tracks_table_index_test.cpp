@@ -15,7 +15,8 @@ namespace {
 QList<qint64> rowIds(const TracksTableIndex& index, const QString& search,
                      const QList<TrackTableColumnSort>& sort) {
   QList<qint64> ids;
-  for (int i : index.rows(search, sort)) ids << index.track(i).id;
+  const TracksTableIndex::Rows rows = index.rows(search, sort);
+  for (int i : *rows) ids << index.track(i).id;
   return ids;
 }
 
@@ -395,4 +396,82 @@ TEST(TracksTableIndex, OrderIsThePlainComparisonOfSortValues) {
     EXPECT_EQ(rowIds(index, search, sort), referenceOrder(tracks, search, sort))
         << "search \"" << search.toStdString() << "\", sort " << keys.join(", ").toStdString();
   }
+}
+
+// The texts of a track are searched one by one: a query never matches across the end of one
+// text and the start of the next, also when it holds the character that ends texts inside the
+// index, and a text may hold that character itself.
+TEST(TracksTableIndex, SearchNeverSpansTwoTexts) {
+  const QChar nul(u'\0');
+  const QList<Track> tracks = {
+      makeTrack({.id = 1, .artist = "ab", .album = "cd", .title = "ef"}),
+      makeTrack({.id = 2, .artist = "x", .album = QString("p") + nul + "q", .title = "y"}),
+      makeTrack({.id = 3, .artist = "last", .album = "one", .title = "Ends Here"}),
+  };
+  TracksTableIndex index(tracks);
+  struct Case {
+    QString search;
+    QList<qint64> expected;
+  };
+  const std::vector<Case> cases = {
+      {"bc", {}},
+      {"abcd", {}},
+      {"b" + QString(nul) + "c", {}},
+      {"p" + QString(nul) + "q", {2}},
+      {QString(nul), {2}},
+      {"ends here", {3}},  // the buffer's last text, to its last character
+      {"ends here!", {}},  // runs past the end
+      {"e", {1, 3}},
+      {"f", {1}},
+  };
+  for (const auto& tc : cases) {
+    EXPECT_EQ(rowIds(index, tc.search, {}), tc.expected) << tc.search.toStdString();
+  }
+}
+
+// A search narrows the rows of an earlier one whose text it contains, while someone still holds
+// those rows; whatever the order of searches, each finds what a fresh index finds.
+TEST(TracksTableIndex, NarrowedSearchesFindWhatAFreshSearchFinds) {
+  const QStringList words = {"river", "rive",  "night", "the",   "Édith",
+                             "riven", "light", "ever",  "RIVER", "drive"};
+  QList<Track> tracks;
+  for (int i = 0; i < 400; ++i) {
+    tracks << makeTrack({.id = i + 1,
+                         .artist = words[i % 10] + " " + words[(i / 10) % 10],
+                         .album = words[(i * 7) % 10],
+                         .title = words[(i * 3) % 10] + QString::number(i),
+                         .year = 1950 + i % 60});
+  }
+  const QList<TrackTableColumnSort> byArtist = {{C::artist, SortMode::asc}};
+  const QList<TrackTableColumnSort> byYear = {{C::year, SortMode::desc}};
+  struct Step {
+    const char* search;
+    const QList<TrackTableColumnSort>* sort;
+  };
+  // Growing queries (a key typed), shrinking ones, a new word, a sort change between two
+  // searches of which one contains the other, and a query in upper case.
+  const std::vector<Step> steps = {
+      {"r", &byArtist},     {"ri", &byArtist},     {"riv", &byArtist},     {"rive", &byArtist},
+      {"river", &byArtist}, {"river ", &byArtist}, {"river n", &byArtist}, {"river", &byArtist},
+      {"rive", &byYear},    {"river", &byYear},    {"RIVEN", &byYear},     {"e", &byYear},
+      {"ev", &byYear},      {"", &byYear},         {"édith r", &byArtist}, {"dith", &byArtist},
+  };
+  TracksTableIndex index(tracks);
+  std::vector<TracksTableIndex::Rows> held;  // as views keep the rows they show
+  for (const Step& step : steps) {
+    TracksTableIndex fresh(tracks);
+    const TracksTableIndex::Rows rows = index.rows(step.search, *step.sort);
+    EXPECT_EQ(*rows, *fresh.rows(step.search, *step.sort)) << step.search;
+    held.push_back(rows);
+  }
+}
+
+TEST(TracksTableIndex, ACancelledSearchGivesNoRows) {
+  TracksTableIndex index(kSearchable);
+  std::atomic<bool> cancelled{true};
+  EXPECT_EQ(index.rows("nico", {}, &cancelled), nullptr);
+  // The whole list is not a search: there is nothing to stop.
+  ASSERT_NE(index.rows("", {}, &cancelled), nullptr);
+  cancelled = false;
+  EXPECT_EQ(rowIds(index, "nico", {}), (QList<qint64>{3}));
 }

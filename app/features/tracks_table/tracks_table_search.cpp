@@ -1,0 +1,92 @@
+#include "features/tracks_table/tracks_table_search.h"
+
+#include <algorithm>
+
+namespace sorvella {
+
+void TrackSearchTexts::reserve(size_t tracks, size_t characters) {
+  fieldStart_.reserve(tracks * kFields);
+  text_.reserve(characters);
+}
+
+void TrackSearchTexts::append(const QString& artist, const QString& album, const QString& title) {
+  for (const QString* text : {&artist, &album, &title}) {
+    fieldStart_.push_back(quint32(text_.size()));
+    const char16_t* begin = reinterpret_cast<const char16_t*>(text->utf16());
+    text_.insert(text_.end(), begin, begin + text->size());
+    for (qsizetype i = 0; i < text->size(); ++i) {
+      if (begin[i] < counts_.size()) ++counts_[begin[i]];
+    }
+    text_.push_back(kEnd);
+  }
+}
+
+QStringView TrackSearchTexts::field(int track, int k) const {
+  const size_t at = size_t(track) * kFields + size_t(k);
+  const size_t begin = fieldStart_[at];
+  const size_t end = at + 1 < fieldStart_.size() ? fieldStart_[at + 1] : text_.size();
+  return QStringView(text_.data() + begin, qsizetype(end - begin - 1));
+}
+
+bool TrackSearchTexts::matches(int track, QStringView loweredQuery) const {
+  for (int k = 0; k < kFields; ++k) {
+    if (field(track, k).contains(loweredQuery)) return true;
+  }
+  return false;
+}
+
+bool TrackSearchTexts::markMatches(QStringView loweredQuery, std::vector<unsigned char>& hits,
+                                   const std::atomic<bool>* cancelled) const {
+  const int n = size();
+  hits.assign(size_t(n), 0);
+  const auto stopped = [cancelled] {
+    return cancelled && cancelled->load(std::memory_order_relaxed);
+  };
+  if (loweredQuery.isEmpty()) {
+    std::fill(hits.begin(), hits.end(), 1);
+    return true;
+  }
+  if (loweredQuery.contains(QChar(kEnd))) {
+    // A query that could match across two texts: each text on its own.
+    for (int t = 0; t < n; ++t) {
+      if ((t & 0xFFF) == 0 && stopped()) return false;
+      hits[size_t(t)] = matches(t, loweredQuery) ? 1 : 0;
+    }
+    return true;
+  }
+  const QStringView all(text_.data(), qsizetype(text_.size()));
+  const auto trackStart = [this](int t) { return qsizetype(fieldStart_[size_t(t) * kFields]); };
+  // The query's rarest code unit (one above 255 counts as rare), and its place in the query.
+  qsizetype rare = 0;
+  const auto countOf = [this](char16_t u) { return u < counts_.size() ? counts_[u] : 0u; };
+  for (qsizetype i = 1; i < loweredQuery.size(); ++i) {
+    if (countOf(loweredQuery[i].unicode()) < countOf(loweredQuery[rare].unicode())) rare = i;
+  }
+  const QChar rareUnit = loweredQuery[rare];
+  const qsizetype length = loweredQuery.size();
+  // The next place at or after `from` where the query begins.
+  const auto next = [&](qsizetype from) -> qsizetype {
+    for (qsizetype at = from + rare;; ++at) {
+      at = all.indexOf(rareUnit, at);
+      if (at < 0) return -1;
+      const qsizetype begin = at - rare;
+      if (begin + length > all.size()) return -1;
+      if (all.sliced(begin, length) == loweredQuery) return begin;
+    }
+  };
+  int t = 0;
+  qsizetype from = 0;
+  for (;;) {
+    if (stopped()) return false;
+    const qsizetype at = next(from);
+    if (at < 0) break;
+    // Hits come in buffer order, so the track holding one is found by walking on.
+    while (t + 1 < n && trackStart(t + 1) <= at) ++t;
+    hits[size_t(t)] = 1;
+    if (t + 1 >= n) break;
+    from = trackStart(t + 1);
+  }
+  return true;
+}
+
+}  // namespace sorvella

@@ -1,0 +1,48 @@
+// The texts the tracks table searches: per track its album artist (its artist when it has
+// none), album and title, lower-cased, all tracks' in one buffer in catalogue order. One
+// buffer rather than three strings per track, so a search is one pass over memory read in
+// order (a million tracks' texts are some 120 MB) and no hit needs a string of its own.
+//
+// Immutable once made; workers may search one at the same time.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace sorvella {
+
+class TrackSearchTexts {
+ public:
+  static constexpr int kFields = 3;  // album artist (or artist), album, title
+
+  void reserve(size_t tracks, size_t characters);
+  // The next track's three texts, lower-cased already.
+  void append(const QString& artist, const QString& album, const QString& title);
+
+  int size() const { return int(fieldStart_.size() / kFields); }
+  // One of a track's texts (0 artist, 1 album, 2 title).
+  QStringView field(int track, int k) const;
+  // Whether `loweredQuery` occurs in one of the track's texts.
+  bool matches(int track, QStringView loweredQuery) const;
+  // Sets hits[t] for every track t whose texts hold `loweredQuery`; `hits` holds a byte per
+  // track. Returns false, with `hits` incomplete, when `cancelled` was set meanwhile.
+  bool markMatches(QStringView loweredQuery, std::vector<unsigned char>& hits,
+                   const std::atomic<bool>* cancelled = nullptr) const;
+
+ private:
+  // Ends every text: a query without it can find nothing across two texts, so the whole buffer
+  // is searched at once.
+  static constexpr char16_t kEnd = u'\0';
+
+  // How often each code unit below 256 occurs: a search scans for the query's rarest unit and
+  // compares the query only where that one stands.
+  std::array<quint32, 256> counts_{};
+  std::vector<char16_t> text_;
+  // Where each track's texts begin, kFields per track, and the buffer's end last.
+  std::vector<quint32> fieldStart_;
+};
+
+}  // namespace sorvella
