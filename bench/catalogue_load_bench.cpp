@@ -224,7 +224,13 @@ void BM_CatalogueMemory(benchmark::State& state) {
       addOpt(t.label);
       addOpt(t.lyrics);
       addOpt(t.movement);
-      add(t.path);
+      // A path: its folder, shared, and its own file name (one byte a character when ASCII).
+      add(t.path.folder());
+      const QString name = t.path.fileName();
+      const bool wide =
+          std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; });
+      strings += double(sizeof(compact::NameBox) + size_t(name.size()) * (wide ? 2 : 1) + 8 + 15) /
+                 16 * 16;
       addOpt(t.performer);
       add(t.title);
       addOpt(t.work);

@@ -93,7 +93,7 @@ const std::vector<TracksCompanion>& sourceCompanions() {
                      .movement = platform::ColumnValue<QString>::null(),
                      .movementNumber = platform::ColumnValue<qint64>::null(),
                      .movementNumberTotal = platform::ColumnValue<qint64>::null(),
-                     .path = t.path,
+                     .path = t.path.text(),
                      .performer = platform::ColumnValue<QString>::of(t.performer),
                      .sampleRate = t.sampleRate,
                      .size = t.size,
@@ -222,7 +222,7 @@ void BM_ScanWrite_Raw(benchmark::State& state) {
         sqlite3_bind_null(s, 17);
         sqlite3_bind_null(s, 18);
         sqlite3_bind_null(s, 19);
-        bindText(s, 20, t.path);
+        bindText(s, 20, t.path.text());
         bindText(s, 21, t.performer);
         sqlite3_bind_int64(s, 22, t.sampleRate);
         sqlite3_bind_int64(s, 23, t.size);

@@ -107,7 +107,9 @@ class TextColumn {
  public:
   SharedText read(sqlite3_stmt* statement, int at, TextPool& pool) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement, at));
-    const int n = sqlite3_column_bytes(statement, at);
+    return read(p, sqlite3_column_bytes(statement, at), pool);
+  }
+  SharedText read(const char* p, int n, TextPool& pool) {
     if (hasLast_ && size_t(n) == lastBytes_.size() &&
         std::memcmp(p, lastBytes_.data(), size_t(n)) == 0) {
       return lastText_;
@@ -123,6 +125,12 @@ class TextColumn {
   std::string lastBytes_;
   SharedText lastText_;
 };
+
+// The position of the last '/' of UTF-8 bytes, or -1.
+int lastSlash(const char* p, int n) {
+  const void* found = n > 0 ? memrchr(p, '/', size_t(n)) : nullptr;
+  return found ? int(static_cast<const char*>(found) - p) : -1;
+}
 
 constexpr size_t kColumns = std::tuple_size_v<std::remove_cvref_t<decltype(db::Tracks::fields)>>;
 
@@ -172,8 +180,16 @@ class RowReader {
       }
     }
     if constexpr (std::is_same_v<M, QString>) {
-      // Texts of their own (path, title) are not worth looking up.
+      // Texts of their own (the title) are not worth looking up.
       row.*f.row = s.textAt(at);
+    } else if constexpr (std::is_same_v<M, PathText>) {
+      // The folder is shared with the other files of that folder; the name is the file's own.
+      sqlite3_stmt* h = s.handle();
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, at));
+      const int n = sqlite3_column_bytes(h, at);
+      const int slash = lastSlash(p, n);
+      row.*f.row =
+          PathText::fromUtf8Name(folders_.read(p, slash + 1, pool_), p + slash + 1, n - slash - 1);
     } else if constexpr (std::is_same_v<M, OptionalUtf8Text>) {
       sqlite3_stmt* h = s.handle();
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, at));
@@ -193,6 +209,7 @@ class RowReader {
   }
 
   std::array<TextColumn, kColumns> texts_;
+  TextColumn folders_;
   TextPool pool_;
   std::array<DateColumn, kColumns> dates_;
   LocalDateTimes makeDate_;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
@@ -209,8 +210,13 @@ QCoro::Task<void> Scanning::scanAllFiles(bool full) {
   }
   platform::Completer<void> done;
   wholeScan_ = done.future();
-  auto run = runWholeScan(full);
-  co_await std::move(run);
+  {
+    auto run = runWholeScan(full);
+    co_await std::move(run);
+  }
+  // A scan's listing, plan and stored times are as big as the library and are freed now; a
+  // scan that changed nothing reloads no catalogue, whose load would hand them back.
+  QThreadPool::globalInstance()->start([] { catalogue::releaseFreedMemory(); });
   if (!alive.expired()) wholeScan_.reset();
   done.complete();
 }
@@ -225,7 +231,7 @@ Scanning::StoredTimes Scanning::storedTimes(const TrackMap& tracks) {
 }
 
 bool Scanning::changed(const StoredTimes& stored, const ListedFile& file) {
-  const auto it = stored.constFind(Paths::relativePath(file.media));
+  const auto it = stored.constFind(PathText(Paths::relativePath(file.media)));
   return it == stored.constEnd() || !file.modified.isValid() ||
          *it != file.modified.toSecsSinceEpoch();
 }

@@ -105,7 +105,8 @@ class Scanning : public platform::Notifier<ScanState> {
   };
   // The catalogue's modification times (whole seconds) by stored path, and whether a quick scan
   // reads a listed file: the catalogue lacks it or holds it with another modification time.
-  using StoredTimes = QHash<QString, qint64>;
+  // By the tracks' own paths, which share their folders, rather than by new texts.
+  using StoredTimes = QHash<PathText, qint64>;
   static StoredTimes storedTimes(const TrackMap& tracks);
   static bool changed(const StoredTimes& stored, const ListedFile& file);
   static Plan plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,

@@ -200,7 +200,7 @@ void writeSyntheticCatalogue(const QString& path, int count, const QString& musi
                       .movement = ColumnValue<QString>::of(t.movement),
                       .movementNumber = ColumnValue<qint64>::of(t.movementNumber),
                       .movementNumberTotal = ColumnValue<qint64>::of(t.movementNumberTotal),
-                      .path = t.path,
+                      .path = t.path.text(),
                       .performer = ColumnValue<QString>::of(t.performer),
                       .playCount = t.playCount,
                       .rating = ColumnValue<qint64>::of(t.rating),

@@ -26,6 +26,7 @@
 
 #include "core/compact_optional.h"
 #include "core/media_location.h"
+#include "core/path_text.h"
 #include "platform/persistence/column_value.h"
 #include "platform/persistence/connection.h"
 #include "platform/persistence/sql_value.h"
@@ -175,6 +176,11 @@ struct Unwrapped<SharedText> {
   using type = QString;
   static constexpr bool nullable = false;
 };
+template <>
+struct Unwrapped<PathText> {
+  using type = QString;
+  static constexpr bool nullable = false;
+};
 
 // One column: its SQL name, the row field (an optional, plain or compact, for a nullable
 // column) and the partial-row field that hold it, and its definition.
@@ -198,7 +204,8 @@ constexpr auto column(const char* sqlName, const char* fieldName, M Row::*row,
                       ColumnValue<typename Unwrapped<M>::type> Companion::*companion,
                       const char* constraint = "", const char* defaultSql = "",
                       unsigned flags = 0) {
-  return Field<Row, Companion, M>{sqlName, fieldName, row, companion, constraint, defaultSql, flags};
+  return Field<Row, Companion, M>{sqlName,    fieldName,  row,  companion,
+                                  constraint, defaultSql, flags};
 }
 
 // A column of a table that has no partial row.
@@ -206,7 +213,8 @@ template <typename Row, typename M>
 constexpr auto column(const char* sqlName, const char* fieldName, M Row::*row, std::nullptr_t,
                       const char* constraint = "", const char* defaultSql = "",
                       unsigned flags = 0) {
-  return Field<Row, NoCompanion, M>{sqlName, fieldName, row, nullptr, constraint, defaultSql, flags};
+  return Field<Row, NoCompanion, M>{sqlName,    fieldName,  row,  nullptr,
+                                    constraint, defaultSql, flags};
 }
 
 // -------------------------------------------------------------------------------- table

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "core/compact_optional.h"
+#include "core/path_text.h"
 #include "db/tables/table.h"
 
 namespace sorvella {
@@ -18,8 +19,9 @@ struct TracksCompanion;
 
 // One stored track, every column in table order. The catalogue in memory holds one per file
 // of the library, so the fields are compact: a nullable column takes no more room than its
-// value, and the texts that repeat across rows (album, artists, genre …) can share one copy.
-// `lyrics` stays UTF-8 until read.
+// value, the texts that repeat across rows (album, artists, genre …) can share one copy, and
+// the path shares its folder with the other files of that folder. `lyrics` stays UTF-8 until
+// read.
 struct Track {
   qint64 id = 0;
   SharedText album;
@@ -43,7 +45,7 @@ struct Track {
   OptionalText movement;
   OptionalInt movementNumber;
   OptionalInt movementNumberTotal;
-  QString path;
+  PathText path;
   OptionalText performer;
   qint64 playCount = 0;
   OptionalInt rating;

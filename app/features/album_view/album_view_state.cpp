@@ -110,7 +110,8 @@ QVariantList AlbumViewState::trackIds() const {
 QVariantMap AlbumViewState::firstTrackMedia() const {
   if (!album_ || album_->tracks.isEmpty()) return {};
   const Track& first = album_->tracks.front();
-  return {{QStringLiteral("location"), int(first.location)}, {QStringLiteral("path"), first.path}};
+  return {{QStringLiteral("location"), int(first.location)},
+          {QStringLiteral("path"), first.path.text()}};
 }
 
 QVariant AlbumViewState::firstTrackId() const {

@@ -79,7 +79,7 @@ QVariantList GlobalSearchState::tracks() const {
                        {QStringLiteral("title"), t.title},
                        {QStringLiteral("artist"), t.artist.text()},
                        {QStringLiteral("location"), int(t.location)},
-                       {QStringLiteral("path"), t.path}};
+                       {QStringLiteral("path"), t.path.text()}};
   }
   return out;
 }

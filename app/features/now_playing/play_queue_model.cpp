@@ -36,7 +36,7 @@ void PlayQueueModel::rebuild() {
       if (!track) continue;
       Row row{entry.id, *id, track->title, track->artist,
               QVariantMap{{QStringLiteral("location"), int(track->location)},
-                          {QStringLiteral("path"), track->path}}};
+                          {QStringLiteral("path"), track->path.text()}}};
       rows << row;
     }
   }

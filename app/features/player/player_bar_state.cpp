@@ -90,7 +90,7 @@ void PlayerBarState::setTrack(const std::optional<Track>& track) {
 QVariantMap PlayerBarState::media() const {
   if (!track_) return {};
   return {{QStringLiteral("location"), int(track_->location)},
-          {QStringLiteral("path"), track_->path}};
+          {QStringLiteral("path"), track_->path.text()}};
 }
 
 int PlayerBarState::loopIcon() const {

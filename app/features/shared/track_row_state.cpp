@@ -70,7 +70,7 @@ QVariantMap TrackRowState::track(qint64 trackId) const {
           {QStringLiteral("duration"), TrackDisplay::formatDuration(*t)},
           {QStringLiteral("stars"), stars ? QVariant(*stars) : QVariant()},
           {QStringLiteral("location"), int(t->location)},
-          {QStringLiteral("path"), t->path}};
+          {QStringLiteral("path"), t->path.text()}};
 }
 
 void TrackRowState::play(const QVariantList& trackIds, int index) {

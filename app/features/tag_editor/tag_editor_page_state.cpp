@@ -121,7 +121,7 @@ QVariant TagEditorPageState::coverMedia() const {
   const TagEditorState& s = state();
   if (s.tracks.isEmpty()) return {};
   const Track& first = s.tracks.first();
-  return QVariantMap{{"location", int(first.location)}, {"path", first.path}};
+  return QVariantMap{{"location", int(first.location)}, {"path", first.path.text()}};
 }
 
 void TagEditorPageState::selectTrack(qint64 id) {

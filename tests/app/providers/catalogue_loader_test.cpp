@@ -29,7 +29,9 @@ class CatalogueReadTest : public CatalogueProvidersTest {
         c.lastPlayed = QDateTime::fromSecsSinceEpoch(1'650'000'000 + (i / 8) * 3600, Qt::LocalTime);
       c.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 + (i / 100), Qt::LocalTime);
       c.location = i % 2 ? MediaLocation::external : MediaLocation::internal;
-      c.path = QStringLiteral("/music/%1.flac").arg(i);
+      // Twelve files to a folder; some names beyond ASCII.
+      c.path = i % 6 ? QStringLiteral("/music/Album %1/%2.flac").arg(i / 12).arg(i)
+                     : QStringLiteral("/music/Album %1/%2 \u266A.flac").arg(i / 12).arg(i);
       c.trackNumber =
           i % 9 ? platform::ColumnValue<qint64>(i % 20) : platform::ColumnValue<qint64>::null();
       c.duration = 60.5 + i;
@@ -56,6 +58,33 @@ TEST_F(CatalogueReadTest, ReadsWhatTheRowMappingReads) {
   // Repeated texts share one string.
   EXPECT_EQ(ours[0].format.constData(), ours[2].format.constData());
   EXPECT_EQ(ours[1].genre->constData(), ours[1001].genre->constData());
+  // So do the folders of files in one folder.
+  EXPECT_TRUE(ours[0].path.sharedFolder().ref().sameAs(ours[11].path.sharedFolder().ref()));
+  EXPECT_NE(ours[11].path.folder(), ours[12].path.folder());
+}
+
+// A row changed after the load (as a tag edit or a path change puts rows in place) changes
+// nothing of the rows that share its texts.
+TEST_F(CatalogueReadTest, ChangingASharedTextOfOneRowLeavesTheOthers) {
+  insertRows(24);
+  auto rows = await(db->run([](platform::Connection& c) { return catalogue::readTrackRows(c); }));
+  const std::vector<Track> before = rows;
+  ASSERT_TRUE(rows[1].path.sharedFolder().ref().sameAs(rows[2].path.sharedFolder().ref()));
+  ASSERT_EQ(rows[1].genre->constData(), rows[2].genre->constData());
+  TracksCompanion change;
+  change.genre = QStringLiteral("Jazz");
+  change.album = QStringLiteral("Other");
+  change.path = QStringLiteral("/elsewhere/1.flac");
+  rows[1] = rows[1].copyWith(change);
+  EXPECT_EQ(*rows[1].genre, QStringLiteral("Jazz"));
+  EXPECT_EQ(rows[1].album, QStringLiteral("Other"));
+  EXPECT_EQ(rows[1].path, QStringLiteral("/elsewhere/1.flac"));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i == 1) continue;
+    EXPECT_EQ(rows[i], before[i]) << i;
+  }
+  EXPECT_EQ(rows[2].path.text(), QStringLiteral("/music/Album 0/2.flac"));
+  EXPECT_EQ(*rows[2].genre, QStringLiteral("Rock"));
 }
 
 // A row that names no MediaLocation is logged once and left out of what is read; the other
