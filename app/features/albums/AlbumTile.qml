@@ -11,6 +11,7 @@ Item {
     objectName: "albumTile"
 
     property var album
+    onAlbumChanged: if (!cover.menuOpen) cover.wanted = cover.hovered
 
     readonly property string titleText: {
         const t = album ? album.title : "";
@@ -46,7 +47,9 @@ Item {
         height: tile.width
         readonly property bool hovered: hover.hovered
         readonly property bool menuOpen: overlay.item !== null && overlay.item.menuOpen
-        // Set the first time the pointer comes over the cover; the overlay stays from then on.
+        // Set the first time the pointer comes over the cover; the overlay stays from then on,
+        // until a grid hands the tile another album (its menu closed): a tile the pointer
+        // crossed during a scroll then holds no overlay that follows every album it is given.
         property bool wanted: false
         onHoveredChanged: if (hovered) wanted = true
 
@@ -69,10 +72,13 @@ Item {
         }
 
         // The hover overlay with the play button and the track menu: none for an album without
-        // tracks.
+        // tracks. Made in idle time: the pointer crosses covers while a grid scrolls under it,
+        // and a scroll frame must not wait for the overlays of the covers it passes.
         Loader {
             id: overlay
+            objectName: "albumTileOverlayLoader"
             anchors.fill: parent
+            asynchronous: true
             active: tile.hasTracks && cover.wanted
             sourceComponent: Rectangle {
                 id: box

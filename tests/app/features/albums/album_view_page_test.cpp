@@ -306,3 +306,65 @@ TEST_F(AlbumPageTest, TileCoverOpensThePagePlayPlaysFromTheFirstTrackAndAnOpenMe
   ASSERT_TRUE(page);
   EXPECT_EQ(page->objectName(), "albumView");
 }
+
+// A grid hands its tiles new albums as it scrolls: the overlay the pointer left behind on a
+// cover goes with the album it was made for, while one still under the pointer or with its menu
+// open stays.
+TEST_F(AlbumPageTest, TileGivenAnotherAlbumKeepsItsOverlayOnlyWhileHoveredOrItsMenuIsOpen) {
+  const Album first = albumTitled("Symphonies");
+  const Album second = albumTitled("Later");
+  QObject* stack = load(
+      "import QtQuick.Controls\nStackView { id: s; property alias tile: t\n"
+      "  initialItem: Item { AlbumTile { id: t; width: 200; height: 266 } } }",
+      {600, 600});
+  ASSERT_TRUE(stack);
+  auto* tile = qvariant_cast<QObject*>(stack->property("tile"));
+  ASSERT_TRUE(tile);
+  tile->setProperty("album", QVariant::fromValue(first));
+  drainEvents();
+  auto* cover = qobject_cast<QQuickItem*>(findByName(tile, "albumTileCover"));
+  ASSERT_TRUE(cover);
+  const QPoint middle = cover->mapToScene(QPointF(100, 100)).toPoint();
+  const QPoint outside = cover->mapToScene(QPointF(400, 100)).toPoint();
+  // The overlay the tile holds now (one it let go of may still wait for its deletion).
+  const auto overlay = [&] {
+    return qvariant_cast<QObject*>(findByName(tile, "albumTileOverlayLoader")->property("item"));
+  };
+
+  enum class Leave { pointerOver, menuOpen, nothing };
+  const struct {
+    const char* name;
+    Leave leave;
+    bool kept;
+  } cases[] = {
+      {"pointer still over the cover", Leave::pointerOver, true},
+      {"menu open, pointer gone", Leave::menuOpen, true},
+      {"pointer gone, menu closed", Leave::nothing, false},
+  };
+  bool onFirst = true;
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    QTest::mouseMove(loader->window(), middle);
+    waitUntil([&] { return overlay() && overlay()->property("opacity").toDouble() == 1.0; });
+    if (tc.leave == Leave::menuOpen) {
+      click(tile, "albumTileMenu");
+      waitUntil([&] { return findByName(tile, "albumTileMenu")->property("menuOpen").toBool(); });
+    }
+    if (tc.leave != Leave::pointerOver) QTest::mouseMove(loader->window(), outside);
+    drainEvents(5);
+
+    onFirst = !onFirst;
+    tile->setProperty("album", QVariant::fromValue(onFirst ? first : second));
+    if (tc.kept) {
+      drainEvents(5);
+      EXPECT_TRUE(overlay());
+    } else {
+      waitUntil([&] { return overlay() == nullptr; });
+    }
+    if (tc.leave == Leave::menuOpen) {
+      EXPECT_TRUE(tile->property("overlayShown").toBool());
+      QTest::keyClick(loader->window(), Qt::Key_Escape);
+      waitUntil([&] { return !tile->property("overlayShown").toBool(); });
+    }
+  }
+}
