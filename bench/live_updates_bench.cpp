@@ -2,7 +2,9 @@
 // album grid, the artists list, the tracks table and the global search all watch the
 // catalogue, as when a user browses while music plays.
 //  - a counted play (one track, its album: two numbers each);
-//  - a rating of 1,000 selected tracks.
+//  - a rating of 1,000 selected tracks;
+//  - a counted play after 10,000 tracks were rated, so that the catalogue holds that many
+//    replaced values since its load (as after a day of plays and ratings).
 // Each is measured as the UI thread's own processor time from the command until every view
 // has followed it, with what the views were told: model resets, grid rows inserted, removed
 // and changed (a changed row hands its tiles new albums; an inserted row makes new tiles).
@@ -35,6 +37,7 @@ namespace {
 
 constexpr int kTracks = 100000;
 constexpr int kRated = 1000;
+constexpr int kRatedEarlier = 10000;
 
 struct Library {
   QTemporaryDir dir;
@@ -166,6 +169,35 @@ void BM_CountedPlayWithViewsOpen(benchmark::State& state) {
   measure(state, views, [&](int n) { return tracks.incrementPlayCount(5000 + 977 * n); });
 }
 BENCHMARK(BM_CountedPlayWithViewsOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CountedPlayAfter10000RatingsWithViewsOpen(benchmark::State& state) {
+  bench::benchApp();
+  OpenViews views(library().catalogue);
+  Tracks& tracks = views.run.container.notifier(tracksProvider);
+  // One command rates 10,000 tracks, spread over the catalogue; the views follow it before
+  // the plays are measured.
+  QList<qint64> rated;
+  for (qint64 i = 0; i < kRatedEarlier; ++i) rated << 1 + i * (kTracks / kRatedEarlier);
+  const qsizetype gridBefore = views.gridTold.any();
+  const qsizetype tableBefore = views.tableTold.any();
+  awaitVoid(tracks.setRating(rated, 4));
+  runUntil(
+      [&] { return views.gridTold.any() > gridBefore && views.tableTold.any() > tableBefore; },
+      2000);
+  const auto now = views.run.container.read(tracksProvider);
+  if (!now.hasData() || now.value()->tracksById.replacedCount() < kRatedEarlier) {
+    state.SkipWithError("the rating was not patched into the catalogue");
+    return;
+  }
+  // What the views were told of the rating is not the plays'.
+  views.gridTold = {};
+  views.artistsTold = {};
+  views.tableTold = {};
+  measure(state, views, [&](int n) { return tracks.incrementPlayCount(5000 + 977 * n); });
+}
+BENCHMARK(BM_CountedPlayAfter10000RatingsWithViewsOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_Rate1000TracksWithViewsOpen(benchmark::State& state) {
   bench::benchApp();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -107,7 +108,7 @@ template <typename K, typename V>
 const V& CatalogueMap<K, V>::atPosition(qint32 position) const {
   if (!overlay_.isEmpty()) {
     auto it = overlay_.constFind(position);
-    if (it != overlay_.constEnd()) return *it;
+    if (it != overlay_.constEnd()) return **it;
   }
   return block_->values[size_t(position)];
 }
@@ -137,36 +138,56 @@ QList<K> CatalogueMap<K, V>::keys() const {
   return out;
 }
 
+namespace {
+// Tells maps made by a replacement apart; 0 is a map no replacement made.
+std::atomic<quint64> lastSerial{0};
+}  // namespace
+
 template <typename K, typename V>
-CatalogueMap<K, V> CatalogueMap<K, V>::withReplaced(const V& value) const {
-  const qint32 p = position(catalogue::keyOf(value));
-  if (p < 0) return *this;
+CatalogueMap<K, V> CatalogueMap<K, V>::madeFrom(
+    const std::vector<std::pair<qint32, const V*>>& replacements) const {
+  if (replacements.empty()) return *this;
   CatalogueMap copy = *this;
-  copy.overlay_.insert(p, value);
+  copy.overlay_.reserve(overlay_.size() + qsizetype(replacements.size()));
+  auto positions = std::make_shared<std::vector<qint32>>();
+  positions->reserve(replacements.size());
+  for (const auto& [position, value] : replacements) {
+    copy.overlay_.insert(position, std::make_shared<const V>(*value));
+    positions->push_back(position);
+  }
+  std::sort(positions->begin(), positions->end());
+  positions->erase(std::unique(positions->begin(), positions->end()), positions->end());
+  copy.serial_ = ++lastSerial;
+  copy.parentSerial_ = serial_;
+  copy.lastReplaced_ = std::move(positions);
   return copy;
 }
 
 template <typename K, typename V>
+CatalogueMap<K, V> CatalogueMap<K, V>::withReplaced(const V& value) const {
+  const qint32 p = position(catalogue::keyOf(value));
+  if (p < 0) return *this;
+  return madeFrom({{p, &value}});
+}
+
+template <typename K, typename V>
 CatalogueMap<K, V> CatalogueMap<K, V>::withReplaced(const std::vector<V>& values) const {
-  CatalogueMap copy = *this;
-  copy.overlay_.reserve(overlay_.size() + qsizetype(values.size()));
+  std::vector<std::pair<qint32, const V*>> replacements;
+  replacements.reserve(values.size());
   for (const V& value : values) {
     const qint32 p = position(catalogue::keyOf(value));
-    if (p >= 0) copy.overlay_.insert(p, value);
+    if (p >= 0) replacements.emplace_back(p, &value);
   }
-  return copy;
+  return madeFrom(replacements);
 }
 
 template <typename K, typename V>
 bool CatalogueMap<K, V>::operator==(const CatalogueMap& o) const {
   if (isSameAs(o)) return true;
   if (size() != o.size()) return false;
-  if (block_ == o.block_) {
-    // Only replaced positions can differ.
-    for (const auto* overlay : {&overlay_, &o.overlay_}) {
-      for (auto it = overlay->constBegin(); it != overlay->constEnd(); ++it) {
-        if (!(atPosition(it.key()) == o.atPosition(it.key()))) return false;
-      }
+  if (const auto changes = changesSince(o)) {
+    for (const auto& [before, after] : *changes) {
+      if (!(*before == *after)) return false;
     }
     return true;
   }
@@ -183,11 +204,23 @@ auto CatalogueMap<K, V>::changesSince(const CatalogueMap& older) const
   if (block_ != older.block_) return std::nullopt;
   std::vector<Change> changes;
   if (overlay_.isSharedWith(older.overlay_)) return changes;
-  changes.reserve(size_t(overlay_.size()));
-  for (auto it = overlay_.constBegin(); it != overlay_.constEnd(); ++it)
-    changes.emplace_back(&older.atPosition(it.key()), &it.value());
+  // Made from `older` by one replacement: only what it replaced differs.
+  if (serial_ != 0 && parentSerial_ == older.serial_ && lastReplaced_) {
+    changes.reserve(lastReplaced_->size());
+    for (qint32 p : *lastReplaced_) {
+      changes.emplace_back(&older.atPosition(p), &atPosition(p));
+    }
+    return changes;
+  }
+  // Any other pair of the same load: the entries either replaced, but for those holding the
+  // very same value.
+  for (auto it = overlay_.constBegin(); it != overlay_.constEnd(); ++it) {
+    const V* before = &older.atPosition(it.key());
+    if (before != it.value().get()) changes.emplace_back(before, it.value().get());
+  }
   for (auto it = older.overlay_.constBegin(); it != older.overlay_.constEnd(); ++it) {
-    if (!overlay_.contains(it.key())) changes.emplace_back(&it.value(), &atPosition(it.key()));
+    if (!overlay_.contains(it.key()))
+      changes.emplace_back(it.value().get(), &block_->values[size_t(it.key())]);
   }
   return changes;
 }

@@ -3,8 +3,12 @@
 // Both maps are immutable and cheap to copy. A load lays its tracks out in one shared block
 // (each album's tracks side by side, in album order) and its albums in another; a map is a
 // view of such a block plus a small set of replaced entries, so that counting a play, which
-// replaces one track and one album, copies neither block. Blocks of a big catalogue are freed
-// on a worker thread, so dropping an old catalogue never stalls the UI thread.
+// replaces one track and one album, copies neither block. Replaced values are held shared, so
+// that a map made from another copies pointers and not values, and a map remembers what its
+// last replacement changed, so that a reader comparing it with the map it was made from looks
+// at those values only: a play costs the same after a day of ratings as after a load. Blocks of a
+// big catalogue are freed on a worker thread, so dropping an old catalogue never stalls the UI
+// thread.
 #pragma once
 
 #include <QHash>
@@ -98,8 +102,8 @@ class CatalogueMap {
   // How many values replace those of the block.
   qsizetype replacedCount() const { return overlay_.size(); }
   // When this map and `older` view the same block: the values that may differ between them,
-  // each as (older's, this map's), valid while both maps live. None for different blocks,
-  // where any value may differ.
+  // each as (older's, this map's), valid while both maps live; a key whose value is the very
+  // same object in both is left out. None for different blocks, where any value may differ.
   using Change = std::pair<const V*, const V*>;
   std::optional<std::vector<Change>> changesSince(const CatalogueMap& older) const;
 
@@ -122,8 +126,17 @@ class CatalogueMap {
   qint32 position(const K& key) const { return block_ ? block_->position(key) : -1; }
   const V& atPosition(qint32 position) const;
 
+  // A copy with the values at those block positions replaced, this map being its parent.
+  CatalogueMap madeFrom(const std::vector<std::pair<qint32, const V*>>& replacements) const;
+
   std::shared_ptr<const Block> block_;
-  QHash<qint32, V> overlay_;  // replaced values by block position
+  QHash<qint32, std::shared_ptr<const V>> overlay_;  // replaced values by block position
+  // Which replacement made this map (0 for none, as a load's own map) and which made the map
+  // it was made from, with the positions it replaced: a comparison with that parent needs to
+  // look at those only. Copies share them, as they share the overlay.
+  quint64 serial_ = 0;
+  quint64 parentSerial_ = 0;
+  std::shared_ptr<const std::vector<qint32>> lastReplaced_;
 };
 
 // Track id to Track, in the order the rows were read.

@@ -86,9 +86,12 @@ class Ref {
       const auto& v = *up->currentValue();
       if (!v.hasValue() || v.isLoading()) return false;
       R next = select(*v.value());
-      if (*last && valuesEqual(**last, next)) return false;
+      const bool same = *last && valuesEqual(**last, next);
+      // The newer of two equal results is kept all the same, so that the next one is compared
+      // with it: a result that tells what changed since another (a catalogue map does) then
+      // looks at one change, not at every change since the last rebuild.
       *last = std::move(next);
-      return true;
+      return !same;
     });
     return [](QCoro::Task<T> data, S sel) -> QCoro::Task<R> {
       co_return sel(co_await data);

@@ -180,7 +180,8 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
     if (position < 0 || size_t(position) >= index->placeOf_->size()) return nullptr;
     const int at = (*index->placeOf_)[size_t(position)];
     if (at < 0) return nullptr;
-    // Every replaced value lives in the new map, also those alike to the older one's.
+    // Values not listed are the very objects the new map holds, so the pointers kept for them
+    // stay valid; a listed one is taken from the new map, also when alike to the older one's.
     index->tracks_[size_t(at)] = after;
     if (*before == *after) continue;
     if (!sameSearchTexts(*before, *after)) return nullptr;

@@ -135,11 +135,89 @@ TEST(CatalogueMap, ChangesSinceAnOlderMapOfTheSameLoadAreItsReplacedEntries) {
 
   EXPECT_EQ(changedIds(s.tracksById, s.tracksById), (QList<std::pair<qint64, qint64>>{}));
   EXPECT_EQ(changedIds(once, s.tracksById), (QList<std::pair<qint64, qint64>>{{2, 4}}));
-  EXPECT_EQ(changedIds(twice, once), (QList<std::pair<qint64, qint64>>{{2, 4}, {3, 4}}));
+  EXPECT_EQ(changedIds(twice, once), (QList<std::pair<qint64, qint64>>{{3, 4}}));
+  EXPECT_EQ(changedIds(twice, s.tracksById), (QList<std::pair<qint64, qint64>>{{2, 4}, {3, 4}}));
   // Back to the load itself: the entries the older map had replaced.
   EXPECT_EQ(changedIds(s.tracksById, twice), (QList<std::pair<qint64, qint64>>{{2, 0}, {3, 0}}));
   // Another load: anything may differ.
   const TracksState again = catalogue::buildCatalogue(
       {track(1, "A", "X", 1), track(2, "B", "Y", 1), track(3, "C", "Z", 1)}, true, QString());
   EXPECT_FALSE(changedIds(again.tracksById, s.tracksById));
+}
+
+// A long run of replacements, as a day of plays and ratings makes: comparing a map with the
+// one it was made from looks at what its own replacement changed, not at all replaced so far;
+// any other pair lists what differs between the two, and never a value both hold.
+TEST(CatalogueMap, ChangesSinceAfterManyReplacementsListOnlyWhatDiffers) {
+  std::vector<Track> rows;
+  for (qint64 id = 1; id <= 200; ++id) rows.push_back(track(id, QString::number(id / 10), "X", id));
+  const TracksState s = catalogue::buildCatalogue(rows, true, QString());
+  const auto replaced = [](const TrackMap& map, const QList<qint64>& ids, qint64 playCount) {
+    std::vector<Track> values;
+    for (qint64 id : ids) {
+      Track t = *map.find(id);
+      t.playCount = playCount;
+      values.push_back(t);
+    }
+    return values.size() == 1 ? map.withReplaced(values.front()) : map.withReplaced(values);
+  };
+  const auto range = [](qint64 from, qint64 to) {
+    QList<qint64> out;
+    for (qint64 id = from; id <= to; ++id) out << id;
+    return out;
+  };
+  TrackMap played = s.tracksById;
+  for (qint64 id = 1; id <= 150; ++id) played = replaced(played, {id}, 1);
+  const TrackMap rated = replaced(played, range(100, 139), 2);
+  const TrackMap next = replaced(rated, {7}, 3);
+  const TrackMap sibling = replaced(rated, {190}, 4);
+  // The same key twice in one replacement: listed once, with the last value.
+  const TrackMap twice = rated.withReplaced(std::vector<Track>{*next.find(7), *next.find(7)});
+  const TrackMap copy = next;
+
+  const struct {
+    const char* name;
+    const TrackMap& newer;
+    const TrackMap& older;
+    QList<qint64> ids;
+  } cases[] = {
+      {"one play after many", next, rated, {7}},
+      {"many at once", rated, played, range(100, 139)},
+      {"two replacements apart", next, played, QList<qint64>{7} + range(100, 139)},
+      {"made from the same map", sibling, next, {7, 190}},
+      {"back to the earlier map", rated, next, {7}},
+      {"a copy", next, copy, {}},
+      {"since the load", rated, s.tracksById, range(1, 150)},
+      {"a key replaced twice at once", twice, rated, {7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto changes = c.newer.changesSince(c.older);
+    ASSERT_TRUE(changes);
+    QList<qint64> ids;
+    for (const auto& [before, after] : *changes) {
+      EXPECT_EQ(before, c.older.find(after->id));
+      EXPECT_EQ(after, c.newer.find(before->id));
+      ids << after->id;
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, c.ids);
+  }
+  EXPECT_EQ(next.find(7)->playCount, 3);
+  EXPECT_EQ(twice.find(7)->playCount, 3);
+  EXPECT_EQ(next, twice);
+  EXPECT_FALSE(next == rated);
+
+  // A value stays where `find` found it while its map lives, though every map it was made
+  // from is gone.
+  const Track* kept = nullptr;
+  TrackMap survivor;
+  {
+    const TrackMap first = replaced(s.tracksById, {5}, 8);
+    survivor = replaced(first, {6}, 9);
+    kept = survivor.find(5);
+  }
+  EXPECT_EQ(kept, survivor.find(5));
+  EXPECT_EQ(kept->playCount, 8);
+  EXPECT_EQ(survivor.find(6)->playCount, 9);
 }
