@@ -132,8 +132,14 @@ TEST_F(TracksTableLiveRowsTest, APlayOrARatingPatchesOneRowAndMovesItOnlyUnderAS
     const auto orderBefore =
         container->read(filteredTracksProvider(TracksFilter{})).value()->order();
     mirror.take();
+    // Every step changes what the table shows (a count, a rating or the order); until it does,
+    // the change has not reached the table yet.
+    const QStringList shownBefore = mirror.now();
     step.change();
-    waitUntil([&] { return modelRowIds() == freshRowIds() && mirror.now() == mirror.rows(); });
+    waitUntil([&] {
+      return mirror.now() != shownBefore && modelRowIds() == freshRowIds() &&
+             mirror.now() == mirror.rows();
+    });
     drainEvents(5);
     EXPECT_EQ(modelRowIds(), freshRowIds());
     EXPECT_EQ(mirror.rows(), mirror.now()) << "the signals told other rows";
