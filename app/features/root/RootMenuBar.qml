@@ -27,14 +27,22 @@ FocusScope {
     // view, the full-screen cover), as a desktop's menu bar does; at the top of the layout
     // where the window has no such slot.
     property bool _installed: false
+    // Made hidden while the catalogue loads: the bar and its keys come when it first shows, and
+    // stay while full-window pages cover it.
+    property bool live: false
 
-    Component.onCompleted: {
+    function _install() {
+        if (live || !visible)
+            return
+        live = true
         const window = ApplicationWindow.window
         if (window && window.menuBar !== undefined) {
             window.menuBar = bar
             _installed = true
         }
     }
+    onVisibleChanged: _install()
+    Component.onCompleted: _install()
     Component.onDestruction: {
         const window = ApplicationWindow.window
         if (window && _installed && window.menuBar === bar)
@@ -152,7 +160,7 @@ FocusScope {
 
     component MenuShortcut: Shortcut {
         context: Qt.ApplicationShortcut
-        enabled: sequence.length > 0
+        enabled: menuRoot.live && sequence.length > 0
         onActivated: menuRoot.runKey(sequence)
     }
     MenuShortcut { sequence: "Ctrl+1" }
