@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include "core/log.h"
 #include "core/root_link.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/diagnostics/startup_timeline.h"
+#include "platform/memory/freed_memory.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/library_locations.h"
 #include "providers/scanning.h"
@@ -252,6 +254,13 @@ void FileWatchShellState::startupScan() {
         auto scan = c->notifier(scanningProvider).scanAllFiles();
         co_await std::move(scan);
         platform::timeline::mark(QStringLiteral("start-up scan done"));
+        // The start's heavy part is over: the catalogue load, the file listing and the
+        // indexes freed much of what they made, which the allocator would keep for good. Once
+        // this turn has ended, so that the scan's own state has gone too.
+        QTimer::singleShot(0, [] {
+          platform::releaseFreedMemory().then(
+              [] { platform::timeline::mark(QStringLiteral("freed memory released")); });
+        });
         qCDebug(lcWatch).noquote() << QStringLiteral("start-up scan done");
         if (shell) emit shell->startupScanFinished();
       }(container, self),
