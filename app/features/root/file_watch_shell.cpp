@@ -255,9 +255,11 @@ void FileWatchShellState::startupScan() {
         co_await std::move(scan);
         platform::timeline::mark(QStringLiteral("start-up scan done"));
         // The start's heavy part is over: the catalogue load, the file listing and the
-        // indexes freed much of what they made, which the allocator would keep for good. Once
-        // this turn has ended, so that the scan's own state has gone too.
-        QTimer::singleShot(0, [] {
+        // indexes freed much of what they made, which the allocator would keep for good. A
+        // moment later, once the scan's own state has gone and the screen has taken in its
+        // results: then the walk over the arenas takes some milliseconds at a million tracks,
+        // where right away it competes with that work for a few hundred.
+        QTimer::singleShot(2000, [] {
           platform::releaseFreedMemory().then(
               [] { platform::timeline::mark(QStringLiteral("freed memory released")); });
         });
