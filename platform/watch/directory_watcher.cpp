@@ -53,6 +53,14 @@ QString childPath(const QString& folder, const QString& name) {
   return folder == u'/' ? folder + name : folder + u'/' + name;
 }
 
+// A watched folder's path as the watcher keeps it: UTF-8, in no more room than it needs (a
+// conversion leaves room for three bytes a character).
+QByteArray keptPath(const QString& path) {
+  QByteArray utf8 = path.toUtf8();
+  utf8.squeeze();
+  return utf8;
+}
+
 template <typename Text>
 bool isAtOrBelow(const Text& path, const Text& folder) {
   const auto slash = typename Text::value_type('/');
@@ -195,7 +203,7 @@ bool DirectoryWatcher::start() {
     fd_ = -1;
     return false;
   }
-  wdPath_.insert(rootWd_, root_.toUtf8());
+  wdPath_.insert(rootWd_, keptPath(root_));
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &DirectoryWatcher::readEvents);
   startFullWalk(false);
@@ -254,8 +262,8 @@ void DirectoryWatcher::startFullWalk(bool resync) {
     if (cancel->load()) return;
     FullWalk walk;
     walk.wdPath.reserve(static_cast<qsizetype>(result.watched.size()) + 1);
-    for (const auto& [wd, path] : result.watched) walk.wdPath.insert(wd, path.toUtf8());
-    walk.wdPath.insert(rootWd, root.toUtf8());
+    for (const auto& [wd, path] : result.watched) walk.wdPath.insert(wd, keptPath(path));
+    walk.wdPath.insert(rootWd, keptPath(root));
     walk.failures = std::move(result.failures);
     QMetaObject::invokeMethod(
         this,
@@ -462,7 +470,7 @@ void DirectoryWatcher::watchNewTree(const QString& path, bool reportContent) {
 
 void DirectoryWatcher::merge(const WalkResult& result) {
   for (const auto& [wd, path] : result.watched) {
-    QByteArray utf8 = path.toUtf8();
+    QByteArray utf8 = keptPath(path);
     const auto known = wdPath_.find(wd);
     if (known == wdPath_.end()) {
       wdPath_.insert(wd, std::move(utf8));
@@ -498,7 +506,9 @@ void DirectoryWatcher::renameTree(const QString& from, const QString& to) {
   std::vector<std::pair<int, QByteArray>> renamed;
   for (auto it = wdPath_.cbegin(); it != wdPath_.cend(); ++it) {
     if (it.key() != rootWd_ && isAtOrBelow(it.value(), from8)) {
-      renamed.emplace_back(it.key(), to8 + it.value().mid(from8.size()));
+      QByteArray path = to8 + it.value().mid(from8.size());
+      path.squeeze();
+      renamed.emplace_back(it.key(), std::move(path));
     }
   }
   if (renamed.empty()) {
