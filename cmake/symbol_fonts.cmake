@@ -62,7 +62,8 @@ if(_symbols_dir AND _font_python)
     get_filename_component(_name ${f} NAME)
     set_source_files_properties(${f} PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS ${_name})
   endforeach()
-  qt_add_resources(sorvella_app "sorvella_symbols" PREFIX "/fonts" BIG_RESOURCES
+  # Stored uncompressed, so that the theme hands the font database the mapped bytes themselves.
+  qt_add_resources(sorvella_app "sorvella_symbols" PREFIX "/fonts" BIG_RESOURCES OPTIONS --no-compress
     FILES ${_outlined0} ${_outlined1} ${_outlined0w200} ${_outlined0w700} ${_outlined1w900} ${_sharp})
   target_compile_definitions(sorvella_app PRIVATE SORVELLA_HAVE_SYMBOL_FONTS=1)
 else()

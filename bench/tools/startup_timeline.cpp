@@ -16,6 +16,17 @@
 // With the marks come the UI thread's longest turn after the first frame and after the first
 // rows (the program's watchdog reports every turn over 16 ms; STARTUP_TIMELINE_TURNS=1 lists
 // them all). The last lines are the medians over the runs.
+//
+// Anonymous memory is split further: the allocator's arenas (glibc's 64 MB heaps, one for each
+// thread that allocated while another held the lock), the QML engine's JavaScript heap, and
+// other anonymous mappings (blocks big enough to be mapped on their own, thread stacks).
+//
+// STARTUP_TIMELINE_HEAP=1 runs the program under heaptrack and adds, per run, what the live
+// heap holds by owner (catalogue, tracks-table index, icon fonts, QML, ...): the allocations
+// still held when the resident memory is taken, each counted to the first owner on its call
+// stack. heaptrack slows the program down some ten times, and its own bookkeeping is in the
+// resident figure of such a run; the owners' figures are the program's alone.
+#include <signal.h>
 #include <sys/stat.h>
 #include <utime.h>
 #include <QCoreApplication>
@@ -117,6 +128,13 @@ bool waitFor(const std::function<bool()>& done, int ms) {
   return true;
 }
 
+// glibc's arenas other than the main heap are mappings of their own, aligned to their 64 MB
+// maximum size.
+bool isArenaStart(const QString& range) {
+  constexpr qulonglong kArenaSize = 64ull << 20;
+  return range.section('-', 0, 0).toULongLong(nullptr, 16) % kArenaSize == 0;
+}
+
 // Resident memory by kind, in MB, from /proc/<pid>/smaps.
 QMap<QString, double> residentByKind(qint64 pid) {
   QMap<QString, double> kinds;
@@ -131,6 +149,10 @@ QMap<QString, double> residentByKind(qint64 pid) {
       const QString name = parts.size() >= 6 ? parts.mid(5).join(' ') : QString();
       if (name == QLatin1String("[heap]")) {
         kind = QStringLiteral("heap");
+      } else if (name.isEmpty() && isArenaStart(parts.value(0))) {
+        kind = QStringLiteral("allocator arenas");
+      } else if (name.contains(QLatin1String("memfd:JS"))) {
+        kind = QStringLiteral("qml js heap");
       } else if (name.isEmpty() || name.startsWith('[')) {
         kind = QStringLiteral("anonymous");
       } else if (name.contains(QLatin1String("/dev/dri")) || name.contains(QLatin1String("drm"))) {
@@ -160,6 +182,80 @@ QMap<QString, double> residentByKind(qint64 pid) {
     }
   }
   return kinds;
+}
+
+// The process below `root` (itself included) whose program is `exe`: the program itself when
+// it runs under a wrapper; 0 when there is none.
+qint64 processRunning(qint64 root, const QString& exe) {
+  QMap<qint64, qint64> parents;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 pid = entry.toLongLong(&number);
+    if (!number) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    // After the command name, which may hold blanks: state, then the parent.
+    parents[pid] = line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+  }
+  for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+    if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(it.key())).symLinkTarget() != exe) continue;
+    for (qint64 p = it.key(); p > 1; p = parents.value(p, 0))
+      if (p == root) return it.key();
+  }
+  return 0;
+}
+
+// What the live heap of a heaptrack recording holds, in MB by owner: each allocation goes to
+// the first owner (in this order) that a frame of its call stack names.
+QMap<QString, double> heapByOwner(const QString& recording) {
+  static const std::vector<std::pair<QString, QStringList>> owners{
+      {"icon fonts", {"Theme::loadIconFonts", "QFreetypeFace::getFace"}},
+      {"tracks-table index and search texts", {"TracksTable", "TrackSearchTexts"}},
+      {"global search", {"GlobalSearch"}},
+      {"aggregate lists", {"ggregate", "buildWorks"}},
+      {"album grid and art", {"AlbumGrid", "AlbumTile", "TrackArt", "albumsQuery", "AlbumsQuery"}},
+      {"catalogue",
+       {"catalogue::", "Catalogue", "readTrackRows", "TagTextCache", "SharedText", "NameBox",
+        "OptionalUtf8Text", "CaseInsensitiveSet", "Statement::", "Connection::query", "TracksState",
+        "AlbumMap", "TrackMap"}},
+      {"file listing and scan", {"walkTree", "childPath", "listLibrary", "Scanning", "scanAll"}},
+      {"images", {"QImage", "QQuickPixmap", "QPixmap", "QRasterPlatformPixmap"}},
+      {"text shaping, glyphs, fontconfig",
+       {"QFontEngine", "hb_", "FT_", "QTextEngine", "QFontDatabase", "QFontconfig", "Fc",
+        "QTextLayout", "QGlyph"}},
+      {"scene graph", {"QSG", "QQuickWindowPrivate", "QQuickTextNode"}},
+      {"qml objects, types and js",
+       {"QQml", "QV4", "QJS", "qml_register", "QQuick", "QmlIR", "QmlCacheGenerated"}},
+      {"sqlite", {"sqlite3"}},
+  };
+  QMap<QString, double> held;
+  const QString stacks = recording + ".stacks";
+  QProcess print;
+  print.start("heaptrack_print", {"-f", recording, "--flamegraph-cost-type", "leaked", "-F", stacks,
+                                  "-p", "0", "-a", "0", "-T", "0"});
+  if (!print.waitForFinished(600000) || print.exitCode() != 0) return held;
+  QFile file(stacks);
+  if (!file.open(QIODevice::ReadOnly)) return held;
+  while (!file.atEnd()) {
+    const QByteArray line = file.readLine().trimmed();
+    const qsizetype space = line.lastIndexOf(' ');
+    if (space < 0) continue;
+    const QString stack = QString::fromUtf8(line.left(space));
+    const double mb = line.mid(space + 1).toDouble() / 1048576.0;
+    QString owner = QStringLiteral("other");
+    for (const auto& [name, frames] : owners) {
+      if (std::any_of(frames.begin(), frames.end(),
+                      [&](const QString& f) { return stack.contains(f); })) {
+        owner = name;
+        break;
+      }
+    }
+    held[owner] += mb;
+    held[QStringLiteral("(live heap)")] += mb;
+  }
+  QFile::remove(stacks);
+  return held;
 }
 
 double median(std::vector<double> v) {
@@ -222,8 +318,14 @@ int main(int argc, char** argv) {
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::SeparateChannels);
+    const bool heap = qEnvironmentVariable("STARTUP_TIMELINE_HEAP") == u"1";
+    const QString recording = QDir(base).filePath(QStringLiteral("heap.run%1.zst").arg(run));
     const double launch = bootMs();
-    program.start(exe, {});
+    if (heap) {
+      program.start("heaptrack", {"-o", recording.chopped(4), exe});
+    } else {
+      program.start(exe, {});
+    }
     if (!program.waitForStarted(10000)) die("sorvella did not start");
 
     QByteArray errors;
@@ -263,20 +365,33 @@ int main(int argc, char** argv) {
         },
         180000);
     if (!rows) std::printf("run %d: no rows on screen and scan done within 180 s\n", run);
+    // The program hands what the start freed back to the system right after its scan.
+    waitFor(
+        [&] {
+          take();
+          return seen.contains("freed memory released");
+        },
+        10000);
     waitFor(
         [&] {
           take();
           return false;
         },
         1000);
+    const qint64 pid = heap ? processRunning(program.processId(), exe) : program.processId();
     const double rss = [&] {
-      QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+      QFile status(QStringLiteral("/proc/%1/status").arg(pid));
       status.open(QIODevice::ReadOnly);
       for (const QByteArray& l : status.readAll().split('\n'))
         if (l.startsWith("VmRSS:")) return l.simplified().split(' ').value(1).toDouble() / 1024.0;
       return -1.0;
     }();
-    const QMap<QString, double> byKind = residentByKind(program.processId());
+    const QMap<QString, double> byKind = residentByKind(pid);
+    // Under heaptrack: the program itself ends, so that the recording is whole.
+    if (heap && pid > 0) {
+      ::kill(pid_t(pid), SIGTERM);
+      program.waitForFinished(120000);
+    }
     program.terminate();
     if (!program.waitForFinished(10000)) program.kill();
     program.waitForFinished(5000);
@@ -324,6 +439,15 @@ int main(int argc, char** argv) {
       kinds[it.key()].push_back(it.value());
     }
     std::printf(")\n");
+    if (heap) {
+      const QMap<QString, double> owners = heapByOwner(recording);
+      std::printf("  live heap by owner (MB):");
+      for (auto it = owners.begin(); it != owners.end(); ++it)
+        std::printf("%s %s %.1f", it == owners.begin() ? "" : ";", it.key().toUtf8().constData(),
+                    it.value());
+      std::printf("\n");
+      QFile::remove(recording);
+    }
     std::fflush(stdout);
     resident.push_back(rss);
     QDir(work).removeRecursively();

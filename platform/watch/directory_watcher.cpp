@@ -53,10 +53,20 @@ QString childPath(const QString& folder, const QString& name) {
   return folder == u'/' ? folder + name : folder + u'/' + name;
 }
 
-bool isAtOrBelow(const QString& path, const QString& folder) {
-  if (folder == u'/') return path.startsWith(u'/');
+// A watched folder's path as the watcher keeps it: UTF-8, in no more room than it needs (a
+// conversion leaves room for three bytes a character).
+QByteArray keptPath(const QString& path) {
+  QByteArray utf8 = path.toUtf8();
+  utf8.squeeze();
+  return utf8;
+}
+
+template <typename Text>
+bool isAtOrBelow(const Text& path, const Text& folder) {
+  const auto slash = typename Text::value_type('/');
+  if (folder.size() == 1 && folder.front() == slash) return path.startsWith(slash);
   return path.size() >= folder.size() && path.startsWith(folder) &&
-         (path.size() == folder.size() || path.at(folder.size()) == u'/');
+         (path.size() == folder.size() || path.at(folder.size()) == slash);
 }
 
 // Watches `top` and every folder below it (depth first, links not followed). Safe to run on any
@@ -193,8 +203,7 @@ bool DirectoryWatcher::start() {
     fd_ = -1;
     return false;
   }
-  wdPath_.insert(rootWd_, root_);
-  pathWd_.insert(root_, rootWd_);
+  wdPath_.insert(rootWd_, keptPath(root_));
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &DirectoryWatcher::readEvents);
   startFullWalk(false);
@@ -229,7 +238,6 @@ void DirectoryWatcher::stop() {
   overflowed_ = false;
   resyncWanted_ = false;
   wdPath_.clear();
-  pathWd_.clear();
   collected_.clear();
   pendingMoves_.clear();
   suspended_.clear();
@@ -254,13 +262,8 @@ void DirectoryWatcher::startFullWalk(bool resync) {
     if (cancel->load()) return;
     FullWalk walk;
     walk.wdPath.reserve(static_cast<qsizetype>(result.watched.size()) + 1);
-    walk.pathWd.reserve(static_cast<qsizetype>(result.watched.size()) + 1);
-    for (auto& [wd, path] : result.watched) {
-      walk.pathWd.insert(path, wd);
-      walk.wdPath.insert(wd, std::move(path));
-    }
-    walk.wdPath.insert(rootWd, root);
-    walk.pathWd.insert(root, rootWd);
+    for (const auto& [wd, path] : result.watched) walk.wdPath.insert(wd, keptPath(path));
+    walk.wdPath.insert(rootWd, keptPath(root));
     walk.failures = std::move(result.failures);
     QMetaObject::invokeMethod(
         this,
@@ -282,7 +285,6 @@ void DirectoryWatcher::finishFullWalk(FullWalk walk, bool resync) {
     }
   }
   wdPath_.swap(walk.wdPath);
-  pathWd_.swap(walk.pathWd);
 
   reportFailures(walk.failures);
   const bool firstWalk = !ready_;
@@ -348,7 +350,7 @@ void DirectoryWatcher::handle(const RawEvent& raw) {
   }
   const auto found = wdPath_.constFind(raw.wd);
   if (found == wdPath_.cend()) return;  // a watch already given up
-  const QString folder = *found;
+  const QString folder = QString::fromUtf8(*found);
 
   if (raw.wd == rootWd_ && (raw.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) {
     loseRoot();
@@ -468,31 +470,29 @@ void DirectoryWatcher::watchNewTree(const QString& path, bool reportContent) {
 
 void DirectoryWatcher::merge(const WalkResult& result) {
   for (const auto& [wd, path] : result.watched) {
+    QByteArray utf8 = keptPath(path);
     const auto known = wdPath_.find(wd);
     if (known == wdPath_.end()) {
-      wdPath_.insert(wd, path);
-      pathWd_.insert(path, wd);
+      wdPath_.insert(wd, std::move(utf8));
       continue;
     }
-    if (*known == path || wd == rootWd_) continue;
+    if (*known == utf8 || wd == rootWd_) continue;
     // Still there under the path it is known by: an alias (bind mount); keep the first path.
-    if (sameFolder(*known, path)) continue;
+    if (sameFolder(QString::fromUtf8(*known), path)) continue;
     // Known under a name it no longer has.
-    if (pathWd_.value(*known, -1) == wd) pathWd_.remove(*known);
-    *known = path;
-    pathWd_.insert(path, wd);
+    *known = std::move(utf8);
   }
 }
 
 void DirectoryWatcher::forget(int wd) {
-  const QString path = wdPath_.take(wd);
-  if (pathWd_.value(path, -1) == wd) pathWd_.remove(path);
+  wdPath_.remove(wd);
 }
 
 void DirectoryWatcher::unwatchTree(const QString& path) {
+  const QByteArray folder = path.toUtf8();
   std::vector<int> gone;
   for (auto it = wdPath_.cbegin(); it != wdPath_.cend(); ++it) {
-    if (it.key() != rootWd_ && isAtOrBelow(it.value(), path)) gone.push_back(it.key());
+    if (it.key() != rootWd_ && isAtOrBelow(it.value(), folder)) gone.push_back(it.key());
   }
   for (const int wd : gone) {
     ::inotify_rm_watch(fd_, wd);
@@ -502,10 +502,13 @@ void DirectoryWatcher::unwatchTree(const QString& path) {
 }
 
 void DirectoryWatcher::renameTree(const QString& from, const QString& to) {
-  std::vector<std::pair<int, QString>> renamed;
+  const QByteArray from8 = from.toUtf8(), to8 = to.toUtf8();
+  std::vector<std::pair<int, QByteArray>> renamed;
   for (auto it = wdPath_.cbegin(); it != wdPath_.cend(); ++it) {
-    if (it.key() != rootWd_ && isAtOrBelow(it.value(), from)) {
-      renamed.emplace_back(it.key(), to + it.value().mid(from.size()));
+    if (it.key() != rootWd_ && isAtOrBelow(it.value(), from8)) {
+      QByteArray path = to8 + it.value().mid(from8.size());
+      path.squeeze();
+      renamed.emplace_back(it.key(), std::move(path));
     }
   }
   if (renamed.empty()) {
@@ -513,11 +516,7 @@ void DirectoryWatcher::renameTree(const QString& from, const QString& to) {
     watchNewTree(to, false);
     return;
   }
-  for (const auto& [wd, path] : renamed) {
-    forget(wd);
-    wdPath_.insert(wd, path);
-    pathWd_.insert(path, wd);
-  }
+  for (auto& [wd, path] : renamed) wdPath_.insert(wd, std::move(path));
   QSet<QString> written;
   for (const QString& file : std::as_const(written_)) {
     written.insert(isAtOrBelow(file, from) ? to + file.mid(from.size()) : file);

@@ -119,8 +119,7 @@ class DirectoryWatcher : public QObject {
   // A whole-tree walk also builds the lookup tables on the pool thread, so taking them over
   // costs the UI thread next to nothing however large the tree is.
   struct FullWalk {
-    QHash<int, QString> wdPath;
-    QHash<QString, int> pathWd;
+    QHash<int, QByteArray> wdPath;
     std::vector<std::pair<QString, QString>> failures;
   };
   struct RawEvent;
@@ -156,8 +155,9 @@ class DirectoryWatcher : public QObject {
   QSocketNotifier* notifier_ = nullptr;
   QTimer tickTimer_;
 
-  QHash<int, QString> wdPath_;
-  QHash<QString, int> pathWd_;
+  // Every watched folder by its watch, in UTF-8: at a million files that is a hundred thousand
+  // folders or more, whose paths take half the room they would in UTF-16.
+  QHash<int, QByteArray> wdPath_;
 
   std::vector<Pending> collected_;
   QHash<quint32, size_t> pendingMoves_;  // cookie -> index into collected_

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QQmlEngine>
+#include <QResource>
 #include <cstdlib>
 #include <limits>
 
@@ -31,8 +32,23 @@ const QHash<QString, TypeStyle>& typeScale() {
   return scale;
 }
 
+// The icon fonts are resources of this library, stored uncompressed. Handed to the font database
+// as they lie in the library's mapped image, they take no heap: by its resource path the font
+// database would read each font into memory, and its font engine would read it once more for
+// the first glyph drawn. The mapped pages are the file's, shared and only those glyphs touch.
+QByteArray resourceBytes(const QString& path) {
+  const QResource resource(path);
+  if (!resource.isValid()) return {};
+  if (resource.compressionAlgorithm() != QResource::NoCompression)
+    return resource.uncompressedData();
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                 qsizetype(resource.size()));
+}
+
 QString loadFont(const QString& path, const QString& fallback) {
-  const int id = QFontDatabase::addApplicationFont(path);
+  const QByteArray bytes = resourceBytes(path);
+  if (bytes.isEmpty()) return fallback;
+  const int id = QFontDatabase::addApplicationFontFromData(bytes);
   if (id < 0) return fallback;
   const QStringList families = QFontDatabase::applicationFontFamilies(id);
   return families.isEmpty() ? fallback : families.first();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include "core/log.h"
 #include "core/root_link.h"
@@ -14,6 +15,7 @@
 #include "platform/async/gate.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/diagnostics/startup_timeline.h"
+#include "platform/memory/freed_memory.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/library_locations.h"
 #include "providers/scanning.h"
@@ -254,6 +256,15 @@ void FileWatchShellState::startupScan() {
         auto scan = c->notifier(scanningProvider).scanAllFiles();
         co_await std::move(scan);
         platform::timeline::mark(QStringLiteral("start-up scan done"));
+        // The start's heavy part is over: the catalogue load, the file listing and the
+        // indexes freed much of what they made, which the allocator would keep for good. A
+        // moment later, once the scan's own state has gone and the screen has taken in its
+        // results: then the walk over the arenas takes some milliseconds at a million tracks,
+        // where right away it competes with that work for a few hundred.
+        QTimer::singleShot(2000, [] {
+          platform::releaseFreedMemory().then(
+              [] { platform::timeline::mark(QStringLiteral("freed memory released")); });
+        });
         qCDebug(lcWatch).noquote() << QStringLiteral("start-up scan done");
         if (shell) emit shell->startupScanFinished();
       }(container, self),

@@ -251,21 +251,38 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Changes, DirectoryWatcherCase, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DirectoryWatcherTest, RenamedFolderIsFollowed) {
-  writeFile(at("Album/t.flac"));
-  QDir().mkpath(at("Album/Disc 1"));
+// A folder renamed, and its subfolder's changes then reported under the new name: also for
+// names outside ASCII, whose paths the watcher keeps as UTF-8.
+struct RenamedFolder {
+  const char* name;
+  const char* from;
+  const char* to;
+};
+
+class RenamedFolderTest : public DirectoryWatcherTest,
+                          public ::testing::WithParamInterface<RenamedFolder> {};
+
+TEST_P(RenamedFolderTest, IsFollowed) {
+  const QString from = QString::fromUtf8(GetParam().from), to = QString::fromUtf8(GetParam().to);
+  writeFile(at(from + "/t.flac"));
+  QDir().mkpath(at(from + "/Disc 1"));
   startWatching();
-  rename(at("Album"), at("Renamed"));
+  rename(at(from), at(to));
   settle();
-  writeFile(at("Renamed/Disc 1/new.flac"));
-  rename(at("Renamed/t.flac"), at("Renamed/u.flac"));
+  writeFile(at(to + "/Disc 1/new.flac"));
+  rename(at(to + "/t.flac"), at(to + "/u.flac"));
   settle();
   EXPECT_EQ(rec.withoutSentinels(),
-            (QList{E::move(at("Album"), at("Renamed"), true),
-                   E::create(at("Renamed/Disc 1/new.flac"), false),
-                   E::modify(at("Renamed/Disc 1/new.flac"), false, true),
-                   E::move(at("Renamed/t.flac"), at("Renamed/u.flac"), false)}));
+            (QList{E::move(at(from), at(to), true), E::create(at(to + "/Disc 1/new.flac"), false),
+                   E::modify(at(to + "/Disc 1/new.flac"), false, true),
+                   E::move(at(to + "/t.flac"), at(to + "/u.flac"), false)}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, RenamedFolderTest,
+                         ::testing::Values(RenamedFolder{"Plain", "Album", "Renamed"},
+                                           RenamedFolder{"BeyondAscii", "Café Åsa",
+                                                         "東京 – Live 🎵"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DirectoryWatcherTest, FolderMovedOutIsNoLongerWatched) {
   writeFile(at("Album/Disc 1/t.flac"));
