@@ -162,7 +162,10 @@ TEST_F(ScanTest, ACancelMidwayLeavesWholeRowsThatTheNextScanCompletes) {
   const auto loads = countCatalogueLoads();
   bool cancelled = false;
   subscriptions.push_back(container->listen(scanningProvider, [&](const auto&, const ScanState& s) {
-    if (!cancelled && s.scanMessage == "Scanning 1,001 files") {
+    // Once a third of the files is told as scanned, wherever the one that fails lies.
+    const bool toldChunks = s.scanTotal > 0 && s.scanMessage != "Scanning files..." &&
+                            s.scanMessage.startsWith("Scanning ");
+    if (!cancelled && toldChunks && s.scanRemaining <= 1001) {
       cancelled = true;
       scanning().cancelScan();
     }
