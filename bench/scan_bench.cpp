@@ -14,12 +14,21 @@
 //                           prepared statement, one transaction per 100 rows
 //
 // The floor of a first scan is the slower of the two bare runs; the run ends with the full
-// and the new folder's quick scan's shares of it, measured in the same run (the aim is at
-// least 0.8).
+// and the new folder's quick scan's shares of it, measured in the same run, each the median of
+// its iterations (the aim is at least 0.8). A scan's time ends when it has; what the user waits
+// for ends once the catalogue has reloaded as well, which the scans report beside it
+// (`catalogue_updated_ms`).
+//
+// Each run also tells the processor time the whole process spent (every thread): a scan does
+// both bare runs' work and a little more, so on a machine whose processors are all taken (where
+// the process gets its fair share and no more) its share of the floor tends to the floor's
+// processor time over the scan's, whatever the pipeline does; only free processors let the reads
+// and the writes overlap on the clock.
 //
 // Each scan also measures the longest time the UI thread's event loop went without turning
 // (a 1 ms timer's largest gap, less its interval), through the scan and the reload after it,
 // and names the single event that took the UI thread's processor longest.
+#include <sys/resource.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,6 +36,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -35,6 +45,7 @@
 #include <optional>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -113,6 +124,21 @@ void await(QCoro::Task<void> task) {
   }(std::move(task), &error, &done, &loop);
   if (!done) loop.exec();
   if (error) std::rethrow_exception(error);
+}
+
+// The processor time of every thread of the process so far.
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 void drain() {
@@ -281,6 +307,8 @@ struct Program {
 
   struct Timing {
     double seconds = 0;     // the scan
+    double updated = 0;     // the scan and the catalogue's reload after it
+    double cpu = 0;         // the process's processor seconds through both
     double stallMs = 0;     // the longest event-loop stall through it and the reload after it
     double stallCpuMs = 0;  // the UI thread's processor time in that stall
     QString stallEvents;    // what the UI thread did in that stall
@@ -288,25 +316,34 @@ struct Program {
   Timing scan(bool full) {
     TimedApp::instance()->recording = true;
     GapMeter gaps;
+    const double cpuBefore = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     await(container->notifier(scanningProvider).scanAllFiles(full));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     // The reload the scan asked for.
     runUntil([&] { return catalogueHolds(kFiles); });
+    const double updated = double(timer.nsecsElapsed()) / 1e9;
+    const double cpu = processCpuSeconds() - cpuBefore;
     drain();
     TimedApp::instance()->recording = false;
-    return {seconds, gaps.longestMs(), gaps.longestCpuMs(), gaps.longestEvents()};
+    return {seconds, updated, cpu, gaps.longestMs(), gaps.longestCpuMs(), gaps.longestEvents()};
   }
 };
 
-// Mean seconds of each run, for the share of the floor told at the end.
-struct Means {
-  double fullScan = 0;
-  double quickScanNew = 0;
-  double bareRead = 0;
-  double bareWrite = 0;
-} means;
+// The seconds of each run's iterations, on the clock and in the process's processor time, for
+// the shares told at the end.
+struct Runs {
+  std::vector<double> seconds;
+  std::vector<double> cpu;
+};
+struct AllRuns {
+  Runs fullScan;
+  Runs quickScanNew;
+  Runs quickScanNewUpdated;  // the catalogue reloaded as well
+  Runs bareRead;
+  Runs bareWrite;
+} allRuns;
 
 void report(benchmark::State& state, double seconds, double longestGap, double longestCpu,
             const QString& stallEvents) {
@@ -321,18 +358,22 @@ void report(benchmark::State& state, double seconds, double longestGap, double l
   app->longest.clear();
 }
 
-void firstScan(benchmark::State& state, bool full, double& mean) {
+void firstScan(benchmark::State& state, bool full, Runs& scans, Runs* updates) {
   auto& lib = library();
   double worstGap = 0, worstCpu = 0;
   QString stallEvents;
-  double total = 0;
+  double total = 0, totalUpdated = 0;
   int runs = 0;
   for (auto _ : state) {
     QTemporaryDir catalogueDir;
     Program program(catalogueDir.filePath("catalogue.sqlite"));
     program.addLocation(lib.root);
-    const auto [seconds, gap, cpu, events] = program.scan(full);
+    const auto [seconds, updated, processCpu, gap, cpu, events] = program.scan(full);
     state.SetIterationTime(seconds);
+    scans.seconds.push_back(seconds);
+    scans.cpu.push_back(processCpu);
+    if (updates) updates->seconds.push_back(updated);
+    totalUpdated += updated;
     if (program.catalogueSize() != kFiles) state.SkipWithError("not every file was stored");
     const ScanState end = program.container->read(scanningProvider);
     if (!end.errors.isEmpty()) state.SkipWithError("a file failed to read");
@@ -344,14 +385,15 @@ void firstScan(benchmark::State& state, bool full, double& mean) {
   }
   report(state, total / runs, worstGap, worstCpu, stallEvents);
   state.counters["threads"] = sorvella::quillon::workerCount();
-  mean = total / runs;
+  state.counters["catalogue_updated_ms"] = totalUpdated / runs * 1e3;
+  state.counters["process_cpu_s"] = median(scans.cpu);
 }
 
 void BM_FullScan(benchmark::State& state) {
-  firstScan(state, true, means.fullScan);
+  firstScan(state, true, allRuns.fullScan, nullptr);
 }
 void BM_QuickScanNewFolder(benchmark::State& state) {
-  firstScan(state, false, means.quickScanNew);
+  firstScan(state, false, allRuns.quickScanNew, &allRuns.quickScanNewUpdated);
 }
 
 void BM_QuickScanUnchanged(benchmark::State& state) {
@@ -365,7 +407,7 @@ void BM_QuickScanUnchanged(benchmark::State& state) {
   double total = 0;
   int runs = 0;
   for (auto _ : state) {
-    const auto [seconds, gap, cpu, events] = program.scan(false);
+    const auto [seconds, updated, processCpu, gap, cpu, events] = program.scan(false);
     state.SetIterationTime(seconds);
     const ScanState end = program.container->read(scanningProvider);
     if (end.scanTotal != kFiles || end.scanRemaining != kFiles)
@@ -384,9 +426,8 @@ using bench::bareRead;
 void BM_BareTagLib(benchmark::State& state) {
   auto& lib = library();
   const unsigned threads = sorvella::quillon::workerCount();
-  double total = 0;
-  int runs = 0;
   for (auto _ : state) {
+    const double cpuBefore = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     std::atomic<size_t> next{0};
@@ -402,13 +443,13 @@ void BM_BareTagLib(benchmark::State& state) {
     for (auto& w : workers) w.join();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     state.SetIterationTime(seconds);
-    total += seconds;
-    ++runs;
+    allRuns.bareRead.seconds.push_back(seconds);
+    allRuns.bareRead.cpu.push_back(processCpuSeconds() - cpuBefore);
     if (read != kFiles) state.SkipWithError("a file was not read");
   }
   state.SetItemsProcessed(state.iterations() * kFiles);
   state.counters["threads"] = threads;
-  means.bareRead = total / runs;
+  state.counters["process_cpu_s"] = median(allRuns.bareRead.cpu);
 }
 
 // Every row a full scan of the library writes: what the reads of its files give, as the scan's
@@ -453,8 +494,6 @@ void BM_BareWrites(benchmark::State& state) {
       QStringLiteral("INSERT INTO \"tracks\" (%1) VALUES (%2) %3")
           .arg(names.join(", "), QStringList(names.size(), QStringLiteral("?")).join(", "),
                db::Tracks::scanConflictClause());
-  double total = 0;
-  int runs = 0;
   for (auto _ : state) {
     QTemporaryDir catalogueDir;
     const QString file = catalogueDir.filePath("catalogue.sqlite");
@@ -467,6 +506,7 @@ void BM_BareWrites(benchmark::State& state) {
     c.executeScript(QStringLiteral(
         "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = normal;"));
     std::vector<platform::SqlValue> args;
+    const double cpuBefore = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     platform::Statement& insert = c.prepare(sql);
@@ -485,11 +525,11 @@ void BM_BareWrites(benchmark::State& state) {
     c.executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     state.SetIterationTime(seconds);
-    total += seconds;
-    ++runs;
+    allRuns.bareWrite.seconds.push_back(seconds);
+    allRuns.bareWrite.cpu.push_back(processCpuSeconds() - cpuBefore);
   }
   state.SetItemsProcessed(state.iterations() * kFiles);
-  means.bareWrite = total / runs;
+  state.counters["process_cpu_s"] = median(allRuns.bareWrite.cpu);
 }
 
 BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -507,16 +547,28 @@ int main(int argc, char** argv) {
   library();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (means.fullScan > 0 && means.bareRead > 0 && means.bareWrite > 0) {
-    const double floor = std::max(means.bareRead, means.bareWrite);
-    std::printf(
-        "first scan %.0f ms; floor %.0f ms (bare reads %.0f ms, bare writes %.0f ms); "
-        "share of the floor %.2f\n",
-        means.fullScan * 1e3, floor * 1e3, means.bareRead * 1e3, means.bareWrite * 1e3,
-        floor / means.fullScan);
-    if (means.quickScanNew > 0)
-      std::printf("quick scan of a new folder %.0f ms; share of the floor %.2f\n",
-                  means.quickScanNew * 1e3, floor / means.quickScanNew);
+  const double bareRead = median(allRuns.bareRead.seconds);
+  const double bareWrite = median(allRuns.bareWrite.seconds);
+  if (bareRead > 0 && bareWrite > 0) {
+    const double floor = std::max(bareRead, bareWrite);
+    const double floorCpu = std::max(median(allRuns.bareRead.cpu), median(allRuns.bareWrite.cpu));
+    std::printf("floor %.0f ms (bare reads %.0f ms, bare writes %.0f ms; medians)\n", floor * 1e3,
+                bareRead * 1e3, bareWrite * 1e3);
+    const auto tell = [&](const char* what, const Runs& scan, const Runs* updated) {
+      if (scan.seconds.empty()) return;
+      const double seconds = median(scan.seconds);
+      std::printf("%s %.0f ms; share of the floor %.2f", what, seconds * 1e3, floor / seconds);
+      if (updated && !updated->seconds.empty()) {
+        const double withReload = median(updated->seconds);
+        std::printf("; with the catalogue updated %.0f ms, share %.2f", withReload * 1e3,
+                    floor / withReload);
+      }
+      // The share a machine with no processor to spare would leave it.
+      std::printf("; processor time %.2f s against the floor's %.2f s (%.2f)\n", median(scan.cpu),
+                  floorCpu, floorCpu / median(scan.cpu));
+    };
+    tell("first scan (full)", allRuns.fullScan, nullptr);
+    tell("quick scan of a new folder", allRuns.quickScanNew, &allRuns.quickScanNewUpdated);
   }
   return 0;
 }

@@ -152,6 +152,61 @@ TEST_F(ScanTest, CancellingDuringTheReadingSkipsTheRemainingChunks) {
   EXPECT_EQ(rows().size(), 450u);
 }
 
+// Cancelled in the middle of its writes, a quick scan of a new folder leaves a catalogue of
+// whole rows, each as a full scan stores it, within what it told as scanned; it deletes nothing,
+// the catalogue reloads to what is stored, and the next scan completes the rest.
+TEST_F(ScanTest, ACancelMidwayLeavesWholeRowsThatTheNextScanCompletes) {
+  fillMixedLibrary(1500);
+  insertStored("/gone/a.flac");
+  addLocation(music);
+  const auto loads = countCatalogueLoads();
+  bool cancelled = false;
+  subscriptions.push_back(container->listen(scanningProvider, [&](const auto&, const ScanState& s) {
+    // Once a third of the files is told as scanned, wherever the one that fails lies.
+    const bool toldChunks = s.scanTotal > 0 && s.scanMessage != "Scanning files..." &&
+                            s.scanMessage.startsWith("Scanning ");
+    if (!cancelled && toldChunks && s.scanRemaining <= 1001) {
+      cancelled = true;
+      scanning().cancelScan();
+    }
+  }));
+
+  scanAll(false);
+
+  ASSERT_TRUE(cancelled);
+  const auto [expected, fullEnd] = fullScanElsewhere({music});
+  ASSERT_EQ(expected.size(), 1500u);
+  QHash<QString, QString> expectedByPath;
+  for (const Track& t : expected) expectedByPath.insert(t.path, t.toString());
+  const ScanState end = state();
+  EXPECT_TRUE(end.scanCanceled);
+  EXPECT_FALSE(end.isScanning);
+  EXPECT_TRUE(row("/gone/a.flac").has_value());
+  qint64 written = 0;
+  for (const Track& t : comparable(rows())) {
+    if (t.path == "/gone/a.flac") continue;
+    ++written;
+    EXPECT_EQ(t.toString(), expectedByPath.value(t.path)) << t.path.text().toStdString();
+  }
+  EXPECT_GE(written, 499);
+  EXPECT_LT(written, 1500);
+  // What it told as scanned is what it stored, and the file that failed to read.
+  EXPECT_EQ(end.scanTotal - end.scanRemaining, written + end.errors.size());
+  waitUntil([&] {
+    const auto loaded = container->read(tracksProvider);
+    return *loads >= 1 && loaded.hasData() &&
+           qint64(loaded.value()->tracksById.size()) == written + 1;
+  });
+
+  scanAll(false);
+
+  const std::vector<Track> stored = comparable(rows());
+  ASSERT_EQ(stored.size(), expected.size());
+  for (size_t i = 0; i < stored.size(); ++i)
+    ASSERT_EQ(stored[i].toString(), expected[i].toString()) << "row " << i;
+  EXPECT_FALSE(state().scanCanceled);
+}
+
 // "Scan" pressed after "Cancel Scan" while the cancelled scan still winds down: a new scan
 // starts once the cancelled one has ended, and reads everything.
 TEST_F(ScanTest, AStartAfterACancelScansOnceTheCancelledScanHasEnded) {

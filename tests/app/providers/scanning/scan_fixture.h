@@ -223,6 +223,63 @@ class ScanTest : public ::testing::Test {
       return n;
     }));
   }
+  // A mixed library below `music`: `files` files spread over nested folders, every audio
+  // fixture in turn, and one file with an audio name that holds no audio.
+  void fillMixedLibrary(int files) {
+    static const QStringList fixtures{"bare.flac",        "bare.m4a",        "bare.mp3",
+                                      "long_listen.mp3",  "tagged.flac",     "tagged.m4a",
+                                      "tagged_v23.mp3",   "tagged_v24.mp3",  "Ünïcödé 東京.flac",
+                                      "Ünïcödé 東京.m4a", "Ünïcödé 東京.mp3"};
+    for (int i = 0; i < files; ++i) {
+      const QString& fixture = fixtures[i % fixtures.size()];
+      quickCopy(fixture,
+                QStringLiteral("music/%1/%2/%3 %4").arg(i / 300).arg(i / 40).arg(i).arg(fixture));
+    }
+    dir.writeFile("music/0/not audio.mp3", "no audio here");
+  }
+  // Rows as two catalogues of the same files can agree on them: without their ids and
+  // creation times.
+  static std::vector<Track> comparable(std::vector<Track> tracks) {
+    for (Track& t : tracks) {
+      t.id = 0;
+      t.createdAt = {};
+    }
+    return tracks;
+  }
+  // What a full scan of the library folders `folders` stores in a new catalogue of its own,
+  // comparable, by path; and the state it ends in.
+  std::pair<std::vector<Track>, ScanState> fullScanElsewhere(const QStringList& folders) {
+    auto other = std::make_shared<Db>(dir.filePath(QStringLiteral("reference.sqlite")));
+    std::vector<Track> tracks;
+    ScanState end;
+    {
+      platform::ProviderContainer reference({
+          platform::overrideWithValue(dbProvider, other),
+          overridePlayer([] {
+            return std::make_shared<platform::AudioPlayer>(std::make_unique<FakeAudioEngine>(), 7u);
+          }),
+          platform::overrideWithValue(playReportingProvider, std::make_shared<PlayReporting>()),
+      });
+      for (const QString& folder : folders)
+        await(other->run([folder](platform::Connection& c) {
+          db::LibraryLocations::insert(c, {.path = folder});
+        }));
+      await(reference.notifier(scanningProvider).scanAllFiles(true), std::chrono::seconds(60));
+      end = reference.read(scanningProvider);
+      tracks = await(other->run([](platform::Connection& c) {
+        return db::Tracks::select(c, QStringLiteral("SELECT * FROM tracks ORDER BY path"));
+      }));
+    }
+    other.reset();
+    drainEvents();
+    return {comparable(std::move(tracks)), end};
+  }
+  static QStringList errorPaths(const ScanState& s) {
+    QStringList out;
+    for (const ErrorTrackScanResult& e : s.errors) out << e.path;
+    return out;
+  }
+
   // A row for a file that was never on disk.
   void insertStored(const QString& path) {
     TracksCompanion t;

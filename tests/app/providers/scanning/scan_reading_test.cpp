@@ -90,6 +90,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"full", true, kUnicode, kUnicode, "Scanning 0 files"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The user's first scan, a quick scan of a newly added folder, reads and writes while it lists:
+// it stores what a full scan of the same files stores, row for row, fails on the same file, and
+// the catalogue it reloads holds every row.
+TEST_F(ScanTest, AQuickScanOfANewFolderStoresWhatAFullScanStores) {
+  fillMixedLibrary(1234);
+  addLocation(music);
+
+  scanAll(false);
+
+  const auto [expected, fullEnd] = fullScanElsewhere({music});
+  ASSERT_EQ(expected.size(), 1234u);
+  const std::vector<Track> stored = comparable(rows());
+  ASSERT_EQ(stored.size(), expected.size());
+  for (size_t i = 0; i < stored.size(); ++i)
+    ASSERT_EQ(stored[i].toString(), expected[i].toString()) << "row " << i;
+  const ScanState end = state();
+  EXPECT_EQ(end.scanTotal, fullEnd.scanTotal);
+  EXPECT_EQ(end.scanRemaining, 0);
+  EXPECT_EQ(errorPaths(end), errorPaths(fullEnd));
+  EXPECT_EQ(errorPaths(end), QStringList{music + "/0/not audio.mp3"});
+  waitUntil([&] {
+    const auto loaded = container->read(tracksProvider);
+    return loaded.hasData() && loaded.value()->tracksById.size() == 1234;
+  });
+}
+
 TEST_F(ScanTest, AQuickScanRightAfterAFullScanReadsWritesAndReloadsNothing) {
   for (int i = 0; i < 5; ++i) copy("tagged.flac", QStringLiteral("music/%1.flac").arg(i));
   addLocation(music);
