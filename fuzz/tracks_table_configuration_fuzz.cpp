@@ -1,5 +1,5 @@
 // The stored configuration of the tracks table (its columns, widths and sort).
-#include "features/tracks_table/tracks_table_configuration.h"
+#include "providers/tracks_table/tracks_table_configuration.h"
 #include "fuzz/fuzz_target.h"
 
 SORVELLA_FUZZ_TARGET(sorvella::fuzz::refusalsAllowed([&] {

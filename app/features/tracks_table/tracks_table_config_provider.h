@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "features/tracks_table/tracks_table_configuration.h"
+#include "providers/tracks_table/tracks_table_configuration.h"
 #include "features/tracks_table/tracks_table_key.h"
 #include "platform/reactive/reactive.h"
 

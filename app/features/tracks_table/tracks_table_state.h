@@ -12,7 +12,7 @@
 
 #include "db/tables/tracks_table.h"
 #include "features/tracks_table/tracks_table_key.h"
-#include "features/tracks_table/tracks_table_rows.h"
+#include "providers/tracks_table/tracks_table_rows.h"
 #include "platform/reactive/reactive.h"
 
 namespace sorvella {

@@ -3,7 +3,7 @@
 #include <random>
 #include <variant>
 
-#include "features/tracks_table/tracks_table_index.h"
+#include "providers/tracks_table/tracks_table_index.h"
 #include "tests/app/features/tracks_table/track_samples.h"
 
 using namespace sorvella;

@@ -1,4 +1,4 @@
-#include "features/tracks_table/tracks_table_index.h"
+#include "providers/tracks_table/tracks_table_index.h"
 
 #include <algorithm>
 #include <bit>

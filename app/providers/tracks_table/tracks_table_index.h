@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "db/tables/tracks_table.h"
-#include "features/tracks_table/tracks_table_configuration.h"
-#include "features/tracks_table/tracks_table_search.h"
+#include "providers/tracks_table/tracks_table_configuration.h"
+#include "providers/tracks_table/tracks_table_search.h"
 #include "state/tracks_state.h"
 
 namespace sorvella {

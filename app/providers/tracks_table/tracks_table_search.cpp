@@ -1,4 +1,4 @@
-#include "features/tracks_table/tracks_table_search.h"
+#include "providers/tracks_table/tracks_table_search.h"
 
 #include <algorithm>
 
