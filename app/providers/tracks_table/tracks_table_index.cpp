@@ -202,6 +202,15 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
     }
     if (!index->tieChanged_) index->tieRanks_ = older->tieRanks_;
   }
+  {
+    // What the older index found is what this one finds (searched texts never change in a
+    // patch), and its orders that no change reordered are this one's.
+    const std::lock_guard lock(older->keptMutex_);
+    for (const Order& o : older->orders_) {
+      if (index->ordersAlike(o.sort)) index->orders_.push_back(o);
+    }
+    index->searches_ = older->searches_;
+  }
   return out;
 }
 
@@ -213,7 +222,10 @@ std::optional<std::vector<int>> TracksTableIndex::changedSince(
 
 bool TracksTableIndex::keepsOrderOf(const TracksTableIndex* older,
                                     const QList<TrackTableColumnSort>& sort) const {
-  if (!changedSince(older)) return false;
+  return changedSince(older) && ordersAlike(sort);
+}
+
+bool TracksTableIndex::ordersAlike(const QList<TrackTableColumnSort>& sort) const {
   if (changed_.empty() || sort.isEmpty()) return true;
   if (tieChanged_) return false;
   for (const auto& s : sort) {
@@ -419,73 +431,106 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
 
 namespace {
 
-// Orders of whole catalogues kept per index, and searches remembered for narrowing.
+// Orders of whole catalogues kept per index, and searches remembered.
 constexpr size_t kKeptOrders = 2;
 constexpr size_t kRecentSearches = 16;
-// A search narrows rows a search before found by testing them one by one while they are few;
-// more are cheaper found by one pass over all texts in order.
-constexpr size_t kRowsTestedOneByOne = 8;
+// A search narrows what a search before found by testing those tracks one by one while they
+// are few; more are cheaper found by one pass over all texts in order.
+constexpr size_t kTestedOneByOne = 8;
+
+bool hit(const std::vector<quint64>& hits, int track) {
+  return (hits[size_t(track) >> 6] >> (track & 63)) & 1u;
+}
 
 }  // namespace
 
 TracksTableIndex::Rows TracksTableIndex::ordered(const QList<TrackTableColumnSort>& sort) const {
   {
     std::lock_guard lock(keptMutex_);
-    for (const Kept& k : kept_) {
-      if (k.rows && k.sort == sort) return k.rows;
+    for (auto it = orders_.begin(); it != orders_.end(); ++it) {
+      if (it->sort != sort) continue;
+      std::rotate(orders_.begin(), it, it + 1);
+      return orders_.front().rows;
     }
   }
   std::vector<int> all(static_cast<size_t>(size()));
   std::iota(all.begin(), all.end(), 0);
   Rows rows = std::make_shared<const std::vector<int>>(sortedRows(std::move(all), sort));
   std::lock_guard lock(keptMutex_);
-  kept_.insert(kept_.begin(), Kept{{}, sort, rows, {}});
-  size_t orders = 0;
-  std::erase_if(kept_, [&orders](const Kept& k) { return k.rows && ++orders > kKeptOrders; });
+  // Two searches may both have sorted; the first order kept stays, as it may be in use.
+  for (const Order& o : orders_) {
+    if (o.sort == sort) return o.rows;
+  }
+  orders_.insert(orders_.begin(), Order{sort, rows});
+  if (orders_.size() > kKeptOrders) orders_.resize(kKeptOrders);
   return rows;
 }
 
 TracksTableIndex::Rows TracksTableIndex::rows(const QString& search,
                                               const QList<TrackTableColumnSort>& sort,
                                               const std::atomic<bool>* cancelled) const {
-  Rows from = ordered(sort);
-  if (search.isEmpty()) return from;
+  const Rows order = ordered(sort);
+  if (search.isEmpty()) return order;
   const QString q = search.toLower();
+  const auto stopped = [cancelled] {
+    return cancelled && cancelled->load(std::memory_order_relaxed);
+  };
+  const int n = size();
+  std::shared_ptr<const Hits> hits;
+  size_t found = 0;
+  // What the fewest-finding search whose text lies within this one found: every track this
+  // search finds, that one found.
+  std::shared_ptr<const Hits> within;
+  size_t withinFound = size_t(n);
   {
-    // The fewest rows of a search whose text lies within this one: every track this search
-    // finds, that one found, in the same order.
     std::lock_guard lock(keptMutex_);
-    for (const Kept& k : kept_) {
-      if (k.rows || k.sort != sort || !q.contains(k.query)) continue;
-      if (Rows recent = k.recent.lock(); recent && recent->size() < from->size()) {
-        if (k.query == q) return recent;
-        from = std::move(recent);
+    for (auto it = searches_.begin(); it != searches_.end(); ++it) {
+      if (it->query == q) {
+        std::rotate(searches_.begin(), it, it + 1);
+        hits = searches_.front().hits;
+        found = searches_.front().found;
+        break;
+      }
+      if (q.contains(it->query) && it->found < withinFound) {
+        within = it->hits;
+        withinFound = it->found;
       }
     }
   }
+  if (!hits) {
+    auto made = std::make_shared<Hits>((size_t(n) + 63) / 64, 0);
+    if (within && withinFound * kTestedOneByOne < size_t(n)) {
+      for (size_t w = 0; w < within->size(); ++w) {
+        if ((w & 0xFF) == 0 && stopped()) return nullptr;
+        for (quint64 bits = (*within)[w]; bits; bits &= bits - 1) {
+          const int t = int(w * 64) + std::countr_zero(bits);
+          if (search_->matches(t, q)) {
+            (*made)[w] |= quint64(1) << (t & 63);
+            ++found;
+          }
+        }
+      }
+    } else {
+      std::vector<unsigned char> bytes;
+      if (!search_->markMatches(q, bytes, cancelled)) return nullptr;
+      for (int t = 0; t < n; ++t) {
+        if (!bytes[size_t(t)]) continue;
+        (*made)[size_t(t) >> 6] |= quint64(1) << (t & 63);
+        ++found;
+      }
+    }
+    hits = made;
+    std::lock_guard lock(keptMutex_);
+    searches_.insert(searches_.begin(), Search{q, hits, found});
+    if (searches_.size() > kRecentSearches) searches_.resize(kRecentSearches);
+  }
   std::vector<int> out;
-  if (from->size() * kRowsTestedOneByOne < size_t(size())) {
-    for (size_t i = 0; i < from->size(); ++i) {
-      if ((i & 0xFFF) == 0 && cancelled && cancelled->load(std::memory_order_relaxed))
-        return nullptr;
-      if (search_->matches((*from)[i], q)) out.push_back((*from)[i]);
-    }
-  } else {
-    std::vector<unsigned char> hits;
-    if (!search_->markMatches(q, hits, cancelled)) return nullptr;
-    for (int row : *from) {
-      if (hits[size_t(row)]) out.push_back(row);
-    }
+  out.reserve(found);
+  for (size_t i = 0; i < order->size(); ++i) {
+    if ((i & 0xFFFF) == 0 && stopped()) return nullptr;
+    if (hit(*hits, (*order)[i])) out.push_back((*order)[i]);
   }
-  Rows rows = std::make_shared<const std::vector<int>>(std::move(out));
-  std::lock_guard lock(keptMutex_);
-  std::erase_if(kept_, [](const Kept& k) { return !k.rows && k.recent.expired(); });
-  kept_.push_back(Kept{q, sort, nullptr, rows});
-  size_t searches = 0;
-  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
-    if (!it->rows && ++searches > kRecentSearches) it->recent.reset();
-  }
-  return rows;
+  return std::make_shared<const std::vector<int>>(std::move(out));
 }
 
 std::vector<int> TracksTableIndex::sortedRows(std::vector<int> out,

@@ -4,8 +4,8 @@
 // search or a new sort order costs integer work only.
 //
 // A search filters the rows of every track in the table's order, which is sorted once per
-// sort and kept, so no search sorts; a search that extends the one before (a key typed) filters
-// the rows that one found.
+// sort and kept, so no search sorts; a search that extends one before (a key typed) filters
+// the rows that one found, and one made a moment ago (a key taken back) is found made.
 //
 // An index is immutable once built, apart from the rank tables, the kept orders and the recent
 // results that fill in lazily (guarded, so workers may sort and search over one index at the
@@ -81,6 +81,9 @@ class TracksTableIndex {
  private:
   TracksTableIndex() = default;
   std::vector<int> computeRanks(TrackTableColumn column) const;
+  // Whether rows in the order of `sort` are in the same order here as in the index this one was
+  // patched from.
+  bool ordersAlike(const QList<TrackTableColumnSort>& sort) const;
   void indexSearchTexts();
   // Every track's row in the order of `sort`, made once per sort.
   Rows ordered(const QList<TrackTableColumnSort>& sort) const;
@@ -108,16 +111,23 @@ class TracksTableIndex {
   std::array<bool, kTrackTableColumnCount> rankChanged_{};
   bool tieChanged_ = false;
 
-  // The orders of the last sorts used, and the rows of the last searches, for searches that
-  // narrow them. Results are held weakly: whoever shows them keeps them alive.
-  struct Kept {
-    QString query;  // lower-cased; empty for a whole order
+  // The orders of the last sorts used, and the tracks the last searches found, most recent
+  // first: a search narrows what one whose text it contains found, and a search typed again (a
+  // key taken back) finds its tracks found. A search keeps a bit per track (125 KB at a million
+  // tracks), whatever the sort, so keeping the texts on the way to the one typed costs little.
+  struct Order {
     QList<TrackTableColumnSort> sort;
     Rows rows;
-    std::weak_ptr<const std::vector<int>> recent;
+  };
+  using Hits = std::vector<quint64>;
+  struct Search {
+    QString query;  // lower-cased
+    std::shared_ptr<const Hits> hits;
+    size_t found = 0;
   };
   mutable std::mutex keptMutex_;
-  mutable std::vector<Kept> kept_;
+  mutable std::vector<Order> orders_;
+  mutable std::vector<Search> searches_;
 };
 
 }  // namespace sorvella

@@ -475,3 +475,68 @@ TEST(TracksTableIndex, ACancelledSearchGivesNoRows) {
   cancelled = false;
   EXPECT_EQ(rowIds(index, "nico", {}), (QList<qint64>{3}));
 }
+
+// Keys typed, then taken back one by one, then the field cleared, with plays counted in between
+// that patch the index (one of them reordering the sort by plays): whatever earlier searches
+// the index keeps, each text finds what a fresh index finds.
+TEST(TracksTableIndex, TextsTypedAgainFindWhatAFreshSearchFinds) {
+  const QStringList words = {"river", "rive", "night", "the", "Édith", "m", "mile", "ever"};
+  std::vector<Track> loaded;
+  for (int i = 0; i < 600; ++i) {
+    loaded.push_back(makeTrack({.id = i + 1,
+                                .artist = words[i % 8] + " " + words[(i / 8) % 8],
+                                .album = words[(i * 5) % 8],
+                                .title = words[(i * 3) % 8] + QString::number(i),
+                                .year = 1950 + i % 60}));
+  }
+  const QList<TrackTableColumnSort> byArtist = {{C::artist, SortMode::asc}};
+  const QList<TrackTableColumnSort> byPlays = {{C::mostPlayed, SortMode::desc}};
+  TrackMap now = TrackMap::of(loaded);
+  std::shared_ptr<const TracksTableIndex> index = std::make_shared<const TracksTableIndex>(now);
+  struct Step {
+    const char* text;
+    const QList<TrackTableColumnSort>* sort;
+    bool play = false;  // a play is counted before this step
+  };
+  const std::vector<Step> steps = {
+      {"r", &byArtist},
+      {"ri", &byArtist},
+      {"riv", &byArtist},
+      {"rive", &byArtist},
+      {"river", &byArtist},
+      {"river ", &byArtist},
+      {"river m", &byArtist},
+      {"river ", &byArtist},
+      {"river", &byArtist, true},
+      {"rive", &byArtist},
+      {"riv", &byArtist},
+      {"ri", &byArtist, true},
+      {"r", &byArtist},
+      {"", &byArtist},
+      {"e", &byPlays},
+      {"ev", &byPlays},
+      {"e", &byPlays, true},
+      {"ev", &byPlays},
+      {"Édith", &byArtist},
+      {"édith", &byArtist},
+      {"ÉDITH M", &byArtist},
+      {"no such text", &byArtist},
+      {"", &byPlays},
+  };
+  int played = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.text);
+    if (step.play) {
+      Track t = *now.find(1 + 37 * ++played);
+      t.playCount += 3;
+      now = now.withReplaced(std::vector<Track>{t});
+      auto patched = TracksTableIndex::patched(index, now);
+      ASSERT_TRUE(patched);
+      index = std::move(patched);
+    }
+    const TracksTableIndex fresh(now);
+    const TracksTableIndex::Rows rows = index->rows(step.text, *step.sort);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows, *fresh.rows(step.text, *step.sort));
+  }
+}
