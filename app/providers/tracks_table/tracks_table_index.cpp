@@ -434,9 +434,10 @@ namespace {
 // Orders of whole catalogues kept per index, and searches remembered.
 constexpr size_t kKeptOrders = 2;
 constexpr size_t kRecentSearches = 16;
-// A search narrows what a search before found by testing those tracks one by one while they
-// are few; more are cheaper found by one pass over all texts in order.
-constexpr size_t kTestedOneByOne = 8;
+// A search narrows what a search before found by testing those tracks one by one (in catalogue
+// order, so the texts are read in order) while they are fewer than half of all; more are
+// cheaper found by one pass over all texts.
+constexpr size_t kTestedOneByOne = 2;
 
 bool hit(const std::vector<quint64>& hits, int track) {
   return (hits[size_t(track) >> 6] >> (track & 63)) & 1u;
@@ -500,16 +501,29 @@ TracksTableIndex::Rows TracksTableIndex::rows(const QString& search,
   if (!hits) {
     auto made = std::make_shared<Hits>((size_t(n) + 63) / 64, 0);
     if (within && withinFound * kTestedOneByOne < size_t(n)) {
-      for (size_t w = 0; w < within->size(); ++w) {
-        if ((w & 0xFF) == 0 && stopped()) return nullptr;
-        for (quint64 bits = (*within)[w]; bits; bits &= bits - 1) {
-          const int t = int(w * 64) + std::countr_zero(bits);
-          if (search_->matches(t, q)) {
-            (*made)[w] |= quint64(1) << (t & 63);
-            ++found;
+      // Parts of whole words of bits, so that no two threads write one word.
+      constexpr int kLeastWordsPerPart = 512;
+      std::atomic<size_t> total{0};
+      std::atomic<bool> whole{true};
+      inChunks(int(within->size()), kLeastWordsPerPart, [&](int from, int to) {
+        size_t part = 0;
+        for (int w = from; w < to; ++w) {
+          if ((w & 0xFF) == 0 && stopped()) {
+            whole = false;
+            return;
+          }
+          for (quint64 bits = (*within)[size_t(w)]; bits; bits &= bits - 1) {
+            const int t = w * 64 + std::countr_zero(bits);
+            if (search_->matches(t, q)) {
+              (*made)[size_t(w)] |= quint64(1) << (t & 63);
+              ++part;
+            }
           }
         }
-      }
+        total += part;
+      });
+      if (!whole) return nullptr;
+      found = total;
     } else {
       std::vector<unsigned char> bytes;
       if (!search_->markMatches(q, bytes, cancelled)) return nullptr;
