@@ -146,8 +146,10 @@ struct DistinctTexts {
 }  // namespace
 
 TracksTableIndex::TracksTableIndex(TrackMap tracksById) : catalogue_(std::move(tracksById)) {
-  tracks_.reserve(size_t(catalogue_.size()));
-  for (const Track& t : catalogue_) tracks_.push_back(&t);
+  auto tracks = std::make_shared<std::vector<const Track*>>();
+  tracks->reserve(size_t(catalogue_.size()));
+  for (const Track& t : catalogue_) tracks->push_back(&t);
+  tracks_ = std::move(tracks);
   if (const auto& block = catalogue_.block()) {
     auto placeOf = std::make_shared<std::vector<int>>(block->values.size(), -1);
     for (qsizetype i = 0; i < catalogue_.size(); ++i) {
@@ -172,6 +174,7 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
   index->search_ = older->search_;
   index->artistKeys_ = older->artistKeys_;
   index->tracks_ = older->tracks_;
+  index->replaced_ = older->replaced_;
   index->patchedFrom_ = older.get();
   index->patchedFromAlive_ = older;
   const catalogue::TrackBlock& block = *index->catalogue_.block();
@@ -182,7 +185,14 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
     if (at < 0) return nullptr;
     // Values not listed are the very objects the new map holds, so the pointers kept for them
     // stay valid; a listed one is taken from the new map, also when alike to the older one's.
-    index->tracks_[size_t(at)] = after;
+    auto& replaced = index->replaced_;
+    const auto place = std::lower_bound(replaced.begin(), replaced.end(), at,
+                                        [](const auto& r, int p) { return r.first < p; });
+    if (place != replaced.end() && place->first == at) {
+      place->second = after;
+    } else {
+      replaced.insert(place, {at, after});
+    }
     if (*before == *after) continue;
     if (!sameSearchTexts(*before, *after)) return nullptr;
     index->changed_.push_back(at);
@@ -192,6 +202,15 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
     if (!sameTieValues(*before, *after)) index->tieChanged_ = true;
   }
   std::sort(index->changed_.begin(), index->changed_.end());
+  // Past a few thousand replaced places (a long day of plays), one copy of all the pointers
+  // keeps finding a track a single step.
+  constexpr size_t kMostReplaced = 4096;
+  if (index->replaced_.size() > kMostReplaced) {
+    auto all = std::make_shared<std::vector<const Track*>>(*index->tracks_);
+    for (const auto& [at, track] : index->replaced_) (*all)[size_t(at)] = track;
+    index->tracks_ = std::move(all);
+    index->replaced_.clear();
+  }
   // Tables the older index has made and no change touched are shared; the others are made
   // again when a sort asks for them.
   {
@@ -235,13 +254,16 @@ bool TracksTableIndex::ordersAlike(const QList<TrackTableColumnSort>& sort) cons
 }
 
 TracksTableIndex::TracksTableIndex(QList<Track> tracks) : list_(std::move(tracks)) {
-  tracks_.reserve(size_t(list_.size()));
-  for (const Track& t : std::as_const(list_)) tracks_.push_back(&t);
+  auto all = std::make_shared<std::vector<const Track*>>();
+  all->reserve(size_t(list_.size()));
+  for (const Track& t : std::as_const(list_)) all->push_back(&t);
+  tracks_ = std::move(all);
   indexSearchTexts();
 }
 
 void TracksTableIndex::indexSearchTexts() {
-  const size_t n = tracks_.size();
+  const size_t n = tracks_->size();
+  const std::vector<const Track*>& tracks = *tracks_;
   auto texts = std::make_shared<TrackSearchTexts>();
   // About 64 characters a track (artist, album and title): one allocation for most catalogues.
   texts->reserve(n, n * 64);
@@ -249,14 +271,14 @@ void TracksTableIndex::indexSearchTexts() {
   artistKeys->reserve(n);
   // Lowered and folded once per distinct artist and album.
   const DistinctTexts artists(
-      n, [this](size_t i) { return tracks_[i]->albumArtist.value_or(tracks_[i]->artist); });
+      n, [&tracks](size_t i) { return tracks[i]->albumArtist.value_or(tracks[i]->artist); });
   std::vector<QString> artistLowered(artists.distinct.size());
   std::vector<QString> artistFolded(artists.distinct.size());
   for (size_t d = 0; d < artists.distinct.size(); ++d) {
     artistLowered[d] = artists.distinct[d].toLower();
     artistFolded[d] = removeDiacritics(artistLowered[d]);
   }
-  const DistinctTexts albums(n, [this](size_t i) { return tracks_[i]->album; });
+  const DistinctTexts albums(n, [&tracks](size_t i) { return tracks[i]->album; });
   std::vector<QString> albumLowered(albums.distinct.size());
   for (size_t d = 0; d < albums.distinct.size(); ++d)
     albumLowered[d] = albums.distinct[d].toLower();
@@ -264,7 +286,7 @@ void TracksTableIndex::indexSearchTexts() {
     const int artist = artists.idOf[i];
     artistKeys->push_back(artistFolded[size_t(artist)]);
     texts->append(artistLowered[size_t(artist)], albumLowered[size_t(albums.idOf[i])],
-                  tracks_[i]->title.toLower());
+                  tracks[i]->title.toLower());
   }
   search_ = std::move(texts);
   artistKeys_ = std::move(artistKeys);
@@ -312,7 +334,7 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
     // and only tracks equal on all three (a rare repeat) compare their paths.
     // (Beyond two million tracks the three take more than 64 bits: they are then compared one
     // after the other.)
-    const size_t n = tracks_.size();
+    const size_t n = size_t(size());
     const int bits = std::bit_width(unsigned(n));
     const bool packs = 3 * bits <= 64;
     std::vector<std::pair<quint64, int>> keyed(n);
@@ -340,8 +362,8 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
       if (to - from > 1) {
         std::sort(keyed.begin() + qsizetype(from), keyed.begin() + qsizetype(to),
                   [this](const auto& a, const auto& b) {
-                    const QString& pa = tracks_[size_t(a.second)]->path;
-                    const QString& pb = tracks_[size_t(b.second)]->path;
+                    const QString& pa = track(a.second).path;
+                    const QString& pb = track(b.second).path;
                     return pa != pb ? pa < pb : a.second < b.second;
                   });
       }
@@ -359,19 +381,19 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
 }
 
 std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
-  const size_t n = tracks_.size();
+  const size_t n = size_t(size());
   auto byText = [&](auto value) {
     // Views into the search texts stay views; every other value becomes a string.
     using V = decltype(value(std::declval<const Track&>(), size_t()));
     std::vector<std::conditional_t<std::is_same_v<V, QStringView>, QStringView, QString>> texts;
     texts.reserve(n);
-    for (size_t i = 0; i < n; ++i) texts.push_back(value(*tracks_[i], i));
+    for (size_t i = 0; i < n; ++i) texts.push_back(value(track(int(i)), i));
     return textRanks(texts);
   };
   // For the columns whose texts repeat over many tracks: the sort value is made and ranked
   // once per distinct stored text.
   auto byRepeatedText = [&](auto stored, auto sortValue) {
-    DistinctTexts texts(n, [&](size_t i) { return stored(*tracks_[i], i); });
+    DistinctTexts texts(n, [&](size_t i) { return stored(track(int(i)), i); });
     for (QString& t : texts.distinct) t = sortValue(t);
     return texts.ranks();
   };
@@ -381,7 +403,7 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
     using K = decltype(value(std::declval<const Track&>()));
     std::vector<std::pair<K, int>> keyed;
     keyed.reserve(n);
-    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(*tracks_[i]), int(i));
+    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(track(int(i))), int(i));
     return ranksOf(std::move(keyed), n);
   };
   switch (column) {

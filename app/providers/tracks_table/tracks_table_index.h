@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -45,8 +46,15 @@ class TracksTableIndex {
   TracksTableIndex(const TracksTableIndex&) = delete;
   TracksTableIndex& operator=(const TracksTableIndex&) = delete;
 
-  int size() const { return int(tracks_.size()); }
-  const Track& track(int i) const { return *tracks_[size_t(i)]; }
+  int size() const { return int(tracks_->size()); }
+  const Track& track(int i) const {
+    if (!replaced_.empty()) {
+      const auto at = std::lower_bound(replaced_.begin(), replaced_.end(), i,
+                                       [](const auto& r, int p) { return r.first < p; });
+      if (at != replaced_.end() && at->first == i) return *at->second;
+    }
+    return *(*tracks_)[size_t(i)];
+  }
 
   // Whether `loweredQuery` occurs in the track's album artist (its artist when it has none),
   // album or title, each lower-cased.
@@ -92,7 +100,10 @@ class TracksTableIndex {
   // What the track pointers point into, kept alive with the index.
   TrackMap catalogue_;
   QList<Track> list_;
-  std::vector<const Track*> tracks_;
+  // The tracks by place, shared by the indexes patched from this one, and the places where a
+  // patch put another track, ascending: a play copies a few pointers, not a million.
+  std::shared_ptr<const std::vector<const Track*>> tracks_;
+  std::vector<std::pair<int, const Track*>> replaced_;
   // By block position of the catalogue: the track's place in `tracks_` (catalogue-made only).
   std::shared_ptr<const std::vector<int>> placeOf_;
   // Lower-cased search texts, three per track: album artist (or artist), album, title.

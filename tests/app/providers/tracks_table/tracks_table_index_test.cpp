@@ -540,3 +540,31 @@ TEST(TracksTableIndex, TextsTypedAgainFindWhatAFreshSearchFinds) {
     EXPECT_EQ(*rows, *fresh.rows(step.text, *step.sort));
   }
 }
+
+// A long day of plays, each patching the index of the one before: every track the index hands
+// out is the catalogue's own value, as a fresh index of that catalogue has it, also once so many
+// places were replaced that the index keeps one whole table of tracks again.
+TEST(TracksTableIndex, PatchesOfPatchesHandOutTheCataloguesTracks) {
+  std::vector<Track> loaded;
+  for (int i = 1; i <= 3000; ++i)
+    loaded.push_back(makeTrack({.id = i, .artist = QStringLiteral("Artist %1").arg(i % 97)}));
+  TrackMap now = TrackMap::of(loaded);
+  std::shared_ptr<const TracksTableIndex> index = std::make_shared<const TracksTableIndex>(now);
+  const QList<TrackTableColumnSort> byPlays = {{C::mostPlayed, SortMode::desc}};
+  std::mt19937 random(7);
+  for (int play = 1; play <= 6000; ++play) {
+    // Most tracks are played once or twice, some many times.
+    const qint64 id = play % 3 == 0 ? 1 + qint64(random() % 50) : 1 + qint64(random() % 3000);
+    Track t = *now.find(id);
+    t.playCount += 1;
+    now = now.withReplaced(std::vector<Track>{t});
+    auto patched = TracksTableIndex::patched(index, now);
+    ASSERT_TRUE(patched) << play;
+    index = std::move(patched);
+    if (play % 1500 != 0) continue;
+    SCOPED_TRACE(play);
+    const TracksTableIndex fresh(now);
+    for (int i = 0; i < fresh.size(); ++i) ASSERT_EQ(&index->track(i), &fresh.track(i)) << i;
+    EXPECT_EQ(*index->rows(QString(), byPlays), *fresh.rows(QString(), byPlays));
+  }
+}
