@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <future>
 #include <numeric>
 #include <tuple>
 #include <type_traits>
@@ -269,7 +270,11 @@ void TracksTableIndex::indexSearchTexts() {
   texts->reserve(n, n * 64);
   auto artistKeys = std::make_shared<std::vector<QString>>();
   artistKeys->reserve(n);
-  // Lowered and folded once per distinct artist and album.
+  // Lowered and folded once per distinct artist and album; the albums are told apart on a
+  // thread of their own meanwhile.
+  auto albumsTold = std::async(std::launch::async, [&tracks, n] {
+    return DistinctTexts(n, [&tracks](size_t i) { return tracks[i]->album; });
+  });
   const DistinctTexts artists(
       n, [&tracks](size_t i) { return tracks[i]->albumArtist.value_or(tracks[i]->artist); });
   std::vector<QString> artistLowered(artists.distinct.size());
@@ -278,7 +283,7 @@ void TracksTableIndex::indexSearchTexts() {
     artistLowered[d] = artists.distinct[d].toLower();
     artistFolded[d] = removeDiacritics(artistLowered[d]);
   }
-  const DistinctTexts albums(n, [&tracks](size_t i) { return tracks[i]->album; });
+  const DistinctTexts albums = albumsTold.get();
   std::vector<QString> albumLowered(albums.distinct.size());
   for (size_t d = 0; d < albums.distinct.size(); ++d)
     albumLowered[d] = albums.distinct[d].toLower();
@@ -475,6 +480,22 @@ TracksTableIndex::Rows TracksTableIndex::ordered(const QList<TrackTableColumnSor
       std::rotate(orders_.begin(), it, it + 1);
       return orders_.front().rows;
     }
+  }
+  if (!sort.isEmpty()) {
+    // The rank tables this order compares, the order of equal rows' among them, made side by
+    // side (a table already made is taken as it is).
+    std::vector<TrackTableColumn> columns = {TrackTableColumn::album, TrackTableColumn::discNumber,
+                                             TrackTableColumn::trackNumber};
+    for (const auto& s : sort) {
+      if (std::find(columns.begin(), columns.end(), s.column) == columns.end())
+        columns.push_back(s.column);
+    }
+    std::vector<std::future<void>> ranking;
+    for (size_t c = 1; c < columns.size(); ++c)
+      ranking.push_back(
+          std::async(std::launch::async, [this, column = columns[c]] { ranks(column); }));
+    ranks(columns.front());
+    for (auto& r : ranking) r.get();
   }
   std::vector<int> all(static_cast<size_t>(size()));
   std::iota(all.begin(), all.end(), 0);
