@@ -4,8 +4,9 @@
 // search or a new sort order costs integer work only.
 //
 // A search filters the rows of every track in the table's order, which is sorted once per
-// sort and kept, so no search sorts; a search that extends one before (a key typed) filters
-// the rows that one found, and one made a moment ago (a key taken back) is found made.
+// sort and kept, so no search sorts; a search that extends one before (a key typed) tests only
+// the tracks that one found, and a search made a moment ago (a key taken back) finds its tracks
+// found.
 //
 // An index is immutable once built, apart from the rank tables, the kept orders and the recent
 // results that fill in lazily (guarded, so workers may sort and search over one index at the
