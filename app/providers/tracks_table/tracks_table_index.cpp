@@ -19,6 +19,30 @@ namespace {
 
 template <typename Key>
 std::vector<int> ranksOf(std::vector<std::pair<Key, int>> keyed, size_t n) {
+  if constexpr (std::is_integral_v<Key>) {
+    // Numbers of a small range (disc and track numbers, years, ratings, plays) are ranked by
+    // one table over the range rather than by sorting a million pairs.
+    constexpr quint64 kLargestRange = 1 << 16;
+    if (!keyed.empty()) {
+      const auto [lo, hi] =
+          std::minmax_element(keyed.begin(), keyed.end(),
+                              [](const auto& a, const auto& b) { return a.first < b.first; });
+      const Key low = lo->first;
+      const quint64 range = quint64(hi->first) - quint64(low);
+      if (range < kLargestRange) {
+        std::vector<int> rankOf(size_t(range) + 1, -1);
+        for (const auto& [key, i] : keyed) rankOf[size_t(quint64(key) - quint64(low))] = 0;
+        int rank = 0;
+        for (int& r : rankOf) {
+          if (r == 0) r = rank++;
+        }
+        std::vector<int> ranks(n);
+        for (const auto& [key, i] : keyed)
+          ranks[size_t(i)] = rankOf[size_t(quint64(key) - quint64(low))];
+        return ranks;
+      }
+    }
+  }
   std::sort(keyed.begin(), keyed.end());
   std::vector<int> ranks(n);
   int rank = -1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <variant>
 
@@ -566,5 +567,35 @@ TEST(TracksTableIndex, PatchesOfPatchesHandOutTheCataloguesTracks) {
     const TracksTableIndex fresh(now);
     for (int i = 0; i < fresh.size(); ++i) ASSERT_EQ(&index->track(i), &fresh.track(i)) << i;
     EXPECT_EQ(*index->rows(QString(), byPlays), *fresh.rows(QString(), byPlays));
+  }
+}
+
+// Numbers rank by value whether their range is small (ranked by a table over it) or wide (ranked
+// by sorting), negative ones too, equal ones alike.
+TEST(TracksTableIndex, NumbersRankByValueWhateverTheirRange) {
+  struct Case {
+    const char* name;
+    std::vector<qint64> years;  // of tracks 1, 2, ...
+    QList<qint64> ascending;    // ids; equal years in catalogue order
+  };
+  const std::vector<Case> cases = {
+      {"small range", {3, -5, 0, 3, 7}, {2, 3, 1, 4, 5}},
+      {"wide range", {70000, -5, 0, 3, -70000}, {5, 2, 3, 4, 1}},
+      {"one value", {1999, 1999, 1999}, {1, 2, 3}},
+      {"the widest",
+       {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min() + 1, 0},
+       {2, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<Track> tracks;
+    for (size_t i = 0; i < c.years.size(); ++i) {
+      Track t = makeTrack({.id = qint64(i) + 1, .artist = "a", .title = "t"});
+      t.year = c.years[i];
+      tracks << t;
+    }
+    TracksTableIndex index(tracks);
+    EXPECT_EQ(rowIds(index, "", {{C::year, SortMode::asc}, {C::filename, SortMode::asc}}),
+              c.ascending);
   }
 }
