@@ -1,7 +1,8 @@
 // What the catalogue's everyday changes cost while the views are open, on 100,000 tracks: the
 // album grid, the artists list, the tracks table and the global search all watch the
 // catalogue, as when a user browses while music plays.
-//  - a counted play (one track, its album: two numbers each);
+//  - a counted play (one track, its album: two numbers each), also with the tracks table alone
+//    open, at 100,000 and at 1,000,000 tracks;
 //  - a rating of 1,000 selected tracks;
 //  - a counted play after 10,000 tracks were rated, so that the catalogue holds that many
 //    replaced values since its load (as after a day of plays and ratings).
@@ -18,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "bench/support/catalogue_run.h"
@@ -42,15 +44,17 @@ constexpr int kRatedEarlier = 10000;
 struct Library {
   QTemporaryDir dir;
   QString catalogue;
-  Library() {
+  explicit Library(int tracks) {
     catalogue = dir.filePath("db.sqlite");
-    bench::writeSyntheticCatalogue(catalogue, kTracks);
+    bench::writeSyntheticCatalogue(catalogue, tracks);
   }
 };
 
-Library& library() {
-  static Library lib;
-  return lib;
+Library& library(int tracks = kTracks) {
+  static std::map<int, std::unique_ptr<Library>> made;
+  auto& lib = made[tracks];
+  if (!lib) lib = std::make_unique<Library>(tracks);
+  return *lib;
 }
 
 // What a model told its views.
@@ -105,9 +109,17 @@ struct OpenViews {
   platform::Subscription search;
   Told gridTold, artistsTold, tableTold;
 
-  explicit OpenViews(const QString& file) : run(file) {
+  // Every view, or the tracks table alone.
+  enum class Open { allViews, tableOnly };
+  explicit OpenViews(const QString& file, Open open = Open::allViews) : run(file) {
     run.load();
     platform::ProviderContainer::setRoot(&run.container);
+    if (open == Open::tableOnly) {
+      table = std::make_unique<TracksTableModel>();
+      runUntil([&] { return table->count() > 0; }, 500);
+      tableTold.follow(*table);
+      return;
+    }
     grid = std::make_unique<AlbumGridModel>();
     grid->setProperty("groupByYear", false);
     grid->componentComplete();
@@ -154,7 +166,10 @@ void measure(benchmark::State& state, OpenViews& views,
     const double start = bench::threadCpuNs();
     awaitVoid(command(n++));
     runUntil(
-        [&] { return views.gridTold.any() > gridBefore && views.tableTold.any() > tableBefore; },
+        [&] {
+          return (!views.grid || views.gridTold.any() > gridBefore) &&
+                 views.tableTold.any() > tableBefore;
+        },
         300);
     cpuMs += (bench::threadCpuNs() - start) / 1e6;
   }
@@ -170,6 +185,21 @@ void BM_CountedPlayWithViewsOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_CountedPlayWithViewsOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The tracks table alone, at 100,000 and at 1,000,000 tracks.
+void BM_CountedPlayWithTheTracksTableOpen(benchmark::State& state) {
+  bench::benchApp();
+  const int count = int(state.range(0));
+  OpenViews views(library(count).catalogue, OpenViews::Open::tableOnly);
+  Tracks& tracks = views.run.container.notifier(tracksProvider);
+  measure(state, views, [&](int n) { return tracks.incrementPlayCount(5000 + 977 * n); });
+  state.counters["tableRowsChanged"] = double(views.tableTold.changed) / double(state.iterations());
+}
+BENCHMARK(BM_CountedPlayWithTheTracksTableOpen)
+    ->Arg(kTracks)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
 void BM_CountedPlayAfter10000RatingsWithViewsOpen(benchmark::State& state) {
   bench::benchApp();
   OpenViews views(library().catalogue);
@@ -181,9 +211,8 @@ void BM_CountedPlayAfter10000RatingsWithViewsOpen(benchmark::State& state) {
   const qsizetype gridBefore = views.gridTold.any();
   const qsizetype tableBefore = views.tableTold.any();
   awaitVoid(tracks.setRating(rated, 4));
-  runUntil(
-      [&] { return views.gridTold.any() > gridBefore && views.tableTold.any() > tableBefore; },
-      2000);
+  runUntil([&] { return views.gridTold.any() > gridBefore && views.tableTold.any() > tableBefore; },
+           2000);
   const auto now = views.run.container.read(tracksProvider);
   if (!now.hasData() || now.value()->tracksById.replacedCount() < kRatedEarlier) {
     state.SkipWithError("the rating was not patched into the catalogue");

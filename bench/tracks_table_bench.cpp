@@ -18,10 +18,10 @@
 #include "bench/support/ui_loop.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
-#include "features/tracks_table/tracks_table_index.h"
 #include "features/tracks_table/tracks_table_state.h"
 #include "providers/app_state_persistence.h"
 #include "providers/tracks.h"
+#include "providers/tracks_table/tracks_table_index.h"
 
 using namespace sorvella;
 using bench::StallMeter;

@@ -1,6 +1,6 @@
 // The stored configuration of the tracks table (its columns, widths and sort).
-#include "features/tracks_table/tracks_table_configuration.h"
 #include "fuzz/fuzz_target.h"
+#include "providers/tracks_table/tracks_table_configuration.h"
 
 SORVELLA_FUZZ_TARGET(sorvella::fuzz::refusalsAllowed([&] {
   sorvella::TracksTableConfiguration::fromStoredText(sorvella::fuzz::textOf(data, size));

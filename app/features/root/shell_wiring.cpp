@@ -1,11 +1,13 @@
 #include "features/root/shell_wiring.h"
 
 #include "db/db_provider.h"
+#include "features/root/navigation_keys.h"
 #include "platform/channels/crash_reports.h"
 #include "providers/app_state_persistence.h"
 #include "providers/lookups.h"
 #include "providers/playback/app_state_notifier.h"
 #include "providers/playback/player.h"
+#include "providers/tracks_table/tracks_table_index_provider.h"
 
 namespace sorvella::shell {
 
@@ -42,6 +44,12 @@ QCoro::Task<std::optional<AppStatePersistenceData>> ShellNeighbours::readSetting
 
 QCoro::Task<void> ShellNeighbours::loadCatalogue(platform::ProviderContainer& c) {
   co_await c.readFuture(albumsProvider);
+  // A start that opens on the tracks table has its index made on workers while the root view is
+  // made, rather than after the table asks for it.
+  const auto settings = c.read(appStatePersistenceProvider);
+  if (settings.value() &&
+      sectionToRestore(settings.value()->lastActiveRootSection) == NavigationKey::tracks)
+    prepareTracksTableIndex(c);
 }
 
 QCoro::Task<void> ShellNeighbours::checkCatalogue(platform::ProviderContainer& c) {

@@ -6,7 +6,7 @@
 
 #include "db/track_display.h"
 #include "db/track_ratings.h"
-#include "features/tracks_table/tracks_table_index.h"
+#include "providers/tracks_table/tracks_table_index.h"
 
 namespace sorvella {
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "db/tables/tracks_table.h"
-#include "features/tracks_table/tracks_table_configuration.h"
+#include "providers/tracks_table/tracks_table_configuration.h"
 
 namespace sorvella {
 

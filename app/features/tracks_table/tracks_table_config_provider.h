@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "features/tracks_table/tracks_table_configuration.h"
 #include "features/tracks_table/tracks_table_key.h"
 #include "platform/reactive/reactive.h"
+#include "providers/tracks_table/tracks_table_configuration.h"
 
 namespace sorvella {
 

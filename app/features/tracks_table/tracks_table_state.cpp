@@ -8,7 +8,6 @@
 #include <atomic>
 #include <random>
 
-#include "core/freed_elsewhere.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
 #include "platform/channels/crash_reports.h"
@@ -21,13 +20,6 @@ namespace {
 
 constexpr int kPlayFollowingRows = 100;
 constexpr int kRandomDraws = 100;
-
-// The catalogue's tracks, compared by identity: every load or patch of the catalogue makes a
-// new map, and comparing 100,000 tracks by content would cost more than it saves.
-struct CatalogueTracks {
-  TrackMap tracksById;
-  bool operator==(const CatalogueTracks& o) const { return tracksById.isSameAs(o.tracksById); }
-};
 
 QList<qint64> mergedIds(const QList<qint64>& sorted, QList<qint64> more) {
   std::sort(more.begin(), more.end());
@@ -63,26 +55,6 @@ const platform::Provider<PlayTracks> tracksTablePlayTracksProvider =
           };
         });
 
-QCoro::Task<std::shared_ptr<const TracksTableIndex>> TracksTableIndexing::build(
-    platform::Ref& ref) {
-  CatalogueTracks catalogue = co_await ref.selectFuture(
-      tracksProvider, [](const TracksState& s) { return CatalogueTracks{s.tracksById}; });
-  std::shared_ptr<const TracksTableIndex> index =
-      TracksTableIndex::patched(last_, catalogue.tracksById);
-  if (!index) {
-    // Lower-casing 100,000 tracks' texts is work for a worker thread. (The future is a named
-    // local: GCC 12 destroys a lambda's captures twice when the lambda is a temporary inside a
-    // co_await expression.)
-    auto indexing = QtConcurrent::run([tracks = std::move(catalogue.tracksById)]() mutable {
-      return makeFreedElsewhere<TracksTableIndex>(std::move(tracks));
-    });
-    index = co_await indexing;
-  }
-  // A build that a newer one superseded is not what the next patch starts from.
-  if (ref.mounted()) last_ = index;
-  co_return index;
-}
-
 QCoro::Task<TrackRows> FilteredTracks::build(platform::Ref& ref) {
   // Only the sort keys: resizing, moving or hiding columns never sorts the rows again.
   const QList<TrackTableColumnSort> sort = ref.select(
@@ -106,7 +78,11 @@ QCoro::Task<TrackRows> FilteredTracks::build(platform::Ref& ref) {
   std::shared_ptr<const std::vector<int>> order = co_await searching;
   if (!order) co_return TrackRows();  // cancelled: this build is superseded or disposed
   TrackRows rows(std::move(index), std::move(order));
-  if (ref.mounted()) made_ = Made{rows, sort};
+  if (ref.mounted()) {
+    made_ = Made{rows, sort};
+    // Watched from here on by this list: an index made ahead for the table needs no other hold.
+    tracksTableIndexTaken(ref.container());
+  }
   co_return rows;
 }
 

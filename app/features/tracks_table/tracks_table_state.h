@@ -12,8 +12,9 @@
 
 #include "db/tables/tracks_table.h"
 #include "features/tracks_table/tracks_table_key.h"
-#include "features/tracks_table/tracks_table_rows.h"
 #include "platform/reactive/reactive.h"
+#include "providers/tracks_table/tracks_table_index_provider.h"
+#include "providers/tracks_table/tracks_table_rows.h"
 
 namespace sorvella {
 
@@ -51,20 +52,6 @@ struct TracksTableState {
 // them and plays from the first, from its start. Not awaited; tests replace it.
 using PlayTracks = std::function<void(const QList<Track>&)>;
 extern const platform::Provider<PlayTracks> tracksTablePlayTracksProvider;
-
-// The shared per-catalogue index of search texts and sort ranks. A catalogue that a play or a
-// rating changed gets the index before it patched (the changed tracks in place, the rest
-// shared); any other catalogue is indexed anew on a worker.
-class TracksTableIndexing
-    : public platform::AsyncNotifier<std::shared_ptr<const TracksTableIndex>> {
- public:
-  QCoro::Task<std::shared_ptr<const TracksTableIndex>> build(platform::Ref& ref) override;
-
- private:
-  std::shared_ptr<const TracksTableIndex> last_;
-};
-inline const auto tracksTableIndexProvider =
-    platform::AsyncNotifierProvider<TracksTableIndexing>::autoDispose("tracksTableIndexProvider");
 
 class TracksTable : public platform::Notifier<TracksTableState> {
  public:

@@ -42,8 +42,9 @@ class TracksTableLiveRowsTest : public test::TracksTableFixture {
     const TracksState now = await(container->readFuture(tracksProvider));
     const TracksTableIndex fresh(now.tracksById);
     QList<qint64> ids;
-    for (int i : *fresh.rows(model->search(), container->read(tracksTableConfigProvider).sort()))
-      ids << fresh.track(i).id;
+    const TracksTableIndex::Rows rows =
+        fresh.rows(model->search(), container->read(tracksTableConfigProvider).sort());
+    for (int i : *rows) ids << fresh.track(i).id;
     return ids;
   }
   QList<qint64> modelRowIds() {

@@ -4,8 +4,9 @@
 // search or a new sort order costs integer work only.
 //
 // A search filters the rows of every track in the table's order, which is sorted once per
-// sort and kept, so no search sorts; a search that extends the one before (a key typed) filters
-// the rows that one found.
+// sort and kept, so no search sorts; a search that extends one before (a key typed) tests only
+// the tracks that one found, and a search made a moment ago (a key taken back) finds its tracks
+// found.
 //
 // An index is immutable once built, apart from the rank tables, the kept orders and the recent
 // results that fill in lazily (guarded, so workers may sort and search over one index at the
@@ -15,6 +16,7 @@
 
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -23,8 +25,8 @@
 #include <vector>
 
 #include "db/tables/tracks_table.h"
-#include "features/tracks_table/tracks_table_configuration.h"
-#include "features/tracks_table/tracks_table_search.h"
+#include "providers/tracks_table/tracks_table_configuration.h"
+#include "providers/tracks_table/tracks_table_search.h"
 #include "state/tracks_state.h"
 
 namespace sorvella {
@@ -45,8 +47,15 @@ class TracksTableIndex {
   TracksTableIndex(const TracksTableIndex&) = delete;
   TracksTableIndex& operator=(const TracksTableIndex&) = delete;
 
-  int size() const { return int(tracks_.size()); }
-  const Track& track(int i) const { return *tracks_[size_t(i)]; }
+  int size() const { return int(tracks_->size()); }
+  const Track& track(int i) const {
+    if (!replaced_.empty()) {
+      const auto at = std::lower_bound(replaced_.begin(), replaced_.end(), i,
+                                       [](const auto& r, int p) { return r.first < p; });
+      if (at != replaced_.end() && at->first == i) return *at->second;
+    }
+    return *(*tracks_)[size_t(i)];
+  }
 
   // Whether `loweredQuery` occurs in the track's album artist (its artist when it has none),
   // album or title, each lower-cased.
@@ -81,6 +90,9 @@ class TracksTableIndex {
  private:
   TracksTableIndex() = default;
   std::vector<int> computeRanks(TrackTableColumn column) const;
+  // Whether rows in the order of `sort` are in the same order here as in the index this one was
+  // patched from.
+  bool ordersAlike(const QList<TrackTableColumnSort>& sort) const;
   void indexSearchTexts();
   // Every track's row in the order of `sort`, made once per sort.
   Rows ordered(const QList<TrackTableColumnSort>& sort) const;
@@ -89,7 +101,10 @@ class TracksTableIndex {
   // What the track pointers point into, kept alive with the index.
   TrackMap catalogue_;
   QList<Track> list_;
-  std::vector<const Track*> tracks_;
+  // The tracks by place, shared by the indexes patched from this one, and the places where a
+  // patch put another track, ascending: a play copies a few pointers, not a million.
+  std::shared_ptr<const std::vector<const Track*>> tracks_;
+  std::vector<std::pair<int, const Track*>> replaced_;
   // By block position of the catalogue: the track's place in `tracks_` (catalogue-made only).
   std::shared_ptr<const std::vector<int>> placeOf_;
   // Lower-cased search texts, three per track: album artist (or artist), album, title.
@@ -108,16 +123,23 @@ class TracksTableIndex {
   std::array<bool, kTrackTableColumnCount> rankChanged_{};
   bool tieChanged_ = false;
 
-  // The orders of the last sorts used, and the rows of the last searches, for searches that
-  // narrow them. Results are held weakly: whoever shows them keeps them alive.
-  struct Kept {
-    QString query;  // lower-cased; empty for a whole order
+  // The orders of the last sorts used, and the tracks the last searches found, most recent
+  // first: a search narrows what one whose text it contains found, and a search typed again (a
+  // key taken back) finds its tracks found. A search keeps a bit per track (125 KB at a million
+  // tracks), whatever the sort, so keeping the texts on the way to the one typed costs little.
+  struct Order {
     QList<TrackTableColumnSort> sort;
     Rows rows;
-    std::weak_ptr<const std::vector<int>> recent;
+  };
+  using Hits = std::vector<quint64>;
+  struct Search {
+    QString query;  // lower-cased
+    std::shared_ptr<const Hits> hits;
+    size_t found = 0;
   };
   mutable std::mutex keptMutex_;
-  mutable std::vector<Kept> kept_;
+  mutable std::vector<Order> orders_;
+  mutable std::vector<Search> searches_;
 };
 
 }  // namespace sorvella

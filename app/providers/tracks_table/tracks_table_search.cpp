@@ -1,6 +1,7 @@
-#include "features/tracks_table/tracks_table_search.h"
+#include "providers/tracks_table/tracks_table_search.h"
 
 #include <algorithm>
+#include <future>
 
 namespace sorvella {
 
@@ -35,27 +36,54 @@ bool TrackSearchTexts::matches(int track, QStringView loweredQuery) const {
   return false;
 }
 
+void inChunks(int n, int leastPerChunk, const std::function<void(int from, int to)>& work) {
+  constexpr int kMostChunks = 4;
+  const int chunks = std::clamp(n / std::max(leastPerChunk, 1), 1, kMostChunks);
+  std::vector<std::future<void>> others;
+  for (int c = 1; c < chunks; ++c) {
+    others.push_back(std::async(std::launch::async, [&work, n, c, chunks] {
+      work(int(qint64(n) * c / chunks), int(qint64(n) * (c + 1) / chunks));
+    }));
+  }
+  work(0, int(qint64(n) / chunks));
+  for (auto& other : others) other.get();
+}
+
 bool TrackSearchTexts::markMatches(QStringView loweredQuery, std::vector<unsigned char>& hits,
                                    const std::atomic<bool>* cancelled) const {
   const int n = size();
   hits.assign(size_t(n), 0);
+  std::atomic<bool> whole{true};
+  // Below this many tracks a part is not worth a thread.
+  constexpr int kLeastTracksPerPart = 32768;
+  inChunks(n, kLeastTracksPerPart, [&](int from, int to) {
+    if (!markRange(loweredQuery, hits, from, to, cancelled)) whole = false;
+  });
+  return whole;
+}
+
+bool TrackSearchTexts::markRange(QStringView loweredQuery, std::vector<unsigned char>& hits,
+                                 int from, int to, const std::atomic<bool>* cancelled) const {
   const auto stopped = [cancelled] {
     return cancelled && cancelled->load(std::memory_order_relaxed);
   };
   if (loweredQuery.isEmpty()) {
-    std::fill(hits.begin(), hits.end(), 1);
+    std::fill(hits.begin() + from, hits.begin() + to, 1);
     return true;
   }
   if (loweredQuery.contains(QChar(kEnd))) {
     // A query that could match across two texts: each text on its own.
-    for (int t = 0; t < n; ++t) {
+    for (int t = from; t < to; ++t) {
       if ((t & 0xFFF) == 0 && stopped()) return false;
       hits[size_t(t)] = matches(t, loweredQuery) ? 1 : 0;
     }
     return true;
   }
-  const QStringView all(text_.data(), qsizetype(text_.size()));
+  if (from >= to) return true;
   const auto trackStart = [this](int t) { return qsizetype(fieldStart_[size_t(t) * kFields]); };
+  // The texts of these tracks alone: a match never runs past a text's end.
+  const qsizetype end = to < size() ? trackStart(to) : qsizetype(text_.size());
+  const QStringView all(text_.data(), end);
   // The query's rarest code unit (one above 255 counts as rare), and its place in the query.
   qsizetype rare = 0;
   const auto countOf = [this](char16_t u) { return u < counts_.size() ? counts_[u] : 0u; };
@@ -64,9 +92,9 @@ bool TrackSearchTexts::markMatches(QStringView loweredQuery, std::vector<unsigne
   }
   const QChar rareUnit = loweredQuery[rare];
   const qsizetype length = loweredQuery.size();
-  // The next place at or after `from` where the query begins.
-  const auto next = [&](qsizetype from) -> qsizetype {
-    for (qsizetype at = from + rare;; ++at) {
+  // The next place at or after `at` where the query begins.
+  const auto next = [&](qsizetype at) -> qsizetype {
+    for (at += rare;; ++at) {
       at = all.indexOf(rareUnit, at);
       if (at < 0) return -1;
       const qsizetype begin = at - rare;
@@ -74,17 +102,17 @@ bool TrackSearchTexts::markMatches(QStringView loweredQuery, std::vector<unsigne
       if (all.sliced(begin, length) == loweredQuery) return begin;
     }
   };
-  int t = 0;
-  qsizetype from = 0;
+  int t = from;
+  qsizetype at = trackStart(from);
   for (;;) {
     if (stopped()) return false;
-    const qsizetype at = next(from);
-    if (at < 0) break;
+    const qsizetype found = next(at);
+    if (found < 0) break;
     // Hits come in buffer order, so the track holding one is found by walking on.
-    while (t + 1 < n && trackStart(t + 1) <= at) ++t;
+    while (t + 1 < to && trackStart(t + 1) <= found) ++t;
     hits[size_t(t)] = 1;
-    if (t + 1 >= n) break;
-    from = trackStart(t + 1);
+    if (t + 1 >= to) break;
+    at = trackStart(t + 1);
   }
   return true;
 }

@@ -10,9 +10,14 @@
 #include <QStringView>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace sorvella {
+
+// Runs work(from, to) over parts of 0..n (to excluded) that together make it whole, on up to
+// four threads, each part at least `leastPerChunk` long, and returns when every part is done.
+void inChunks(int n, int leastPerChunk, const std::function<void(int from, int to)>& work);
 
 class TrackSearchTexts {
  public:
@@ -28,11 +33,16 @@ class TrackSearchTexts {
   // Whether `loweredQuery` occurs in one of the track's texts.
   bool matches(int track, QStringView loweredQuery) const;
   // Sets hits[t] for every track t whose texts hold `loweredQuery`; `hits` holds a byte per
-  // track. Returns false, with `hits` incomplete, when `cancelled` was set meanwhile.
+  // track. Returns false, with `hits` incomplete, when `cancelled` was set meanwhile. A big
+  // catalogue is searched on a few threads at once, a part of the tracks each.
   bool markMatches(QStringView loweredQuery, std::vector<unsigned char>& hits,
                    const std::atomic<bool>* cancelled = nullptr) const;
 
  private:
+  // The same for the tracks from..to (excluded), into a `hits` sized for all tracks.
+  bool markRange(QStringView loweredQuery, std::vector<unsigned char>& hits, int from, int to,
+                 const std::atomic<bool>* cancelled) const;
+
   // Ends every text: a query without it can find nothing across two texts, so the whole buffer
   // is searched at once.
   static constexpr char16_t kEnd = u'\0';

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "features/tracks_table/tracks_table_index.h"
+#include "providers/tracks_table/tracks_table_index.h"
 
 namespace sorvella {
 

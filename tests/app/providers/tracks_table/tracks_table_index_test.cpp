@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <variant>
 
-#include "features/tracks_table/tracks_table_index.h"
+#include "providers/tracks_table/tracks_table_index.h"
 #include "tests/app/features/tracks_table/track_samples.h"
 
 using namespace sorvella;
@@ -474,4 +475,127 @@ TEST(TracksTableIndex, ACancelledSearchGivesNoRows) {
   ASSERT_NE(index.rows("", {}, &cancelled), nullptr);
   cancelled = false;
   EXPECT_EQ(rowIds(index, "nico", {}), (QList<qint64>{3}));
+}
+
+// Keys typed, then taken back one by one, then the field cleared, with plays counted in between
+// that patch the index (one of them reordering the sort by plays): whatever earlier searches
+// the index keeps, each text finds what a fresh index finds.
+TEST(TracksTableIndex, TextsTypedAgainFindWhatAFreshSearchFinds) {
+  const QStringList words = {"river", "rive", "night", "the", "Édith", "m", "mile", "ever"};
+  std::vector<Track> loaded;
+  for (int i = 0; i < 600; ++i) {
+    loaded.push_back(makeTrack({.id = i + 1,
+                                .artist = words[i % 8] + " " + words[(i / 8) % 8],
+                                .album = words[(i * 5) % 8],
+                                .title = words[(i * 3) % 8] + QString::number(i),
+                                .year = 1950 + i % 60}));
+  }
+  const QList<TrackTableColumnSort> byArtist = {{C::artist, SortMode::asc}};
+  const QList<TrackTableColumnSort> byPlays = {{C::mostPlayed, SortMode::desc}};
+  TrackMap now = TrackMap::of(loaded);
+  std::shared_ptr<const TracksTableIndex> index = std::make_shared<const TracksTableIndex>(now);
+  struct Step {
+    const char* text;
+    const QList<TrackTableColumnSort>* sort;
+    bool play = false;  // a play is counted before this step
+  };
+  const std::vector<Step> steps = {
+      {"r", &byArtist},
+      {"ri", &byArtist},
+      {"riv", &byArtist},
+      {"rive", &byArtist},
+      {"river", &byArtist},
+      {"river ", &byArtist},
+      {"river m", &byArtist},
+      {"river ", &byArtist},
+      {"river", &byArtist, true},
+      {"rive", &byArtist},
+      {"riv", &byArtist},
+      {"ri", &byArtist, true},
+      {"r", &byArtist},
+      {"", &byArtist},
+      {"e", &byPlays},
+      {"ev", &byPlays},
+      {"e", &byPlays, true},
+      {"ev", &byPlays},
+      {"Édith", &byArtist},
+      {"édith", &byArtist},
+      {"ÉDITH M", &byArtist},
+      {"no such text", &byArtist},
+      {"", &byPlays},
+  };
+  int played = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.text);
+    if (step.play) {
+      Track t = *now.find(1 + 37 * ++played);
+      t.playCount += 3;
+      now = now.withReplaced(std::vector<Track>{t});
+      auto patched = TracksTableIndex::patched(index, now);
+      ASSERT_TRUE(patched);
+      index = std::move(patched);
+    }
+    const TracksTableIndex fresh(now);
+    const TracksTableIndex::Rows rows = index->rows(step.text, *step.sort);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows, *fresh.rows(step.text, *step.sort));
+  }
+}
+
+// A long day of plays, each patching the index of the one before: every track the index hands
+// out is the catalogue's own value, as a fresh index of that catalogue has it, also once so many
+// places were replaced that the index keeps one whole table of tracks again.
+TEST(TracksTableIndex, PatchesOfPatchesHandOutTheCataloguesTracks) {
+  std::vector<Track> loaded;
+  for (int i = 1; i <= 3000; ++i)
+    loaded.push_back(makeTrack({.id = i, .artist = QStringLiteral("Artist %1").arg(i % 97)}));
+  TrackMap now = TrackMap::of(loaded);
+  std::shared_ptr<const TracksTableIndex> index = std::make_shared<const TracksTableIndex>(now);
+  const QList<TrackTableColumnSort> byPlays = {{C::mostPlayed, SortMode::desc}};
+  std::mt19937 random(7);
+  for (int play = 1; play <= 6000; ++play) {
+    // Most tracks are played once or twice, some many times.
+    const qint64 id = play % 3 == 0 ? 1 + qint64(random() % 50) : 1 + qint64(random() % 3000);
+    Track t = *now.find(id);
+    t.playCount += 1;
+    now = now.withReplaced(std::vector<Track>{t});
+    auto patched = TracksTableIndex::patched(index, now);
+    ASSERT_TRUE(patched) << play;
+    index = std::move(patched);
+    if (play % 1500 != 0) continue;
+    SCOPED_TRACE(play);
+    const TracksTableIndex fresh(now);
+    for (int i = 0; i < fresh.size(); ++i) ASSERT_EQ(&index->track(i), &fresh.track(i)) << i;
+    EXPECT_EQ(*index->rows(QString(), byPlays), *fresh.rows(QString(), byPlays));
+  }
+}
+
+// Numbers rank by value whether their range is small (ranked by a table over it) or wide (ranked
+// by sorting), negative ones too, equal ones alike.
+TEST(TracksTableIndex, NumbersRankByValueWhateverTheirRange) {
+  struct Case {
+    const char* name;
+    std::vector<qint64> years;  // of tracks 1, 2, ...
+    QList<qint64> ascending;    // ids; equal years in catalogue order
+  };
+  const std::vector<Case> cases = {
+      {"small range", {3, -5, 0, 3, 7}, {2, 3, 1, 4, 5}},
+      {"wide range", {70000, -5, 0, 3, -70000}, {5, 2, 3, 4, 1}},
+      {"one value", {1999, 1999, 1999}, {1, 2, 3}},
+      {"the widest",
+       {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min() + 1, 0},
+       {2, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<Track> tracks;
+    for (size_t i = 0; i < c.years.size(); ++i) {
+      Track t = makeTrack({.id = qint64(i) + 1, .artist = "a", .title = "t"});
+      t.year = c.years[i];
+      tracks << t;
+    }
+    TracksTableIndex index(tracks);
+    EXPECT_EQ(rowIds(index, "", {{C::year, SortMode::asc}, {C::filename, SortMode::asc}}),
+              c.ascending);
+  }
 }

@@ -1,4 +1,4 @@
-#include "features/tracks_table/tracks_table_rows.h"
+#include "providers/tracks_table/tracks_table_rows.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
-#include "features/tracks_table/tracks_table_index.h"
+#include "providers/tracks_table/tracks_table_index.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <future>
 #include <numeric>
 #include <tuple>
 #include <type_traits>
@@ -18,6 +19,30 @@ namespace {
 
 template <typename Key>
 std::vector<int> ranksOf(std::vector<std::pair<Key, int>> keyed, size_t n) {
+  if constexpr (std::is_integral_v<Key>) {
+    // Numbers of a small range (disc and track numbers, years, ratings, plays) are ranked by
+    // one table over the range rather than by sorting a million pairs.
+    constexpr quint64 kLargestRange = 1 << 16;
+    if (!keyed.empty()) {
+      const auto [lo, hi] =
+          std::minmax_element(keyed.begin(), keyed.end(),
+                              [](const auto& a, const auto& b) { return a.first < b.first; });
+      const Key low = lo->first;
+      const quint64 range = quint64(hi->first) - quint64(low);
+      if (range < kLargestRange) {
+        std::vector<int> rankOf(size_t(range) + 1, -1);
+        for (const auto& [key, i] : keyed) rankOf[size_t(quint64(key) - quint64(low))] = 0;
+        int rank = 0;
+        for (int& r : rankOf) {
+          if (r == 0) r = rank++;
+        }
+        std::vector<int> ranks(n);
+        for (const auto& [key, i] : keyed)
+          ranks[size_t(i)] = rankOf[size_t(quint64(key) - quint64(low))];
+        return ranks;
+      }
+    }
+  }
   std::sort(keyed.begin(), keyed.end());
   std::vector<int> ranks(n);
   int rank = -1;
@@ -146,8 +171,10 @@ struct DistinctTexts {
 }  // namespace
 
 TracksTableIndex::TracksTableIndex(TrackMap tracksById) : catalogue_(std::move(tracksById)) {
-  tracks_.reserve(size_t(catalogue_.size()));
-  for (const Track& t : catalogue_) tracks_.push_back(&t);
+  auto tracks = std::make_shared<std::vector<const Track*>>();
+  tracks->reserve(size_t(catalogue_.size()));
+  for (const Track& t : catalogue_) tracks->push_back(&t);
+  tracks_ = std::move(tracks);
   if (const auto& block = catalogue_.block()) {
     auto placeOf = std::make_shared<std::vector<int>>(block->values.size(), -1);
     for (qsizetype i = 0; i < catalogue_.size(); ++i) {
@@ -172,6 +199,7 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
   index->search_ = older->search_;
   index->artistKeys_ = older->artistKeys_;
   index->tracks_ = older->tracks_;
+  index->replaced_ = older->replaced_;
   index->patchedFrom_ = older.get();
   index->patchedFromAlive_ = older;
   const catalogue::TrackBlock& block = *index->catalogue_.block();
@@ -182,7 +210,14 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
     if (at < 0) return nullptr;
     // Values not listed are the very objects the new map holds, so the pointers kept for them
     // stay valid; a listed one is taken from the new map, also when alike to the older one's.
-    index->tracks_[size_t(at)] = after;
+    auto& replaced = index->replaced_;
+    const auto place = std::lower_bound(replaced.begin(), replaced.end(), at,
+                                        [](const auto& r, int p) { return r.first < p; });
+    if (place != replaced.end() && place->first == at) {
+      place->second = after;
+    } else {
+      replaced.insert(place, {at, after});
+    }
     if (*before == *after) continue;
     if (!sameSearchTexts(*before, *after)) return nullptr;
     index->changed_.push_back(at);
@@ -192,6 +227,15 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
     if (!sameTieValues(*before, *after)) index->tieChanged_ = true;
   }
   std::sort(index->changed_.begin(), index->changed_.end());
+  // Past a few thousand replaced places (a long day of plays), one copy of all the pointers
+  // keeps finding a track a single step.
+  constexpr size_t kMostReplaced = 4096;
+  if (index->replaced_.size() > kMostReplaced) {
+    auto all = std::make_shared<std::vector<const Track*>>(*index->tracks_);
+    for (const auto& [at, track] : index->replaced_) (*all)[size_t(at)] = track;
+    index->tracks_ = std::move(all);
+    index->replaced_.clear();
+  }
   // Tables the older index has made and no change touched are shared; the others are made
   // again when a sort asks for them.
   {
@@ -201,6 +245,15 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
       if (!index->rankChanged_[c]) index->ranks_[c] = older->ranks_[c];
     }
     if (!index->tieChanged_) index->tieRanks_ = older->tieRanks_;
+  }
+  {
+    // What the older index found is what this one finds (searched texts never change in a
+    // patch), and its orders that no change reordered are this one's.
+    const std::lock_guard lock(older->keptMutex_);
+    for (const Order& o : older->orders_) {
+      if (index->ordersAlike(o.sort)) index->orders_.push_back(o);
+    }
+    index->searches_ = older->searches_;
   }
   return out;
 }
@@ -213,7 +266,10 @@ std::optional<std::vector<int>> TracksTableIndex::changedSince(
 
 bool TracksTableIndex::keepsOrderOf(const TracksTableIndex* older,
                                     const QList<TrackTableColumnSort>& sort) const {
-  if (!changedSince(older)) return false;
+  return changedSince(older) && ordersAlike(sort);
+}
+
+bool TracksTableIndex::ordersAlike(const QList<TrackTableColumnSort>& sort) const {
   if (changed_.empty() || sort.isEmpty()) return true;
   if (tieChanged_) return false;
   for (const auto& s : sort) {
@@ -223,28 +279,35 @@ bool TracksTableIndex::keepsOrderOf(const TracksTableIndex* older,
 }
 
 TracksTableIndex::TracksTableIndex(QList<Track> tracks) : list_(std::move(tracks)) {
-  tracks_.reserve(size_t(list_.size()));
-  for (const Track& t : std::as_const(list_)) tracks_.push_back(&t);
+  auto all = std::make_shared<std::vector<const Track*>>();
+  all->reserve(size_t(list_.size()));
+  for (const Track& t : std::as_const(list_)) all->push_back(&t);
+  tracks_ = std::move(all);
   indexSearchTexts();
 }
 
 void TracksTableIndex::indexSearchTexts() {
-  const size_t n = tracks_.size();
+  const size_t n = tracks_->size();
+  const std::vector<const Track*>& tracks = *tracks_;
   auto texts = std::make_shared<TrackSearchTexts>();
   // About 64 characters a track (artist, album and title): one allocation for most catalogues.
   texts->reserve(n, n * 64);
   auto artistKeys = std::make_shared<std::vector<QString>>();
   artistKeys->reserve(n);
-  // Lowered and folded once per distinct artist and album.
+  // Lowered and folded once per distinct artist and album; the albums are told apart on a
+  // thread of their own meanwhile.
+  auto albumsTold = std::async(std::launch::async, [&tracks, n] {
+    return DistinctTexts(n, [&tracks](size_t i) { return tracks[i]->album; });
+  });
   const DistinctTexts artists(
-      n, [this](size_t i) { return tracks_[i]->albumArtist.value_or(tracks_[i]->artist); });
+      n, [&tracks](size_t i) { return tracks[i]->albumArtist.value_or(tracks[i]->artist); });
   std::vector<QString> artistLowered(artists.distinct.size());
   std::vector<QString> artistFolded(artists.distinct.size());
   for (size_t d = 0; d < artists.distinct.size(); ++d) {
     artistLowered[d] = artists.distinct[d].toLower();
     artistFolded[d] = removeDiacritics(artistLowered[d]);
   }
-  const DistinctTexts albums(n, [this](size_t i) { return tracks_[i]->album; });
+  const DistinctTexts albums = albumsTold.get();
   std::vector<QString> albumLowered(albums.distinct.size());
   for (size_t d = 0; d < albums.distinct.size(); ++d)
     albumLowered[d] = albums.distinct[d].toLower();
@@ -252,7 +315,7 @@ void TracksTableIndex::indexSearchTexts() {
     const int artist = artists.idOf[i];
     artistKeys->push_back(artistFolded[size_t(artist)]);
     texts->append(artistLowered[size_t(artist)], albumLowered[size_t(albums.idOf[i])],
-                  tracks_[i]->title.toLower());
+                  tracks[i]->title.toLower());
   }
   search_ = std::move(texts);
   artistKeys_ = std::move(artistKeys);
@@ -300,7 +363,7 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
     // and only tracks equal on all three (a rare repeat) compare their paths.
     // (Beyond two million tracks the three take more than 64 bits: they are then compared one
     // after the other.)
-    const size_t n = tracks_.size();
+    const size_t n = size_t(size());
     const int bits = std::bit_width(unsigned(n));
     const bool packs = 3 * bits <= 64;
     std::vector<std::pair<quint64, int>> keyed(n);
@@ -328,8 +391,8 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
       if (to - from > 1) {
         std::sort(keyed.begin() + qsizetype(from), keyed.begin() + qsizetype(to),
                   [this](const auto& a, const auto& b) {
-                    const QString& pa = tracks_[size_t(a.second)]->path;
-                    const QString& pb = tracks_[size_t(b.second)]->path;
+                    const QString& pa = track(a.second).path;
+                    const QString& pb = track(b.second).path;
                     return pa != pb ? pa < pb : a.second < b.second;
                   });
       }
@@ -347,19 +410,19 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
 }
 
 std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
-  const size_t n = tracks_.size();
+  const size_t n = size_t(size());
   auto byText = [&](auto value) {
     // Views into the search texts stay views; every other value becomes a string.
     using V = decltype(value(std::declval<const Track&>(), size_t()));
     std::vector<std::conditional_t<std::is_same_v<V, QStringView>, QStringView, QString>> texts;
     texts.reserve(n);
-    for (size_t i = 0; i < n; ++i) texts.push_back(value(*tracks_[i], i));
+    for (size_t i = 0; i < n; ++i) texts.push_back(value(track(int(i)), i));
     return textRanks(texts);
   };
   // For the columns whose texts repeat over many tracks: the sort value is made and ranked
   // once per distinct stored text.
   auto byRepeatedText = [&](auto stored, auto sortValue) {
-    DistinctTexts texts(n, [&](size_t i) { return stored(*tracks_[i], i); });
+    DistinctTexts texts(n, [&](size_t i) { return stored(track(int(i)), i); });
     for (QString& t : texts.distinct) t = sortValue(t);
     return texts.ranks();
   };
@@ -369,7 +432,7 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
     using K = decltype(value(std::declval<const Track&>()));
     std::vector<std::pair<K, int>> keyed;
     keyed.reserve(n);
-    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(*tracks_[i]), int(i));
+    for (size_t i = 0; i < n; ++i) keyed.emplace_back(value(track(int(i))), int(i));
     return ranksOf(std::move(keyed), n);
   };
   switch (column) {
@@ -419,73 +482,136 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
 
 namespace {
 
-// Orders of whole catalogues kept per index, and searches remembered for narrowing.
+// Orders of whole catalogues kept per index, and searches remembered.
 constexpr size_t kKeptOrders = 2;
 constexpr size_t kRecentSearches = 16;
-// A search narrows rows a search before found by testing them one by one while they are few;
-// more are cheaper found by one pass over all texts in order.
-constexpr size_t kRowsTestedOneByOne = 8;
+// A search narrows what a search before found by testing those tracks one by one (in catalogue
+// order, so the texts are read in order) while they are fewer than half of all; more are
+// cheaper found by one pass over all texts.
+constexpr size_t kTestedOneByOne = 2;
+
+bool hit(const std::vector<quint64>& hits, int track) {
+  return (hits[size_t(track) >> 6] >> (track & 63)) & 1u;
+}
 
 }  // namespace
 
 TracksTableIndex::Rows TracksTableIndex::ordered(const QList<TrackTableColumnSort>& sort) const {
   {
     std::lock_guard lock(keptMutex_);
-    for (const Kept& k : kept_) {
-      if (k.rows && k.sort == sort) return k.rows;
+    for (auto it = orders_.begin(); it != orders_.end(); ++it) {
+      if (it->sort != sort) continue;
+      std::rotate(orders_.begin(), it, it + 1);
+      return orders_.front().rows;
     }
+  }
+  if (!sort.isEmpty()) {
+    // The rank tables this order compares, the order of equal rows' among them, made side by
+    // side (a table already made is taken as it is).
+    std::vector<TrackTableColumn> columns = {TrackTableColumn::album, TrackTableColumn::discNumber,
+                                             TrackTableColumn::trackNumber};
+    for (const auto& s : sort) {
+      if (std::find(columns.begin(), columns.end(), s.column) == columns.end())
+        columns.push_back(s.column);
+    }
+    std::vector<std::future<void>> ranking;
+    for (size_t c = 1; c < columns.size(); ++c)
+      ranking.push_back(
+          std::async(std::launch::async, [this, column = columns[c]] { ranks(column); }));
+    ranks(columns.front());
+    for (auto& r : ranking) r.get();
   }
   std::vector<int> all(static_cast<size_t>(size()));
   std::iota(all.begin(), all.end(), 0);
   Rows rows = std::make_shared<const std::vector<int>>(sortedRows(std::move(all), sort));
   std::lock_guard lock(keptMutex_);
-  kept_.insert(kept_.begin(), Kept{{}, sort, rows, {}});
-  size_t orders = 0;
-  std::erase_if(kept_, [&orders](const Kept& k) { return k.rows && ++orders > kKeptOrders; });
+  // Two searches may both have sorted; the first order kept stays, as it may be in use.
+  for (const Order& o : orders_) {
+    if (o.sort == sort) return o.rows;
+  }
+  orders_.insert(orders_.begin(), Order{sort, rows});
+  if (orders_.size() > kKeptOrders) orders_.resize(kKeptOrders);
   return rows;
 }
 
 TracksTableIndex::Rows TracksTableIndex::rows(const QString& search,
                                               const QList<TrackTableColumnSort>& sort,
                                               const std::atomic<bool>* cancelled) const {
-  Rows from = ordered(sort);
-  if (search.isEmpty()) return from;
+  const Rows order = ordered(sort);
+  if (search.isEmpty()) return order;
   const QString q = search.toLower();
+  const auto stopped = [cancelled] {
+    return cancelled && cancelled->load(std::memory_order_relaxed);
+  };
+  const int n = size();
+  std::shared_ptr<const Hits> hits;
+  size_t found = 0;
+  // What the fewest-finding search whose text lies within this one found: every track this
+  // search finds, that one found.
+  std::shared_ptr<const Hits> within;
+  size_t withinFound = size_t(n);
   {
-    // The fewest rows of a search whose text lies within this one: every track this search
-    // finds, that one found, in the same order.
     std::lock_guard lock(keptMutex_);
-    for (const Kept& k : kept_) {
-      if (k.rows || k.sort != sort || !q.contains(k.query)) continue;
-      if (Rows recent = k.recent.lock(); recent && recent->size() < from->size()) {
-        if (k.query == q) return recent;
-        from = std::move(recent);
+    for (auto it = searches_.begin(); it != searches_.end(); ++it) {
+      if (it->query == q) {
+        std::rotate(searches_.begin(), it, it + 1);
+        hits = searches_.front().hits;
+        found = searches_.front().found;
+        break;
+      }
+      if (q.contains(it->query) && it->found < withinFound) {
+        within = it->hits;
+        withinFound = it->found;
       }
     }
   }
+  if (!hits) {
+    auto made = std::make_shared<Hits>((size_t(n) + 63) / 64, 0);
+    if (within && withinFound * kTestedOneByOne < size_t(n)) {
+      // Parts of whole words of bits, so that no two threads write one word.
+      constexpr int kLeastWordsPerPart = 512;
+      std::atomic<size_t> total{0};
+      std::atomic<bool> whole{true};
+      inChunks(int(within->size()), kLeastWordsPerPart, [&](int from, int to) {
+        size_t part = 0;
+        for (int w = from; w < to; ++w) {
+          if ((w & 0xFF) == 0 && stopped()) {
+            whole = false;
+            return;
+          }
+          for (quint64 bits = (*within)[size_t(w)]; bits; bits &= bits - 1) {
+            const int t = w * 64 + std::countr_zero(bits);
+            if (search_->matches(t, q)) {
+              (*made)[size_t(w)] |= quint64(1) << (t & 63);
+              ++part;
+            }
+          }
+        }
+        total += part;
+      });
+      if (!whole) return nullptr;
+      found = total;
+    } else {
+      std::vector<unsigned char> bytes;
+      if (!search_->markMatches(q, bytes, cancelled)) return nullptr;
+      for (int t = 0; t < n; ++t) {
+        if (!bytes[size_t(t)]) continue;
+        (*made)[size_t(t) >> 6] |= quint64(1) << (t & 63);
+        ++found;
+      }
+    }
+    hits = made;
+    std::lock_guard lock(keptMutex_);
+    searches_.insert(searches_.begin(), Search{q, hits, found});
+    if (searches_.size() > kRecentSearches) searches_.resize(kRecentSearches);
+  }
   std::vector<int> out;
-  if (from->size() * kRowsTestedOneByOne < size_t(size())) {
-    for (size_t i = 0; i < from->size(); ++i) {
-      if ((i & 0xFFF) == 0 && cancelled && cancelled->load(std::memory_order_relaxed))
-        return nullptr;
-      if (search_->matches((*from)[i], q)) out.push_back((*from)[i]);
-    }
-  } else {
-    std::vector<unsigned char> hits;
-    if (!search_->markMatches(q, hits, cancelled)) return nullptr;
-    for (int row : *from) {
-      if (hits[size_t(row)]) out.push_back(row);
-    }
+  out.reserve(found);
+  for (size_t i = 0; i < order->size(); ++i) {
+    if ((i & 0xFFFF) == 0 && stopped()) return nullptr;
+    if (hit(*hits, (*order)[i])) out.push_back((*order)[i]);
   }
-  Rows rows = std::make_shared<const std::vector<int>>(std::move(out));
-  std::lock_guard lock(keptMutex_);
-  std::erase_if(kept_, [](const Kept& k) { return !k.rows && k.recent.expired(); });
-  kept_.push_back(Kept{q, sort, nullptr, rows});
-  size_t searches = 0;
-  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
-    if (!it->rows && ++searches > kRecentSearches) it->recent.reset();
-  }
-  return rows;
+  return std::make_shared<const std::vector<int>>(std::move(out));
 }
 
 std::vector<int> TracksTableIndex::sortedRows(std::vector<int> out,

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "features/tracks_table/tracks_table_configuration.h"
+#include "providers/tracks_table/tracks_table_configuration.h"
 
 using namespace sorvella;
 using C = TrackTableColumn;

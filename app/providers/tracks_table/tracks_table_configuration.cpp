@@ -1,4 +1,4 @@
-#include "features/tracks_table/tracks_table_configuration.h"
+#include "providers/tracks_table/tracks_table_configuration.h"
 
 #include <QHash>
 #include <QJsonArray>
