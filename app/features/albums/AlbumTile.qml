@@ -71,10 +71,12 @@ Item {
         // over it, cropped to the square. Drawn here rather than by the shared cover element,
         // whose own lookup and animations every tile of a grid would pay for while it scrolls.
         Rectangle {
-            // The card's elevation 1: a soft edge below it in the scheme's shadow colour.
-            y: 1
+            // The card's elevation 1: a soft edge below it in the scheme's shadow colour. Only
+            // its foot shows below the card, so only that is drawn: the software renderer
+            // would fill the whole hidden square of every tile in every frame.
+            y: parent.height + 1 - height
             width: parent.width
-            height: parent.height
+            height: 8
             radius: 4
             color: Theme.withAlpha(Theme.shadow.a > 0 ? Theme.shadow : "black", 0.18)
         }
