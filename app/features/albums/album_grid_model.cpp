@@ -450,15 +450,17 @@ void AlbumGridModel::coverFileKnown(const LocatedMedia& media, const std::option
   const auto it = covers_.find(media);
   if (it == covers_.end()) return;
   Cover& cover = it->second;
-  const QString next = file.value_or(QString());
-  if (next == cover.file && (next.isEmpty() || !cover.source.isEmpty())) return;
-  cover.file = next;
-  platform::runDetached(makeCoverSource(media, next), QStringLiteral("Showing a cover"));
+  // The same file may have been written anew (a cover saved for the album): its source names
+  // its new time, so it is made again whatever the file.
+  cover.file = file.value_or(QString());
+  platform::runDetached(makeCoverSource(media, cover.file, ++cover.making),
+                        QStringLiteral("Showing a cover"));
 }
 
 // The source names the file's modification time, which is read on a worker like every other
 // look at the disk.
-QCoro::Task<void> AlbumGridModel::makeCoverSource(LocatedMedia media, QString file) {
+QCoro::Task<void> AlbumGridModel::makeCoverSource(LocatedMedia media, QString file,
+                                                  quint64 making) {
   QPointer<AlbumGridModel> self(this);
   QUrl source;
   if (!file.isEmpty()) {
@@ -467,8 +469,8 @@ QCoro::Task<void> AlbumGridModel::makeCoverSource(LocatedMedia media, QString fi
   }
   if (!self) co_return;
   const auto it = covers_.find(media);
-  // Forgotten meanwhile, or another file came after this one.
-  if (it == covers_.end() || it->second.file != file) co_return;
+  // Forgotten meanwhile, or another value came after this one.
+  if (it == covers_.end() || it->second.making != making) co_return;
   Cover& cover = it->second;
   if (cover.source == source) co_return;
   cover.source = source;

@@ -159,10 +159,11 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
     QUrl source;
     int row = -1;  // the row last asked for it: where the source is told when it is ready
     quint64 used = 0;
+    quint64 making = 0;  // the last source being made: only it is taken
   };
   QUrl coverSource(const Album& album, int row) const;
   void coverFileKnown(const LocatedMedia& media, const std::optional<QString>& file);
-  QCoro::Task<void> makeCoverSource(LocatedMedia media, QString file);
+  QCoro::Task<void> makeCoverSource(LocatedMedia media, QString file, quint64 making);
   void keepFewCovers() const;
   void lookUpShownCovers();
   void askForCovers() const;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QDateTime>
+#include <QFile>
 #include <QImage>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -268,7 +270,8 @@ TEST_F(AlbumViewsTest, AClickOnAWorkOrAValueOpensItsAlbumGrid) {
 
 // The grid hands each tile its cover as a source ready to show: none while it is looked up,
 // then the row is told and gives the cached copy of the picture beside the album's first
-// track; an album without a picture keeps none.
+// track; an album without a picture keeps none. A cover taken anew (the audio file written
+// after its copy was cached, the covers looked up again) reaches the row as a new source.
 TEST_F(AlbumViewsTest, GridRowsHandTheirTilesTheCoversOnceLookedUp) {
   const struct {
     const char* album;
@@ -341,4 +344,24 @@ TEST_F(AlbumViewsTest, GridRowsHandTheirTilesTheCoversOnceLookedUp) {
     return shown != nullptr;
   });
   EXPECT_TRUE(shown) << "no tile shows the green cover";
+
+  const QString redFolder = dir.filePath("music/Red Album");
+  QImage blue(32, 32, QImage::Format_RGB32);
+  blue.fill(QColor(20, 40, 220));
+  ASSERT_TRUE(blue.save(redFolder + "/cover.jpg", "JPG"));
+  {
+    QFile audio(redFolder + "/only.mp3");
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    audio.write("x");
+    audio.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+  }
+  const QString redBefore = sources.value("Red Album");
+  container->invalidate(trackArtProvider);
+  waitUntil([&] { return look() && sources.value("Red Album") != redBefore; });
+  const QString redAfter = sources.value("Red Album");
+  ASSERT_NE(redAfter, redBefore) << "the row kept the cover from before";
+  const QImage retaken(CoverImageProvider::fileOf(redAfter));
+  ASSERT_FALSE(retaken.isNull()) << redAfter.toStdString();
+  EXPECT_NEAR(qBlue(retaken.pixel(16, 16)), 220, 12);
+  EXPECT_NEAR(qRed(retaken.pixel(16, 16)), 20, 12);
 }
