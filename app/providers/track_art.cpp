@@ -157,22 +157,23 @@ QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref& ref) {
   const QString audioPath = Paths::resolvedPath(media);
   const QString key = media.path;
   // Every look at the disk runs on a worker: a grid asks for dozens of covers a frame, and a
-  // cold or slow disk would hold up each of those frames.
+  // cold or slow disk would hold up each of those frames. The audio file's time is read while
+  // the cache is asked, so the lookup waits for no more than it did.
   QFuture<qint64> statting = QtConcurrent::run(&modifiedMs, audioPath);
-  const qint64 audioModified = co_await statting;
-
+  std::optional<platform::FileCache::CachedFile> cached;
   try {
     auto lookup = CoverImageCacheManger::instance().getEntryFromCache(key);
-    const std::optional<platform::FileCache::CachedFile> cached = co_await std::move(lookup);
-    if (cached) {
-      // Fresh when stored after the audio file was last written; the file itself may be shared
-      // with other keys, so its own time says nothing about this entry.
-      if (cached->storedAtMs > audioModified) co_return cached->path;
-      evictDecoded(cached->path);
-    }
+    cached = co_await std::move(lookup);
   } catch (...) {
     qCCritical(lcCovers).noquote()
         << withError("Cover cache lookup failed for " + audioPath, std::current_exception());
+  }
+  const qint64 audioModified = co_await statting;
+  if (cached) {
+    // Fresh when stored after the audio file was last written; the file itself may be shared
+    // with other keys, so its own time says nothing about this entry.
+    if (cached->storedAtMs > audioModified) co_return cached->path;
+    evictDecoded(cached->path);
   }
 
   // Nothing watches this cover any more (a tile scrolled past): reading and storing it would
