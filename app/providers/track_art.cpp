@@ -37,20 +37,51 @@ qint64 modifiedMs(const QString& path) {
   return info.lastModified().toMSecsSinceEpoch();
 }
 
-// A picture beside the audio files, read on a worker: a slow disk never holds up the UI.
+// The picture beside the audio files, found and read on a worker: a slow disk never holds up
+// the UI.
 struct BesideRead {
+  QString path;  // the picture taken, or the one that failed
   QByteArray bytes;
-  QString error;  // empty when read
+  QString error;  // what to log: a picture passed over or failing to read
 };
 
-BesideRead readBeside(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return {{}, "Cannot read " + path + ": " + file.errorString()};
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    return {{}, "Cannot read " + path + ": " + file.errorString()};
-  return {std::move(bytes), {}};
+// The first of "cover.jpg" and "folder.jpg" that is a file of a cover's size, read whole;
+// nothing read when there is none or it fails (then only the error says so).
+BesideRead readBesideCover(const QString& audioPath) {
+  const QDir folder = QFileInfo(audioPath).absoluteDir();
+  BesideRead out;
+  for (const char* name : {"cover.jpg", "folder.jpg"}) {
+    const QString beside = folder.filePath(QString::fromLatin1(name));
+    const QFileInfo info(beside);
+    // A folder of that name is no picture; the next name may still be one.
+    if (!info.isFile()) continue;
+    // No cover is that large; reading one whole would only cost time and memory.
+    if (info.size() > CoverImageCacheManger::maxBesideBytes) {
+      if (!out.error.isEmpty()) out.error += u'\n';
+      out.error +=
+          QStringLiteral("Skipped the cover %1: %2 bytes, over the %3 bytes a cover may have")
+              .arg(beside)
+              .arg(info.size())
+              .arg(CoverImageCacheManger::maxBesideBytes);
+      continue;
+    }
+    out.path = beside;
+    QFile file(beside);
+    if (!file.open(QIODevice::ReadOnly)) {
+      out.error =
+          "Cannot take the cover " + beside + ": Cannot read " + beside + ": " + file.errorString();
+      return out;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+      out.error =
+          "Cannot take the cover " + beside + ": Cannot read " + beside + ": " + file.errorString();
+      return out;
+    }
+    out.bytes = std::move(bytes);
+    return out;
+  }
+  return out;
 }
 
 // Listeners are added from whichever thread first makes an image provider.
@@ -125,53 +156,42 @@ void CoverImageCacheManger::resetForTesting() {
 QCoro::Task<std::optional<QString>> TrackArt::build(platform::Ref& ref) {
   const QString audioPath = Paths::resolvedPath(media);
   const QString key = media.path;
-  const qint64 audioModified = modifiedMs(audioPath);
-
+  // Every look at the disk runs on a worker: a grid asks for dozens of covers a frame, and a
+  // cold or slow disk would hold up each of those frames. The audio file's time is read while
+  // the cache is asked, so the lookup waits for no more than it did.
+  QFuture<qint64> statting = QtConcurrent::run(&modifiedMs, audioPath);
+  std::optional<platform::FileCache::CachedFile> cached;
   try {
     auto lookup = CoverImageCacheManger::instance().getEntryFromCache(key);
-    const std::optional<platform::FileCache::CachedFile> cached = co_await std::move(lookup);
-    if (cached) {
-      // Fresh when stored after the audio file was last written; the file itself may be shared
-      // with other keys, so its own time says nothing about this entry.
-      if (cached->storedAtMs > audioModified) co_return cached->path;
-      evictDecoded(cached->path);
-    }
+    cached = co_await std::move(lookup);
   } catch (...) {
     qCCritical(lcCovers).noquote()
         << withError("Cover cache lookup failed for " + audioPath, std::current_exception());
+  }
+  const qint64 audioModified = co_await statting;
+  if (cached) {
+    // Fresh when stored after the audio file was last written; the file itself may be shared
+    // with other keys, so its own time says nothing about this entry.
+    if (cached->storedAtMs > audioModified) co_return cached->path;
+    evictDecoded(cached->path);
   }
 
   // Nothing watches this cover any more (a tile scrolled past): reading and storing it would
   // only hold up the covers still on screen. The next watch looks it up again.
   if (!ref.mounted()) co_return std::nullopt;
 
-  const QDir folder = QFileInfo(audioPath).absoluteDir();
-  for (const char* name : {"cover.jpg", "folder.jpg"}) {
-    const QString beside = folder.filePath(QString::fromLatin1(name));
-    const QFileInfo info(beside);
-    // A folder of that name is no picture; the next name may still be one.
-    if (!info.isFile()) continue;
-    // No cover is that large; reading one whole would only cost time and memory.
-    if (info.size() > CoverImageCacheManger::maxBesideBytes) {
-      qCCritical(lcCovers).noquote()
-          << QStringLiteral("Skipped the cover %1: %2 bytes, over the %3 bytes a cover may have")
-                 .arg(beside)
-                 .arg(info.size())
-                 .arg(CoverImageCacheManger::maxBesideBytes);
-      continue;
-    }
+  QFuture<BesideRead> reading = QtConcurrent::run(&readBesideCover, audioPath);
+  BesideRead beside = co_await reading;
+  if (!beside.error.isEmpty()) qCCritical(lcCovers).noquote() << beside.error;
+  if (!beside.bytes.isEmpty()) {
+    if (!ref.mounted()) co_return std::nullopt;
     try {
-      QFuture<BesideRead> reading = QtConcurrent::run(&readBeside, beside);
-      BesideRead read = co_await reading;
-      if (!read.error.isEmpty()) throw std::runtime_error(read.error.toStdString());
-      if (!ref.mounted()) co_return std::nullopt;
-      auto stored = storeInCache(key, std::move(read.bytes));
+      auto stored = storeInCache(key, std::move(beside.bytes));
       co_return co_await std::move(stored);
     } catch (...) {
       qCCritical(lcCovers).noquote()
-          << withError("Cannot take the cover " + beside, std::current_exception());
+          << withError("Cannot take the cover " + beside.path, std::current_exception());
     }
-    break;
   }
 
   try {

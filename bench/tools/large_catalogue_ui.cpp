@@ -8,9 +8,10 @@
 //  - the "Albums" grid (year-sorted, grouped): opened, then scrolled a page per frame: the UI
 //    thread's longest turn and how many turns took over 16 ms of its processor time.
 // The longest turn is taken on the clock (a busy machine stretches it) and as the UI thread's
-// own processor time (only its own work stretches that).
+// own processor time (only its own work stretches that). "grid" after the count measures only
+// the album grid.
 //
-//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software large_catalogue_ui [tracks]
+//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software large_catalogue_ui [tracks [grid]]
 //   DISPLAY=:N QT_QPA_PLATFORM=xcb large_catalogue_ui [tracks]   (the program's renderer and
 //                                                                render loop on that display)
 #include <QCoreApplication>
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   bench::prepareQuick();
   const int count = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 1000000;
+  const bool onlyGrid = argc > 2 && qstrcmp(argv[2], "grid") == 0;
 
   QTemporaryDir temporary;
   const QString support = temporary.path() + QStringLiteral("/support");
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
   waitUntil([&] { return window.isExposed(); }, 10000);
 
   // ------------------------------------------------------------------ the tracks table
-  {
+  if (!onlyGrid) {
     bench::StallMeter stalls;
     QElapsedTimer opening;
     opening.start();

@@ -22,6 +22,13 @@ Page {
     readonly property alias gridModel: grid
     readonly property StackView navigator: StackView.view
 
+    // The surface of every tile's card changes with the theme in one animation for the grid,
+    // not one per tile.
+    property color tileCardColor: Theme.surfaceContainerLow
+    Behavior on tileCardColor { ColorAnimation { duration: 200 } }
+    property real tileBorderWidth: Theme.dark ? 1 : 0
+    Behavior on tileBorderWidth { NumberAnimation { duration: 200 } }
+
     title: "Albums"
 
     AlbumGridModel {
@@ -31,6 +38,8 @@ Page {
         groupByYear: root.groupByYear
         windowWidth: root.Window.width > 0 ? root.Window.width : root.width
         viewWidth: Math.max(0, list.width - 32)
+        onShownRowsWanted: lookUpCovers(list.indexAt(20, list.contentY + 1),
+                                        list.indexAt(20, list.contentY + list.height - 1))
     }
 
     header: ToolBar {
@@ -85,6 +94,7 @@ Page {
         boundsBehavior: Flickable.DragOverBounds
         cacheBuffer: root.Window.height > 0 ? root.Window.height : 600
         ScrollBar.vertical: ScrollBar {}
+        onContentYChanged: grid.viewMoved()
 
         // A new shape (columns, grouping, filter, sort) makes the rows anew: the album that was
         // at the top stays at the top when it is still listed.
@@ -110,6 +120,7 @@ Page {
             required property bool header
             required property var year
             required property var albums
+            required property var covers
             width: ListView.view.width
             height: header ? yearHeader.implicitHeight : tiles.implicitHeight + grid.rowSpacing
 
@@ -132,6 +143,10 @@ Page {
                         required property int index
                         visible: index < row.albums.length
                         album: visible ? row.albums[index] : null
+                        coverGiven: true
+                        coverSource: visible && index < row.covers.length ? row.covers[index] : ""
+                        cardColor: root.tileCardColor
+                        borderWidth: root.tileBorderWidth
                         width: grid.tileWidth
                         height: grid.tileWidth / 0.75
                     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Sorvella
 
 // One album as a tile: its cover, which opens the album page, with the play button and the
@@ -11,6 +12,13 @@ Item {
     objectName: "albumTile"
 
     property var album
+    // A grid hands its tiles their covers as sources ready to show (looked up off the UI
+    // thread); any other tile looks its own cover up.
+    property bool coverGiven: false
+    property url coverSource
+    // The card's surface and dark-mode edge: a grid animates them once for all its tiles.
+    property color cardColor: Theme.surfaceContainerLow
+    property real borderWidth: Theme.dark ? 1 : 0
     onAlbumChanged: if (!cover.menuOpen) cover.wanted = cover.hovered
 
     readonly property string titleText: {
@@ -59,9 +67,66 @@ Item {
 
         HoverHandler { id: hover }
 
-        AlbumCoverArt {
+        // The cover: the card's surface until the image is decoded, then the image fading in
+        // over it, cropped to the square. Drawn here rather than by the shared cover element,
+        // whose own lookup and animations every tile of a grid would pay for while it scrolls.
+        Rectangle {
+            // The card's elevation 1: a soft edge below it in the scheme's shadow colour. Only
+            // its foot shows below the card, so only that is drawn: the software renderer
+            // would fill the whole hidden square of every tile in every frame.
+            y: parent.height + 1 - height
+            width: parent.width
+            height: 8
+            radius: 4
+            color: Theme.withAlpha(Theme.shadow.a > 0 ? Theme.shadow : "black", 0.18)
+        }
+        Rectangle {
             anchors.fill: parent
-            album: tile.album
+            radius: 4
+            color: tile.cardColor
+        }
+        Image {
+            id: image
+            objectName: "coverImage"
+            anchors.fill: parent
+            source: tile.coverGiven ? tile.coverSource
+                                    : ownArt.item && ownArt.item.value ? CoverArt.sizedImage(ownArt.item.value) : ""
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            clip: true
+            // Tiles draw the 1024 decode at a fraction of its size: mipmaps keep it smooth.
+            mipmap: true
+            opacity: status === Image.Ready ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 350 } }
+            // Corners are cut by a mask only where there are corners to cut; the software
+            // renderer has no shader effects and keeps square corners.
+            layer.enabled: status === Image.Ready && GraphicsInfo.api !== GraphicsInfo.Software
+            layer.effect: OpacityMask {
+                maskSource: Rectangle {
+                    width: image.width
+                    height: image.height
+                    radius: 4
+                }
+            }
+        }
+        // The card's edge above the image, in dark mode only.
+        Rectangle {
+            objectName: "coverBorder"
+            anchors.fill: parent
+            visible: tile.borderWidth > 0
+            radius: 4
+            color: "transparent"
+            border.width: tile.borderWidth
+            border.color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.1)
+        }
+        // A tile outside a grid looks its cover up itself.
+        Loader {
+            id: ownArt
+            active: !tile.coverGiven
+            sourceComponent: Watch {
+                provider: CoverArt.albumArtProvider
+                argument: tile.album
+            }
         }
         // Below the overlay, so its buttons take their own presses.
         MouseArea {

@@ -1,17 +1,24 @@
 #include "features/albums/album_grid_model.h"
 
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <utility>
+#include <vector>
+
+#include <qcoro/qcorofuture.h>
 
 #include "core/log.h"
+#include "db/track_io.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/models/keyed_list_diff.h"
 #include "platform/reactive/qml_container.h"
 #include "providers/app_state_persistence.h"
 #include "providers/playback/app_state_notifier.h"
+#include "providers/track_art.h"
 
 namespace sorvella {
 
@@ -72,7 +79,11 @@ SortMode nextSortOrder(MusicSortField current, SortMode currentOrder, MusicSortF
   return chosen == current && currentOrder == SortMode::desc ? SortMode::asc : SortMode::desc;
 }
 
-AlbumGridModel::AlbumGridModel(QObject* parent) : QAbstractListModel(parent) {}
+AlbumGridModel::AlbumGridModel(QObject* parent) : QAbstractListModel(parent) {
+  coverLookups_.setSingleShot(true);
+  coverLookups_.setInterval(coverLookupMs);
+  connect(&coverLookups_, &QTimer::timeout, this, &AlbumGridModel::lookUpShownCovers);
+}
 
 AlbumGridModel::~AlbumGridModel() = default;
 
@@ -170,7 +181,7 @@ void AlbumGridModel::rebuildRows() {
     return true;
   };
   const QList<ShownRow> placed = next;
-  platform::applyKeyedList(*this, rows_, std::move(next), keyOf, {AlbumsRole}, same);
+  platform::applyKeyedList(*this, rows_, std::move(next), keyOf, {AlbumsRole, CoversRole}, same);
   // Rows found alike still point into the list before: the same rows, in the new list.
   rows_ = placed;
 }
@@ -211,7 +222,7 @@ bool AlbumGridModel::followInPlace() {
     }
     qsizetype last = r;
     while (last + 1 < rows_.size() && touched(last + 1)) ++last;
-    emit dataChanged(index(int(r)), index(int(last)), {AlbumsRole});
+    emit dataChanged(index(int(r)), index(int(last)), {AlbumsRole, CoversRole});
     r = last + 1;
   }
   return true;
@@ -355,12 +366,124 @@ QVariant AlbumGridModel::data(const QModelIndex& index, int role) const {
         out.append(QVariant::fromValue(albums[i]));
       return out;
     }
+    case CoversRole: {
+      QVariantList out;
+      for (qsizetype i = row.first; i < row.first + row.count; ++i)
+        out.append(coverSource(albums[i], index.row()));
+      return out;
+    }
   }
   return {};
 }
 
 QHash<int, QByteArray> AlbumGridModel::roleNames() const {
-  return {{HeaderRole, "header"}, {YearRole, "year"}, {AlbumsRole, "albums"}};
+  return {
+      {HeaderRole, "header"}, {YearRole, "year"}, {AlbumsRole, "albums"}, {CoversRole, "covers"}};
+}
+
+// Asked for while the view makes a row: the lookup starts later, and the source is told to
+// the row then, never from inside this call.
+QUrl AlbumGridModel::coverSource(const Album& album, int row) const {
+  if (album.tracks.isEmpty() || !container_) return {};
+  const LocatedMedia media = TrackIO::media(album.tracks.front());
+  auto [it, added] = covers_.try_emplace(media);
+  Cover& cover = it->second;
+  cover.row = row;
+  cover.used = ++coverUses_;
+  if (added) {
+    keepFewCovers();
+    askForCovers();
+  }
+  return cover.source;
+}
+
+void AlbumGridModel::askForCovers() const {
+  if (!coverLookups_.isActive()) coverLookups_.start();
+}
+
+// Asked when the timer fires, between frames: the view has then laid out the rows it shows.
+void AlbumGridModel::lookUpShownCovers() {
+  shownRowsTold_ = false;
+  emit shownRowsWanted();
+  if (!shownRowsTold_) lookUpCovers(-1, -1);
+}
+
+void AlbumGridModel::lookUpCovers(int firstShown, int lastShown) {
+  shownRowsTold_ = true;
+  if (!container_) return;
+  const bool known = firstShown >= 0 || lastShown >= 0;
+  // A row's neighbours too: the next row a slow scroll shows.
+  const int first = std::max(0, firstShown) - 1;
+  const int last = (lastShown >= 0 ? lastShown : int(rows_.size())) + 1;
+  for (auto& [media, cover] : covers_) {
+    if (cover.watch.active() || (known && (cover.row < first || cover.row > last))) continue;
+    cover.watch = container_->listen(
+        trackArtProvider(media),
+        [this, media = media](const auto&,
+                              const platform::AsyncValue<std::optional<QString>>& art) {
+          if (art.isLoading()) return;
+          coverFileKnown(media, art.hasData() ? *art.value() : std::nullopt);
+        },
+        true);
+  }
+}
+
+// Covers of rows passed by stay asked for: their rows may come into view again from the view's
+// buffer without being asked for again.
+void AlbumGridModel::viewMoved() {
+  askForCovers();
+}
+
+void AlbumGridModel::keepFewCovers() const {
+  // Trimmed in batches: a scroll asks for a row of new covers at a time.
+  if (covers_.size() <= keptCovers + keptCovers / 4) return;
+  std::vector<quint64> uses;
+  uses.reserve(covers_.size());
+  for (const auto& [media, cover] : covers_) uses.push_back(cover.used);
+  std::nth_element(uses.begin(), uses.end() - keptCovers, uses.end());
+  const quint64 oldestKept = *(uses.end() - keptCovers);
+  std::erase_if(covers_,
+                [oldestKept](const auto& entry) { return entry.second.used < oldestKept; });
+}
+
+void AlbumGridModel::coverFileKnown(const LocatedMedia& media, const std::optional<QString>& file) {
+  const auto it = covers_.find(media);
+  if (it == covers_.end()) return;
+  Cover& cover = it->second;
+  // The same file may have been written anew (a cover saved for the album): its source names
+  // its new time, so it is made again whatever the file.
+  cover.file = file.value_or(QString());
+  platform::runDetached(makeCoverSource(media, cover.file, ++cover.making),
+                        QStringLiteral("Showing a cover"));
+}
+
+// The source names the file's modification time, which is read on a worker like every other
+// look at the disk.
+QCoro::Task<void> AlbumGridModel::makeCoverSource(LocatedMedia media, QString file,
+                                                  quint64 making) {
+  QPointer<AlbumGridModel> self(this);
+  QUrl source;
+  if (!file.isEmpty()) {
+    QFuture<QUrl> making = QtConcurrent::run(&CoverImageCacheManger::sizedImage, file);
+    source = co_await making;
+  }
+  if (!self) co_return;
+  const auto it = covers_.find(media);
+  // Forgotten meanwhile, or another value came after this one.
+  if (it == covers_.end() || it->second.making != making) co_return;
+  Cover& cover = it->second;
+  if (cover.source == source) co_return;
+  cover.source = source;
+  const int r = cover.row;
+  if (r < 0 || r >= rows_.size()) co_return;
+  const ShownRow& shown = rows_[r];
+  for (qsizetype i = shown.row.first; i < shown.row.first + shown.row.count; ++i) {
+    const Album& album = shown.albums->at(i);
+    if (!album.tracks.isEmpty() && TrackIO::media(album.tracks.front()) == media) {
+      emit dataChanged(index(r), index(r), {CoversRole});
+      co_return;
+    }
+  }
 }
 
 }  // namespace sorvella

@@ -1,19 +1,25 @@
 // `AlbumGridModel`: the C++ half of one album grid. It holds the grid's filter (the caller's
 // criteria with the last sort chosen in any grid), watches the filtered albums in the root
 // container and hands them to QML as rows: a year header, or up to `columns` album tiles, so
-// the view is a plain virtualised list whatever the grouping.
+// the view is a plain virtualised list whatever the grouping. Each row also hands its tiles
+// their covers as image sources ready to show, looked up off the UI thread for the rows the
+// view has asked for, so a tile neither watches a provider nor looks at the disk.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QQmlParserStatus>
 #include <QStringList>
+#include <QTimer>
+#include <QUrl>
 #include <QVariantList>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/reactive/reactive.h"
 #include "providers/albums_query.h"
+#include "state/located_media.h"
 
 namespace sorvella {
 
@@ -68,7 +74,13 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   Q_PROPERTY(int albumCount READ albumCount NOTIFY albumsChanged)
 
  public:
-  enum Role { HeaderRole = Qt::UserRole + 1, YearRole, AlbumsRole };
+  enum Role { HeaderRole = Qt::UserRole + 1, YearRole, AlbumsRole, CoversRole };
+  // How many covers stay looked up (and followed) for the rows the view asked for last: some
+  // screens of tiles, so a cover scrolled far past stops being read.
+  static constexpr size_t keptCovers = 256;
+  // Covers asked for are looked up at most this often, those of the rows then shown: a grid
+  // scrolled a page a frame passes rows whose covers nobody would see.
+  static constexpr int coverLookupMs = 50;
 
   explicit AlbumGridModel(QObject* parent = nullptr);
   ~AlbumGridModel() override;
@@ -104,12 +116,20 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   // it, `heldTopRow` gives that album's row after it (-1 when it is no longer listed).
   Q_INVOKABLE void holdTop(int row);
   Q_INVOKABLE int heldTopRow() const;
+  // The answer to shownRowsWanted: the first and last row on screen (-1 for none known), whose
+  // covers are then looked up.
+  Q_INVOKABLE void lookUpCovers(int firstShown, int lastShown);
+  // The view scrolled: covers asked for before may now be shown.
+  Q_INVOKABLE void viewMoved();
 
  signals:
   void groupingChanged();
   void layoutChanged();
   void sortChanged();
   void albumsChanged();
+  // Covers are waiting: the view answers with lookUpCovers; unanswered, every row asked for
+  // counts as shown.
+  void shownRowsWanted();
 
  private:
   void watchAlbums();
@@ -129,6 +149,24 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
     const AlbumList* albums = nullptr;
   };
   QList<ShownRow> shownRows(const AlbumList& albums) const;
+
+  // The cover of an album's first track: asked for by a row, then followed once that row is
+  // shown, while its rows are among the last asked for; with its image source once the file
+  // is known and its source made.
+  struct Cover {
+    platform::Subscription watch;
+    QString file;
+    QUrl source;
+    int row = -1;  // the row last asked for it: where the source is told when it is ready
+    quint64 used = 0;
+    quint64 making = 0;  // the last source being made: only it is taken
+  };
+  QUrl coverSource(const Album& album, int row) const;
+  void coverFileKnown(const LocatedMedia& media, const std::optional<QString>& file);
+  QCoro::Task<void> makeCoverSource(LocatedMedia media, QString file, quint64 making);
+  void keepFewCovers() const;
+  void lookUpShownCovers();
+  void askForCovers() const;
 
   QVariant filter_;
   bool useSavedSort_ = true;
@@ -150,6 +188,10 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   platform::ProviderContainer* container_ = nullptr;
   platform::Subscription albumsSub_;
   platform::Subscription sizeSub_;
+  mutable std::unordered_map<LocatedMedia, Cover> covers_;
+  mutable quint64 coverUses_ = 0;
+  mutable QTimer coverLookups_;
+  bool shownRowsTold_ = false;
 };
 
 }  // namespace sorvella

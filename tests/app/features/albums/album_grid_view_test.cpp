@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QDateTime>
+#include <QFile>
 #include <QImage>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -265,3 +267,101 @@ TEST_F(AlbumViewsTest, AClickOnAWorkOrAValueOpensItsAlbumGrid) {
 }
 
 }  // namespace
+
+// The grid hands each tile its cover as a source ready to show: none while it is looked up,
+// then the row is told and gives the cached copy of the picture beside the album's first
+// track; an album without a picture keeps none. A cover taken anew (the audio file written
+// after its copy was cached, the covers looked up again) reaches the row as a new source.
+TEST_F(AlbumViewsTest, GridRowsHandTheirTilesTheCoversOnceLookedUp) {
+  const struct {
+    const char* album;
+    QColor colour;  // invalid: no picture beside the track
+  } albums[] = {{"Red Album", QColor(200, 30, 40)},
+                {"Green Album", QColor(30, 190, 60)},
+                {"Bare Album", QColor()}};
+  for (const auto& a : albums) {
+    const QString folder = dir.mkdir(QStringLiteral("music/") + a.album);
+    if (a.colour.isValid()) {
+      QImage picture(32, 32, QImage::Format_RGB32);
+      picture.fill(a.colour);
+      ASSERT_TRUE(picture.save(folder + "/cover.jpg", "JPG"));
+    }
+    insertTrack(a.album, "Painter", "Only", folder + "/only.mp3", MediaLocation::external,
+                [](TracksCompanion& c) { c.year = 2001; });
+  }
+  restart();
+  catalogue();
+  platform::ProviderContainer::setRoot(container.get());
+
+  QObject* page =
+      loader->create("import Sorvella\nAlbumGrid { groupByYear: false }", {}, {1800, 600});
+  ASSERT_TRUE(page) << loader->errors().toStdString();
+  auto* grid = qobject_cast<AlbumGridModel*>(rowsOf(page, "albumGridRows"));
+  ASSERT_TRUE(grid);
+  waitUntil([&] { return grid->albumCount() == 6 && grid->rowCount() > 0; });
+  ASSERT_EQ(grid->rowCount(), 1) << "all six albums in one row";
+  const QModelIndex row = grid->index(0);
+  QSignalSpy told(grid, &QAbstractItemModel::dataChanged);
+  // The source of each album of the row by title, once every looked-up one has one.
+  QMap<QString, QString> sources;
+  const auto look = [&] {
+    sources.clear();
+    const QVariantList shown = grid->data(row, AlbumGridModel::AlbumsRole).toList();
+    const QVariantList covers = grid->data(row, AlbumGridModel::CoversRole).toList();
+    if (covers.size() != shown.size()) return false;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+      sources[shown[i].value<Album>().title] = covers[i].toUrl().toString();
+    return !sources.value("Red Album").isEmpty() && !sources.value("Green Album").isEmpty();
+  };
+  waitUntil(look);
+  ASSERT_TRUE(look()) << "no covers handed to the row";
+  EXPECT_FALSE(told.isEmpty()) << "the row was never told of its covers";
+  for (const QList<QVariant>& signal : told)
+    EXPECT_TRUE(signal.at(2).value<QList<int>>().contains(AlbumGridModel::CoversRole));
+  for (const auto& a : albums) {
+    SCOPED_TRACE(a.album);
+    const QString source = sources.value(a.album);
+    if (!a.colour.isValid()) {
+      EXPECT_TRUE(source.isEmpty()) << source.toStdString();
+      continue;
+    }
+    const QImage cached(CoverImageProvider::fileOf(source));
+    ASSERT_FALSE(cached.isNull()) << source.toStdString();
+    EXPECT_NEAR(qRed(cached.pixel(16, 16)), a.colour.red(), 12);
+    EXPECT_NEAR(qGreen(cached.pixel(16, 16)), a.colour.green(), 12);
+  }
+
+  // The tile shows what the row hands it.
+  QObject* shown = nullptr;
+  const std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+    if (item->objectName() == "coverImage" && item->property("status").toInt() == 1 &&
+        item->property("source").toString() == sources.value("Green Album"))
+      shown = item;
+    for (QQuickItem* child : item->childItems()) find(child);
+  };
+  waitUntil([&] {
+    find(qobject_cast<QQuickItem*>(page));
+    return shown != nullptr;
+  });
+  EXPECT_TRUE(shown) << "no tile shows the green cover";
+
+  const QString redFolder = dir.filePath("music/Red Album");
+  QImage blue(32, 32, QImage::Format_RGB32);
+  blue.fill(QColor(20, 40, 220));
+  ASSERT_TRUE(blue.save(redFolder + "/cover.jpg", "JPG"));
+  {
+    QFile audio(redFolder + "/only.mp3");
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    audio.write("x");
+    audio.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+  }
+  const QString redBefore = sources.value("Red Album");
+  container->invalidate(trackArtProvider);
+  waitUntil([&] { return look() && sources.value("Red Album") != redBefore; });
+  const QString redAfter = sources.value("Red Album");
+  ASSERT_NE(redAfter, redBefore) << "the row kept the cover from before";
+  const QImage retaken(CoverImageProvider::fileOf(redAfter));
+  ASSERT_FALSE(retaken.isNull()) << redAfter.toStdString();
+  EXPECT_NEAR(qBlue(retaken.pixel(16, 16)), 220, 12);
+  EXPECT_NEAR(qRed(retaken.pixel(16, 16)), 20, 12);
+}
