@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -39,9 +40,13 @@ bool sameText(const QString& a, const QString& b) {
 // conversion: a repeat costs neither a conversion nor an allocation. The table and the copies
 // of the bytes live in a few large blocks, so that nothing small is left behind among the rows'
 // texts when the load is over.
+//
+// The pools of the parts of a read made at once share their texts through one pool under a
+// lock (`shared`): a part asks it only for a text that is new to the part.
 class TextPool {
  public:
-  TextPool() { slots_.resize(kInitialSlots); }
+  struct Shared;
+  explicit TextPool(Shared* shared = nullptr) : shared_(shared) { slots_.resize(kInitialSlots); }
 
   SharedText intern(const char* bytes, int size) {
     const size_t hash = qHashBits(bytes, size_t(size));
@@ -49,7 +54,7 @@ class TextPool {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (!slot.bytes) {
-        slot = {hash, store(bytes, size), size, SharedText(QString::fromUtf8(bytes, size))};
+        slot = {hash, store(bytes, size), size, made(bytes, size)};
         SharedText text = slot.text;
         if (++used_ * 2 > slots_.size()) grow();
         return text;
@@ -95,11 +100,25 @@ class TextPool {
     }
   }
 
+  SharedText made(const char* bytes, int size);
+
+  Shared* shared_;
   std::vector<Slot> slots_;
   size_t used_ = 0;
   std::vector<std::unique_ptr<char[]>> chunks_;
   size_t chunkUsed_ = 0;
 };
+
+struct TextPool::Shared {
+  std::mutex lock;
+  TextPool pool;
+};
+
+SharedText TextPool::made(const char* bytes, int size) {
+  if (!shared_) return SharedText(QString::fromUtf8(bytes, size));
+  std::lock_guard hold(shared_->lock);
+  return shared_->pool.intern(bytes, size);
+}
 
 // A shared text column of the rows. Rows of one album usually follow each other, so a column
 // first compares with its value in the row before (once there is one: an empty text in the
@@ -157,6 +176,8 @@ class DateColumn {
 // at the stored seconds), sharing repeated texts.
 class RowReader {
  public:
+  explicit RowReader(TextPool::Shared* shared) : pool_(shared) {}
+
   void read(const Statement& s, Track& row) {
     [&]<size_t... I>(std::index_sequence<I...>) {
       (readField<I>(s, row), ...);
@@ -181,8 +202,12 @@ class RowReader {
       }
     }
     if constexpr (std::is_same_v<M, QString>) {
-      // Texts of their own (the title) are not worth looking up.
-      row.*f.row = s.textAt(at);
+      // Texts of their own (the title) are not worth looking up. Made from UTF-8, a text takes
+      // room for as many characters as it has bytes; beyond ASCII that is up to three times
+      // what it needs, kept for as long as the catalogue lives.
+      QString text = s.textAt(at);
+      if (text.capacity() > text.size()) text.squeeze();
+      row.*f.row = std::move(text);
     } else if constexpr (std::is_same_v<M, PathText>) {
       // The folder is shared with the other files of that folder; the name is the file's own.
       sqlite3_stmt* h = s.handle();
@@ -275,8 +300,8 @@ void preferHugePages(const void* block, size_t bytes) {
 // row that cannot be read (a location index naming no MediaLocation) is left out, so that one
 // bad row does not keep the whole library from loading; its stored row stays as it is.
 template <typename Query>
-void readInto(std::vector<Track>& rows, const Query& query) {
-  RowReader reader;
+void readInto(std::vector<Track>& rows, const Query& query, TextPool::Shared* shared = nullptr) {
+  RowReader reader(shared);
   std::vector<size_t> unreadable;
   query([&](const Statement& s) {
     rows.emplace_back();
@@ -370,6 +395,8 @@ std::vector<Track> readTrackRows(platform::Connection& c, int parts) {
     std::vector<std::vector<Track>> more(readers.size());
     std::vector<std::exception_ptr> failures(readers.size() + 1);
     std::vector<std::thread> helpers;
+    // The parts share their texts, as one read does (dropped once the rows hold them).
+    auto texts = std::make_unique<TextPool::Shared>();
     for (size_t r = 0; r < readers.size(); ++r) {
       auto readRange = [&, r] {
         try {
@@ -377,8 +404,9 @@ std::vector<Track> readTrackRows(platform::Connection& c, int parts) {
           const auto& [from, to] = ranges[r + 1];
           more[r].reserve(size_t(std::min(quint64(to) - quint64(from) + 1, quint64(expected))));
           preferHugePages(more[r].data(), more[r].capacity() * sizeof(Track));
-          readInto(more[r],
-                   [&](const auto& onRow) { db::Tracks::readIdRange(own, from, to, onRow); });
+          readInto(
+              more[r], [&](const auto& onRow) { db::Tracks::readIdRange(own, from, to, onRow); },
+              texts.get());
         } catch (...) {
           failures[r + 1] = std::current_exception();
         }
@@ -390,13 +418,17 @@ std::vector<Track> readTrackRows(platform::Connection& c, int parts) {
       }
     }
     try {
-      readInto(rows, [&](const auto& onRow) {
-        db::Tracks::readIdRange(c, ranges[0].first, ranges[0].second, onRow);
-      });
+      readInto(
+          rows,
+          [&](const auto& onRow) {
+            db::Tracks::readIdRange(c, ranges[0].first, ranges[0].second, onRow);
+          },
+          texts.get());
     } catch (...) {
       failures[0] = std::current_exception();
     }
     for (std::thread& t : helpers) t.join();
+    texts.reset();
     // A failure of any range fails the read as the whole-table read fails (damage is refused
     // by the worker as from its own statement).
     for (const std::exception_ptr& failure : failures) {

@@ -16,7 +16,7 @@
 namespace sorvella::catalogue {
 
 // The rows of `tracks` in id order. Texts that repeat across rows (album, artists, genre,
-// format …) share one string (within each part of the read), which keeps the catalogue compact.
+// format …) share one string, which keeps the catalogue compact.
 //
 // Split into `parts` ranges of ids (0: as many as the rows are worth), read at once on threads
 // and connections of their own beside `c`; one part, or a catalogue that only `c` can see,

@@ -168,7 +168,8 @@ TEST_F(CatalogueReadTest, AnEmptyTextInTheFirstRowIsAText) {
 
 // A read split into ranges of ids, each on a connection and a thread of its own, reads what the
 // table's row mapping reads, in the same order, whatever the ids: none, one, fewer than the
-// parts, ranges left empty by gaps, ids far apart or below zero, rows of nulls, rows left out.
+// parts, ranges left empty by gaps, ids far apart or below zero, rows of nulls, rows left out;
+// and its parts share their texts.
 TEST_F(CatalogueReadTest, AReadInRangesReadsWhatOneReadReads) {
   using Run = std::function<void(const char* sql, std::vector<platform::SqlValue> values)>;
   struct Case {
@@ -247,6 +248,13 @@ TEST_F(CatalogueReadTest, AReadInRangesReadsWhatOneReadReads) {
       for (size_t i = 0; i < read.size(); ++i)
         ASSERT_EQ(read[i], reference[i]) << i << ": " << read[i].toString().toStdString();
       EXPECT_EQ(log->errors().size(), k.leftOut) << log->errors().join("\n").toStdString();
+      // Equal texts share one string across the parts, as in one read.
+      QHash<QString, const QChar*> shared;
+      for (const Track& t : read) {
+        const QChar*& first = shared[t.format.text()];
+        if (!first) first = t.format.constData();
+        EXPECT_EQ(t.format.constData(), first) << t.id;
+      }
     }
   }
 }
@@ -265,4 +273,23 @@ TEST_F(CatalogueReadTest, AReadInsideATransactionSeesItsOwnWrites) {
   ASSERT_EQ(read.size(), 10u);
   EXPECT_EQ(read.back().title, QStringLiteral("new"));
   EXPECT_EQ(read, await(db->run([](platform::Connection& c) { return db::Tracks::all(c); })));
+}
+
+// A title beyond ASCII takes the room of its characters, not of its UTF-8 bytes, and reads back
+// the same.
+TEST_F(CatalogueReadTest, ATitleBeyondAsciiTakesTheRoomOfItsCharacters) {
+  insertRows(2);
+  const QString wide = QStringLiteral("夜に駆ける — 群青 ♪ Ünïcødé");
+  execute("UPDATE tracks SET title = ?", {wide});
+  for (const int parts : {1, 2}) {
+    SCOPED_TRACE(parts);
+    const auto rows = await(
+        db->run([parts](platform::Connection& c) { return catalogue::readTrackRows(c, parts); }));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Track& t : rows) {
+      EXPECT_EQ(t.title, wide);
+      EXPECT_LT(t.title.capacity(), wide.toUtf8().size());
+      EXPECT_LE(t.title.capacity(), t.title.size() + 8);
+    }
+  }
 }
