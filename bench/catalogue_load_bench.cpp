@@ -1,8 +1,9 @@
-// The catalogue in memory on a synthetic library of 100,000 tracks in about 10,000 albums,
-// written into a real catalogue file:
+// The catalogue in memory on a synthetic library of 100,000 tracks in about 10,000 albums
+// (SORVELLA_BENCH_TRACKS tracks when set), written into a real catalogue file:
 //  - the whole load through tracksProvider (query, rows, grouping, albums, tag sets and sort
 //    keys), against reading the same rows into plain structs with the SQLite C API;
-//  - the two halves of the load on their own (reading the rows, grouping them);
+//  - the two halves of the load on their own (reading the rows, grouping them), the reading in
+//    one part and in several parts at once;
 //  - the longest time the UI thread went without an event-loop turn during a load;
 //  - the resident memory the loaded catalogue adds;
 //  - counting a play on that catalogue: UI-thread time, the longest UI stall, and the whole
@@ -46,7 +47,11 @@ using platform::ProviderContainer;
 
 namespace {
 
-constexpr int kTracks = 100000;
+const int kTracks = [] {
+  bool ok = false;
+  const int given = qEnvironmentVariableIntValue("SORVELLA_BENCH_TRACKS", &ok);
+  return ok && given > 0 ? given : 100000;
+}();
 
 QString g_catalogueFile;
 
@@ -301,10 +306,11 @@ void BM_UiTurnsDuringLoad(benchmark::State& state) {
   state.counters["longestUiTurnCpuMs"] = stalls.longestCpuMs();
 }
 
+// The argument is the number of parts (0: as many as the rows are worth).
 void BM_ReadRowsOnly(benchmark::State& state) {
   platform::Connection c(g_catalogueFile);
   for (auto _ : state) {
-    std::vector<Track> rows = catalogue::readTrackRows(c);
+    std::vector<Track> rows = catalogue::readTrackRows(c, int(state.range(0)));
     state.PauseTiming();
     rows = {};
     state.ResumeTiming();
@@ -379,7 +385,14 @@ BENCHMARK(BM_FullLoadThroughTracksProvider)
     ->MeasureProcessCPUTime()
     ->Repetitions(3);
 BENCHMARK(BM_UiTurnsDuringLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ReadRowsOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadRowsOnly)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_GroupingOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_IncrementPlayCount)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -38,9 +40,13 @@ bool sameText(const QString& a, const QString& b) {
 // conversion: a repeat costs neither a conversion nor an allocation. The table and the copies
 // of the bytes live in a few large blocks, so that nothing small is left behind among the rows'
 // texts when the load is over.
+//
+// The pools of the parts of a read made at once share their texts through one pool under a
+// lock (`shared`): a part asks it only for a text that is new to the part.
 class TextPool {
  public:
-  TextPool() { slots_.resize(kInitialSlots); }
+  struct Shared;
+  explicit TextPool(Shared* shared = nullptr) : shared_(shared) { slots_.resize(kInitialSlots); }
 
   SharedText intern(const char* bytes, int size) {
     const size_t hash = qHashBits(bytes, size_t(size));
@@ -48,7 +54,7 @@ class TextPool {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (!slot.bytes) {
-        slot = {hash, store(bytes, size), size, SharedText(QString::fromUtf8(bytes, size))};
+        slot = {hash, store(bytes, size), size, made(bytes, size)};
         SharedText text = slot.text;
         if (++used_ * 2 > slots_.size()) grow();
         return text;
@@ -94,11 +100,25 @@ class TextPool {
     }
   }
 
+  SharedText made(const char* bytes, int size);
+
+  Shared* shared_;
   std::vector<Slot> slots_;
   size_t used_ = 0;
   std::vector<std::unique_ptr<char[]>> chunks_;
   size_t chunkUsed_ = 0;
 };
+
+struct TextPool::Shared {
+  std::mutex lock;
+  TextPool pool;
+};
+
+SharedText TextPool::made(const char* bytes, int size) {
+  if (!shared_) return SharedText(QString::fromUtf8(bytes, size));
+  std::lock_guard hold(shared_->lock);
+  return shared_->pool.intern(bytes, size);
+}
 
 // A shared text column of the rows. Rows of one album usually follow each other, so a column
 // first compares with its value in the row before (once there is one: an empty text in the
@@ -156,6 +176,8 @@ class DateColumn {
 // at the stored seconds), sharing repeated texts.
 class RowReader {
  public:
+  explicit RowReader(TextPool::Shared* shared) : pool_(shared) {}
+
   void read(const Statement& s, Track& row) {
     [&]<size_t... I>(std::index_sequence<I...>) {
       (readField<I>(s, row), ...);
@@ -180,8 +202,12 @@ class RowReader {
       }
     }
     if constexpr (std::is_same_v<M, QString>) {
-      // Texts of their own (the title) are not worth looking up.
-      row.*f.row = s.textAt(at);
+      // Texts of their own (the title) are not worth looking up. Made from UTF-8, a text takes
+      // room for as many characters as it has bytes; beyond ASCII that is up to three times
+      // what it needs, kept for as long as the catalogue lives.
+      QString text = s.textAt(at);
+      if (text.capacity() > text.size()) text.squeeze();
+      row.*f.row = std::move(text);
     } else if constexpr (std::is_same_v<M, PathText>) {
       // The folder is shared with the other files of that folder; the name is the file's own.
       sqlite3_stmt* h = s.handle();
@@ -270,19 +296,14 @@ void preferHugePages(const void* block, size_t bytes) {
 #endif
 }
 
-}  // namespace
-
-std::vector<Track> readTrackRows(platform::Connection& c) {
-  // The count is only a size hint, so that the rows take no more room than they need.
-  const qint64 expected = db::Tracks::count(c);
-  std::vector<Track> rows;
-  rows.reserve(size_t(expected));
-  preferHugePages(rows.data(), rows.capacity() * sizeof(Track));
-  RowReader reader;
-  // A row that cannot be read (a location index naming no MediaLocation) is left out, so that
-  // one bad row does not keep the whole library from loading; its stored row stays as it is.
+// Reads rows (`query` calls its argument with each result row) and appends them to `rows`. A
+// row that cannot be read (a location index naming no MediaLocation) is left out, so that one
+// bad row does not keep the whole library from loading; its stored row stays as it is.
+template <typename Query>
+void readInto(std::vector<Track>& rows, const Query& query, TextPool::Shared* shared = nullptr) {
+  RowReader reader(shared);
   std::vector<size_t> unreadable;
-  db::Tracks::readAll(c, [&](const Statement& s) {
+  query([&](const Statement& s) {
     rows.emplace_back();
     try {
       reader.read(s, rows.back());
@@ -295,9 +316,149 @@ std::vector<Track> readTrackRows(platform::Connection& c) {
   });
   for (auto it = unreadable.rbegin(); it != unreadable.rend(); ++it)
     rows.erase(rows.begin() + qsizetype(*it));
+}
+
+// `count` connections that only read the catalogue file of `c`, or none when there is no such
+// file (a memory database), `c` is inside a transaction of its own (others would not see what
+// it has not committed) or one cannot be opened (the read then takes one connection).
+//
+// Why every connection sees the same rows as `c`: all of the program's writes run on the
+// database worker, and the worker is busy with this read until every range is read, so no
+// write of ours commits meanwhile; the page check and the checkpoints beside a burst of writes
+// never change a row; and only one program runs on a catalogue at a time.
+std::vector<std::unique_ptr<platform::Connection>> openRangeReaders(platform::Connection& c,
+                                                                    int count) {
+  std::vector<std::unique_ptr<platform::Connection>> readers;
+  const char* file = sqlite3_db_filename(c.handle(), "main");
+  if (!file || !*file || !sqlite3_get_autocommit(c.handle())) return readers;
+  try {
+    for (int i = 0; i < count; ++i) {
+      auto reader = std::make_unique<platform::Connection>(QString::fromUtf8(file));
+      // Never folds the write-ahead log into the file when it closes: the file may not have
+      // passed its check yet.
+      sqlite3_db_config(reader->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      reader->executeScript(QStringLiteral("PRAGMA query_only = ON;"));
+      readers.push_back(std::move(reader));
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcDb).noquote() << QStringLiteral("The catalogue is read on one connection: ") +
+                                     QString::fromUtf8(e.what());
+    readers.clear();
+  }
+  return readers;
+}
+
+// `parts` ranges [first, last] of the ids from lowest to highest, in order, as even as ids go.
+std::vector<std::pair<qint64, qint64>> splitIds(qint64 lowest, qint64 highest, int parts) {
+  // The n = highest - lowest + 1 ids may be one more than quint64 holds: range i starts at
+  // i * n / parts, worked out as i * q + i * r / parts with n = q * parts + r.
+  const quint64 last = quint64(highest) - quint64(lowest);  // n - 1
+  const auto p = quint64(parts);
+  quint64 q = last / p;
+  quint64 r = last % p + 1;
+  if (r == p) {
+    ++q;
+    r = 0;
+  }
+  auto start = [&](quint64 i) { return quint64(lowest) + i * q + i * r / p; };
+  std::vector<std::pair<qint64, qint64>> ranges;
+  for (quint64 i = 0; i < p; ++i) {
+    const quint64 from = start(i);
+    const quint64 to = i + 1 == p ? quint64(highest) : start(i + 1) - 1;
+    if (i + 1 == p || start(i + 1) != from) ranges.emplace_back(qint64(from), qint64(to));
+  }
+  return ranges;
+}
+
+}  // namespace
+
+std::vector<Track> readTrackRows(platform::Connection& c, int parts) {
+  // The count is only a size hint, so that the rows take no more room than they need.
+  const qint64 expected = db::Tracks::count(c);
+  if (parts <= 0) parts = readParts(expected);
+  std::vector<Track> rows;
+  rows.reserve(size_t(expected));
+  preferHugePages(rows.data(), rows.capacity() * sizeof(Track));
+  const std::optional<std::pair<qint64, qint64>> bounds = db::Tracks::idBounds(c);
+  std::vector<std::unique_ptr<platform::Connection>> readers;
+  if (parts > 1 && bounds && bounds->second > bounds->first)
+    readers = openRangeReaders(c, parts - 1);
+  const qint64 version = readers.empty() ? 0 : db::Tracks::dataVersion(c);
+  if (readers.empty()) {
+    readInto(rows, [&c](const auto& onRow) { db::Tracks::readAll(c, onRow); });
+  } else {
+    // The ids split evenly; the first range is read here, straight into the rows, each other
+    // one on a thread and a connection of its own into rows of its own, appended in id order.
+    const std::vector<std::pair<qint64, qint64>> ranges =
+        splitIds(bounds->first, bounds->second, int(readers.size()) + 1);
+    readers.resize(ranges.size() - 1);
+    std::vector<std::vector<Track>> more(readers.size());
+    std::vector<std::exception_ptr> failures(readers.size() + 1);
+    std::vector<std::thread> helpers;
+    // The parts share their texts, as one read does (dropped once the rows hold them).
+    auto texts = std::make_unique<TextPool::Shared>();
+    for (size_t r = 0; r < readers.size(); ++r) {
+      auto readRange = [&, r] {
+        try {
+          platform::Connection& own = *readers[r];
+          const auto& [from, to] = ranges[r + 1];
+          more[r].reserve(size_t(std::min(quint64(to) - quint64(from) + 1, quint64(expected))));
+          preferHugePages(more[r].data(), more[r].capacity() * sizeof(Track));
+          readInto(
+              more[r], [&](const auto& onRow) { db::Tracks::readIdRange(own, from, to, onRow); },
+              texts.get());
+        } catch (...) {
+          failures[r + 1] = std::current_exception();
+        }
+      };
+      try {
+        helpers.emplace_back(readRange);
+      } catch (const std::system_error&) {
+        readRange();  // no thread to be had: read it here, after the others started
+      }
+    }
+    try {
+      readInto(
+          rows,
+          [&](const auto& onRow) {
+            db::Tracks::readIdRange(c, ranges[0].first, ranges[0].second, onRow);
+          },
+          texts.get());
+    } catch (...) {
+      failures[0] = std::current_exception();
+    }
+    for (std::thread& t : helpers) t.join();
+    texts.reset();
+    // A failure of any range fails the read as the whole-table read fails (damage is refused
+    // by the worker as from its own statement).
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+    for (std::vector<Track>& part : more) {
+      rows.insert(rows.end(), std::make_move_iterator(part.begin()),
+                  std::make_move_iterator(part.end()));
+      part = {};
+    }
+    for (const auto& reader : readers) sqlite3_db_release_memory(reader->handle());
+    readers.clear();
+    // Another program committed meanwhile after all (it should not run on this catalogue):
+    // the ranges may have seen different rows, so the rows are read again in one statement.
+    if (db::Tracks::dataVersion(c) != version) {
+      qCWarning(lcDb) << "The catalogue changed while it was read in parts; it is read again";
+      rows.clear();
+      readInto(rows, [&c](const auto& onRow) { db::Tracks::readAll(c, onRow); });
+    }
+  }
   // The pages the whole-table read pulled into SQLite's cache are of no use to later queries.
   sqlite3_db_release_memory(c.handle());
   return rows;
+}
+
+int readParts(qint64 rows) {
+  constexpr qint64 kRowsPerPart = 20000;
+  if (rows < 2 * kRowsPerPart) return 1;
+  return int(
+      std::clamp<qint64>(rows / kRowsPerPart, 1, std::clamp(QThread::idealThreadCount(), 1, 4)));
 }
 
 TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,
@@ -340,11 +501,6 @@ TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,
   groupOf.clear();
 
   // The rows stay where they are, in row order; each album lists its rows in album order.
-  for (QList<qint32>& members : groups) {
-    std::stable_sort(members.begin(), members.end(), [&rows](qint32 a, qint32 b) {
-      return inAlbumOrder(rows[size_t(a)], rows[size_t(b)]);
-    });
-  }
   TrackBlock trackBlock;
   trackBlock.values = std::move(rows);
   trackBlock.index();
@@ -352,12 +508,15 @@ TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,
   const std::shared_ptr<const Track> base(tracks, tracks->values.data());
 
   // The albums are made on a few threads at once, each over a run of groups with a cache of
-  // its own; each album lands at its group's place.
+  // its own, ordering its groups' rows first; each album lands at its group's place.
   AlbumBlock albumBlock;
   albumBlock.values.resize(groups.size());
   auto makeAlbums = [&](size_t from, size_t to) {
     TagTextCache own{cache.splitter()};
+    const Track* row = base.get();
     for (size_t g = from; g < to; ++g) {
+      std::stable_sort(groups[g].begin(), groups[g].end(),
+                       [row](qint32 a, qint32 b) { return inAlbumOrder(row[a], row[b]); });
       albumBlock.values[g] =
           Album::fromOrdered(std::move(keys[g]), AlbumTracks(base, std::move(groups[g])), own);
     }

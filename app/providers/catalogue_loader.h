@@ -1,7 +1,8 @@
 // Loading the catalogue: the `tracks` table read in one query, grouped into albums in one pass.
 //
-// Reading runs on the database worker; grouping runs on another worker over the rows it is
-// given, which nothing else touches. Both are plain functions so they can be measured alone.
+// Reading runs on the database worker (a large table on a few threads beside it); grouping runs on
+// another worker over the rows it is given, which nothing else touches. Both are plain functions so
+// they can be measured alone.
 #pragma once
 
 #include <QString>
@@ -14,9 +15,16 @@
 
 namespace sorvella::catalogue {
 
-// The rows of `tracks` in the order the query gave them. Texts that repeat across rows
-// (album, artists, genre, format …) share one string, which keeps the catalogue compact.
-std::vector<Track> readTrackRows(platform::Connection& c);
+// The rows of `tracks` in id order. Texts that repeat across rows (album, artists, genre,
+// format …) share one string, which keeps the catalogue compact.
+//
+// Split into `parts` ranges of ids (0: as many as the rows are worth), read at once on threads
+// and connections of their own beside `c`; one part, or a catalogue that only `c` can see,
+// reads on `c` alone. Run on the database worker: see the readers in the source for why every
+// range sees the same rows.
+std::vector<Track> readTrackRows(platform::Connection& c, int parts = 0);
+// How many parts a read of that many rows is worth.
+int readParts(qint64 rows);
 
 // The catalogue of those rows: each row under its id; the rows grouped by album key (keys in
 // order of first occurrence, rows within a key in row order) and each group made an album.

@@ -1,8 +1,13 @@
 // The tracks table's search as a user types it: a key at a time, the rows narrow with each key
 // (the search grows), widen again as keys are taken back, and show every track once the field
-// is empty; a new word finds its own rows.
+// is empty; a new word finds its own rows. A catalogue large enough to be read in parts on
+// several connections at once starts with all of its rows: the search finds the rows of the first
+// part and of the last.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include "platform/persistence/connection.h"
 #include "tests/e2e/desktop_session.h"
 
 namespace sorvella::e2e {
@@ -39,6 +44,35 @@ TEST_F(DesktopTest, TheTracksTableNarrowsAndWidensItsRowsAsTheSearchIsTyped) {
   for (const QString title : {"01 bare", "02 tagged", "03 bare"})
     session().waitForControlContainingGone(title);
   session().screenshot("tracks-table-search");
+  EXPECT_EQ(session().quit(), 0);
+}
+
+TEST_F(DesktopTest, ALargeCatalogueStartsWithTheRowsOfEveryPartOfItsRead) {
+  constexpr int kTracks = 45000;
+  // The library folder is there but empty: its tracks count as on an unplugged disk, so the
+  // start-up scan keeps them.
+  ASSERT_TRUE(QDir().mkpath(session().libraryDir()));
+  session().seedLibraryLocation();
+  const QString folder = session().libraryDir() + QStringLiteral("/Album %1/");
+  session().writeCatalogue([&](platform::Connection& c) {
+    for (int i = 0; i < kTracks; ++i) {
+      const QString title = i == 0             ? QStringLiteral("Opening of the whole catalogue")
+                            : i == kTracks - 1 ? QStringLiteral("Closing of the whole catalogue")
+                                               : QStringLiteral("Track %1").arg(i);
+      c.execute(
+          QStringLiteral("INSERT INTO tracks (album, artist, title, format, last_modified, "
+                         "location, path) VALUES (?, ?, ?, 'flac', 1700000000, 1, ?)"),
+          {platform::SqlValue(QStringLiteral("Album %1").arg(i / 12)),
+           platform::SqlValue(QStringLiteral("Artist %1").arg(i / 120)), platform::SqlValue(title),
+           platform::SqlValue(folder.arg(i / 12) + QStringLiteral("%1.flac").arg(i))});
+    }
+  });
+  session().startOnSection("tracks");
+  session().clickAt(session().waitForControl("Search...", kLongWait, "text"));
+  session().type("whole catalogue");
+  session().waitForControlContaining("Opening of the whole catalogue");
+  session().waitForControlContaining("Closing of the whole catalogue");
+  session().screenshot("large-catalogue-search");
   EXPECT_EQ(session().quit(), 0);
 }
 

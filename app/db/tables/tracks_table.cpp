@@ -99,9 +99,9 @@ void Tracks::deleteByPaths(Connection& c, const QStringList& paths) {
 void Tracks::deleteAtOrBelow(Connection& c, const QString& path) {
   // In byte order the paths below are exactly the range from "<path>/" up to "<path>0" ("0"
   // follows "/"), which the index on `path` serves.
-  c.execute(
-      QStringLiteral("DELETE FROM \"tracks\" WHERE \"path\" = ? OR (\"path\" >= ? AND \"path\" < ?)"),
-      {SqlValue(path), SqlValue(path + u'/'), SqlValue(path + u'0')});
+  c.execute(QStringLiteral(
+                "DELETE FROM \"tracks\" WHERE \"path\" = ? OR (\"path\" >= ? AND \"path\" < ?)"),
+            {SqlValue(path), SqlValue(path + u'/'), SqlValue(path + u'0')});
 }
 
 void Tracks::setRating(Connection& c, const QList<qint64>& ids, std::optional<qint64> rating) {
@@ -130,6 +130,33 @@ void Tracks::readAll(Connection& c, const std::function<void(const Statement&)>&
   const QString sql =
       QStringLiteral("SELECT ") + info().selectColumns() + QStringLiteral(" FROM \"tracks\"");
   c.query(sql, {}, onRow);
+}
+
+std::optional<std::pair<qint64, qint64>> Tracks::idBounds(Connection& c) {
+  std::optional<std::pair<qint64, qint64>> bounds;
+  // Each end comes from an end of the table's tree, without a scan (which both in one
+  // SELECT would take).
+  c.query(QStringLiteral("SELECT (SELECT MIN(\"id\") FROM \"tracks\"), "
+                         "(SELECT MAX(\"id\") FROM \"tracks\")"),
+          {}, [&](const Statement& s) {
+            if (!s.isNull(0)) bounds.emplace(s.intAt(0), s.intAt(1));
+          });
+  return bounds;
+}
+
+qint64 Tracks::dataVersion(Connection& c) {
+  qint64 version = 0;
+  c.query(QStringLiteral("PRAGMA data_version"), {},
+          [&](const Statement& s) { version = s.intAt(0); });
+  return version;
+}
+
+void Tracks::readIdRange(Connection& c, qint64 from, qint64 to,
+                         const std::function<void(const Statement&)>& onRow) {
+  const QString sql = QStringLiteral("SELECT ") + info().selectColumns() +
+                      QStringLiteral(" FROM \"tracks\" WHERE \"id\" BETWEEN ? AND ?");
+  const SqlValue bounds[] = {from, to};
+  c.query(sql, bounds, onRow);
 }
 
 }  // namespace db

@@ -193,8 +193,16 @@ class Tracks : public Table<Tracks, Track, TracksCompanion> {
 
   // The number of rows.
   static qint64 count(Connection& c);
-  // Calls `onRow` with each row, its columns in table order (Tracks::info().selectColumns()).
+  // Calls `onRow` with each row, its columns in table order (Tracks::info().selectColumns()),
+  // the rows in id order.
   static void readAll(Connection& c, const std::function<void(const Statement&)>& onRow);
+  // The lowest and the highest id, none when the table is empty.
+  static std::optional<std::pair<qint64, qint64>> idBounds(Connection& c);
+  // A number that changes whenever a connection other than `c` commits to the file.
+  static qint64 dataVersion(Connection& c);
+  // As readAll, for the rows whose id lies in [from, to].
+  static void readIdRange(Connection& c, qint64 from, qint64 to,
+                          const std::function<void(const Statement&)>& onRow);
 };
 
 }  // namespace db

@@ -7,6 +7,7 @@
 
 #include "db/db.h"
 #include "db/migrations/damaged_catalogue_error.h"
+#include "providers/catalogue_loader.h"
 #include "tests/app/db/catalogue_fixture.h"
 #include "tests/harness/damaged_page.h"
 #include "tests/harness/log_capture.h"
@@ -96,20 +97,25 @@ TEST_F(PageCheck, AWriteWaitsForTheCheckAndIsStoredWhenThePagesPass) {
 }
 
 // Damage the load does not read (an index's page) is found by the check; damage in a page of
-// the table the load reads is met by the load first. Either refuses the catalogue as its
-// opening would: the file named as damaged, the writes made meanwhile failing with it and none
-// of them stored, every later statement failing, one error logged, the file left as it was.
+// the table the load reads is met by the load first, also by a load that reads the table in
+// ranges on connections of their own (the damaged page in the last range). Either refuses the
+// catalogue as its opening would: the file named as damaged, the writes made meanwhile failing with
+// it and none of them stored, every later statement failing, one error logged, the file left as it
+// was.
 TEST_F(PageCheck, DamageRefusesTheCatalogueAndStoresNoneOfTheWaitingWrites) {
   struct Case {
     const char* name;
     const char* page;
     bool loadMeetsIt;
+    int parts = 0;  // 0: the rows as the table maps them, else the catalogue's read in ranges
   };
   const Case cases[] = {
       {"an index page", "name = 'idx_tracks_genre' AND pagetype = 'leaf' ORDER BY path DESC",
        false},
       {"a table page the load reads", "name = 'tracks' AND pagetype = 'leaf' ORDER BY path DESC",
        true},
+      {"a table page a read in ranges reads",
+       "name = 'tracks' AND pagetype = 'leaf' ORDER BY path DESC", true, 4},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -120,7 +126,11 @@ TEST_F(PageCheck, DamageRefusesTheCatalogueAndStoresNoneOfTheWaitingWrites) {
     test::LogCapture log;
     {
       Db db(path);
-      if (k.loadMeetsIt) {
+      if (k.parts > 0) {
+        auto load =
+            db.run([parts = k.parts](Connection& c) { return catalogue::readTrackRows(c, parts); });
+        EXPECT_THROW(await(std::move(load)), db::DamagedCatalogueError);
+      } else if (k.loadMeetsIt) {
         EXPECT_THROW(await(db.allTracks()), db::DamagedCatalogueError);
       } else {
         EXPECT_EQ(await(db.allTracks()).size(), std::size_t(kTracks));

@@ -13,6 +13,7 @@ class CatalogueReadTest : public CatalogueProvidersTest {
   // `count` rows in one transaction, with repeated and unique texts, nulls and date-times that
   // repeat from row to row or not.
   void insertRows(int count) {
+    if (count == 0) return;
     std::vector<TracksCompanion> rows;
     for (int i = 0; i < count; ++i) {
       TracksCompanion c;
@@ -163,4 +164,132 @@ TEST_F(CatalogueReadTest, AnEmptyTextInTheFirstRowIsAText) {
     EXPECT_FALSE(t.label.has_value());
   }
   EXPECT_EQ(rows, await(db->run([](platform::Connection& c) { return db::Tracks::all(c); })));
+}
+
+// A read split into ranges of ids, each on a connection and a thread of its own, reads what the
+// table's row mapping reads, in the same order, whatever the ids: none, one, fewer than the
+// parts, ranges left empty by gaps, ids far apart or below zero, rows of nulls, rows left out;
+// and its parts share their texts.
+TEST_F(CatalogueReadTest, AReadInRangesReadsWhatOneReadReads) {
+  using Run = std::function<void(const char* sql, std::vector<platform::SqlValue> values)>;
+  struct Case {
+    const char* name;
+    int rows;
+    std::vector<int> parts;
+    // Changes the rows through `run` (a statement with its values), given the first id.
+    std::function<void(const Run& run, qint64 first)> shape;
+    int readable;  // rows left to read after the shaping
+    int leftOut = 0;
+  };
+  const Case cases[] = {
+      {"no rows", 0, {2, 4}, {}, 0},
+      {"one row", 1, {2, 4}, {}, 1},
+      {"two rows, more parts than ids", 2, {2, 3, 4, 7}, {}, 2},
+      {"rows split unevenly", 7, {2, 3, 4}, {}, 7},
+      {"a range left empty by a gap",
+       40,
+       {2, 4},
+       [](const Run& t, qint64 first) {
+         t("DELETE FROM tracks WHERE id BETWEEN ? AND ?", {first + 10, first + 29});
+       },
+       20},
+      {"ids far apart and below zero",
+       9,
+       {2, 3, 4},
+       [](const Run& t, qint64 first) {
+         t("UPDATE tracks SET id = ? WHERE id = ?", {qint64(1) << 40, first + 3});
+         t("UPDATE tracks SET id = ? WHERE id = ?", {qint64(-5), first + 4});
+         t("UPDATE tracks SET id = ? WHERE id = ?",
+           {std::numeric_limits<qint64>::max(), first + 5});
+         t("UPDATE tracks SET id = ? WHERE id = ?",
+           {std::numeric_limits<qint64>::lowest() + 1, first + 6});
+       },
+       9},
+      {"rows of nulls at the edges of ranges",
+       24,
+       {2, 3, 4},
+       [](const Run& t, qint64 first) {
+         t("UPDATE tracks SET album_artist = NULL, comment = NULL, composer = NULL, "
+           "disc_number = NULL, disc_number_total = NULL, duration = NULL, favorite_at = NULL, "
+           "flag_compilation = NULL, genre = NULL, label = NULL, last_played = NULL, "
+           "lyrics = NULL, movement = NULL, movement_number = NULL, movement_number_total = "
+           "NULL, performer = NULL, rating = NULL, track_number = NULL, track_number_total = "
+           "NULL, work = NULL, year = NULL WHERE id IN (?, ?, ?, ?)",
+           {first, first + 11, first + 12, first + 23});
+       },
+       24},
+      {"unreadable rows in later ranges",
+       30,
+       {2, 3, 4},
+       [](const Run& t, qint64 first) {
+         t("UPDATE tracks SET location = 999 WHERE id IN (?, ?)", {first + 20, first + 29});
+       },
+       28,
+       2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    execute("DELETE FROM tracks");
+    insertRows(k.rows);
+    const Run run = [this](const char* sql, std::vector<platform::SqlValue> values) {
+      execute(QString::fromUtf8(sql), std::move(values));
+    };
+    if (k.shape) k.shape(run, this->count("SELECT coalesce(min(id), 0) FROM tracks"));
+    const auto reference = await(db->run([](platform::Connection& c) {
+      return db::Tracks::select(c, "SELECT * FROM tracks WHERE location IN (0, 1) ORDER BY id");
+    }));
+    ASSERT_EQ(reference.size(), size_t(k.readable));
+    for (const int parts : k.parts) {
+      SCOPED_TRACE(parts);
+      log->clear();
+      const auto read = await(
+          db->run([parts](platform::Connection& c) { return catalogue::readTrackRows(c, parts); }));
+      ASSERT_EQ(read.size(), reference.size());
+      for (size_t i = 0; i < read.size(); ++i)
+        ASSERT_EQ(read[i], reference[i]) << i << ": " << read[i].toString().toStdString();
+      EXPECT_EQ(log->errors().size(), k.leftOut) << log->errors().join("\n").toStdString();
+      // Equal texts share one string across the parts, as in one read.
+      QHash<QString, const QChar*> shared;
+      for (const Track& t : read) {
+        const QChar*& first = shared[t.format.text()];
+        if (!first) first = t.format.constData();
+        EXPECT_EQ(t.format.constData(), first) << t.id;
+      }
+    }
+  }
+}
+
+// Rows the worker's connection wrote and has not committed yet are in a read made inside that
+// transaction, however many parts it asks for: other connections could not see them.
+TEST_F(CatalogueReadTest, AReadInsideATransactionSeesItsOwnWrites) {
+  insertRows(10);
+  const auto read = await(db->transaction([](platform::Connection& c) {
+    c.execute("DELETE FROM tracks WHERE id = (SELECT min(id) FROM tracks)");
+    c.execute(
+        "INSERT INTO tracks (album, artist, title, format, last_modified, location, path) "
+        "VALUES ('a', 'b', 'new', 'mp3', 0, 1, '/new.mp3')");
+    return catalogue::readTrackRows(c, 4);
+  }));
+  ASSERT_EQ(read.size(), 10u);
+  EXPECT_EQ(read.back().title, QStringLiteral("new"));
+  EXPECT_EQ(read, await(db->run([](platform::Connection& c) { return db::Tracks::all(c); })));
+}
+
+// A title beyond ASCII takes the room of its characters, not of its UTF-8 bytes, and reads back
+// the same.
+TEST_F(CatalogueReadTest, ATitleBeyondAsciiTakesTheRoomOfItsCharacters) {
+  insertRows(2);
+  const QString wide = QStringLiteral("夜に駆ける — 群青 ♪ Ünïcødé");
+  execute("UPDATE tracks SET title = ?", {wide});
+  for (const int parts : {1, 2}) {
+    SCOPED_TRACE(parts);
+    const auto rows = await(
+        db->run([parts](platform::Connection& c) { return catalogue::readTrackRows(c, parts); }));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Track& t : rows) {
+      EXPECT_EQ(t.title, wide);
+      EXPECT_LT(t.title.capacity(), wide.toUtf8().size());
+      EXPECT_LE(t.title.capacity(), t.title.size() + 8);
+    }
+  }
 }
