@@ -61,7 +61,6 @@ void chooseSceneGraphForThisMachine() {
   GraphicsEnvironment env;
   env.platform = QGuiApplication::platformName();
   env.userChoseRenderer = environmentSet("QT_QUICK_BACKEND") || environmentSet("QSG_RHI_BACKEND");
-  env.userChoseRenderLoop = environmentSet("QSG_RENDER_LOOP");
   env.openGlForcedToSoftware = openGlForcedToSoftware();
   if (!env.userChoseRenderer && !env.openGlForcedToSoftware) {
     if (env.platform == QLatin1String("xcb"))
@@ -70,8 +69,7 @@ void chooseSceneGraphForThisMachine() {
       env.renderNodeOpenable = renderNodeOpenable();
   }
 
-  const SceneGraphChoice choice = chooseSceneGraph(env);
-  switch (choice.graph) {
+  switch (chooseSceneGraph(env)) {
     case SceneGraph::Default:
       return;
     case SceneGraph::OpenGL:
@@ -79,8 +77,6 @@ void chooseSceneGraphForThisMachine() {
       return;
     case SceneGraph::Software:
       QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-      // Read when the first window makes its render loop.
-      if (choice.threadedRenderLoop) qputenv("QSG_RENDER_LOOP", "threaded");
       return;
   }
 }

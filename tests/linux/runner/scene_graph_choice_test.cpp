@@ -9,13 +9,12 @@ namespace {
 struct Case {
   const char* what;
   GraphicsEnvironment env;
-  SceneGraphChoice expected;
+  SceneGraph expected;
 };
 
-const SceneGraphChoice kSoftwareThreaded{SceneGraph::Software, true};
-const SceneGraphChoice kSoftwareUsersLoop{SceneGraph::Software, false};
-const SceneGraphChoice kOpenGl{SceneGraph::OpenGL, false};
-const SceneGraphChoice kUsers{SceneGraph::Default, false};
+constexpr SceneGraph kSoftware = SceneGraph::Software;
+constexpr SceneGraph kOpenGl = SceneGraph::OpenGL;
+constexpr SceneGraph kUsers = SceneGraph::Default;
 
 GraphicsEnvironment x11(bool direct) {
   GraphicsEnvironment env;
@@ -37,37 +36,31 @@ GraphicsEnvironment with(GraphicsEnvironment env, Change change) {
   return env;
 }
 
-TEST(SceneGraphChoice, FollowsWhatTheDisplayOffersAndTheUsersVariables) {
+TEST(SceneGraphChoice, FollowsWhatTheDisplayOffersAndTheUsersChoice) {
   const auto userRenderer = [](GraphicsEnvironment& e) { e.userChoseRenderer = true; };
-  const auto userLoop = [](GraphicsEnvironment& e) { e.userChoseRenderLoop = true; };
   const auto mesaSoftware = [](GraphicsEnvironment& e) { e.openGlForcedToSoftware = true; };
   // The probe for the other kind of display says nothing about this one.
   const auto renderNodeToo = [](GraphicsEnvironment& e) { e.renderNodeOpenable = true; };
   const Case cases[] = {
       {"X server with direct rendering", x11(true), kOpenGl},
-      {"X server without (Xvfb, Xvnc, remote X)", x11(false), kSoftwareThreaded},
-      {"X server without, though a render node opens", with(x11(false), renderNodeToo),
-       kSoftwareThreaded},
-      {"X server with, LIBGL_ALWAYS_SOFTWARE", with(x11(true), mesaSoftware), kSoftwareThreaded},
+      {"X server without (Xvfb, Xvnc, remote X)", x11(false), kSoftware},
+      {"X server without, though a render node opens", with(x11(false), renderNodeToo), kSoftware},
+      {"X server with, LIBGL_ALWAYS_SOFTWARE", with(x11(true), mesaSoftware), kSoftware},
       {"Wayland with a render node", display("wayland", true), kOpenGl},
       {"Wayland (EGL plugin) with a render node", display("wayland-egl", true), kOpenGl},
-      {"Wayland without", display("wayland", false), kSoftwareThreaded},
+      {"Wayland without", display("wayland", false), kSoftware},
       {"Wayland with, LIBGL_ALWAYS_SOFTWARE", with(display("wayland", true), mesaSoftware),
-       kSoftwareThreaded},
+       kSoftware},
       {"KMS with a render node", display("eglfs", true), kOpenGl},
-      {"offscreen", display("offscreen", true), kSoftwareThreaded},
-      {"VNC", display("vnc", false), kSoftwareThreaded},
+      {"offscreen", display("offscreen", true), kSoftware},
+      {"VNC", display("vnc", false), kSoftware},
       {"user's renderer on an X server without", with(x11(false), userRenderer), kUsers},
       {"user's renderer on an X server with", with(x11(true), userRenderer), kUsers},
       {"user's renderer, LIBGL_ALWAYS_SOFTWARE", with(with(x11(false), userRenderer), mesaSoftware),
        kUsers},
-      {"user's render loop on an X server without", with(x11(false), userLoop), kSoftwareUsersLoop},
-      {"user's render loop on an X server with", with(x11(true), userLoop), kOpenGl},
   };
   for (const Case& c : cases) {
-    const SceneGraphChoice got = chooseSceneGraph(c.env);
-    EXPECT_EQ(int(got.graph), int(c.expected.graph)) << c.what;
-    EXPECT_EQ(got.threadedRenderLoop, c.expected.threadedRenderLoop) << c.what;
+    EXPECT_EQ(int(chooseSceneGraph(c.env)), int(c.expected)) << c.what;
   }
 }
 
