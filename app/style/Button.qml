@@ -69,5 +69,13 @@ T.Button {
             color: control.flat && control.highlighted ? control.Material.highlightedRippleColor
                                                        : control.Material.rippleColor
         }
+        StateLayer {
+            width: parent.width
+            height: parent.height
+            radius: 6
+            active: control.enabled && (control.down || control.visualFocus || control.hovered)
+            color: control.flat && control.highlighted ? control.Material.highlightedRippleColor
+                                                       : control.Material.rippleColor
+        }
     }
 }

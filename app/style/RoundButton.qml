@@ -29,5 +29,12 @@ M.RoundButton {
             active: enabled && (control.down || control.visualFocus || control.hovered)
             color: control.Material.rippleColor
         }
+        StateLayer {
+            width: parent.width
+            height: parent.height
+            radius: control.radius
+            active: control.enabled && (control.down || control.visualFocus || control.hovered)
+            color: control.Material.rippleColor
+        }
     }
 }

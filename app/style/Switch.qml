@@ -48,8 +48,19 @@ M.Switch {
             y: handle.y + (handle.height - height) / 2
             width: 28
             height: 28
+            clipRadius: width / 2
             pressed: control.pressed
+            anchor: control
             active: enabled && (control.down || control.visualFocus || control.hovered)
+            color: control.checked ? control.Material.highlightedRippleColor : control.Material.rippleColor
+        }
+        StateLayer {
+            x: handle.x + (handle.width - width) / 2
+            y: handle.y + (handle.height - height) / 2
+            width: 28
+            height: 28
+            radius: width / 2
+            active: control.enabled && (control.down || control.visualFocus || control.hovered)
             color: control.checked ? control.Material.highlightedRippleColor : control.Material.rippleColor
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 
 #include "db/tables/app_state_persistence_table.h"
 #include "tests/e2e/desktop_session.h"
@@ -103,6 +104,41 @@ TEST_F(DesktopTest, AContextMenuAndADialogCoverTheWindowBehindThem) {
   ASSERT_GT(ink, 100) << "the page under the dialog held too little to tell";
   EXPECT_LT(dialogShows, 0.2) << "of the page under the dialog, " << dialogShows * 100
                               << " % shows through it";
+  EXPECT_EQ(session().quit(), 0);
+}
+
+// The software scene graph draws nothing of the toolkit's ripples clipped to rounded shapes: a
+// rail entry (a flat button) and an icon button still show that the pointer is over them.
+TEST_F(DesktopTest, ButtonsShowThePointerOverThem) {
+  session().seedLibrary({"tagged.flac"});
+  AppStatePersistenceCompanion settings = DesktopSession::lightWindow({1024, 720});
+  settings.lastActiveRootSection = QStringLiteral("tracks");
+  session().startWithWindow(settings);
+  const auto distance = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+  };
+  struct Probe {
+    const char* name;
+    // Where the button's own background shows, clear of its icon and label.
+    std::function<QPoint(const QRect&)> spot;
+  };
+  const Probe probes[] = {
+      {"Albums", [](const QRect& r) { return QPoint(r.left() + 5, r.center().y()); }},
+      {"Play random", [](const QRect& r) { return QPoint(r.center().x(), r.top() + 4); }},
+  };
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.name);
+    const QRect button = session().waitForControl(probe.name);
+    const QPoint spot = probe.spot(button);
+    const QColor away = session().settledScreenImage().pixelColor(spot);
+    session().hoverControl(probe.name);
+    const QColor over = session().settledScreenImage().pixelColor(spot);
+    EXPECT_GT(distance(away, over), 12)
+        << "the button looks the same with the pointer over it: " << over.name().toStdString();
+    session().movePointer(QPoint(600, 600));
+  }
+  session().screenshot("hovered");
   EXPECT_EQ(session().quit(), 0);
 }
 
