@@ -46,7 +46,7 @@ T.Button {
             : control.highlighted ? control.Material.primaryHighlightedTextColor : control.Material.foreground
     }
 
-    background: Rectangle {
+    background: RaisedSurface {
         objectName: "buttonBackground"
         implicitWidth: 64
         implicitHeight: control.Material.buttonHeight
@@ -57,8 +57,7 @@ T.Button {
             : control.Material.buttonColor
 
         // Without a colour there is nothing to cast a shadow: flat buttons stay flat.
-        layer.enabled: control.enabled && control.Material.buttonColor.a > 0
-        layer.effect: ElevationEffect { elevation: control.Material.elevation }
+        elevation: control.enabled && control.Material.buttonColor.a > 0 ? control.Material.elevation : 0
 
         Ripple {
             clipRadius: 6
@@ -67,6 +66,14 @@ T.Button {
             pressed: control.pressed
             anchor: control
             active: enabled && (control.down || control.visualFocus || control.hovered)
+            color: control.flat && control.highlighted ? control.Material.highlightedRippleColor
+                                                       : control.Material.rippleColor
+        }
+        StateLayer {
+            width: parent.width
+            height: parent.height
+            radius: 6
+            active: control.enabled && (control.down || control.visualFocus || control.hovered)
             color: control.flat && control.highlighted ? control.Material.highlightedRippleColor
                                                        : control.Material.rippleColor
         }

@@ -1,11 +1,19 @@
 import QtQuick
 import QtQuick.Templates as T
+import QtQuick.Controls.Material
 import QtQuick.Controls.Material as M
 import Sorvella
 
 // The backdrop of a modal drawer dims the window in both themes (the
 // toolkit's own dims a dark window in pale grey).
 M.Drawer {
+    id: control
+
+    background: RaisedSurface {
+        radius: 0
+        color: control.Material.dialogColor
+        elevation: control.Material.elevation
+    }
     T.Overlay.modal: Rectangle {
         objectName: "modalBackdrop"
         color: Theme.withAlpha("black", 0.54)

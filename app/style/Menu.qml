@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import QtQuick.Controls.Material
 import QtQuick.Controls.Material as M
 import Sorvella
 
@@ -24,6 +25,13 @@ M.Menu {
                             Math.max(implicitBackgroundWidth + leftInset + rightInset,
                                      widestEntry + leftPadding + rightPadding))
     delegate: MenuItem {}
+    background: RaisedSurface {
+        implicitWidth: 200
+        implicitHeight: control.Material.menuItemHeight
+        radius: 3
+        color: control.Material.dialogColor
+        elevation: control.Material.elevation
+    }
     T.Overlay.modal: Rectangle {
         objectName: "modalBackdrop"
         color: Theme.withAlpha("black", 0.54)

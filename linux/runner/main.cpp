@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "features/root/app_registrations.h"
 #include "features/root/startup_probe.h"
+#include "linux/runner/scene_graph.h"
 #include "linux/runner/services.h"
 #include "linux/runner/single_start.h"
 #include "main.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
       QIcon(QStringLiteral(":/Sorvella/resources/icon/icon_transparent.png")));
   QGuiApplication::setQuitOnLastWindowClosed(true);
   QQuickStyle::setStyle(QStringLiteral("SorvellaStyle"));
+  sorvella::runner::chooseSceneGraphForThisMachine();
   sorvella::applyAppLocale();
 
   // Before anything is loaded: a second start on this catalogue only raises the running window.

@@ -166,7 +166,19 @@ void DesktopSession::drag(const QPoint& from, const QPoint& to) {
 }
 
 void DesktopSession::hoverControl(const QString& name, const QString& role) {
-  movePointer(waitForControl(name, kLongWait, role).center());
+  // A control on a page that is still sliding in is somewhere else by the time the pointer gets
+  // there: the pointer goes where the control has come to rest (the same place twice running).
+  QRect where = waitForControl(name, kLongWait, role);
+  poll(
+      [&] {
+        const std::optional<QRect> now = controlExtents(name, role);
+        if (!now) return false;
+        const bool still = *now == where;
+        where = *now;
+        return still;
+      },
+      std::chrono::seconds(5));
+  movePointer(where.center());
 }
 
 void DesktopSession::clickControl(const QString& name, int button, const QString& role) {

@@ -16,6 +16,9 @@ FocusScope {
     readonly property Item below: StackView.view && StackView.index > 0 ? StackView.view.get(StackView.index - 1) : null
     readonly property int decodeSide: 2 * Math.max(Screen.width, Screen.height) * Screen.devicePixelRatio
     readonly property string decodeError: zoom.status === Image.Error ? "The cover cannot be shown." : ""
+    // The software scene graph draws no shader effects: no blur there, and a darker veil hides
+    // the sharp page below about as well as the blur does.
+    readonly property bool blurs: GraphicsInfo.api !== GraphicsInfo.Software
 
     function close() {
         const navigator = view.StackView.view
@@ -50,13 +53,13 @@ FocusScope {
     ShaderEffectSource {
         id: backdrop
         anchors.fill: parent
-        sourceItem: view.below
-        live: true
+        sourceItem: view.blurs ? view.below : null
+        live: view.blurs
         visible: false
     }
     GaussianBlur {
         anchors.fill: parent
-        visible: view.below !== null
+        visible: view.blurs && view.below !== null
         source: backdrop
         deviation: 8
         radius: 16
@@ -65,7 +68,7 @@ FocusScope {
     }
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 196 / 255)
+        color: Qt.rgba(0, 0, 0, (view.blurs ? 196 : 224) / 255)
     }
 
     PinchZoomImage {

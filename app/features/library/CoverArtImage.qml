@@ -13,7 +13,9 @@ Item {
     property string file: ""
     property bool rounded: false
     readonly property bool ready: image.status === Image.Ready
-    readonly property real radius: rounded ? 4 : 0
+    // The software scene graph cannot cut the image's corners (it draws no shader effects): the
+    // card is square there, so that no corner of the image stands out of a rounded card.
+    readonly property real radius: rounded && GraphicsInfo.api !== GraphicsInfo.Software ? 4 : 0
 
     // The card's elevation 1: a soft edge below it in the scheme's shadow colour.
     Rectangle {
@@ -45,9 +47,8 @@ Item {
         mipmap: true
         opacity: art.ready ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 350 } }
-        // Corners are cut by a mask only where there are corners to cut; the software renderer
-        // has no shader effects and keeps square corners.
-        layer.enabled: art.radius > 0 && art.ready && GraphicsInfo.api !== GraphicsInfo.Software
+        // Corners are cut by a mask only where there are corners to cut.
+        layer.enabled: art.radius > 0 && art.ready
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: image.width

@@ -224,5 +224,97 @@ TEST_F(StyleTest, IconButtonsAreNamedByTheirTooltipAndTextButtonsByTheirText) {
   EXPECT_EQ(accessibleName(test::findByName(root, "iconButton")), "Sort");
 }
 
+// Everything an item draws through a shader effect, itself or in its layer: the software
+// scene graph draws none of it, and a background drawn that way leaves the control transparent.
+void collectShaderDrawn(QQuickItem* item, QStringList& found) {
+  // Named by the nearest control (or popup) that holds it.
+  const auto describe = [](QQuickItem* i) {
+    for (QQuickItem* p = i; p; p = p->parentItem()) {
+      if (!p->objectName().isEmpty()) return p->objectName();
+      // A popup's item belongs to the popup, which carries the name.
+      if (QObject* owner = p->parent();
+          owner && !owner->objectName().isEmpty() && owner->inherits("QQuickPopup"))
+        return owner->objectName();
+    }
+    return QString::fromLatin1(i->metaObject()->className());
+  };
+  if (item->isVisible()) {
+    auto* layer = qvariant_cast<QObject*>(item->property("layer"));
+    if (item->inherits("QQuickShaderEffect") ||
+        (layer && layer->property("enabled").toBool() &&
+         qvariant_cast<QObject*>(layer->property("effect")) != nullptr))
+      found << describe(item);
+  }
+  for (QQuickItem* child : item->childItems()) collectShaderDrawn(child, found);
+}
+
+// Every control the screens use, in the states that raise it (pressed buttons, open popups):
+// their backgrounds draw the same in both scene graphs, without shader effects.
+TEST_F(StyleTest, NoControlDrawsThroughAShaderEffect) {
+  for (const bool dark : {false, true}) {
+    Theme::instance()->setScheme(buildAppScheme(QColor(0x2196F3), dark), QColor(0x2196F3));
+    test::QmlLoader loader;
+    QObject* root = loader.create(R"(
+      import QtQuick
+      import QtQuick.Controls
+      import QtQuick.Controls.Material as M
+      Item {
+        objectName: "controls"
+        Flow {
+          width: 800
+          Button { objectName: "filled"; text: "Add folder" }
+          Button { objectName: "highlighted"; text: "Play"; highlighted: true }
+          Button { objectName: "pressed"; text: "Scan"; down: true }
+          Button { objectName: "flat"; text: "Cancel"; flat: true; down: true }
+          RoundButton { objectName: "round"; text: "+" }
+          RoundButton { objectName: "roundPressed"; text: "+"; down: true }
+          ToolButton { objectName: "tool"; text: "A"; down: true }
+          CheckBox { objectName: "check"; checked: true }
+          RadioButton { objectName: "radio"; checked: true }
+          Switch { objectName: "switchOn"; checked: true }
+          Switch { objectName: "switchOff" }
+          Slider { objectName: "slider"; value: 0.5; pressed: true }
+          ProgressBar { objectName: "progress"; value: 0.5 }
+          BusyIndicator { objectName: "busy"; running: true }
+          ItemDelegate { objectName: "delegate"; text: "Row"; down: true }
+          TextField { objectName: "field"; placeholderText: "Name" }
+          TextArea { objectName: "area"; text: "Comment" }
+          Pane { objectName: "pane"; M.Material.elevation: 2; width: 40; height: 40 }
+          ToolBar { objectName: "bar"; M.Material.elevation: 2; width: 100 }
+          MenuBar { objectName: "menuBar"; Menu { title: "File"; MenuItem { text: "Quit" } } }
+          Label { text: "Tip"; ToolTip.visible: true; ToolTip.text: "A tip" }
+          ListView {
+            objectName: "scrolled"; width: 40; height: 40; model: 100
+            delegate: Text { text: index }
+            ScrollBar.vertical: ScrollBar { objectName: "scrollBar"; policy: ScrollBar.AlwaysOn }
+          }
+        }
+        Menu {
+          id: menu; objectName: "menu"
+          MenuItem { text: "Play next" }
+          MenuSeparator {}
+        }
+        Popup { id: popup; objectName: "popup"; width: 100; height: 100 }
+        Dialog {
+          id: dialog; objectName: "dialog"; title: "Remove"; modal: true
+          standardButtons: Dialog.Ok | Dialog.Cancel
+        }
+        Drawer { id: drawer; objectName: "drawer"; width: 200; height: 600; edge: Qt.BottomEdge }
+        function openAll() { menu.open(); popup.open(); dialog.open(); drawer.open() }
+      })",
+                                  {}, {800, 600});
+    ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+    // Opened once they are in the window, as the screens open them.
+    QMetaObject::invokeMethod(root, "openAll");
+    test::waitUntil([&] { return itemNamed(loader.window()->contentItem(), "modalBackdrop"); });
+    QTest::qWait(300);
+    QStringList found;
+    collectShaderDrawn(loader.window()->contentItem(), found);
+    found.removeDuplicates();
+    EXPECT_TRUE(found.isEmpty()) << (dark ? "dark: " : "light: ")
+                                 << found.join(QStringLiteral(", ")).toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace sorvella
