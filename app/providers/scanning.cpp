@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "core/paths.h"
 #include "db/db_provider.h"
 #include "db/track_io.h"
+#include "platform/memory/freed_memory.h"
 #include "providers/library_locations.h"
 #include "providers/playlists.h"
 #include "providers/tracks.h"
@@ -216,7 +216,7 @@ QCoro::Task<void> Scanning::scanAllFiles(bool full) {
   }
   // A scan's listing, plan and stored times are as big as the library and are freed now; a
   // scan that changed nothing reloads no catalogue, whose load would hand them back.
-  QThreadPool::globalInstance()->start([] { catalogue::releaseFreedMemory(); });
+  platform::releaseFreedMemory();
   if (!alive.expired()) wholeScan_.reset();
   done.complete();
 }

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -11,6 +10,7 @@
 #include "core/paths.h"
 #include "core/tagged_properties.h"
 #include "db/track_io.h"
+#include "platform/memory/freed_memory.h"
 #include "providers/app_state_persistence.h"
 #include "providers/catalogue_loader.h"
 #include "providers/catalogue_patch.h"
@@ -97,7 +97,7 @@ QCoro::Task<TracksState> Tracks::build(platform::Ref& ref) {
   QFuture<TracksState> grouped = QtConcurrent::run(std::move(group));
   TracksState state = co_await grouped;
   // What grouping freed goes back to the system once the catalogue is handed over, not before.
-  QThreadPool::globalInstance()->start([] { catalogue::releaseFreedMemory(); });
+  platform::releaseFreedMemory();
   co_return state;
 }
 

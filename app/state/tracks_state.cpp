@@ -7,19 +7,11 @@
 #include <algorithm>
 #include <atomic>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include "platform/memory/freed_memory.h"
 
 namespace sorvella {
 
 namespace catalogue {
-
-void releaseFreedMemory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
 
 namespace {
 // Blocks with more values than this are freed on a worker thread: freeing a hundred thousand
@@ -71,7 +63,7 @@ std::shared_ptr<const Block<K, V>> share(Block<K, V> block) {
     if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
       QThreadPool::globalInstance()->start([b] {
         delete b;
-        releaseFreedMemory();
+        platform::releaseFreedMemory();
       });
     } else {
       delete b;

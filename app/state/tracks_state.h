@@ -62,11 +62,6 @@ struct Block {
 using TrackBlock = Block<qint64, Track>;
 using AlbumBlock = Block<AlbumKey, Album>;
 
-// Hands memory that a load or a dropped catalogue freed back to the system. The allocator
-// keeps freed memory among live data for reuse, so without this a load would leave its
-// temporary tables resident.
-void releaseFreedMemory();
-
 // Shared ownership of a block that, when big, is freed on a worker thread (and its memory
 // handed back).
 template <typename K, typename V>
