@@ -76,12 +76,9 @@ FocusScope {
         id: home
         FileWatchShell {
             focus: true
-            // Made over several turns: the whole root view at once would keep the busy
-            // indicator still for a good part of the catalogue's load.
             Loader {
                 anchors.fill: parent
                 focus: true
-                asynchronous: true
                 sourceComponent: restore.restored ? rootView : busy
             }
         }

@@ -2,7 +2,8 @@ import QtQuick
 import Sorvella
 
 // Every section's navigator in one stack, in declaration order: only the current one shows,
-// and a section is built the first time it becomes current, then kept with its pages.
+// and a section is built the first time it becomes current (the "More" one from the start),
+// then kept with its pages.
 FocusScope {
     id: content
 
@@ -37,7 +38,7 @@ FocusScope {
             anchors.fill: parent
             visible: index === content.currentIndex
             focus: visible
-            active: content.activated[index] === true
+            active: content.activated[index] === true || modelData === "more"
             sourceComponent: SectionNavigator { key: modelData }
         }
     }

@@ -27,22 +27,14 @@ FocusScope {
     // view, the full-screen cover), as a desktop's menu bar does; at the top of the layout
     // where the window has no such slot.
     property bool _installed: false
-    // Made hidden while the catalogue loads: the bar and its keys come when it first shows, and
-    // stay while full-window pages cover it.
-    property bool live: false
 
-    function _install() {
-        if (live || !visible)
-            return
-        live = true
+    Component.onCompleted: {
         const window = ApplicationWindow.window
         if (window && window.menuBar !== undefined) {
             window.menuBar = bar
             _installed = true
         }
     }
-    onVisibleChanged: _install()
-    Component.onCompleted: _install()
     Component.onDestruction: {
         const window = ApplicationWindow.window
         if (window && _installed && window.menuBar === bar)
@@ -160,7 +152,7 @@ FocusScope {
 
     component MenuShortcut: Shortcut {
         context: Qt.ApplicationShortcut
-        enabled: menuRoot.live && sequence.length > 0
+        enabled: sequence.length > 0
         onActivated: menuRoot.runKey(sequence)
     }
     MenuShortcut { sequence: "Ctrl+1" }

@@ -76,12 +76,7 @@ FocusScope {
         z: 10
     }
 
-    // Made hidden while the catalogue loads: what follows waits until the view first shows.
-    property bool _shown: false
-    function _showFirst() {
-        if (_shown || !visible)
-            return
-        _shown = true
+    Component.onCompleted: {
         forceActiveFocus()
         StartupProbe.rootViewShown()
         StartupProbe.markNextFrame(Window.window, "root view on screen")
@@ -90,6 +85,4 @@ FocusScope {
         const window = Window.window
         Qt.callLater(() => StartupScanGate.releaseAfterNextFrame(window))
     }
-    onVisibleChanged: _showFirst()
-    Component.onCompleted: _showFirst()
 }

@@ -2,10 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Sorvella
 
-// Runs the start-up sequence behind a full-screen busy indicator, then shows its child. The
-// child is made, hidden and over several turns, while the catalogue loads, once the sequence
-// knows the section it opens on; it shows once the sequence is done. A failed sequence shows what
-// failed in place of the indicator, until the window is closed, and the child goes.
+// Runs the start-up sequence behind a full-screen busy indicator, then shows its child. A
+// failed sequence shows what failed in place of the indicator, until the window is closed.
 FocusScope {
     id: shell
 
@@ -16,7 +14,7 @@ FocusScope {
     FullScreenBusyIndicator {
         objectName: "startupBusyIndicator"
         anchors.fill: parent
-        visible: !sequence.failed && !(sequence.done && app.status === Loader.Ready)
+        visible: !sequence.done && !sequence.failed
     }
 
     Label {
@@ -35,12 +33,8 @@ FocusScope {
     }
 
     Loader {
-        id: app
-        objectName: "startupChild"
         anchors.fill: parent
-        active: sequence.prepared && !sequence.failed
-        visible: sequence.done
-        asynchronous: true
+        active: sequence.done
         focus: true
         sourceComponent: shell.child
     }

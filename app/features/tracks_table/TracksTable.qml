@@ -76,17 +76,13 @@ Page {
     onRowMenuRequested: (trackIds, x, y) => {
         if (trackIds.length === 0)
             return
-        if (!rowMenu)
-            rowMenu = rowMenuComponent.createObject(root)
         rowMenu.trackIds = trackIds
         rowMenu.openAt(x, y)
     }
 
-    // Made the first time a row asks for it: the page opens sooner without it.
-    property TrackActionsMenu rowMenu: null
-    Component {
-        id: rowMenuComponent
-        TrackActionsMenu { objectName: "tracksTableRowMenu" }
+    TrackActionsMenu {
+        id: rowMenu
+        objectName: "tracksTableRowMenu"
     }
 
     // Press series per row: presses within the double-click time and distance count up.
@@ -140,13 +136,7 @@ Page {
             // Fixed row extent, so the view never measures rows it does not show.
             cacheBuffer: root.rowHeight * 10
             ScrollBar.vertical: ScrollBar {}
-            // The page may be made hidden, while the catalogue loads.
-            function markFirstRows() {
-                if (count > 0 && visible)
-                    StartupProbe.markNextFrame(Window.window, "first rows on screen")
-            }
-            onCountChanged: markFirstRows()
-            onVisibleChanged: markFirstRows()
+            onCountChanged: if (count > 0) StartupProbe.markNextFrame(Window.window, "first rows on screen")
 
             delegate: TracksTableRow {
                 width: ListView.view.width

@@ -36,10 +36,9 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onPressed: mouse => {
-            if (mouse.button === Qt.RightButton) {
-                chooser.made = true;
+            if (mouse.button === Qt.RightButton)
                 chooser.popup(mouse.x, mouse.y);
-            } else
+            else
                 chooser.close();
         }
     }
@@ -178,10 +177,8 @@ Item {
     Menu {
         id: chooser
         objectName: "tracksTableColumnChooser"
-        // Its entries are made the first time it opens: the page opens sooner without them.
-        property bool made: false
         Repeater {
-            model: chooser.made ? header.table.chooserColumns : []
+            model: header.table.chooserColumns
             MenuItem {
                 required property var modelData
                 objectName: "chooserItem" + modelData.column
