@@ -7,6 +7,7 @@
 
 #include <QThread>
 
+#include "db/tables/app_state_persistence_table.h"
 #include "tests/e2e/desktop_session.h"
 
 namespace sorvella::e2e {
