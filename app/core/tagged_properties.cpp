@@ -4,23 +4,54 @@
 
 namespace sorvella {
 
-TagTextCache::Entry& TagTextCache::entryOf(const QString& value) {
-  const Identity id{value.constData(), value.size()};
-  auto it = byIdentity_.find(id);
-  if (it != byIdentity_.end()) return it->second;
-  Entry& entry = byIdentity_[id];
-  entry.text = value;
-  // Equal texts in other strings share the work done for the first.
-  auto [same, added] = byText_.emplace(value, &entry);
-  if (!added) {
-    const Entry& first = *same->second;
-    entry.lowered = first.lowered;
-    entry.hasLowered = first.hasLowered;
-    entry.firstPart = first.firstPart;
-    entry.partCount = first.partCount;
-    entry.hasParts = first.hasParts;
+namespace {
+
+size_t identityHash(const QChar* data, qsizetype size) {
+  // Characters are at least 2-aligned and usually 8: the low bits of the address carry little.
+  uint64_t h = (uint64_t(quintptr(data)) >> 1) ^ (uint64_t(size) << 48);
+  h *= 0x9e3779b97f4a7c15ULL;
+  return size_t(h ^ (h >> 29));
+}
+
+}  // namespace
+
+void TagTextCache::SlotTable::grow() {
+  std::pmr::vector<Slot> old(slots_.size() * 2, slots_.get_allocator());
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.entry == 0) continue;
+    size_t i = s.hash & mask;
+    while (slots_[i].entry != 0) i = (i + 1) & mask;
+    slots_[i] = s;
   }
-  return entry;
+}
+
+uint32_t TagTextCache::entryNumberOf(const QString& value) {
+  const QChar* data = value.constData();
+  const qsizetype size = value.size();
+  const size_t idHash = identityHash(data, size);
+  Slot& id =
+      byIdentity_.find(idHash, [&](const Slot& s) { return s.data == data && s.size == size; });
+  if (id.entry != 0) return id.entry;
+
+  // New characters: the text may still be known from another string.
+  const size_t textHash = qHash(value);
+  Slot& text = byText_.find(
+      textHash, [&](const Slot& s) { return QStringView(s.data, s.size) == QStringView(value); });
+  uint32_t number = text.entry;
+  if (number == 0) {
+    entries_.push_back(Entry{value});
+    number = uint32_t(entries_.size());
+    text = {data, size, textHash, number};
+    byText_.added();
+  } else {
+    alsoHeld_.push_back(value);
+  }
+  // `text` may have moved with the growth of its table, but `id` is in the other one.
+  id = {data, size, idHash, number};
+  byIdentity_.added();
+  return number;
 }
 
 std::span<const TagTextCache::Part> TagTextCache::partsOf(const QString& value) {

@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QString>
+#include <cstdint>
+#include <deque>
 #include <memory_resource>
 #include <optional>
 #include <span>
@@ -52,24 +54,55 @@ class TagTextCache {
     bool hasLowered = false;
     bool hasParts = false;
   };
-  struct Identity {
-    const QChar* data;
-    qsizetype size;
-    bool operator==(const Identity&) const = default;
+  // A flat open-addressing table of entry numbers: a lookup is a probe or two over a few
+  // words, with no node to chase. `entry` 0 marks a free slot.
+  struct Slot {
+    const QChar* data = nullptr;
+    qsizetype size = 0;
+    size_t hash = 0;
+    uint32_t entry = 0;
   };
-  struct IdentityHash {
-    size_t operator()(const Identity& i) const noexcept {
-      return std::hash<const void*>()(i.data) ^ (size_t(i.size) * 0x9e3779b97f4a7c15ULL);
+  class SlotTable {
+   public:
+    // Room for some hundreds of texts from the start: a catalogue load soon meets that many,
+    // and each growth leaves the smaller table behind in the arena; a single album's cache
+    // still only zeroes a few pages.
+    explicit SlotTable(std::pmr::memory_resource* r) : slots_(size_t(1) << 10, r) {}
+    // The slot of a key, found by `same` among slots of the same hash, or the free slot where
+    // it goes; `add` marks that free slot used.
+    template <typename Same>
+    Slot& find(size_t hash, Same&& same) {
+      const size_t mask = slots_.size() - 1;
+      for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.entry == 0 || (s.hash == hash && same(s))) return s;
+      }
     }
+    void added() {
+      if (++used_ * 2 > slots_.size()) grow();
+    }
+
+   private:
+    void grow();
+    std::pmr::vector<Slot> slots_;
+    size_t used_ = 0;
   };
-  Entry& entryOf(const QString& value);
+  uint32_t entryNumberOf(const QString& value);
+  Entry& entryOf(const QString& value) { return entries_[entryNumberOf(value) - 1]; }
 
   // The cache's own bookkeeping lives in large blocks, so that none of it is left behind
   // among the albums' strings when the cache goes.
   std::pmr::monotonic_buffer_resource arena_{size_t(1) << 20};
   TagSplitter splitter_;
-  std::pmr::unordered_map<Identity, Entry, IdentityHash> byIdentity_{&arena_};
-  std::pmr::unordered_map<QString, Entry*> byText_{&arena_};
+  // Entries by number (1-based in the slots); a deque, so an entry stays put as others come.
+  std::pmr::deque<Entry> entries_{&arena_};
+  // By the identity of a string's characters, and by the text itself: a string whose text
+  // was met in another string shares that text's entry.
+  SlotTable byIdentity_{&arena_};
+  SlotTable byText_{&arena_};
+  // The strings met after their text's first string, kept so that their characters stay
+  // theirs while the cache lives.
+  std::pmr::vector<QString> alsoHeld_{&arena_};
   std::pmr::unordered_map<qint64, QString> years_{&arena_};
   // Sets met so far by a hash of their members' storage: alike sets are nearly always made of
   // the very same strings, so no text needs hashing or comparing.

@@ -48,25 +48,33 @@ class TextPool {
   struct Shared;
   explicit TextPool(Shared* shared = nullptr) : shared_(shared) { slots_.resize(kInitialSlots); }
 
-  SharedText intern(const char* bytes, int size) {
-    const size_t hash = qHashBits(bytes, size_t(size));
+  // The shared text of `bytes`, and where the pool keeps a copy of them (as long as it lives).
+  struct Interned {
+    SharedText text;
+    const char* bytes;
+  };
+  Interned intern(const char* bytes, int size) {
+    return intern(bytes, size, qHashBits(bytes, size_t(size)));
+  }
+
+ private:
+  Interned intern(const char* bytes, int size, size_t hash) {
     size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (!slot.bytes) {
-        slot = {hash, store(bytes, size), size, made(bytes, size)};
-        SharedText text = slot.text;
+        slot = {hash, store(bytes, size), size, made(bytes, size, hash)};
+        Interned found{slot.text, slot.bytes};
         if (++used_ * 2 > slots_.size()) grow();
-        return text;
+        return found;
       }
       if (slot.hash == hash && slot.size == size &&
           std::memcmp(slot.bytes, bytes, size_t(size)) == 0) {
-        return slot.text;
+        return {slot.text, slot.bytes};
       }
     }
   }
 
- private:
   static constexpr size_t kInitialSlots = 1 << 14;
   static constexpr size_t kChunk = 1 << 20;
   struct Slot {
@@ -100,7 +108,8 @@ class TextPool {
     }
   }
 
-  SharedText made(const char* bytes, int size);
+  // The text of new bytes: from the shared pool (their hash already known) or made here.
+  SharedText made(const char* bytes, int size, size_t hash);
 
   Shared* shared_;
   std::vector<Slot> slots_;
@@ -114,10 +123,10 @@ struct TextPool::Shared {
   TextPool pool;
 };
 
-SharedText TextPool::made(const char* bytes, int size) {
+SharedText TextPool::made(const char* bytes, int size, size_t hash) {
   if (!shared_) return SharedText(QString::fromUtf8(bytes, size));
   std::lock_guard hold(shared_->lock);
-  return shared_->pool.intern(bytes, size);
+  return shared_->pool.intern(bytes, size, hash).text;
 }
 
 // A shared text column of the rows. Rows of one album usually follow each other, so a column
@@ -130,19 +139,20 @@ class TextColumn {
     return read(p, sqlite3_column_bytes(statement, at), pool);
   }
   SharedText read(const char* p, int n, TextPool& pool) {
-    if (hasLast_ && size_t(n) == lastBytes_.size() &&
-        std::memcmp(p, lastBytes_.data(), size_t(n)) == 0) {
+    if (lastBytes_ && n == lastSize_ && std::memcmp(p, lastBytes_, size_t(n)) == 0) {
       return lastText_;
     }
-    lastText_ = pool.intern(p, n);
-    lastBytes_.assign(p, p + n);
-    hasLast_ = true;
+    // The pool's own copy of the bytes stands for the last value: no copy of them here.
+    TextPool::Interned found = pool.intern(p, n);
+    lastText_ = std::move(found.text);
+    lastBytes_ = found.bytes;
+    lastSize_ = n;
     return lastText_;
   }
 
  private:
-  bool hasLast_ = false;
-  std::string lastBytes_;
+  const char* lastBytes_ = nullptr;
+  int lastSize_ = 0;
   SharedText lastText_;
 };
 
