@@ -10,16 +10,28 @@
 
 namespace sorvella {
 
+// Deletes `value` on a pool thread while the application runs; at once while it closes down,
+// when the pool may no longer take work.
+template <typename T>
+void deleteElsewhere(T* value) {
+  if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
+    QThreadPool::globalInstance()->start([value] { delete value; });
+  } else {
+    delete value;
+  }
+}
+
 // Shared ownership of `value`, freed on a pool thread.
 template <typename T>
 std::shared_ptr<const T> freedElsewhere(const T* value) {
-  return std::shared_ptr<const T>(value, [](const T* v) {
-    if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
-      QThreadPool::globalInstance()->start([v] { delete v; });
-    } else {
-      delete v;
-    }
-  });
+  return std::shared_ptr<const T>(value, [](const T* v) { deleteElsewhere(v); });
+}
+
+// Frees `value` (taken from the caller) on a pool thread. A value sharing its data (a QList, a
+// QHash) frees it there only when it holds the last reference.
+template <typename T>
+void freeElsewhere(T&& value) {
+  deleteElsewhere(new std::decay_t<T>(std::forward<T>(value)));
 }
 
 template <typename T, typename... Args>

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "core/epoch_msecs.h"
+#include "core/freed_elsewhere.h"
 #include "core/log.h"
 #include "core/number_format.h"
 #include "core/paths.h"
@@ -83,6 +84,9 @@ void Scanning::cancelScan() {
 class Scanning::ReadAhead : public std::enable_shared_from_this<ReadAhead> {
  public:
   explicit ReadAhead(std::function<bool()> stopped) : stopped_(std::move(stopped)) {}
+  // A full scan's files are the whole listing: a million of them take the UI thread a quarter
+  // of a second to free.
+  ~ReadAhead() { freeElsewhere(std::move(files_)); }
 
   // One more file, after the ones before. True when a chunk's reads started.
   bool add(const ListedFile& file) {
@@ -308,7 +312,11 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     if (!full) {
       QFuture<StoredTimes> times =
           QtConcurrent::run([tracks = catalogue.tracksById] { return storedTimes(tracks); });
-      stored = std::make_shared<const StoredTimes>(co_await times);
+      // A time per stored path: at a million tracks, too big to free on this thread.
+      // Awaited on a line of its own: GCC 12 miscompiles a co_await among a new-expression's
+      // arguments (the scan crashed reading the hash).
+      StoredTimes made = co_await times;
+      stored = freedElsewhere(new StoredTimes(std::move(made)));
       if (alive.expired()) co_return;
     }
     const auto progress = std::make_shared<WriteProgress>();
@@ -342,6 +350,8 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
     // The end of the burst is awaited even when the notifier has gone meanwhile.
     if (!ended || alive.expired()) co_return;
     endScan(*work);
+    // A full scan's plan holds the whole listing.
+    freeElsewhere(std::move(*work));
   } catch (...) {
     const QString why = platform::describeError(std::current_exception());
     if (alive.expired()) co_return;
@@ -425,8 +435,12 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(
     Listing listing, TrackMap tracks, bool full, QStringList roots,
     std::shared_ptr<const StoredTimes> stored) {
   const std::weak_ptr<bool> alive = alive_;
-  const qint64 total = listing.listed.size();
-  QList<ErrorTrackScanResult> errors = listing.unreadable;
+  // The whole listing dies with this call: freed on a pool thread, as a million paths take the
+  // UI thread a quarter of a second to free.
+  const std::shared_ptr<const Listing> held = freedElsewhere(new Listing(std::move(listing)));
+  const Listing& listed = *held;
+  const qint64 total = listed.listed.size();
+  QList<ErrorTrackScanResult> errors = listed.unreadable;
   update([&](ScanState& s) {
     s.scanMessage = QStringLiteral("Scanning files...");
     s.scanRemaining = total;
@@ -435,9 +449,9 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(
   });
   // Comparing a big listing with a big catalogue is pure work on immutable values: off the UI
   // thread.
-  QFuture<Plan> planned =
-      QtConcurrent::run([listed = listing.listed, tracks, full, unlisted = listing.unlisted, roots,
-                         stored] { return plan(listed, tracks, full, unlisted, roots, stored); });
+  QFuture<Plan> planned = QtConcurrent::run([held, tracks, full, roots, stored] {
+    return plan(held->listed, tracks, full, held->unlisted, roots, stored);
+  });
   Plan work = co_await planned;
   if (alive.expired()) co_return std::nullopt;
   for (const QString& root : work.emptyRoots) {

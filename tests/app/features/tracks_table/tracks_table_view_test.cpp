@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "features/root/file_watch_shell.h"
+#include "features/tracks_table/tracks_table_cells.h"
 #include "features/tracks_table/tracks_table_model.h"
 #include "tests/app/features/tracks_table/tracks_table_fixture.h"
 #include "tests/harness/qml_loader.h"
@@ -309,6 +310,50 @@ TEST_F(TracksTableViewTest, ASeparatorFollowsThePointerThroughEveryUpdate) {
     return std::abs(albumButton->mapToScene(QPointF(-10.5, 13)).x() - start.x() - 100 * share) <
            2.0;
   })) << albumButton->mapToScene(QPointF(-10.5, 13)).x() - start.x();
+}
+
+// A row's cells stand under their header buttons, an end-aligned one reaching 6 pixels into the
+// separator before it; before and after a drag on a row's own separator, which resizes the
+// columns as the header's does.
+TEST_F(TracksTableViewTest, CellsStandUnderTheirHeaderButtonsAndRowSeparatorsResize) {
+  load(3);
+  const auto checkCells = [&](const char* when) {
+    SCOPED_TRACE(when);
+    QQuickItem* row = item("tracksTableRow1");
+    ASSERT_NE(row, nullptr);
+    const QList<int> columns = shownColumns();
+    ASSERT_GE(columns.size(), 2);
+    for (int i = 0; i < columns.size(); ++i) {
+      const int column = columns[i];
+      SCOPED_TRACE(column);
+      QQuickItem* button = item("tracksTableHeaderButton" + QString::number(column));
+      auto* cell = qobject_cast<QQuickItem*>(findByName(row, "cell" + QString::number(column)));
+      ASSERT_TRUE(button && cell);
+      const bool reaches = i > 0 && TracksTableCells::alignsEnd(TrackTableColumn(column));
+      const double reach = reaches ? 6 : 0;
+      EXPECT_NEAR(cell->mapToScene(QPointF(0, 0)).x(),
+                  button->mapToScene(QPointF(0, 0)).x() - reach, 0.01);
+      EXPECT_NEAR(cell->width(), button->width() + reach, 0.01);
+      EXPECT_NEAR(cell->height(), 26, 0.01);
+    }
+  };
+  checkCells("at the start");
+  QQuickItem* albumButton = item("tracksTableHeaderButton" + QString::number(int(C::album)));
+  QQuickItem* artistButton = item("tracksTableHeaderButton" + QString::number(int(C::artist)));
+  QQuickItem* row = item("tracksTableRow1");
+  ASSERT_TRUE(albumButton && artistButton && row);
+  const double widthBefore = artistButton->width();
+  // The separator line left of the album column, at the row's height.
+  const double lineX = albumButton->mapToScene(QPointF(-10.5, 0)).x();
+  const QPoint start(int(lineX), int(row->mapToScene(QPointF(0, 13)).y()));
+  QTest::mousePress(loader->window(), Qt::LeftButton, {}, start);
+  for (int step = 1; step <= 10; ++step)
+    QTest::mouseMove(loader->window(), start + QPoint(5 * step, 0));
+  QTest::mouseRelease(loader->window(), Qt::LeftButton, {}, start + QPoint(50, 0));
+  drainEvents();
+  const double share = (page->width() - 32 - 5 * 21) / page->width();
+  EXPECT_NEAR(artistButton->width() - widthBefore, 50 * share, 2.0);
+  checkCells("after the drag");
 }
 
 // At the default column widths of a 1024-pixel window a duration and the "Time" label show whole.
