@@ -171,6 +171,9 @@ class DesktopSession {
   // With `role` ("menu item", "push button", ...), only a control of that role counts.
   QRect waitForControl(const QString& name, std::chrono::milliseconds limit = kLongWait,
                        const QString& role = {});
+  // The same, once the control has come to rest (the same place twice running): a control on a
+  // page still sliding in is elsewhere by the time it is used.
+  QRect waitForControlAtRest(const QString& name, const QString& role = {});
   // Waits until no control named `name` shows any more (a menu closed); fails the test if one
   // still shows after `limit`.
   void waitForControlGone(const QString& name, std::chrono::milliseconds limit = kLongWait);

@@ -165,9 +165,7 @@ void DesktopSession::drag(const QPoint& from, const QPoint& to) {
   if (!r.ok()) fail("xdotool drag failed: " + QString::fromUtf8(r.err));
 }
 
-void DesktopSession::hoverControl(const QString& name, const QString& role) {
-  // A control on a page that is still sliding in is somewhere else by the time the pointer gets
-  // there: the pointer goes where the control has come to rest (the same place twice running).
+QRect DesktopSession::waitForControlAtRest(const QString& name, const QString& role) {
   QRect where = waitForControl(name, kLongWait, role);
   poll(
       [&] {
@@ -178,7 +176,12 @@ void DesktopSession::hoverControl(const QString& name, const QString& role) {
         return still;
       },
       std::chrono::seconds(5));
-  movePointer(where.center());
+  return where;
+}
+
+void DesktopSession::hoverControl(const QString& name, const QString& role) {
+  // The pointer goes where the control has come to rest, not where a sliding page had it.
+  movePointer(waitForControlAtRest(name, role).center());
 }
 
 void DesktopSession::clickControl(const QString& name, int button, const QString& role) {

@@ -177,9 +177,10 @@ class TagEditorPageTest : public DesktopTest {
     session().clickControl("Edit tags");
     session().clickControl("1", 1, "push button");
     session().waitForControl("Track 1");
-    // The page's scrolling area starts below its app bar, its fields 16 pixels in.
-    pageTop_ = session().waitForControl("Next track").bottom();
-    pageLeft_ = session().waitForControl("Back", kLongWait, "push button").left();
+    // The page's scrolling area starts below its app bar, its fields 16 pixels in; both are read
+    // once the page has slid in.
+    pageTop_ = session().waitForControlAtRest("Next track").bottom();
+    pageLeft_ = session().waitForControlAtRest("Back", "push button").left();
   }
   // Whether the control shows whole in the page's visible area.
   bool inPage(const char* name, const char* role) {
