@@ -177,19 +177,37 @@ class TagEditorPageTest : public DesktopTest {
     session().clickControl("Edit tags");
     session().clickControl("1", 1, "push button");
     session().waitForControl("Track 1");
-    // The page's scrolling area starts below its app bar, its fields 16 pixels in; both are read
-    // once the page has slid in.
-    pageTop_ = session().waitForControlAtRest("Next track").bottom();
-    pageLeft_ = session().waitForControlAtRest("Back", "push button").left();
+    // The page's scrolling area, once the page has slid in; its fields are 16 pixels in.
+    page_ = session().waitForControlAtRest("Tags", "panel");
+  }
+  // Every showing control of that name with its role and place, and the page's bounds: what a
+  // failed check was looking at.
+  std::string placesOf(const char* name) {
+    QStringList out;
+    const QString wanted = QString::fromUtf8(name);
+    for (const AccessibleControl& c :
+         session().controls([&](const QString& n) { return n == wanted; })) {
+      out << QStringLiteral("%1 at %2,%3 %4x%5")
+                 .arg(c.role)
+                 .arg(c.extents.left())
+                 .arg(c.extents.top())
+                 .arg(c.extents.width())
+                 .arg(c.extents.height());
+    }
+    return QStringLiteral("\"%1\": [%2]; the page from y %3 to %4")
+        .arg(QString::fromUtf8(name), out.join(QStringLiteral("; ")))
+        .arg(page_.top())
+        .arg(page_.bottom())
+        .toStdString();
   }
   // Whether the control shows whole in the page's visible area.
   bool inPage(const char* name, const char* role) {
     const std::optional<QRect> r = session().controlExtents(name, role);
-    return r && r->top() >= pageTop_ && r->bottom() <= window_.bottom();
+    return r && r->top() >= page_.top() && r->bottom() <= page_.bottom();
   }
   // The wheel over the page's left margin, where no field lies, until `done`.
   bool wheelPageUntil(int notches, const std::function<bool()>& done) {
-    const QPoint margin(pageLeft_ + 6, pageTop_ + 120);
+    const QPoint margin(page_.left() + 6, page_.top() + 120);
     return DesktopSession::poll(
         [&] {
           session().wheelAt(margin, notches);
@@ -199,8 +217,7 @@ class TagEditorPageTest : public DesktopTest {
   }
 
   QRect window_;
-  int pageTop_ = 0;
-  int pageLeft_ = 0;
+  QRect page_;
 };
 
 TEST_F(TagEditorPageTest, CtrlNAndCtrlPScrollThePageBackUpToTheNewTracksChip) {
@@ -218,7 +235,7 @@ TEST_F(TagEditorPageTest, CtrlNAndCtrlPScrollThePageBackUpToTheNewTracksChip) {
     session().key(c.keys);
     session().waitForControl(c.title);
     EXPECT_TRUE(DesktopSession::poll([&] { return inPage(c.chip, "push button"); }, 10s))
-        << "the page stayed scrolled down";
+        << "the page stayed scrolled down: " << placesOf(c.chip) << "; " << placesOf("Work");
     session().screenshot(QStringLiteral("after-%1").arg(c.keys).replace('+', '-'));
   }
   EXPECT_EQ(session().quit(), 0);
@@ -270,6 +287,7 @@ TEST_F(TagEditorPageTest, CompletionsOpenAboveAFieldNearTheWindowsBottomEdge) {
     const QRect artist = session().waitForControl("Artist", kLongWait, "text");
     session().resizeWindow({window_.width(), artist.bottom() + c.roomBelow - window_.top()});
     window_ = session().windowGeometry();
+    page_ = session().waitForControlAtRest("Tags", "panel");
     const QRect window = window_;
     session().clickAt(session().waitForControl("Artist", kLongWait, "text"));
     session().key("ctrl+a");

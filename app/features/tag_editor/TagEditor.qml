@@ -149,6 +149,9 @@ Page {
         Flickable {
             id: scroller
             objectName: "tagEditorScroller"
+            // Named for screen readers: the region of the fields, below the page's bar.
+            Accessible.role: Accessible.Pane
+            Accessible.name: "Tags"
             anchors.fill: parent
             contentWidth: width
             contentHeight: column.implicitHeight + 32
