@@ -356,6 +356,68 @@ TEST_F(TracksTableViewTest, CellsStandUnderTheirHeaderButtonsAndRowSeparatorsRes
   checkCells("after the drag");
 }
 
+// Over a row, a separator's line takes the drag and the press of the primary button only: the
+// row under it still shows the pointer over it, opens its menu on a secondary press and scrolls
+// with the wheel; the line itself is drawn down the rows, where the header's is.
+TEST_F(TracksTableViewTest, OverARowASeparatorLineTakesOnlyThePrimaryButton) {
+  load(60);
+  QQuickItem* albumButton = item("tracksTableHeaderButton" + QString::number(int(C::album)));
+  QQuickItem* list = item("tracksTableRows");
+  QQuickItem* row = item("tracksTableRow2");
+  ASSERT_TRUE(albumButton && list && row);
+  const int lineX = int(albumButton->mapToScene(QPointF(-10.5, 0)).x());
+  const int rowTop = int(row->mapToScene(QPointF(0, 0)).y());
+  const QPoint onLine(lineX + 4, rowTop + 13);
+  const QPoint inAlbum(int(albumButton->mapToScene(QPointF(albumButton->width() / 2, 0)).x()),
+                       rowTop + 1);
+  const QColor hover = page->property("hoverColor").value<QColor>();
+  const QColor line = page->property("borderColor").value<QColor>();
+  const auto shownAt = [&](QPoint p) {
+    drainEvents();
+    return loader->window()->grabWindow().pixelColor(p);
+  };
+
+  EXPECT_EQ(shownAt({lineX, rowTop + 13}), line) << "no line down the rows";
+  EXPECT_NE(shownAt(inAlbum), hover);
+  QTest::mouseMove(loader->window(), inAlbum + QPoint(0, 10));
+  EXPECT_EQ(shownAt(inAlbum), hover) << "a row under the pointer";
+  QTest::mouseMove(loader->window(), onLine);
+  EXPECT_EQ(shownAt(inAlbum), hover) << "the row under the line";
+
+  // A primary press and release on the line is no press on the row.
+  press("tracksTableRow5");
+  QTest::mouseClick(loader->window(), Qt::LeftButton, {}, onLine);
+  drainEvents();
+  EXPECT_EQ(selectedRows(), QList<int>{5});
+
+  QObject* menu = findByName(page, "tracksTableRowMenu");
+  ASSERT_NE(menu, nullptr);
+  QTest::mouseClick(loader->window(), Qt::RightButton, {}, onLine);
+  waitUntil([&] { return menu->property("opened").toBool(); });
+  EXPECT_EQ(menu->property("trackIds").toList(), model->menuTrackIds(5)) << "the selection's";
+  QTest::keyClick(loader->window(), Qt::Key_Escape);
+  waitUntil([&] { return !menu->property("visible").toBool(); });
+  press("deselectAllButton");
+  QTest::mouseClick(loader->window(), Qt::RightButton, {}, onLine);
+  waitUntil([&] { return menu->property("opened").toBool(); });
+  EXPECT_EQ(menu->property("trackIds").toList(), model->menuTrackIds(2)) << "the row's own";
+  QTest::keyClick(loader->window(), Qt::Key_Escape);
+  waitUntil([&] { return !menu->property("visible").toBool(); });
+
+  // Wheel notches as a mouse sends them, with their times: the list takes the speed of the
+  // scroll from them.
+  const QPointF over(onLine);
+  for (int i = 0; i < 3; ++i) {
+    QWheelEvent wheel(over, loader->window()->mapToGlobal(over), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.setTimestamp(ulong(QDateTime::currentMSecsSinceEpoch()));
+    QGuiApplication::sendEvent(loader->window(), &wheel);
+    QTest::qWait(30);
+  }
+  waitUntil([&] { return list->property("contentY").toReal() > 0; });
+  EXPECT_GT(list->property("contentY").toReal(), 0);
+}
+
 // At the default column widths of a 1024-pixel window a duration and the "Time" label show whole.
 TEST_F(TracksTableViewTest, ADurationFitsItsDefaultColumn) {
   insert({{.artist = "A", .title = "Short", .duration = 225.0},
