@@ -11,7 +11,7 @@ import Sorvella
 Page {
     id: root
     objectName: "tracksTable"
-    background: Rectangle { color: Theme.surface }
+    background: Rectangle { color: root.rowColor }
 
     // The tracks a row's menu acts on (the selection, or the row's own track when nothing
     // is selected), with the pointer position in this page.
@@ -35,6 +35,10 @@ Page {
     // them, up to 4 pixels from its line: at the default widths a duration then fits its column.
     readonly property int endCellReach: 6
     readonly property color borderColor: Theme.dark ? "#424242" : "#E0E0E0"
+    // A row at rest is drawn in the page's own colour, not left see-through: opaque rows spare
+    // the software renderer drawing the page under them and its bookkeeping of what overlaps,
+    // which was most of a scrolled frame.
+    readonly property color rowColor: Theme.surface
     readonly property color selectedColor: Theme.surfaceContainerHighest
     readonly property color hoverColor: Theme.surfaceContainerLow
     readonly property color textColor: Theme.onSurface

@@ -14,7 +14,7 @@ Rectangle {
     property var page
 
     height: page.rowHeight
-    color: row.selected ? page.selectedColor : (pointer.containsMouse ? page.hoverColor : "transparent")
+    color: row.selected ? page.selectedColor : (pointer.containsMouse ? page.hoverColor : page.rowColor)
     // The list keeps the rows of removed tracks (index -1) only culled from drawing: hidden,
     // or screen readers would still read them out.
     visible: index >= 0
