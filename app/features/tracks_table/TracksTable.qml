@@ -178,7 +178,8 @@ Page {
                 parent: list
                 z: 1
                 width: list.width
-                height: Math.max(0, Math.min(list.height, list.contentHeight - list.contentY))
+                // Down to the last row (the rows are all of one height).
+                height: Math.max(0, Math.min(list.height, list.originY + list.count * root.rowHeight - list.contentY))
 
                 // Made per column, not per width, so a drag outlives the resizes it makes.
                 Repeater {

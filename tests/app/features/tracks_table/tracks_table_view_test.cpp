@@ -418,6 +418,63 @@ TEST_F(TracksTableViewTest, OverARowASeparatorLineTakesOnlyThePrimaryButton) {
   EXPECT_GT(list->property("contentY").toReal(), 0);
 }
 
+// The separator lines down the rows end at the last row shown: in a full list, once rows have
+// gone from it, and in a list shorter than the view.
+TEST_F(TracksTableViewTest, TheSeparatorLinesEndAtTheLastRow) {
+  load(40);
+  QQuickItem* albumButton = item("tracksTableHeaderButton" + QString::number(int(C::album)));
+  QQuickItem* list = item("tracksTableRows");
+  ASSERT_TRUE(albumButton && list);
+  const int lineX = int(albumButton->mapToScene(QPointF(-10.5, 0)).x());
+  const QColor line = page->property("borderColor").value<QColor>();
+  const QPointF listTop = list->mapToScene(QPointF(0, 0));
+  // The lowest pixel of the line in the list, and that of the lowest row shown.
+  const auto lineEnd = [&] {
+    drainEvents();
+    const QImage shown = loader->window()->grabWindow();
+    int end = -1;
+    for (int y = int(listTop.y()); y < int(listTop.y() + list->height()); ++y)
+      if (shown.pixelColor(lineX, y) == line) end = y;
+    return end;
+  };
+  // Once the rows have changed: a frame, which brings the list back inside its bounds, and the
+  // end of any movement.
+  const auto settle = [&] {
+    lineEnd();
+    waitUntil([&] { return !list->property("moving").toBool(); });
+  };
+  const auto lastRowEnd = [&] {
+    QQuickItem* last = item("tracksTableRow" + QString::number(model->rowCount() - 1));
+    const double bottom = last && last->isVisible()
+                              ? last->mapToScene(QPointF(0, last->height())).y()
+                              : listTop.y() + list->height();
+    return int(std::min(bottom, listTop.y() + list->height())) - 1;
+  };
+  EXPECT_EQ(lineEnd(), int(listTop.y() + list->height()) - 1) << "a full list";
+
+  // The first ten rows selected and deleted while the list shows rows 12 to 35: it then shows
+  // the last rows.
+  press("tracksTableRow0");
+  press("tracksTableRow9", Qt::ShiftModifier);
+  ASSERT_EQ(selectedRows().size(), 10);
+  list->setProperty("contentY", 12 * 26);
+  drainEvents();
+  model->deleteSelected();
+  waitUntil([&] { return model->count() == 30; });
+  settle();
+  const int endAfterDelete = lineEnd();
+  EXPECT_EQ(endAfterDelete, lastRowEnd()) << "after rows above went";
+
+  // And at the end of the list, where the rows end above the list's bottom.
+  list->setProperty("contentY", 0.0);
+  press("tracksTableRow0");
+  press("tracksTableRow19", Qt::ShiftModifier);
+  model->deleteSelected();
+  waitUntil([&] { return model->count() == 10; });
+  settle();
+  EXPECT_EQ(lineEnd(), int(listTop.y()) + 10 * 26 - 1) << "ten rows";
+}
+
 // At the default column widths of a 1024-pixel window a duration and the "Time" label show whole.
 TEST_F(TracksTableViewTest, ADurationFitsItsDefaultColumn) {
   insert({{.artist = "A", .title = "Short", .duration = 225.0},
