@@ -5,13 +5,17 @@
 //    more, then back again with Backspace down to the empty search), and a word typed fast:
 //    per key, the time from the key event to the frame that shows the rows for the new text,
 //    and the UI thread's longest turn meanwhile;
+//  - the tracks table's first rows, the page opened again and again: the UI thread's processor
+//    time from the rows' arrival in the table's model to the frame that shows them, and its
+//    longest turn meanwhile (the turn that makes the visible rows and their cells);
+//  - the tracks table scrolled a page per frame, and 8 px a frame;
 //  - the "Albums" grid (year-sorted, grouped): opened, then scrolled a page per frame: the UI
 //    thread's longest turn and how many turns took over 16 ms of its processor time.
 // The longest turn is taken on the clock (a busy machine stretches it) and as the UI thread's
 // own processor time (only its own work stretches that). "grid" after the count measures only
-// the album grid.
+// the album grid; "rows" only the tracks table's first rows and its scrolling.
 //
-//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software large_catalogue_ui [tracks [grid]]
+//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software large_catalogue_ui [tracks [grid|rows]]
 //   DISPLAY=:N QT_QPA_PLATFORM=xcb large_catalogue_ui [tracks]   (the program's renderer and
 //                                                                render loop on that display)
 #include <QCoreApplication>
@@ -79,6 +83,86 @@ bool showsRowsOf(platform::ProviderContainer& container, TracksTableModel* model
   return !rows.isLoading() && rows.hasData() && rows.value()->size() == model->count();
 }
 
+// Scrolls `list` by `step` pixels a frame for `frames` frames and prints the frame times and the
+// UI thread's turns meanwhile.
+void scrollFrames(QQuickWindow& window, QQuickItem* list, const char* what, double step,
+                  int frames) {
+  bench::StallMeter meter;
+  std::vector<double> frameMs;
+  meter.start();
+  for (int i = 0; i < frames; ++i) {
+    QElapsedTimer frame;
+    frame.start();
+    bench::scrollOneFrame(window, list, step);
+    frameMs.push_back(double(frame.nsecsElapsed()) / 1e6);
+  }
+  meter.stop();
+  std::sort(frameMs.begin(), frameMs.end());
+  std::printf(
+      "%s: %d frames, mean %.1f ms, longest %.1f ms; longest UI turn %.1f ms (%.1f ms CPU); %d "
+      "of %d turns over 16 ms CPU\n",
+      what, frames, std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frames),
+      frameMs.back(), meter.longestWallMs(), meter.longestCpuMs(), meter.cpuTurnsOverAFrame(),
+      meter.turns());
+}
+
+// A list at rest scrolled a page per frame, then 8 px a frame.
+void scrollPasses(QQuickWindow& window, QQuickItem* list, const QString& what) {
+  idle(500);
+  scrollFrames(window, list, qPrintable(what + QStringLiteral(", a page per frame")),
+               list->height(), 300);
+  scrollFrames(window, list, qPrintable(what + QStringLiteral(", 8 px a frame")), 8, 200);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The tracks table opened `times` times, each on rows computed afresh (the last page's rows are
+// disposed of with it), as at a start: per opening, the UI thread's processor time from the
+// rows' arrival in the model to the frame that shows them, and its longest turn meanwhile.
+// Leaves the last page open and returns it.
+QQuickItem* firstRows(QQmlEngine& engine, QQuickWindow& window, int count, int times) {
+  std::vector<double> cpu, longestCpu, longestWall;
+  QQuickItem* page = nullptr;
+  for (int i = 0; i < times; ++i) {
+    if (page) {
+      delete page;
+      idle(300);
+    }
+    page = bench::makePage(engine, window, "TracksTable", window.size());
+    auto* model = qobject_cast<TracksTableModel*>(page->property("tableModel").value<QObject*>());
+    if (!model) std::exit(1);
+    bench::StallMeter meter;
+    double arrived = -1;
+    QObject::connect(model, &TracksTableModel::countChanged, model, [&] {
+      if (arrived >= 0 || model->count() == 0) return;
+      arrived = bench::threadCpuNs();
+      meter.start();
+    });
+    if (!waitUntil([&] { return model->count() == count; })) {
+      std::fprintf(stderr, "the tracks table did not show its rows\n");
+      std::exit(1);
+    }
+    bench::showOneFrame(window);
+    meter.stop();
+    cpu.push_back((bench::threadCpuNs() - arrived) / 1e6);
+    longestCpu.push_back(meter.longestCpuMs());
+    longestWall.push_back(meter.longestWallMs());
+    idle(100);
+  }
+  std::printf("tracks table first rows, %d openings:", times);
+  for (size_t i = 0; i < cpu.size(); ++i)
+    std::printf(" %.1f/%.1f/%.1f", cpu[i], longestCpu[i], longestWall[i]);
+  std::printf(
+      " (ms: CPU from rows to frame / longest turn CPU / longest turn on the clock)\n"
+      "  medians: %.1f ms CPU from rows to frame; longest turn %.1f ms CPU, %.1f ms on the "
+      "clock\n",
+      median(cpu), median(longestCpu), median(longestWall));
+  return page;
+}
+
 struct KeyFigures {
   QString text;
   int rows = 0;
@@ -95,6 +179,7 @@ int main(int argc, char** argv) {
   bench::prepareQuick();
   const int count = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 1000000;
   const bool onlyGrid = argc > 2 && qstrcmp(argv[2], "grid") == 0;
+  const bool onlyRows = argc > 2 && qstrcmp(argv[2], "rows") == 0;
 
   QTemporaryDir temporary;
   const QString support = temporary.path() + QStringLiteral("/support");
@@ -125,6 +210,17 @@ int main(int argc, char** argv) {
   window.show();
   window.requestActivate();
   waitUntil([&] { return window.isExposed(); }, 10000);
+
+  // ------------------------------------------------------------------ the tracks table's rows
+  if (onlyRows) {
+    QQuickItem* page = firstRows(engine, window, count, 9);
+    auto* list = page->findChild<QQuickItem*>(QStringLiteral("tracksTableRows"));
+    if (!list) return 1;
+    scrollPasses(window, list, "tracks table");
+    delete page;
+    platform::ProviderContainer::setRoot(nullptr);
+    return 0;
+  }
 
   // ------------------------------------------------------------------ the tracks table
   if (!onlyGrid) {
@@ -233,28 +329,7 @@ int main(int argc, char** argv) {
         "turn %.1f ms (%.1f ms CPU)\n",
         grid->albumCount(), grid->rowCount(), opening.elapsed(), stalls.longestWallMs(),
         stalls.longestCpuMs());
-    idle(500);
-    const auto scroll = [&](const char* pass, double step, int frames) {
-      bench::StallMeter meter;
-      std::vector<double> frameMs;
-      meter.start();
-      for (int i = 0; i < frames; ++i) {
-        QElapsedTimer frame;
-        frame.start();
-        bench::scrollOneFrame(window, list, step);
-        frameMs.push_back(double(frame.nsecsElapsed()) / 1e6);
-      }
-      meter.stop();
-      std::sort(frameMs.begin(), frameMs.end());
-      std::printf(
-          "album grid, %s: %d frames, mean %.1f ms, longest %.1f ms; longest UI turn "
-          "%.1f ms (%.1f ms CPU); %d of %d turns over 16 ms CPU\n",
-          pass, frames, std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frames),
-          frameMs.back(), meter.longestWallMs(), meter.longestCpuMs(), meter.cpuTurnsOverAFrame(),
-          meter.turns());
-    };
-    scroll("a page per frame", list->height(), 300);
-    scroll("8 px a frame", 8, 200);
+    scrollPasses(window, list, "album grid");
     delete page;
   }
   platform::ProviderContainer::setRoot(nullptr);

@@ -11,7 +11,7 @@ import Sorvella
 Page {
     id: root
     objectName: "tracksTable"
-    background: Rectangle { color: Theme.surface }
+    background: Rectangle { color: root.rowColor }
 
     // The tracks a row's menu acts on (the selection, or the row's own track when nothing
     // is selected), with the pointer position in this page.
@@ -35,6 +35,10 @@ Page {
     // them, up to 4 pixels from its line: at the default widths a duration then fits its column.
     readonly property int endCellReach: 6
     readonly property color borderColor: Theme.dark ? "#424242" : "#E0E0E0"
+    // A row at rest is drawn in the page's own colour, not left see-through: opaque rows spare
+    // the software renderer drawing the page under them and its bookkeeping of what overlaps,
+    // which was most of a scrolled frame.
+    readonly property color rowColor: Theme.surface
     readonly property color selectedColor: Theme.surfaceContainerHighest
     readonly property color hoverColor: Theme.surfaceContainerLow
     readonly property color textColor: Theme.onSurface
@@ -43,16 +47,40 @@ Page {
     readonly property font blankFont: Theme.font("bodySmall", 900)
     readonly property font headerFont: Theme.font("labelMedium", 700)
 
+    // The visible columns as the model describes them, read once for every change rather than
+    // by every cell.
+    readonly property var shownColumns: table.columns
+
     // Pixel widths of the visible columns: what is left after the side space and the
     // separators, shared in proportion to the flex widths.
     readonly property var columnWidths: {
-        const cols = table.columns;
+        const cols = shownColumns;
         let sum = 0;
         for (const c of cols)
             sum += c.flex;
         const free = Math.max(0, width - 2 * sidePadding - Math.max(0, cols.length - 1) * separatorWidth);
         return cols.map(c => sum > 0 ? free * c.flex / sum : 0);
     }
+
+    // Where each column starts: after the side space, the columns before it and a separator
+    // before every column but the first (as the header's row of buttons places them).
+    readonly property var columnLefts: {
+        const out = [];
+        let x = sidePadding;
+        for (const w of columnWidths) {
+            out.push(x);
+            x += w + separatorWidth;
+        }
+        return out;
+    }
+    // The rows' cells, laid out once here for all rows: an end-aligned cell after the first
+    // reaches into the separator's gap before it.
+    function cellReach(i) {
+        return i > 0 && shownColumns[i] && shownColumns[i].alignEnd ? endCellReach : 0;
+    }
+    readonly property var cellLefts: columnLefts.map((x, i) => x - cellReach(i))
+    readonly property var cellWidths: columnWidths.map((w, i) => w + cellReach(i))
+    readonly property var cellAlignments: shownColumns.map(c => c.alignEnd ? Text.AlignRight : Text.AlignLeft)
 
     TracksTableModel {
         id: table
@@ -141,6 +169,31 @@ Page {
             delegate: TracksTableRow {
                 width: ListView.view.width
                 page: root
+            }
+
+            // The separator lines down the rows shown, each one item for all rows, and their
+            // drags. On the list, not on its content: they stay where the columns are while the
+            // rows scroll under them, and the wheel over them reaches the list.
+            Item {
+                parent: list
+                z: 1
+                width: list.width
+                // Down to the last row (the rows are all of one height).
+                height: Math.max(0, Math.min(list.height, list.originY + list.count * root.rowHeight - list.contentY))
+
+                // Made per column, not per width, so a drag outlives the resizes it makes.
+                Repeater {
+                    model: table.columnOrder
+
+                    TracksTableColumnSeparator {
+                        required property int index
+                        visible: index > 0
+                        page: root
+                        columnIndex: index - 1
+                        x: (root.columnLefts[index] ?? 0) - root.separatorWidth
+                        height: parent.height
+                    }
+                }
             }
         }
     }

@@ -43,20 +43,22 @@ Item {
         }
     }
 
-    Row {
-        x: header.page.sidePadding
+    Item {
         height: header.page.rowHeight
 
         Repeater {
             id: buttons
             model: header.table.columnOrder
 
+            // Placed where the page lays out the rows' cells, so that a resize moves a button
+            // and the cells under it in the same step.
             Row {
                 id: slot
                 required property int index
-                readonly property var modelData: header.table.columns[index] ?? {}
+                readonly property var modelData: header.page.shownColumns[index] ?? {}
                 readonly property int column: modelData.column
                 readonly property alias button: button
+                x: (header.page.columnLefts[index] ?? 0) - (index > 0 ? header.page.separatorWidth : 0)
                 height: header.page.rowHeight
 
                 TracksTableColumnSeparator {

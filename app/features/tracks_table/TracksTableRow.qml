@@ -1,8 +1,10 @@
 import QtQuick
 
-// One row of the tracks table: the visible cells with separators between them. A press
-// selects (first of a series) or plays (second); a secondary press asks for the row menu.
-Item {
+// One row of the tracks table: a text per visible column, where the page's layout puts it. A
+// press selects (first of a series) or plays (second); a secondary press asks for the row menu.
+// The separator lines between the cells, and their drags, belong to the list, not to its rows:
+// a row is made at every scroll step, and the fewer items it has, the sooner it shows.
+Rectangle {
     id: row
     objectName: "tracksTableRow" + index
 
@@ -12,6 +14,7 @@ Item {
     property var page
 
     height: page.rowHeight
+    color: row.selected ? page.selectedColor : (pointer.containsMouse ? page.hoverColor : page.rowColor)
     // The list keeps the rows of removed tracks (index -1) only culled from drawing: hidden,
     // or screen readers would still read them out.
     visible: index >= 0
@@ -21,11 +24,6 @@ Item {
     Accessible.name: (row.cells || []).filter(c => c !== undefined && String(c).trim() !== "").join(", ")
     Accessible.selectable: true
     Accessible.selected: row.selected
-
-    Rectangle {
-        anchors.fill: parent
-        color: row.selected ? page.selectedColor : (pointer.containsMouse ? page.hoverColor : "transparent")
-    }
 
     MouseArea {
         id: pointer
@@ -42,49 +40,26 @@ Item {
         }
     }
 
-    Row {
-        x: page.sidePadding
-        height: parent.height
+    Repeater {
+        model: row.page.tableModel.columnOrder
 
-        Repeater {
-            model: row.page.tableModel.columnOrder
-
-            Row {
-                id: cellSlot
-                required property int index
-                readonly property var modelData: row.page.tableModel.columns[index] ?? {}
-                height: row.height
-
-                TracksTableColumnSeparator {
-                    visible: cellSlot.index > 0
-                    page: row.page
-                    columnIndex: cellSlot.index - 1
-                }
-
-                Item {
-                    width: row.page.columnWidths[cellSlot.index] ?? 0
-                    height: row.height
-
-                    Text {
-                        objectName: "cell" + cellSlot.modelData.column
-                        readonly property string value: row.cells[cellSlot.index] ?? ""
-                        readonly property bool blank: value.trim() === ""
-                        readonly property real reach: cellSlot.modelData.alignEnd && cellSlot.index > 0
-                                                      ? row.page.endCellReach : 0
-                        x: -reach
-                        width: parent.width + reach
-                        height: row.height
-                        verticalAlignment: Text.AlignVCenter
-                        horizontalAlignment: cellSlot.modelData.alignEnd ? Text.AlignRight : Text.AlignLeft
-                        text: blank ? "-" : value
-                        font: blank ? row.page.blankFont : row.page.cellFont
-                        color: row.page.textColor
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        textFormat: Text.PlainText
-                    }
-                }
-            }
+        Text {
+            required property int index
+            required property int modelData
+            readonly property string value: row.cells[index] ?? ""
+            readonly property bool blank: value.trim() === ""
+            objectName: "cell" + modelData
+            x: row.page.cellLefts[index] ?? 0
+            width: row.page.cellWidths[index] ?? 0
+            height: row.height
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: row.page.cellAlignments[index] ?? Text.AlignLeft
+            text: blank ? "-" : value
+            font: blank ? row.page.blankFont : row.page.cellFont
+            color: row.page.textColor
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            textFormat: Text.PlainText
         }
     }
 }

@@ -356,6 +356,125 @@ TEST_F(TracksTableViewTest, CellsStandUnderTheirHeaderButtonsAndRowSeparatorsRes
   checkCells("after the drag");
 }
 
+// Over a row, a separator's line takes the drag and the press of the primary button only: the
+// row under it still shows the pointer over it, opens its menu on a secondary press and scrolls
+// with the wheel; the line itself is drawn down the rows, where the header's is.
+TEST_F(TracksTableViewTest, OverARowASeparatorLineTakesOnlyThePrimaryButton) {
+  load(60);
+  QQuickItem* albumButton = item("tracksTableHeaderButton" + QString::number(int(C::album)));
+  QQuickItem* list = item("tracksTableRows");
+  QQuickItem* row = item("tracksTableRow2");
+  ASSERT_TRUE(albumButton && list && row);
+  const int lineX = int(albumButton->mapToScene(QPointF(-10.5, 0)).x());
+  const int rowTop = int(row->mapToScene(QPointF(0, 0)).y());
+  const QPoint onLine(lineX + 4, rowTop + 13);
+  const QPoint inAlbum(int(albumButton->mapToScene(QPointF(albumButton->width() / 2, 0)).x()),
+                       rowTop + 1);
+  const QColor hover = page->property("hoverColor").value<QColor>();
+  const QColor line = page->property("borderColor").value<QColor>();
+  const auto shownAt = [&](QPoint p) {
+    drainEvents();
+    return loader->window()->grabWindow().pixelColor(p);
+  };
+
+  EXPECT_EQ(shownAt({lineX, rowTop + 13}), line) << "no line down the rows";
+  EXPECT_NE(shownAt(inAlbum), hover);
+  QTest::mouseMove(loader->window(), inAlbum + QPoint(0, 10));
+  EXPECT_EQ(shownAt(inAlbum), hover) << "a row under the pointer";
+  QTest::mouseMove(loader->window(), onLine);
+  EXPECT_EQ(shownAt(inAlbum), hover) << "the row under the line";
+
+  // A primary press and release on the line is no press on the row.
+  press("tracksTableRow5");
+  QTest::mouseClick(loader->window(), Qt::LeftButton, {}, onLine);
+  drainEvents();
+  EXPECT_EQ(selectedRows(), QList<int>{5});
+
+  QObject* menu = findByName(page, "tracksTableRowMenu");
+  ASSERT_NE(menu, nullptr);
+  QTest::mouseClick(loader->window(), Qt::RightButton, {}, onLine);
+  waitUntil([&] { return menu->property("opened").toBool(); });
+  EXPECT_EQ(menu->property("trackIds").toList(), model->menuTrackIds(5)) << "the selection's";
+  QTest::keyClick(loader->window(), Qt::Key_Escape);
+  waitUntil([&] { return !menu->property("visible").toBool(); });
+  press("deselectAllButton");
+  QTest::mouseClick(loader->window(), Qt::RightButton, {}, onLine);
+  waitUntil([&] { return menu->property("opened").toBool(); });
+  EXPECT_EQ(menu->property("trackIds").toList(), model->menuTrackIds(2)) << "the row's own";
+  QTest::keyClick(loader->window(), Qt::Key_Escape);
+  waitUntil([&] { return !menu->property("visible").toBool(); });
+
+  // Wheel notches as a mouse sends them, with their times: the list takes the speed of the
+  // scroll from them.
+  const QPointF over(onLine);
+  for (int i = 0; i < 3; ++i) {
+    QWheelEvent wheel(over, loader->window()->mapToGlobal(over), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.setTimestamp(ulong(QDateTime::currentMSecsSinceEpoch()));
+    QGuiApplication::sendEvent(loader->window(), &wheel);
+    QTest::qWait(30);
+  }
+  waitUntil([&] { return list->property("contentY").toReal() > 0; });
+  EXPECT_GT(list->property("contentY").toReal(), 0);
+}
+
+// The separator lines down the rows end at the last row shown: in a full list, once rows have
+// gone from it, and in a list shorter than the view.
+TEST_F(TracksTableViewTest, TheSeparatorLinesEndAtTheLastRow) {
+  load(40);
+  QQuickItem* albumButton = item("tracksTableHeaderButton" + QString::number(int(C::album)));
+  QQuickItem* list = item("tracksTableRows");
+  ASSERT_TRUE(albumButton && list);
+  const int lineX = int(albumButton->mapToScene(QPointF(-10.5, 0)).x());
+  const QColor line = page->property("borderColor").value<QColor>();
+  const QPointF listTop = list->mapToScene(QPointF(0, 0));
+  // The lowest pixel of the line in the list, and that of the lowest row shown.
+  const auto lineEnd = [&] {
+    drainEvents();
+    const QImage shown = loader->window()->grabWindow();
+    int end = -1;
+    for (int y = int(listTop.y()); y < int(listTop.y() + list->height()); ++y)
+      if (shown.pixelColor(lineX, y) == line) end = y;
+    return end;
+  };
+  // Once the rows have changed: a frame, which brings the list back inside its bounds, and the
+  // end of any movement.
+  const auto settle = [&] {
+    lineEnd();
+    waitUntil([&] { return !list->property("moving").toBool(); });
+  };
+  const auto lastRowEnd = [&] {
+    QQuickItem* last = item("tracksTableRow" + QString::number(model->rowCount() - 1));
+    const double bottom = last && last->isVisible()
+                              ? last->mapToScene(QPointF(0, last->height())).y()
+                              : listTop.y() + list->height();
+    return int(std::min(bottom, listTop.y() + list->height())) - 1;
+  };
+  EXPECT_EQ(lineEnd(), int(listTop.y() + list->height()) - 1) << "a full list";
+
+  // The first ten rows selected and deleted while the list shows rows 12 to 35: it then shows
+  // the last rows.
+  press("tracksTableRow0");
+  press("tracksTableRow9", Qt::ShiftModifier);
+  ASSERT_EQ(selectedRows().size(), 10);
+  list->setProperty("contentY", 12 * 26);
+  drainEvents();
+  model->deleteSelected();
+  waitUntil([&] { return model->count() == 30; });
+  settle();
+  const int endAfterDelete = lineEnd();
+  EXPECT_EQ(endAfterDelete, lastRowEnd()) << "after rows above went";
+
+  // And at the end of the list, where the rows end above the list's bottom.
+  list->setProperty("contentY", 0.0);
+  press("tracksTableRow0");
+  press("tracksTableRow19", Qt::ShiftModifier);
+  model->deleteSelected();
+  waitUntil([&] { return model->count() == 10; });
+  settle();
+  EXPECT_EQ(lineEnd(), int(listTop.y()) + 10 * 26 - 1) << "ten rows";
+}
+
 // At the default column widths of a 1024-pixel window a duration and the "Time" label show whole.
 TEST_F(TracksTableViewTest, ADurationFitsItsDefaultColumn) {
   insert({{.artist = "A", .title = "Short", .duration = 225.0},
