@@ -43,6 +43,7 @@
 #include "providers/catalogue_loader.h"
 #include "providers/track_art.h"
 #include "providers/tracks.h"
+#include "src/bridge/api/tag_bridge.h"
 
 using namespace sorvella;
 
@@ -79,6 +80,12 @@ bool showsRowsOf(platform::ProviderContainer& container, TracksTableModel* model
   return !rows.isLoading() && rows.hasData() && rows.value()->size() == model->count();
 }
 
+qsizetype tilesUnder(QQuickItem* item) {
+  qsizetype n = item->objectName() == QLatin1String("albumTile") ? 1 : 0;
+  for (QQuickItem* child : item->childItems()) n += tilesUnder(child);
+  return n;
+}
+
 struct KeyFigures {
   QString text;
   int rows = 0;
@@ -104,6 +111,8 @@ int main(int argc, char** argv) {
   platform::registerCoverCacheIndexService(
       platform::desktopCoverCacheIndexService([support] { return support; }));
   bench::awaitVoid(Paths::setupPaths());
+  // The grid asks the tagging library for embedded covers, as in the program.
+  bench::awaitVoid(TagBridge::instance().init());
 
   QElapsedTimer making;
   making.start();
@@ -122,6 +131,8 @@ int main(int argc, char** argv) {
   prepareQmlEngine(engine);
   QQuickWindow window;
   window.resize(1280, 900);
+  // The engine incubates with the window, as the program's window does.
+  engine.setIncubationController(window.incubationController());
   window.show();
   window.requestActivate();
   waitUntil([&] { return window.isExposed(); }, 10000);
@@ -233,18 +244,45 @@ int main(int argc, char** argv) {
         "turn %.1f ms (%.1f ms CPU)\n",
         grid->albumCount(), grid->rowCount(), opening.elapsed(), stalls.longestWallMs(),
         stalls.longestCpuMs());
-    idle(500);
+    // Traced, a few seconds more: time to attach a profiler to the scroll alone.
+    idle(qEnvironmentVariableIsSet("LARGE_CATALOGUE_TRACE") ? 4000 : 500);
     const auto scroll = [&](const char* pass, double step, int frames) {
       bench::StallMeter meter;
       std::vector<double> frameMs;
       meter.start();
+      // The UI thread's time per frame in its two parts: moving the list (rows handed their
+      // albums) and showing the frame (polish and, offscreen, drawing).
+      double longestMoveMs = 0, longestShowMs = 0, moveMs = 0, showMs = 0;
+      // LARGE_CATALOGUE_TRACE=1: when each pass starts and ends on the monotonic clock, to cut
+      // it out of a profile (perf record -k CLOCK_MONOTONIC, perf report --time).
+      const bool trace = qEnvironmentVariableIsSet("LARGE_CATALOGUE_TRACE");
+      const auto mark = [&](const char* what) {
+        if (!trace) return;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("  %s %s at %lld.%06ld\n", pass, what, qlonglong(now.tv_sec),
+                    now.tv_nsec / 1000);
+      };
+      mark("starts");
       for (int i = 0; i < frames; ++i) {
         QElapsedTimer frame;
         frame.start();
-        bench::scrollOneFrame(window, list, step);
+        const double before = bench::threadCpuNs();
+        list->setProperty("contentY", list->property("contentY").toDouble() + step);
+        const double moved = bench::threadCpuNs();
+        bench::showOneFrame(window);
+        const double shown = bench::threadCpuNs();
+        longestMoveMs = std::max(longestMoveMs, (moved - before) / 1e6);
+        longestShowMs = std::max(longestShowMs, (shown - moved) / 1e6);
+        moveMs += (moved - before) / 1e6;
+        if (trace && ((moved - before) / 1e6 > 5 || i < 6))
+          std::printf("  frame %d: moving %.1f ms, showing %.1f ms CPU; %lld tiles\n", i,
+                      (moved - before) / 1e6, (shown - moved) / 1e6, qlonglong(tilesUnder(list)));
+        showMs += (shown - moved) / 1e6;
         frameMs.push_back(double(frame.nsecsElapsed()) / 1e6);
       }
       meter.stop();
+      mark("ends");
       std::sort(frameMs.begin(), frameMs.end());
       std::printf(
           "album grid, %s: %d frames, mean %.1f ms, longest %.1f ms; longest UI turn "
@@ -252,6 +290,10 @@ int main(int argc, char** argv) {
           pass, frames, std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frames),
           frameMs.back(), meter.longestWallMs(), meter.longestCpuMs(), meter.cpuTurnsOverAFrame(),
           meter.turns());
+      std::printf(
+          "  moving the list %.1f ms CPU a frame (longest %.1f ms), showing the frame %.1f ms "
+          "(longest %.1f ms)\n",
+          moveMs / frames, longestMoveMs, showMs / frames, longestShowMs);
     };
     scroll("a page per frame", list->height(), 300);
     scroll("8 px a frame", 8, 200);
