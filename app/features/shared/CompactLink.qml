@@ -33,6 +33,7 @@ Item {
 
     Text {
         id: label
+        objectName: "linkText"
         width: link.room >= 0 ? Math.max(0, link.room - link.arrowPart)
                               : Math.max(0, Math.min(implicitWidth, link.width - link.arrowPart))
         anchors.verticalCenter: parent.verticalCenter
@@ -43,6 +44,7 @@ Item {
         elide: Text.ElideRight
     }
     SymbolIcon {
+        objectName: "linkArrow"
         visible: link.showArrow
         x: link.textEnd
         anchors.verticalCenter: parent.verticalCenter
