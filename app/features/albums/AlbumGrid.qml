@@ -95,8 +95,8 @@ Page {
         cacheBuffer: (root.Window.height > 0 ? root.Window.height : 600) + spareRows
         // A fast scroll takes the rows it shows from those it let go above, kept by the list;
         // the first one after the grid opens has none, and would make a page of tiles in one
-        // frame. Once the rows show, the list makes two pages more in idle time (rows of its
-        // cache are made asynchronously), then lets them go, to be kept for that scroll.
+        // frame. Soon after the rows show, the list makes two pages more in idle time (rows of
+        // its cache are made asynchronously), then lets them go, to be kept for that scroll.
         property real spareRows: 0
         readonly property bool rowsShown: count > 0 && height > 0
         property bool sparesMade: false
@@ -104,8 +104,16 @@ Page {
             if (!rowsShown || sparesMade)
                 return
             sparesMade = true
-            spareRows = 2 * height
-            sparesKept.start()
+            sparesWanted.start()
+        }
+        // Not in the turn that shows the first rows, which has enough to do.
+        Timer {
+            id: sparesWanted
+            interval: 100
+            onTriggered: {
+                list.spareRows = 2 * list.height
+                sparesKept.start()
+            }
         }
         Timer {
             id: sparesKept
