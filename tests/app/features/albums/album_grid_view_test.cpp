@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -448,4 +449,54 @@ TEST_F(AlbumViewsTest, GridTilesShowTheTextsOfTheirRowsAlbums) {
   QMetaObject::invokeMethod(grid, "setFilter", Q_ARG(QString, "giant"));
   waitUntil([&] { return grid->albumCount() == 1 && shownTiles().size() == 1; });
   EXPECT_EQ(shownTiles(), QStringList{"Giant Steps / Coltrane"});
+}
+
+// The first fast scroll after the grid opens finds rows kept for it: it hands the tiles it
+// shows new albums rather than making tiles while it scrolls.
+TEST_F(AlbumViewsTest, AFastScrollAfterTheGridOpensMakesNoTiles) {
+  for (int i = 0; i < 60; ++i)
+    insertTrack(QString("Album %1").arg(i, 2, 10, QChar('0')), "Band", "Only");
+  container->invalidate(tracksProvider);
+  catalogue();
+  QObject* page =
+      loader->create("import Sorvella\nAlbumGrid { groupByYear: false }", {}, {800, 600});
+  ASSERT_TRUE(page) << loader->errors().toStdString();
+  auto* grid = qobject_cast<AlbumGridModel*>(rowsOf(page, "albumGridRows"));
+  auto* list = qobject_cast<QQuickItem*>(findByName(page, "albumGridRows"));
+  ASSERT_TRUE(grid && list);
+  waitUntil([&] { return grid->albumCount() == 63 && grid->rowCount() > 10; });
+  const std::function<int(QQuickItem*)> tiles = [&](QQuickItem* item) {
+    int n = item->objectName() == "albumTile" ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) n += tiles(child);
+    return n;
+  };
+  const double page0 = list->height();
+  const double cache = list->property("cacheBuffer").toDouble();
+  // The spare rows are made soon after the grid shows, then let go: the list is back to its
+  // own cache, with more tiles than it holds in view and cache.
+  const auto buffer = [&] { return list->property("cacheBuffer").toDouble(); };
+  bool grew = false;
+  try {
+    waitUntil(
+        [&] {
+          grew = grew || buffer() > cache;
+          return grew && buffer() == cache;
+        },
+        std::chrono::milliseconds(3000));
+  } catch (const WaitTimeout&) {
+    ADD_FAILURE() << "the list made no spare rows";
+  }
+  EXPECT_EQ(buffer(), cache);
+  const auto showFrame = [&] {
+    QSignalSpy swapped(loader->window(), &QQuickWindow::frameSwapped);
+    loader->window()->update();
+    swapped.wait(2000);
+  };
+  showFrame();
+  const int made = tiles(list);
+  for (int frame = 0; frame < 4; ++frame) {
+    list->setProperty("contentY", list->property("contentY").toDouble() + page0);
+    showFrame();
+  }
+  EXPECT_EQ(tiles(list), made) << "the scroll made tiles";
 }
