@@ -8,8 +8,10 @@
 //  - the "Albums" grid (year-sorted, grouped): opened, then scrolled a page per frame: the UI
 //    thread's longest turn and how many turns took over 16 ms of its processor time.
 // The longest turn is taken on the clock (a busy machine stretches it) and as the UI thread's
-// own processor time (only its own work stretches that). "grid" after the count measures only
-// the album grid.
+// own processor time (only its own work stretches that); each grid frame's processor time is
+// also split into moving the list and showing the frame. "grid" after the count measures only
+// the album grid. LARGE_CATALOGUE_TRACE=1 also prints the first and the long frames of each
+// scroll, and when each scroll starts and ends, for a profile of the scroll alone.
 //
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software large_catalogue_ui [tracks [grid]]
 //   DISPLAY=:N QT_QPA_PLATFORM=xcb large_catalogue_ui [tracks]   (the program's renderer and
@@ -275,10 +277,12 @@ int main(int argc, char** argv) {
         longestMoveMs = std::max(longestMoveMs, (moved - before) / 1e6);
         longestShowMs = std::max(longestShowMs, (shown - moved) / 1e6);
         moveMs += (moved - before) / 1e6;
+        showMs += (shown - moved) / 1e6;
+        // Traced: the first frames (a scroll's first rows) and every long move, with the tiles
+        // the list then holds (more than before: tiles were made in that frame).
         if (trace && ((moved - before) / 1e6 > 5 || i < 6))
           std::printf("  frame %d: moving %.1f ms, showing %.1f ms CPU; %lld tiles\n", i,
                       (moved - before) / 1e6, (shown - moved) / 1e6, qlonglong(tilesUnder(list)));
-        showMs += (shown - moved) / 1e6;
         frameMs.push_back(double(frame.nsecsElapsed()) / 1e6);
       }
       meter.stop();
