@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
   prepareQmlEngine(engine);
   QQuickWindow window;
   window.resize(1280, 900);
+  // The engine incubates with the window, as the program's window does.
+  engine.setIncubationController(window.incubationController());
   window.show();
 
   QQuickItem* page = nullptr;

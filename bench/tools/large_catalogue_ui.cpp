@@ -12,8 +12,11 @@
 //  - the "Albums" grid (year-sorted, grouped): opened, then scrolled a page per frame: the UI
 //    thread's longest turn and how many turns took over 16 ms of its processor time.
 // The longest turn is taken on the clock (a busy machine stretches it) and as the UI thread's
-// own processor time (only its own work stretches that). "grid" after the count measures only
+// own processor time (only its own work stretches that); each scrolled frame's processor time is
+// also split into moving the list and showing the frame. "grid" after the count measures only
 // the album grid; "rows" only the tracks table's first rows and its scrolling.
+// LARGE_CATALOGUE_TRACE=1 also prints the first and the long frames of each scroll, and when
+// each scroll starts and ends, for a profile of the scroll alone.
 //
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software large_catalogue_ui [tracks [grid|rows]]
 //   DISPLAY=:N QT_QPA_PLATFORM=xcb large_catalogue_ui [tracks]   (the program's renderer and
@@ -47,6 +50,7 @@
 #include "providers/catalogue_loader.h"
 #include "providers/track_art.h"
 #include "providers/tracks.h"
+#include "src/bridge/api/tag_bridge.h"
 
 using namespace sorvella;
 
@@ -83,20 +87,52 @@ bool showsRowsOf(platform::ProviderContainer& container, TracksTableModel* model
   return !rows.isLoading() && rows.hasData() && rows.value()->size() == model->count();
 }
 
+qsizetype tilesUnder(QQuickItem* item) {
+  qsizetype n = item->objectName() == QLatin1String("albumTile") ? 1 : 0;
+  for (QQuickItem* child : item->childItems()) n += tilesUnder(child);
+  return n;
+}
+
 // Scrolls `list` by `step` pixels a frame for `frames` frames and prints the frame times and the
-// UI thread's turns meanwhile.
+// UI thread's turns meanwhile, each frame's processor time in its two parts: moving the list
+// (rows handed their data) and showing the frame (polish and, offscreen, drawing).
 void scrollFrames(QQuickWindow& window, QQuickItem* list, const char* what, double step,
                   int frames) {
   bench::StallMeter meter;
   std::vector<double> frameMs;
+  double longestMoveMs = 0, longestShowMs = 0, moveMs = 0, showMs = 0;
+  // LARGE_CATALOGUE_TRACE=1: when each pass starts and ends on the monotonic clock, to cut it
+  // out of a profile (perf record -k CLOCK_MONOTONIC, perf report --time).
+  const bool trace = qEnvironmentVariableIsSet("LARGE_CATALOGUE_TRACE");
+  const auto mark = [&](const char* when) {
+    if (!trace) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("  %s %s at %lld.%06ld\n", what, when, qlonglong(now.tv_sec), now.tv_nsec / 1000);
+  };
+  mark("starts");
   meter.start();
   for (int i = 0; i < frames; ++i) {
     QElapsedTimer frame;
     frame.start();
-    bench::scrollOneFrame(window, list, step);
+    const double before = bench::threadCpuNs();
+    list->setProperty("contentY", list->property("contentY").toDouble() + step);
+    const double moved = bench::threadCpuNs();
+    bench::showOneFrame(window);
+    const double shown = bench::threadCpuNs();
+    longestMoveMs = std::max(longestMoveMs, (moved - before) / 1e6);
+    longestShowMs = std::max(longestShowMs, (shown - moved) / 1e6);
+    moveMs += (moved - before) / 1e6;
+    showMs += (shown - moved) / 1e6;
+    // Traced: the first frames (a scroll's first rows) and every long move, with the tiles the
+    // list then holds (more than before: tiles were made in that frame).
+    if (trace && ((moved - before) / 1e6 > 5 || i < 6))
+      std::printf("  frame %d: moving %.1f ms, showing %.1f ms CPU; %lld tiles\n", i,
+                  (moved - before) / 1e6, (shown - moved) / 1e6, qlonglong(tilesUnder(list)));
     frameMs.push_back(double(frame.nsecsElapsed()) / 1e6);
   }
   meter.stop();
+  mark("ends");
   std::sort(frameMs.begin(), frameMs.end());
   std::printf(
       "%s: %d frames, mean %.1f ms, longest %.1f ms; longest UI turn %.1f ms (%.1f ms CPU); %d "
@@ -104,11 +140,16 @@ void scrollFrames(QQuickWindow& window, QQuickItem* list, const char* what, doub
       what, frames, std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frames),
       frameMs.back(), meter.longestWallMs(), meter.longestCpuMs(), meter.cpuTurnsOverAFrame(),
       meter.turns());
+  std::printf(
+      "  moving the list %.1f ms CPU a frame (longest %.1f ms), showing the frame %.1f ms "
+      "(longest %.1f ms)\n",
+      moveMs / frames, longestMoveMs, showMs / frames, longestShowMs);
 }
 
 // A list at rest scrolled a page per frame, then 8 px a frame.
 void scrollPasses(QQuickWindow& window, QQuickItem* list, const QString& what) {
-  idle(500);
+  // Traced, a few seconds more: time to attach a profiler to the scroll alone.
+  idle(qEnvironmentVariableIsSet("LARGE_CATALOGUE_TRACE") ? 4000 : 500);
   scrollFrames(window, list, qPrintable(what + QStringLiteral(", a page per frame")),
                list->height(), 300);
   scrollFrames(window, list, qPrintable(what + QStringLiteral(", 8 px a frame")), 8, 200);
@@ -189,6 +230,8 @@ int main(int argc, char** argv) {
   platform::registerCoverCacheIndexService(
       platform::desktopCoverCacheIndexService([support] { return support; }));
   bench::awaitVoid(Paths::setupPaths());
+  // The grid asks the tagging library for embedded covers, as in the program.
+  bench::awaitVoid(TagBridge::instance().init());
 
   QElapsedTimer making;
   making.start();
@@ -207,6 +250,8 @@ int main(int argc, char** argv) {
   prepareQmlEngine(engine);
   QQuickWindow window;
   window.resize(1280, 900);
+  // The engine incubates with the window, as the program's window does.
+  engine.setIncubationController(window.incubationController());
   window.show();
   window.requestActivate();
   waitUntil([&] { return window.isExposed(); }, 10000);

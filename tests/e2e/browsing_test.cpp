@@ -1,5 +1,6 @@
-// Browsing a scanned library as a user does: each of the artists, composers, genres, labels and
-// years lists, chosen on the rail, opens the albums of a value clicked there, and only those;
+// Browsing a scanned library as a user does: an album tile's artists link, and each of the
+// artists, composers, genres, labels and years lists, chosen on the rail, open the albums of the
+// value clicked there, and only those;
 // the tracks table sorts by a click on a column header, and flips with a second.
 #include <gtest/gtest.h>
 #include <QJsonArray>
@@ -34,6 +35,29 @@ QString storedSort(DesktopSession& s) {
     keys << key.toObject().value("column").toString() + " " +
                 key.toObject().value("mode").toString();
   return keys.join(", ");
+}
+
+// A tile of the "Albums" grid names its album and its artists; the artists link opens the
+// albums of those artists, and only those, in a grid of their own.
+TEST_F(DesktopTest, AnAlbumTilesArtistsLinkOpensTheAlbumsOfItsArtists) {
+  session().copyIntoLibrary({"tagged.flac", "Ünïcödé 東京.flac"});
+  session().seedLibraryLocation();
+  session().startOnSection("albums");
+  session().waitForControl(kTagged, kLongWait, "push button");
+  session().waitForControl(kOther, kLongWait, "push button");
+  // Its artists are the track's artist and album artist.
+  const QRect link =
+      session().waitForControl("Tagged Artist, Tagged Album Artist", kLongWait, "link");
+  session().screenshot("grid");
+  session().clickAt(link);
+  session().waitForControl("Back");
+  session().waitForControl(kTagged, kLongWait, "push button");
+  EXPECT_FALSE(session().controlShows(kOther)) << "the artist's grid holds both albums";
+  session().screenshot("artist-grid");
+  session().clickControl("Back");
+  session().waitForControlGone("Back");
+  session().waitForControl(kOther, kLongWait, "push button");
+  EXPECT_EQ(session().quit(), 0);
 }
 
 TEST_F(DesktopTest, AggregateListsOpenTheirAlbumsAndTheTracksTableSortsByItsHeaders) {

@@ -92,7 +92,34 @@ Page {
         model: grid
         reuseItems: true
         boundsBehavior: Flickable.DragOverBounds
-        cacheBuffer: root.Window.height > 0 ? root.Window.height : 600
+        cacheBuffer: (root.Window.height > 0 ? root.Window.height : 600) + spareRows
+        // A fast scroll takes the rows it shows from those it let go above, kept by the list;
+        // the first one after the grid opens has none, and would make a page of tiles in one
+        // frame. Soon after the rows show, the list makes two pages more in idle time (rows of
+        // its cache are made asynchronously), then lets them go, to be kept for that scroll.
+        property real spareRows: 0
+        readonly property bool rowsShown: count > 0 && height > 0
+        property bool sparesMade: false
+        onRowsShownChanged: {
+            if (!rowsShown || sparesMade)
+                return
+            sparesMade = true
+            sparesWanted.start()
+        }
+        // Not in the turn that shows the first rows, which has enough to do.
+        Timer {
+            id: sparesWanted
+            interval: 100
+            onTriggered: {
+                list.spareRows = 2 * list.height
+                sparesKept.start()
+            }
+        }
+        Timer {
+            id: sparesKept
+            interval: 250
+            onTriggered: list.spareRows = 0
+        }
         ScrollBar.vertical: ScrollBar {}
         onContentYChanged: grid.viewMoved()
 
@@ -121,6 +148,9 @@ Page {
             required property var year
             required property var albums
             required property var covers
+            required property int count
+            required property var titles
+            required property var artists
             width: ListView.view.width
             height: header ? yearHeader.implicitHeight : tiles.implicitHeight + grid.rowSpacing
 
@@ -141,8 +171,10 @@ Page {
                     model: grid.columns
                     delegate: AlbumTile {
                         required property int index
-                        visible: index < row.albums.length
+                        visible: index < row.count
                         album: visible ? row.albums[index] : null
+                        titleText: visible ? row.titles[index] ?? "" : ""
+                        artistsText: visible ? row.artists[index] ?? "" : ""
                         coverGiven: true
                         coverSource: visible && index < row.covers.length ? row.covers[index] : ""
                         cardColor: root.tileCardColor

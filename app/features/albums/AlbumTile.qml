@@ -21,12 +21,16 @@ Item {
     property real borderWidth: Theme.dark ? 1 : 0
     onAlbumChanged: if (!cover.menuOpen) cover.wanted = cover.hovered
 
-    readonly property string titleText: {
+    // A grid hands these over as it made them for the album (albumTileTitle and
+    // albumTileArtists); any other tile makes them itself, by the same rules.
+    property string titleText: {
         const t = album ? album.title : "";
         return t.trim().length === 0 ? "* No Title *" : t.replace(/[\r\n]/g, " ");
     }
-    readonly property var artistNames: album ? album.allArtists : []
-    readonly property string artistsText: artistNames.length === 0 ? "* No Artist *" : artistNames.join(", ")
+    property string artistsText: {
+        const names = album ? album.allArtists : [];
+        return names.length === 0 ? "* No Artist *" : names.join(", ");
+    }
     readonly property bool hasTracks: !!album && album.trackCount > 0
     readonly property bool overlayShown: cover.hovered || cover.menuOpen
 
@@ -42,7 +46,7 @@ Item {
     }
     function openArtists() {
         push("albumGrid", {
-            title: tile.artistsText, filter: AlbumFilters.ofArtists(tile.artistNames),
+            title: tile.artistsText, filter: AlbumFilters.ofArtists(tile.album ? tile.album.allArtists : []),
             showSortButton: false, groupByYear: false
         })
     }
@@ -198,6 +202,7 @@ Item {
         objectName: "albumTileArtists"
         y: title.y + title.height
         width: Math.min(implicitWidth, tile.width)
+        room: tile.width
         height: implicitHeight
         text: tile.artistsText
         showArrow: true

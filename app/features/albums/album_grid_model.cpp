@@ -22,6 +22,13 @@
 
 namespace sorvella {
 
+namespace {
+// What a row's tiles show: told whenever one of its albums changes.
+const QList<int> tileRoles = {AlbumGridModel::AlbumsRole, AlbumGridModel::CoversRole,
+                              AlbumGridModel::CountRole, AlbumGridModel::TitlesRole,
+                              AlbumGridModel::ArtistsRole};
+}  // namespace
+
 QList<AlbumGridRow> albumGridRows(const AlbumList& albums, bool grouped, SortMode order,
                                   int columns) {
   columns = std::max(1, columns);
@@ -73,6 +80,21 @@ AlbumGridLayout albumGridLayout(double windowWidth, double available,
   }
   l.tileWidth = std::max(0.0, (available - (l.columns - 1) * l.columnSpacing) / l.columns);
   return l;
+}
+
+QString albumTileTitle(const Album& album) {
+  // Blank as a script's trim() sees it: the byte-order mark counts as white space too.
+  const bool blank = std::all_of(album.title.cbegin(), album.title.cend(),
+                                 [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); });
+  if (blank) return QStringLiteral("* No Title *");
+  QString shown = album.title;
+  shown.replace(u'\r', u' ').replace(u'\n', u' ');
+  return shown;
+}
+
+QString albumTileArtists(const Album& album) {
+  if (album.allArtists.isEmpty()) return QStringLiteral("* No Artist *");
+  return album.allArtists.values().join(QStringLiteral(", "));
 }
 
 SortMode nextSortOrder(MusicSortField current, SortMode currentOrder, MusicSortField chosen) {
@@ -181,7 +203,7 @@ void AlbumGridModel::rebuildRows() {
     return true;
   };
   const QList<ShownRow> placed = next;
-  platform::applyKeyedList(*this, rows_, std::move(next), keyOf, {AlbumsRole, CoversRole}, same);
+  platform::applyKeyedList(*this, rows_, std::move(next), keyOf, tileRoles, same);
   // Rows found alike still point into the list before: the same rows, in the new list.
   rows_ = placed;
 }
@@ -222,7 +244,7 @@ bool AlbumGridModel::followInPlace() {
     }
     qsizetype last = r;
     while (last + 1 < rows_.size() && touched(last + 1)) ++last;
-    emit dataChanged(index(int(r)), index(int(last)), {AlbumsRole, CoversRole});
+    emit dataChanged(index(int(r)), index(int(last)), tileRoles);
     r = last + 1;
   }
   return true;
@@ -372,13 +394,28 @@ QVariant AlbumGridModel::data(const QModelIndex& index, int role) const {
         out.append(coverSource(albums[i], index.row()));
       return out;
     }
+    case CountRole:
+      return int(row.count);
+    case TitlesRole: {
+      QStringList out;
+      for (qsizetype i = row.first; i < row.first + row.count; ++i)
+        out.append(albumTileTitle(albums[i]));
+      return out;
+    }
+    case ArtistsRole: {
+      QStringList out;
+      for (qsizetype i = row.first; i < row.first + row.count; ++i)
+        out.append(albumTileArtists(albums[i]));
+      return out;
+    }
   }
   return {};
 }
 
 QHash<int, QByteArray> AlbumGridModel::roleNames() const {
-  return {
-      {HeaderRole, "header"}, {YearRole, "year"}, {AlbumsRole, "albums"}, {CoversRole, "covers"}};
+  return {{HeaderRole, "header"},  {YearRole, "year"},   {AlbumsRole, "albums"},
+          {CoversRole, "covers"},  {CountRole, "count"}, {TitlesRole, "titles"},
+          {ArtistsRole, "artists"}};
 }
 
 // Asked for while the view makes a row: the lookup starts later, and the source is told to

@@ -46,6 +46,10 @@ struct AlbumGridLayout {
 };
 AlbumGridLayout albumGridLayout(double windowWidth, double available,
                                 std::optional<qint64> gridSize);
+// An album's title and artists as its tile shows them: a blank title as "* No Title *" and
+// its line breaks as blanks; the artists joined with ", ", none as "* No Artist *".
+QString albumTileTitle(const Album& album);
+QString albumTileArtists(const Album& album);
 // The next sort after choosing `field`: the current field flips from descending to ascending,
 // everything else starts descending.
 SortMode nextSortOrder(MusicSortField current, SortMode currentOrder, MusicSortField chosen);
@@ -74,7 +78,17 @@ class AlbumGridModel : public QAbstractListModel, public QQmlParserStatus {
   Q_PROPERTY(int albumCount READ albumCount NOTIFY albumsChanged)
 
  public:
-  enum Role { HeaderRole = Qt::UserRole + 1, YearRole, AlbumsRole, CoversRole };
+  // A row's tiles take their texts ready to show (TitlesRole, ArtistsRole) and their count:
+  // a row handed to a tile in view costs it no script work on the album.
+  enum Role {
+    HeaderRole = Qt::UserRole + 1,
+    YearRole,
+    AlbumsRole,
+    CoversRole,
+    CountRole,
+    TitlesRole,
+    ArtistsRole
+  };
   // How many covers stay looked up (and followed) for the rows the view asked for last: some
   // screens of tiles, so a cover scrolled far past stops being read.
   static constexpr size_t keptCovers = 256;

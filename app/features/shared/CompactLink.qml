@@ -11,10 +11,16 @@ Item {
     property font textFont: Theme.font("bodyMedium")
     property color textColor: Theme.onSurface
     property bool showArrow: false
+    // The widest the link may grow, when its user sizes it to its text: the text is then laid
+    // out once for that room, not again each time its own width follows a new text.
+    property real room: -1
     signal tapped()
 
     readonly property string shownText: text.replace(/[\r\n]/g, " ")
     readonly property real arrowSize: (textFont.pixelSize > 0 ? textFont.pixelSize : 16) * 1.2
+    readonly property real arrowPart: showArrow ? arrowSize : 0
+    // Where the text ends: its own width, or the room it is cut to.
+    readonly property real textEnd: Math.min(label.implicitWidth, label.width)
 
     Accessible.role: Accessible.Link
     Accessible.name: shownText
@@ -27,7 +33,9 @@ Item {
 
     Text {
         id: label
-        width: Math.max(0, Math.min(implicitWidth, link.width - (link.showArrow ? link.arrowSize : 0)))
+        objectName: "linkText"
+        width: link.room >= 0 ? Math.max(0, link.room - link.arrowPart)
+                              : Math.max(0, Math.min(implicitWidth, link.width - link.arrowPart))
         anchors.verticalCenter: parent.verticalCenter
         text: link.shownText
         textFormat: Text.PlainText
@@ -36,8 +44,9 @@ Item {
         elide: Text.ElideRight
     }
     SymbolIcon {
+        objectName: "linkArrow"
         visible: link.showArrow
-        x: label.width
+        x: link.textEnd
         anchors.verticalCenter: parent.verticalCenter
         code: 0xE5CC
         size: link.arrowSize
@@ -49,7 +58,7 @@ Item {
     MouseArea {
         id: mouse
         objectName: "linkArea"
-        width: Math.min(link.width, label.width + (link.showArrow ? link.arrowSize : 0))
+        width: Math.min(link.width, link.textEnd + link.arrowPart)
         height: parent.height
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -364,4 +365,138 @@ TEST_F(AlbumViewsTest, GridRowsHandTheirTilesTheCoversOnceLookedUp) {
   ASSERT_FALSE(retaken.isNull()) << redAfter.toStdString();
   EXPECT_NEAR(qBlue(retaken.pixel(16, 16)), 220, 12);
   EXPECT_NEAR(qRed(retaken.pixel(16, 16)), 20, 12);
+}
+
+// A grid hands its tiles their texts as it makes them in C++; any other tile makes its own in
+// script. Both read the same for every kind of title and artists.
+TEST_F(AlbumViewsTest, GridTextsReadAsATileMakesThemForItsAlbum) {
+  struct Case {
+    const char* name;
+    QString title;
+    QStringList artists;
+    QString shownTitle;
+    QString shownArtists;
+  };
+  const QString bom(QChar(0xFEFF));
+  for (const Case& tc : {
+           Case{"plain", "Blue Train", {"Coltrane"}, "Blue Train", "Coltrane"},
+           Case{"blank", "  \t ", {"A", "B"}, "* No Title *", "A, B"},
+           Case{"empty, no artists", "", {}, "* No Title *", "* No Artist *"},
+           Case{"only a byte-order mark", bom, {"C"}, "* No Title *", "C"},
+           Case{"line breaks", "One\r\nTwo\nThree", {"D"}, "One  Two Three", "D"},
+           Case{"blanks kept around a title", " Side A ", {"E"}, " Side A ", "E"},
+       }) {
+    SCOPED_TRACE(tc.name);
+    Album album;
+    album.title = tc.title;
+    album.allArtists = CaseInsensitiveSet::of(tc.artists);
+    EXPECT_EQ(albumTileTitle(album), tc.shownTitle);
+    EXPECT_EQ(albumTileArtists(album), tc.shownArtists);
+
+    QmlLoader tileLoader;
+    QObject* tile = tileLoader.create("import Sorvella\nAlbumTile { width: 180; height: 240 }",
+                                      {{"album", QVariant::fromValue(album)}});
+    ASSERT_TRUE(tile) << tileLoader.errors().toStdString();
+    EXPECT_EQ(tile->property("titleText").toString(), tc.shownTitle);
+    EXPECT_EQ(tile->property("artistsText").toString(), tc.shownArtists);
+  }
+}
+
+// What the grid's tiles show is what their rows hold: each tile in view names its own album,
+// and a tile of a short last row shows nothing left over from the row it showed before.
+TEST_F(AlbumViewsTest, GridTilesShowTheTextsOfTheirRowsAlbums) {
+  QObject* page =
+      loader->create("import Sorvella\nAlbumGrid { groupByYear: false }", {}, {800, 600});
+  ASSERT_TRUE(page) << loader->errors().toStdString();
+  auto* grid = qobject_cast<AlbumGridModel*>(rowsOf(page, "albumGridRows"));
+  ASSERT_TRUE(grid);
+  waitUntil([&] { return grid->albumCount() == 3 && grid->rowCount() == 1; });
+  const QModelIndex row = grid->index(0);
+  const QVariantList albums = row.data(AlbumGridModel::AlbumsRole).toList();
+  ASSERT_EQ(albums.size(), 3);
+  EXPECT_EQ(row.data(AlbumGridModel::CountRole).toInt(), 3);
+  QStringList expected;
+  for (const QVariant& v : albums) {
+    const Album a = v.value<Album>();
+    expected << albumTileTitle(a) + " / " + albumTileArtists(a);
+  }
+  EXPECT_EQ(row.data(AlbumGridModel::TitlesRole).toStringList().size(), 3);
+  EXPECT_EQ(row.data(AlbumGridModel::ArtistsRole).toStringList().size(), 3);
+
+  const auto shownTiles = [&] {
+    QStringList shown;
+    const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+      if (!item->isVisible()) return;
+      if (item->objectName() == "albumTile") {
+        QObject* title = findByName(item, "albumTileTitle");
+        QObject* artists = findByName(item, "albumTileArtists");
+        shown << (title ? title->property("text").toString() : "?") + " / " +
+                     (artists ? artists->property("text").toString() : "?");
+        return;
+      }
+      for (QQuickItem* child : item->childItems()) look(child);
+    };
+    look(qobject_cast<QQuickItem*>(page));
+    return shown;
+  };
+  waitUntil([&] { return shownTiles().size() == 3; });
+  QStringList shown = shownTiles();
+  shown.sort();
+  expected.sort();
+  EXPECT_EQ(shown, expected);
+
+  // A filter leaves one album: the reused row shows it alone.
+  QMetaObject::invokeMethod(grid, "setFilter", Q_ARG(QString, "giant"));
+  waitUntil([&] { return grid->albumCount() == 1 && shownTiles().size() == 1; });
+  EXPECT_EQ(shownTiles(), QStringList{"Giant Steps / Coltrane"});
+}
+
+// The first fast scroll after the grid opens finds rows kept for it: it hands the tiles it
+// shows new albums rather than making tiles while it scrolls.
+TEST_F(AlbumViewsTest, AFastScrollAfterTheGridOpensMakesNoTiles) {
+  for (int i = 0; i < 60; ++i)
+    insertTrack(QString("Album %1").arg(i, 2, 10, QChar('0')), "Band", "Only");
+  container->invalidate(tracksProvider);
+  catalogue();
+  QObject* page =
+      loader->create("import Sorvella\nAlbumGrid { groupByYear: false }", {}, {800, 600});
+  ASSERT_TRUE(page) << loader->errors().toStdString();
+  auto* grid = qobject_cast<AlbumGridModel*>(rowsOf(page, "albumGridRows"));
+  auto* list = qobject_cast<QQuickItem*>(findByName(page, "albumGridRows"));
+  ASSERT_TRUE(grid && list);
+  waitUntil([&] { return grid->albumCount() == 63 && grid->rowCount() > 10; });
+  const std::function<int(QQuickItem*)> tiles = [&](QQuickItem* item) {
+    int n = item->objectName() == "albumTile" ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) n += tiles(child);
+    return n;
+  };
+  const double page0 = list->height();
+  const double cache = list->property("cacheBuffer").toDouble();
+  // The spare rows are made soon after the grid shows, then let go: the list is back to its
+  // own cache, with more tiles than it holds in view and cache.
+  const auto buffer = [&] { return list->property("cacheBuffer").toDouble(); };
+  bool grew = false;
+  try {
+    waitUntil(
+        [&] {
+          grew = grew || buffer() > cache;
+          return grew && buffer() == cache;
+        },
+        std::chrono::milliseconds(3000));
+  } catch (const WaitTimeout&) {
+    ADD_FAILURE() << "the list made no spare rows";
+  }
+  EXPECT_EQ(buffer(), cache);
+  const auto showFrame = [&] {
+    QSignalSpy swapped(loader->window(), &QQuickWindow::frameSwapped);
+    loader->window()->update();
+    swapped.wait(2000);
+  };
+  showFrame();
+  const int made = tiles(list);
+  for (int frame = 0; frame < 4; ++frame) {
+    list->setProperty("contentY", list->property("contentY").toDouble() + page0);
+    showFrame();
+  }
+  EXPECT_EQ(tiles(list), made) << "the scroll made tiles";
 }

@@ -1,6 +1,7 @@
 // The shared controls and dialogs offscreen: the about dialog before the package information
 // arrives, Escape on the confirmation dialog, the numbered list, the pill slider, the
-// labelled checkbox, the compact icon button's weight and the symbol icon's character.
+// labelled checkbox, the compact link's arrow, the compact icon button's weight and the symbol
+// icon's character.
 #include <gtest/gtest.h>
 #include <QAccessible>
 #include <QGuiApplication>
@@ -302,6 +303,65 @@ TEST(SharedControls, ASymbolIconShowsTheCharacterOfItsCodePoint) {
               QString::fromUcs4(&c.code, 1))
         << c.name;
   }
+}
+
+// A link sized to its text, whether it is laid out for a room given beforehand (as tiles do)
+// or for the width its user gives it: the text is cut to the room, the arrow follows the text
+// and only the text and the arrow take clicks.
+TEST(SharedControls, ACompactLinkEndsItsArrowAndItsClickAreaWithItsText) {
+  test::QmlLoader loader;
+  QObject* root = loader.create(R"(
+    import QtQuick
+    import Sorvella
+    Column {
+      property string shortText: "Coltrane"
+      property string longText: "Coltrane, Davis, Evans, Chambers, Cobb, Adderley and friends"
+      CompactLink { objectName: "shortSized"; showArrow: true; text: shortText
+                    width: Math.min(implicitWidth, 150) }
+      CompactLink { objectName: "shortRoom"; showArrow: true; text: shortText; room: 150
+                    width: Math.min(implicitWidth, 150) }
+      CompactLink { objectName: "longSized"; showArrow: true; text: longText
+                    width: Math.min(implicitWidth, 150) }
+      CompactLink { objectName: "longRoom"; showArrow: true; text: longText; room: 150
+                    width: Math.min(implicitWidth, 150) }
+    })");
+  ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+  struct Shown {
+    double width, arrowX, arrowWidth, clickWidth;
+    bool cut;
+  };
+  const auto shown = [&](const char* name) {
+    QQuickItem* link = itemIn(root, name);
+    QQuickItem* text = itemIn(link, "linkText");
+    QQuickItem* arrow = itemIn(link, "linkArrow");
+    QQuickItem* area = itemIn(link, "linkArea");
+    return Shown{link->width(), arrow->x(), arrow->width(), area->width(),
+                 text->property("truncated").toBool()};
+  };
+  for (const char* kind : {"short", "long"}) {
+    SCOPED_TRACE(kind);
+    const Shown sized = shown((QByteArray(kind) + "Sized").constData());
+    const Shown room = shown((QByteArray(kind) + "Room").constData());
+    EXPECT_DOUBLE_EQ(room.width, sized.width);
+    EXPECT_DOUBLE_EQ(room.arrowX, sized.arrowX);
+    EXPECT_DOUBLE_EQ(room.clickWidth, sized.clickWidth);
+    EXPECT_EQ(room.cut, sized.cut);
+    // The arrow ends the link, and so do the clicks it takes.
+    EXPECT_DOUBLE_EQ(room.arrowX + room.arrowWidth, room.width);
+    EXPECT_DOUBLE_EQ(room.clickWidth, room.width);
+  }
+  EXPECT_LT(shown("shortRoom").width, 150);
+  EXPECT_FALSE(shown("shortRoom").cut);
+  EXPECT_DOUBLE_EQ(shown("longRoom").width, 150);
+  EXPECT_TRUE(shown("longRoom").cut);
+
+  // A new text in the same room: the arrow follows it at once.
+  QQuickItem* link = itemIn(root, "longRoom");
+  link->setProperty("text", "Davis");
+  EXPECT_FALSE(shown("longRoom").cut);
+  EXPECT_DOUBLE_EQ(shown("longRoom").arrowX, itemIn(link, "linkText")->implicitWidth());
+  EXPECT_DOUBLE_EQ(shown("longRoom").width,
+                   shown("longRoom").arrowX + shown("longRoom").arrowWidth);
 }
 
 }  // namespace
