@@ -473,6 +473,28 @@ int readParts(qint64 rows) {
 
 TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,
                            const QString& splitCharacters) {
+  return groupIntoAlbums(catalogueTracks(std::move(rows)), groupByAlbumArtist, splitCharacters);
+}
+
+TrackMap catalogueTracks(std::vector<Track> rows) {
+  // The rows stay where they are, in row order; each album lists its rows in album order.
+  TrackBlock trackBlock;
+  trackBlock.values = std::move(rows);
+  trackBlock.index();
+  return TrackMap(share(std::move(trackBlock)));
+}
+
+TracksState groupIntoAlbums(const TrackMap& tracksById, bool groupByAlbumArtist,
+                            const QString& splitCharacters) {
+  // Grouping reads the block as a load lays it out: every track in place, in row order.
+  if (!tracksById.block() || tracksById.replacedCount() > 0 || !tracksById.block()->order.empty()) {
+    std::vector<Track> rows;
+    rows.reserve(size_t(tracksById.size()));
+    for (const Track& t : tracksById) rows.push_back(t);
+    return groupIntoAlbums(catalogueTracks(std::move(rows)), groupByAlbumArtist, splitCharacters);
+  }
+  const std::shared_ptr<const TrackBlock>& tracks = tracksById.block();
+  const std::vector<Track>& rows = tracks->values;
   TagTextCache cache{TagSplitter(splitCharacters)};
 
   // Group row indices by key, keys in order of first occurrence.
@@ -510,11 +532,6 @@ TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,
   }
   groupOf.clear();
 
-  // The rows stay where they are, in row order; each album lists its rows in album order.
-  TrackBlock trackBlock;
-  trackBlock.values = std::move(rows);
-  trackBlock.index();
-  std::shared_ptr<const TrackBlock> tracks = share(std::move(trackBlock));
   const std::shared_ptr<const Track> base(tracks, tracks->values.data());
 
   // The albums are made on a few threads at once, each over a run of groups with a cache of
@@ -553,7 +570,7 @@ TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,
     if (failure) std::rethrow_exception(failure);
   }
   albumBlock.index();
-  return TracksState{AlbumMap(share(std::move(albumBlock))), TrackMap(std::move(tracks))};
+  return TracksState{AlbumMap(share(std::move(albumBlock))), tracksById};
 }
 
 }  // namespace sorvella::catalogue
