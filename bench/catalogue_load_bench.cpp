@@ -4,6 +4,7 @@
 //    keys), against reading the same rows into plain structs with the SQLite C API;
 //  - the two halves of the load on their own (reading the rows, grouping them), the reading in
 //    one part and in several parts at once;
+//  - from a new run to the tracks table's index, the index asked for before or after the load;
 //  - the longest time the UI thread went without an event-loop turn during a load;
 //  - the resident memory the loaded catalogue adds;
 //  - counting a play on that catalogue: UI-thread time, the longest UI stall, and the whole
@@ -37,6 +38,7 @@
 #include "providers/catalogue_loader.h"
 #include "providers/lookups.h"
 #include "providers/tracks.h"
+#include "providers/tracks_table/tracks_table_index_provider.h"
 
 using namespace sorvella;
 using bench::awaitTask;
@@ -285,6 +287,35 @@ void BM_FullLoadThroughTracksProvider(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTracks);
 }
 
+// From a new run to the tracks table's index of the loaded catalogue, the index asked for once
+// the catalogue is loaded (0) or before the load starts (1), as a start that opens on the
+// tracks table asks for it: then the index is made of the rows beside their grouping.
+void BM_LoadToTracksTableIndex(benchmark::State& state) {
+  const bool ahead = state.range(0) == 1;
+  auto db = std::make_shared<Db>(g_catalogueFile);
+  std::unique_ptr<Run> run;
+  for (auto _ : state) {
+    state.PauseTiming();
+    run.reset();
+    settle();
+    run = std::make_unique<Run>(db);
+    awaitTask(run->container.readFuture(appStatePersistenceProvider));
+    state.ResumeTiming();
+    if (ahead) prepareTracksTableIndex(run->container);
+    const TracksState loaded = run->load();
+    if (!ahead) prepareTracksTableIndex(run->container);
+    const std::shared_ptr<const TracksTableIndex> index =
+        awaitTask(run->container.readFuture(tracksTableIndexProvider));
+    state.PauseTiming();
+    if (index->size() != kTracks || loaded.tracksById.size() != kTracks)
+      state.SkipWithError("wrong track count");
+    state.ResumeTiming();
+  }
+  run.reset();
+  settle();
+  state.SetItemsProcessed(state.iterations() * kTracks);
+}
+
 // The UI thread's longest event-loop turn during loads (measured apart from the load's time:
 // the meter keeps the UI thread's loop spinning).
 void BM_UiTurnsDuringLoad(benchmark::State& state) {
@@ -384,6 +415,13 @@ BENCHMARK(BM_FullLoadThroughTracksProvider)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Repetitions(3);
+BENCHMARK(BM_LoadToTracksTableIndex)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
 BENCHMARK(BM_UiTurnsDuringLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ReadRowsOnly)
     ->Arg(1)

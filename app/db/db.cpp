@@ -219,6 +219,12 @@ Db::Db(std::function<QString()> path)
         return platform::OpenOptions{file, [migration, checker, file](Connection& c) {
                                        if (db::openCatalogue(c, *migration, db::PageCheck::later)) {
                                          checker->arm(c, file);
+                                         // At once, beside the catalogue's first reads: a
+                                         // start's first write (the settings row written back)
+                                         // comes while the catalogue loads, and would otherwise
+                                         // hold the worker, and every read behind it, until a
+                                         // check it started then has read every page.
+                                         checker->start();
                                        } else {
                                          checker->settle({});
                                        }

@@ -7,12 +7,12 @@
 // error, for the rest of the run.
 //
 // Reading every page for damage costs seconds on a large catalogue, so an opening that writes
-// nothing leaves it to a connection and a thread of its own (see pagesChecked), and reads go
-// ahead meanwhile. Writes wait for that check: the first statement that would write holds the
-// worker until the pages have passed, then runs, so every write made meanwhile is stored, in
-// order. Damage the check finds (or a statement meets first) refuses the catalogue as a failed
-// opening does: the writes held fail, and so does every statement from then on, with the
-// DamagedCatalogueError, and the file is left as it is.
+// nothing leaves it to a connection and a thread of its own, started as soon as the file is
+// open (see pagesChecked), and reads go ahead meanwhile. Writes wait for that check: the first
+// statement that would write holds the worker until the pages have passed, then runs, so every
+// write made meanwhile is stored, in order. Damage the check finds (or a statement meets first)
+// refuses the catalogue as a failed opening does: the writes held fail, and so does every statement
+// from then on, with the DamagedCatalogueError, and the file is left as it is.
 #pragma once
 
 #include <QString>

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -380,6 +381,86 @@ std::vector<std::pair<qint64, qint64>> splitIds(qint64 lowest, qint64 highest, i
   return ranges;
 }
 
+// Runs work(0) … work(parts - 1) at once, work(0) on this thread and each other part on a
+// thread of its own, and rethrows the first part's failure once all are done.
+void inParts(size_t parts, const std::function<void(size_t)>& work) {
+  std::vector<std::thread> helpers;
+  std::vector<std::exception_ptr> failures(std::max<size_t>(parts, 1));
+  for (size_t part = 1; part < parts; ++part) {
+    auto run = [&, part] {
+      try {
+        work(part);
+      } catch (...) {
+        failures[part] = std::current_exception();
+      }
+    };
+    try {
+      helpers.emplace_back(run);
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: this part runs here
+    }
+  }
+  try {
+    if (parts > 0) work(0);
+  } catch (...) {
+    failures[0] = std::current_exception();
+  }
+  for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+// Row positions grouped by album key, keys in order of first occurrence.
+struct Groups {
+  std::vector<AlbumKey> keys;
+  std::vector<QList<qint32>> groups;
+};
+
+// The rows from..to (excluded) grouped by key.
+Groups groupRows(const std::vector<Track>& rows, size_t from, size_t to, bool groupByAlbumArtist,
+                 const TagSplitter& splitter) {
+  TagTextCache cache{splitter};
+  Groups out;
+  QHash<AlbumKey, qint32> groupOf;
+  groupOf.reserve(qsizetype((to - from) / 8 + 16));
+  const Track* previous = nullptr;
+  qint32 previousGroup = -1;
+  for (size_t i = from; i < to; ++i) {
+    const Track& t = rows[i];
+    // Rows of one album mostly follow each other: the same texts give the same key.
+    if (previous && sameText(t.album, previous->album) && sameText(t.artist, previous->artist) &&
+        t.albumArtist.has_value() == previous->albumArtist.has_value() &&
+        (!t.albumArtist || sameText(*t.albumArtist, *previous->albumArtist)) &&
+        (t.flagCompilation == 1) == (previous->flagCompilation == 1)) {
+      out.groups[size_t(previousGroup)].push_back(qint32(i));
+      previous = &t;
+      continue;
+    }
+    AlbumKey key = albumKeyOf(t, groupByAlbumArtist, cache);
+    auto it = groupOf.constFind(key);
+    qint32 g;
+    if (it == groupOf.constEnd()) {
+      g = qint32(out.groups.size());
+      groupOf.insert(key, g);
+      out.keys.push_back(std::move(key));
+      out.groups.emplace_back();
+    } else {
+      g = *it;
+    }
+    out.groups[size_t(g)].push_back(qint32(i));
+    previous = &t;
+    previousGroup = g;
+  }
+  return out;
+}
+
+// Threads for finding the rows' keys: one below 50,000 rows, else up to four.
+size_t keyThreads(size_t rows) {
+  if (rows < 50000) return 1;
+  return size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
+}
+
 }  // namespace
 
 std::vector<Track> readTrackRows(platform::Connection& c, int parts) {
@@ -473,87 +554,79 @@ int readParts(qint64 rows) {
 
 TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,
                            const QString& splitCharacters) {
-  TagTextCache cache{TagSplitter(splitCharacters)};
+  return groupIntoAlbums(catalogueTracks(std::move(rows)), groupByAlbumArtist, splitCharacters);
+}
 
-  // Group row indices by key, keys in order of first occurrence.
-  std::vector<AlbumKey> keys;
-  std::vector<QList<qint32>> groups;
-  QHash<AlbumKey, qint32> groupOf;
-  groupOf.reserve(qsizetype(rows.size() / 8 + 16));
-  const Track* previous = nullptr;
-  qint32 previousGroup = -1;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const Track& t = rows[i];
-    // Rows of one album mostly follow each other: the same texts give the same key.
-    if (previous && sameText(t.album, previous->album) && sameText(t.artist, previous->artist) &&
-        t.albumArtist.has_value() == previous->albumArtist.has_value() &&
-        (!t.albumArtist || sameText(*t.albumArtist, *previous->albumArtist)) &&
-        (t.flagCompilation == 1) == (previous->flagCompilation == 1)) {
-      groups[size_t(previousGroup)].push_back(qint32(i));
-      previous = &t;
-      continue;
-    }
-    AlbumKey key = albumKeyOf(t, groupByAlbumArtist, cache);
-    auto it = groupOf.constFind(key);
-    qint32 g;
-    if (it == groupOf.constEnd()) {
-      g = qint32(groups.size());
-      groupOf.insert(key, g);
-      keys.push_back(std::move(key));
-      groups.emplace_back();
-    } else {
-      g = *it;
-    }
-    groups[size_t(g)].push_back(qint32(i));
-    previous = &t;
-    previousGroup = g;
-  }
-  groupOf.clear();
-
+TrackMap catalogueTracks(std::vector<Track> rows) {
   // The rows stay where they are, in row order; each album lists its rows in album order.
   TrackBlock trackBlock;
   trackBlock.values = std::move(rows);
   trackBlock.index();
-  std::shared_ptr<const TrackBlock> tracks = share(std::move(trackBlock));
+  return TrackMap(share(std::move(trackBlock)));
+}
+
+TracksState groupIntoAlbums(const TrackMap& tracksById, bool groupByAlbumArtist,
+                            const QString& splitCharacters) {
+  // Grouping reads the block as a load lays it out: every track in place, in row order.
+  if (!tracksById.block() || tracksById.replacedCount() > 0 || !tracksById.block()->order.empty()) {
+    std::vector<Track> rows;
+    rows.reserve(size_t(tracksById.size()));
+    for (const Track& t : tracksById) rows.push_back(t);
+    return groupIntoAlbums(catalogueTracks(std::move(rows)), groupByAlbumArtist, splitCharacters);
+  }
+  const std::shared_ptr<const TrackBlock>& tracks = tracksById.block();
+  const std::vector<Track>& rows = tracks->values;
+  const TagSplitter splitter(splitCharacters);
+
+  // The rows grouped by key, keys in order of first occurrence: a few runs of rows at once,
+  // then their groups joined run after run, so each key stays where it first occurs and its
+  // rows in row order.
+  std::vector<Groups> runs(keyThreads(rows.size()));
+  inParts(runs.size(), [&](size_t run) {
+    runs[run] = groupRows(rows, rows.size() * run / runs.size(),
+                          rows.size() * (run + 1) / runs.size(), groupByAlbumArtist, splitter);
+  });
+  Groups all = std::move(runs[0]);
+  if (runs.size() > 1) {
+    QHash<AlbumKey, qint32> groupOf;
+    groupOf.reserve(qsizetype(all.keys.size() * 2 + 16));
+    for (size_t g = 0; g < all.keys.size(); ++g) groupOf.insert(all.keys[g], qint32(g));
+    for (size_t run = 1; run < runs.size(); ++run) {
+      for (size_t k = 0; k < runs[run].keys.size(); ++k) {
+        const auto it = groupOf.constFind(runs[run].keys[k]);
+        if (it != groupOf.constEnd()) {
+          all.groups[size_t(*it)].append(runs[run].groups[k]);
+          continue;
+        }
+        groupOf.insert(runs[run].keys[k], qint32(all.keys.size()));
+        all.keys.push_back(std::move(runs[run].keys[k]));
+        all.groups.push_back(std::move(runs[run].groups[k]));
+      }
+      runs[run] = {};
+    }
+  }
+  std::vector<AlbumKey>& keys = all.keys;
+  std::vector<QList<qint32>>& groups = all.groups;
+
   const std::shared_ptr<const Track> base(tracks, tracks->values.data());
 
   // The albums are made on a few threads at once, each over a run of groups with a cache of
   // its own, ordering its groups' rows first; each album lands at its group's place.
   AlbumBlock albumBlock;
   albumBlock.values.resize(groups.size());
-  auto makeAlbums = [&](size_t from, size_t to) {
-    TagTextCache own{cache.splitter()};
+  const std::vector<size_t> bounds = splitByTracks(groups, albumThreads(groups.size()));
+  inParts(bounds.size() - 1, [&](size_t part) {
+    TagTextCache own{splitter};
     const Track* row = base.get();
-    for (size_t g = from; g < to; ++g) {
+    for (size_t g = bounds[part]; g < bounds[part + 1]; ++g) {
       std::stable_sort(groups[g].begin(), groups[g].end(),
                        [row](qint32 a, qint32 b) { return inAlbumOrder(row[a], row[b]); });
       albumBlock.values[g] =
           Album::fromOrdered(std::move(keys[g]), AlbumTracks(base, std::move(groups[g])), own);
     }
-  };
-  const std::vector<size_t> bounds = splitByTracks(groups, albumThreads(groups.size()));
-  std::vector<std::thread> helpers;
-  std::vector<std::exception_ptr> failures(bounds.size());
-  for (size_t part = 1; part + 1 < bounds.size(); ++part) {
-    helpers.emplace_back([&, part] {
-      try {
-        makeAlbums(bounds[part], bounds[part + 1]);
-      } catch (...) {
-        failures[part] = std::current_exception();
-      }
-    });
-  }
-  try {
-    makeAlbums(bounds[0], bounds[1]);
-  } catch (...) {
-    failures[0] = std::current_exception();
-  }
-  for (std::thread& t : helpers) t.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  });
   albumBlock.index();
-  return TracksState{AlbumMap(share(std::move(albumBlock))), TrackMap(std::move(tracks))};
+  return TracksState{AlbumMap(share(std::move(albumBlock))), tracksById};
 }
 
 }  // namespace sorvella::catalogue

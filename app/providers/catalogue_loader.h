@@ -28,7 +28,16 @@ int readParts(qint64 rows);
 
 // The catalogue of those rows: each row under its id; the rows grouped by album key (keys in
 // order of first occurrence, rows within a key in row order) and each group made an album.
+// The two halves of groupIntoAlbums(catalogueTracks(rows), …).
 TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,
                            const QString& splitCharacters);
+
+// Each row under its id, in row order: the tracks of the catalogue that groupIntoAlbums makes
+// of them, ready before the albums are, for work that needs the tracks only.
+TrackMap catalogueTracks(std::vector<Track> rows);
+// The catalogue of tracks that catalogueTracks made: those very tracks (its `tracksById` is
+// the same map) with their albums.
+TracksState groupIntoAlbums(const TrackMap& tracks, bool groupByAlbumArtist,
+                            const QString& splitCharacters);
 
 }  // namespace sorvella::catalogue

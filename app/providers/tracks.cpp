@@ -78,27 +78,49 @@ Deletion deleteFiles(const std::vector<std::pair<qint64, QString>>& files) {
 
 }  // namespace
 
+struct Tracks::Load {
+  platform::Completer<TrackMap> tracks;
+  bool ended = false;
+};
+
+std::optional<platform::SharedFuture<TrackMap>> Tracks::tracksOfLoad() const {
+  if (!load_ || load_->ended) return std::nullopt;
+  return load_->tracks.future();
+}
+
 QCoro::Task<TracksState> Tracks::build(platform::Ref& ref) {
-  std::shared_ptr<Db> db = ref.watch(dbProvider);
-  auto settingsTask =
-      selectData(ref, appStatePersistenceProvider, [](const AppStatePersistenceData& row) {
-        return CatalogueSettings{row.groupByAlbumArtist == 1, splitCharacters(row)};
-      });
-  const CatalogueSettings settings = co_await std::move(settingsTask);
-  // The rows travel behind a pointer: the worker's result is handed over, not copied.
-  auto read = db->run([](Connection& c) {
-    return std::make_shared<std::vector<Track>>(catalogue::readTrackRows(c));
-  });
-  auto rows = co_await std::move(read);
-  auto group = [rows, settings]() {
-    return catalogue::buildCatalogue(std::move(*rows), settings.groupByAlbumArtist,
-                                     settings.splitCharacters);
-  };
-  QFuture<TracksState> grouped = QtConcurrent::run(std::move(group));
-  TracksState state = co_await grouped;
-  // What grouping freed goes back to the system once the catalogue is handed over, not before.
-  platform::releaseFreedMemory();
-  co_return state;
+  auto load = std::make_shared<Load>();
+  load_ = load;
+  // However this build ends, its tracks are no longer to be waited for: those not read by then
+  // never come.
+  try {
+    std::shared_ptr<Db> db = ref.watch(dbProvider);
+    auto settingsTask =
+        selectData(ref, appStatePersistenceProvider, [](const AppStatePersistenceData& row) {
+          return CatalogueSettings{row.groupByAlbumArtist == 1, splitCharacters(row)};
+        });
+    const CatalogueSettings settings = co_await std::move(settingsTask);
+    auto read = db->run(
+        [](Connection& c) { return catalogue::catalogueTracks(catalogue::readTrackRows(c)); });
+    const TrackMap tracks = co_await std::move(read);
+    // Read: what needs the tracks only goes ahead beside the grouping.
+    load->tracks.complete(tracks);
+    auto group = [tracks, settings]() {
+      return catalogue::groupIntoAlbums(tracks, settings.groupByAlbumArtist,
+                                        settings.splitCharacters);
+    };
+    QFuture<TracksState> grouped = QtConcurrent::run(std::move(group));
+    TracksState state = co_await grouped;
+    load->ended = true;
+    // What grouping freed goes back to the system once the catalogue is handed over, not
+    // before.
+    platform::releaseFreedMemory();
+    co_return state;
+  } catch (...) {
+    load->ended = true;
+    load->tracks.fail(std::current_exception());
+    throw;
+  }
 }
 
 QCoro::Task<void> Tracks::incrementPlayCount(qint64 trackId) {

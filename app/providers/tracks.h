@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "db/db_provider.h"
+#include "platform/async/completer.h"
 #include "platform/reactive/reactive.h"
 #include "src/bridge/api/tagging_records.h"
 #include "state/tag_field.h"
@@ -60,7 +61,17 @@ class Tracks : public platform::AsyncNotifier<TracksState> {
   // with TrackFileDeleteError.
   QCoro::Task<void> deleteTracks(QList<qint64> trackIds);
 
+  // The tracks of the load under way, as soon as its rows are read and while they are grouped
+  // into albums: work that needs the tracks only (the tracks table's index) may start on them
+  // beside the grouping. Nobody may take them for the catalogue: the catalogue that the load
+  // becomes, if it becomes the value, holds these very tracks (TrackMap::isSameAs), and until
+  // it is the value nothing of it is known. None when no load is under way; fails when the load
+  // ends before its rows are read.
+  std::optional<platform::SharedFuture<TrackMap>> tracksOfLoad() const;
+
  private:
+  struct Load;
+  std::shared_ptr<Load> load_;  // the newest load
   // The catalogue with those rows in place, computed off the UI thread; a whole reload when a
   // load is under way (it may have read the rows before they were written) or the rows cannot
   // be put in place.

@@ -43,13 +43,15 @@ QCoro::Task<std::optional<AppStatePersistenceData>> ShellNeighbours::readSetting
 }
 
 QCoro::Task<void> ShellNeighbours::loadCatalogue(platform::ProviderContainer& c) {
-  co_await c.readFuture(albumsProvider);
-  // A start that opens on the tracks table has its index made on workers while the root view is
-  // made, rather than after the table asks for it.
-  const auto settings = c.read(appStatePersistenceProvider);
-  if (settings.value() &&
-      sectionToRestore(settings.value()->lastActiveRootSection) == NavigationKey::tracks)
+  auto albums = c.readFuture(albumsProvider);
+  // A start that opens on the tracks table has its index made on workers from the moment the
+  // catalogue's rows are read, beside their grouping into albums and the making of the root
+  // view, rather than after the table asks for it.
+  auto settings = c.readFuture(appStatePersistenceProvider);
+  const AppStatePersistenceData row = co_await std::move(settings);
+  if (sectionToRestore(row.lastActiveRootSection) == NavigationKey::tracks)
     prepareTracksTableIndex(c);
+  co_await std::move(albums);
 }
 
 QCoro::Task<void> ShellNeighbours::checkCatalogue(platform::ProviderContainer& c) {

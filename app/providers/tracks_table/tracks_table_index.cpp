@@ -148,8 +148,16 @@ struct DistinctTexts {
   DistinctTexts(size_t n, TextOf textOf) {
     idOf.resize(n);
     QHash<QString, int> ids;
+    QString previous;
     for (size_t i = 0; i < n; ++i) {
-      const QString text = textOf(i);
+      QString text = textOf(i);
+      // The tracks of an album follow each other and share their texts: the same characters as
+      // the entry before are its text without a look-up.
+      if (i > 0 && text.size() == previous.size() && text.constData() == previous.constData()) {
+        idOf[i] = idOf[i - 1];
+        continue;
+      }
+      previous = text;
       auto it = ids.constFind(text);
       if (it == ids.constEnd()) {
         it = ids.insert(text, int(distinct.size()));

@@ -41,30 +41,54 @@ const auto preparedTracksTableIndexProvider =
         "preparedTracksTableIndexProvider",
         [](platform::Ref&) { return std::make_shared<PreparedIndex>(); });
 
+// Lower-casing and sorting a catalogue's texts is work for a worker thread. The order is a
+// guess read once, not watched: a table sorted otherwise makes its own order from the index.
+QFuture<std::shared_ptr<const TracksTableIndex>> startIndexing(TrackMap tracks,
+                                                               QList<TrackTableColumnSort> sort) {
+  return QtConcurrent::run([tracks = std::move(tracks), sort = std::move(sort)]() mutable {
+    std::shared_ptr<const TracksTableIndex> made =
+        makeFreedElsewhere<TracksTableIndex>(std::move(tracks));
+    made->rows(QString(), sort);
+    return made;
+  });
+}
+
 }  // namespace
 
+// (Futures are named locals: GCC 12 destroys a lambda's captures twice when the lambda is a
+// temporary inside a co_await expression.)
 QCoro::Task<std::shared_ptr<const TracksTableIndex>> TracksTableIndexing::build(
     platform::Ref& ref) {
-  CatalogueTracks catalogue = co_await ref.selectFuture(
+  auto loaded = ref.selectFuture(
       tracksProvider, [](const TracksState& s) { return CatalogueTracks{s.tracksById}; });
+  const std::optional<platform::SharedFuture<TrackMap>> load =
+      ref.notifier(tracksProvider).tracksOfLoad();
+  if (load) {
+    try {
+      const TrackMap tracks = co_await *load;
+      if (ref.mounted() && !(ahead_ && ahead_->tracks.isSameAs(tracks)))
+        ahead_ = Ahead{tracks, startIndexing(tracks, storedSort(ref))};
+    } catch (...) {
+      // The load ended without its rows: what the catalogue became follows.
+    }
+  }
+  CatalogueTracks catalogue = co_await std::move(loaded);
+  // A build superseded meanwhile, or of a provider gone meanwhile (with this notifier), is
+  // dropped: it touches nothing of the notifier's.
+  if (!ref.mounted()) co_return std::shared_ptr<const TracksTableIndex>();
   std::shared_ptr<const TracksTableIndex> index =
       TracksTableIndex::patched(last_, catalogue.tracksById);
   if (!index) {
-    // Lower-casing and sorting a catalogue's texts is work for a worker thread. The order is a
-    // guess read once, not watched: a table sorted otherwise makes its own order from the index.
-    // (The future is a named local: GCC 12 destroys a lambda's captures twice when the lambda
-    // is a temporary inside a co_await expression.)
-    auto indexing = QtConcurrent::run(
-        [tracks = std::move(catalogue.tracksById), sort = storedSort(ref)]() mutable {
-          std::shared_ptr<const TracksTableIndex> made =
-              makeFreedElsewhere<TracksTableIndex>(std::move(tracks));
-          made->rows(QString(), sort);
-          return made;
-        });
+    auto indexing = ahead_ && ahead_->tracks.isSameAs(catalogue.tracksById)
+                        ? ahead_->index
+                        : startIndexing(std::move(catalogue.tracksById), storedSort(ref));
     index = co_await indexing;
   }
   // A build that a newer one superseded is not what the next patch starts from.
-  if (ref.mounted()) last_ = index;
+  if (ref.mounted()) {
+    last_ = index;
+    ahead_.reset();
+  }
   co_return index;
 }
 

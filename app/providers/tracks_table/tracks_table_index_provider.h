@@ -3,7 +3,9 @@
 // indexing the moment the catalogue is loaded, before the first table exists.
 #pragma once
 
+#include <QFuture>
 #include <memory>
+#include <optional>
 
 #include "platform/reactive/reactive.h"
 #include "providers/tracks_table/tracks_table_index.h"
@@ -13,6 +15,10 @@ namespace sorvella {
 // A catalogue that a play or a rating changed gets the index before it patched (the changed
 // tracks in place, the rest shared); any other catalogue is indexed anew on a worker, which then
 // also makes the whole order of the stored sort: the rows a table asks for first.
+//
+// While the catalogue loads, its tracks come before its albums do (Tracks::tracksOfLoad): the
+// index is made of them beside the grouping, and is the value once, and only if, the catalogue
+// that becomes the value holds those very tracks.
 class TracksTableIndexing
     : public platform::AsyncNotifier<std::shared_ptr<const TracksTableIndex>> {
  public:
@@ -20,6 +26,12 @@ class TracksTableIndexing
 
  private:
   std::shared_ptr<const TracksTableIndex> last_;
+  // The index being made of a load's tracks, for the build that sees them in the catalogue.
+  struct Ahead {
+    TrackMap tracks;
+    QFuture<std::shared_ptr<const TracksTableIndex>> index;
+  };
+  std::optional<Ahead> ahead_;
 };
 inline const auto tracksTableIndexProvider =
     platform::AsyncNotifierProvider<TracksTableIndexing>::autoDispose("tracksTableIndexProvider");

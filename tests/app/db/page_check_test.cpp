@@ -96,7 +96,8 @@ TEST_F(PageCheck, AWriteWaitsForTheCheckAndIsStoredWhenThePagesPass) {
   EXPECT_TRUE(log.errors().isEmpty()) << log.errors().join('\n').toStdString();
 }
 
-// Damage the load does not read (an index's page) is found by the check; damage in a page of
+// Damage the load does not read (an index's page) is found by the check, which runs from the
+// opening on, without anyone asking for it; damage in a page of
 // the table the load reads is met by the load first, also by a load that reads the table in
 // ranges on connections of their own (the damaged page in the last range). Either refuses the
 // catalogue as its opening would: the file named as damaged, the writes made meanwhile failing with
@@ -133,7 +134,12 @@ TEST_F(PageCheck, DamageRefusesTheCatalogueAndStoresNoneOfTheWaitingWrites) {
       } else if (k.loadMeetsIt) {
         EXPECT_THROW(await(db.allTracks()), db::DamagedCatalogueError);
       } else {
-        EXPECT_EQ(await(db.allTracks()).size(), std::size_t(kTracks));
+        // The check starts as the file opens, so it may refuse the catalogue before the load
+        // has read every row; a load that comes first reads them all.
+        try {
+          EXPECT_EQ(await(db.allTracks()).size(), std::size_t(kTracks));
+        } catch (const db::DamagedCatalogueError&) {
+        }
       }
       auto first = addLocation(db, "/music");
       auto second = addLocation(db, "/more");
@@ -153,6 +159,29 @@ TEST_F(PageCheck, DamageRefusesTheCatalogueAndStoresNoneOfTheWaitingWrites) {
     EXPECT_EQ(test::fileBytes(path), before);
     EXPECT_TRUE(locations(path).isEmpty());
   }
+}
+
+// The check starts as the file opens, beside the reads: damage that no read meets refuses the
+// catalogue though nothing writes and nobody asks for the check, and later reads fail with it.
+TEST_F(PageCheck, TheCheckRunsFromTheOpeningWithNobodyAskingForIt) {
+  const QString path = catalogue("unasked");
+  damage(path, "name = 'idx_tracks_genre' AND pagetype = 'leaf' ORDER BY path DESC");
+  if (HasFatalFailure()) return;
+  test::LogCapture log;
+  Db db(path);
+  bool refused = false;
+  auto read = [&] {
+    try {
+      await(db.run([](Connection& c) { return db::Tracks::count(c); }));
+    } catch (const db::DamagedCatalogueError&) {
+      refused = true;
+    }
+    return refused;
+  };
+  test::waitUntil(read);
+  EXPECT_TRUE(refused) << "the check never ran";
+  EXPECT_THROW(await(db.allTracks()), db::DamagedCatalogueError);
+  EXPECT_EQ(log.errors().size(), 1) << log.errors().join('\n').toStdString();
 }
 
 // The run ends while the check is under way and writes wait for it: the end waits for the

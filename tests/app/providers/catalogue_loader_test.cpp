@@ -1,6 +1,9 @@
 // The catalogue's own reading of the table against the table's row mapping.
 #include "tests/app/providers/catalogue_fixture.h"
 
+#include <algorithm>
+#include <functional>
+#include "db/track_io.h"
 #include "providers/catalogue_loader.h"
 
 using namespace sorvella;
@@ -290,6 +293,71 @@ TEST_F(CatalogueReadTest, ATitleBeyondAsciiTakesTheRoomOfItsCharacters) {
       EXPECT_EQ(t.title, wide);
       EXPECT_LT(t.title.capacity(), wide.toUtf8().size());
       EXPECT_LE(t.title.capacity(), t.title.size() + 8);
+    }
+  }
+}
+
+// A catalogue big enough to be grouped in runs of rows at once holds the albums of one pass
+// over its rows: keys in order of first occurrence, each album with every one of its rows,
+// also where an album's rows lie in several runs.
+TEST(CatalogueGrouping, RowsGroupedInRunsMakeTheAlbumsOfOnePass) {
+  constexpr int kRows = 120000;
+  struct Case {
+    const char* name;
+    std::function<void(int i, Track& t)> shape;
+  };
+  const std::vector<Case> cases = {
+      {"albums one after another",
+       [](int i, Track& t) { t.album = QStringLiteral("Album %1").arg(i / 10); }},
+      {"every album in every run",
+       [](int i, Track& t) { t.album = QStringLiteral("Album %1").arg(i % 997); }},
+      {"titles differing in case only",
+       [](int i, Track& t) {
+         t.album = (i % 2 ? QStringLiteral("ALBUM %1") : QStringLiteral("album %1")).arg(i % 53);
+       }},
+      {"a compilation scattered among the rows, each row another artist",
+       [](int i, Track& t) {
+         t.album = i % 50 == 0 ? QStringLiteral("Hits") : QStringLiteral("Album %1").arg(i / 20);
+         if (i % 50 == 0) {
+           t.flagCompilation = 1;
+           t.artist = QStringLiteral("Artist %1").arg(i);
+         }
+       }},
+      {"album artists and artists mixed",
+       [](int i, Track& t) {
+         t.album = QStringLiteral("Album %1").arg(i % 301);
+         if (i % 3 == 0) t.albumArtist = QStringLiteral("Band %1").arg(i % 7);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Track> rows(kRows);
+    for (int i = 0; i < kRows; ++i) {
+      Track& t = rows[size_t(i)];
+      t.id = i + 1;
+      t.title = QStringLiteral("Song %1").arg(i);
+      t.artist = QStringLiteral("Artist %1").arg(i % 13);
+      t.trackNumber = i % 17;
+      c.shape(i, t);
+    }
+    // One pass: keys as they first occur, the ids of each key.
+    std::vector<AlbumKey> keys;
+    QHash<AlbumKey, QList<qint64>> idsOf;
+    for (const Track& t : rows) {
+      const AlbumKey key = TrackIO::toAlbumKey(t, true);
+      if (!idsOf.contains(key)) keys.push_back(key);
+      idsOf[key].append(t.id);
+    }
+    const TracksState state = catalogue::buildCatalogue(rows, true, QString());
+    ASSERT_EQ(state.albums.size(), qsizetype(keys.size()));
+    EXPECT_EQ(state.tracksById.size(), kRows);
+    for (qsizetype a = 0; a < state.albums.size(); ++a) {
+      const Album& album = state.albums.at(a);
+      ASSERT_EQ(album.key, keys[size_t(a)]) << "album " << a;
+      QList<qint64> ids;
+      for (const Track& t : album.tracks) ids.append(t.id);
+      std::sort(ids.begin(), ids.end());
+      ASSERT_EQ(ids, idsOf.value(album.key)) << "album " << a;
     }
   }
 }
