@@ -32,6 +32,7 @@
 #include "bench/support/catalogue_run.h"
 #include "bench/support/synthetic_tracks.h"
 #include "bench/support/ui_loop.h"
+#include "core/name_box_blocks.h"
 #include "db/db.h"
 #include "db/db_provider.h"
 #include "providers/app_state_persistence.h"
@@ -200,6 +201,7 @@ void BM_CatalogueMemory(benchmark::State& state) {
     malloc_trim(0);
     const double before = residentMb();
     const struct mallinfo2 heapBefore = mallinfo2();
+    const long long blocksBefore = compact::NameBoxBlocks::mappedBytes();
     std::optional<TracksState> loaded = run.load();
     settle();
     const double after = residentMb();
@@ -207,6 +209,9 @@ void BM_CatalogueMemory(benchmark::State& state) {
     state.counters["heapInUseMB"] = (double(heapAfter.uordblks + heapAfter.hblkhd) -
                                      double(heapBefore.uordblks + heapBefore.hblkhd)) /
                                     1048576.0;
+    // The rows' own texts (titles, file names) lie in blocks mapped apart from the heap.
+    state.counters["textBlocksMB"] =
+        double(compact::NameBoxBlocks::mappedBytes() - blocksBefore) / 1048576.0;
     state.counters["addedMB"] = after - before;
     state.counters["albums"] = double(loaded->albums.size());
     // Where the bytes are: the rows themselves, their distinct strings, the albums.
@@ -234,12 +239,16 @@ void BM_CatalogueMemory(benchmark::State& state) {
       // A path: its folder, shared, and its own file name (one byte a character when ASCII).
       add(t.path.folder());
       const QString name = t.path.fileName();
-      const bool wide =
-          std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() >= 0x80; });
-      strings += double(sizeof(compact::NameBox) + size_t(name.size()) * (wide ? 2 : 1) + 8 + 15) /
-                 16 * 16;
+      // A title or file name: a box of its own in a block, one byte a character when ASCII.
+      auto addBox = [&](const QString& text) {
+        const bool wide =
+            std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+        strings +=
+            double((sizeof(compact::NameBox) + size_t(text.size()) * (wide ? 2 : 1) + 3) / 4 * 4);
+      };
+      addBox(name);
       addOpt(t.performer);
-      add(t.title);
+      addBox(t.title.text());
       addOpt(t.work);
     }
     const double trackStrings = strings;

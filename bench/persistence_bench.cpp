@@ -97,7 +97,7 @@ const std::vector<TracksCompanion>& sourceCompanions() {
                      .performer = platform::ColumnValue<QString>::of(t.performer),
                      .sampleRate = t.sampleRate,
                      .size = t.size,
-                     .title = t.title,
+                     .title = t.title.text(),
                      .trackNumber = platform::ColumnValue<qint64>::of(t.trackNumber),
                      .trackNumberTotal = platform::ColumnValue<qint64>::of(t.trackNumberTotal),
                      .work = platform::ColumnValue<QString>::null(),
@@ -226,7 +226,7 @@ void BM_ScanWrite_Raw(benchmark::State& state) {
         bindText(s, 21, t.performer);
         sqlite3_bind_int64(s, 22, t.sampleRate);
         sqlite3_bind_int64(s, 23, t.size);
-        bindText(s, 24, t.title);
+        bindText(s, 24, t.title.text());
         bindInt(s, 25, t.trackNumber);
         bindInt(s, 26, t.trackNumberTotal);
         sqlite3_bind_null(s, 27);

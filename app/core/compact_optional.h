@@ -1,11 +1,13 @@
 // Optional values that take no more room than the value itself.
 //
-// A catalogue holds a hundred thousand tracks of some thirty columns, most of them nullable; a
+// A catalogue holds up to a million tracks of some thirty columns, most of them nullable; a
 // std::optional pads each of them to twice its size and a QString takes three words even when
 // every row repeats the same genre. These types keep the interface callers use of
-// std::optional (has_value, value, *, ->, value_or, reset, comparisons, assignment from a value
-// or std::nullopt, conversion to and from std::optional) and spend no extra byte on absence:
-//  - OptionalInt: the lowest qint64 means absent, so that value itself cannot be held;
+// std::optional (has_value, value, *, value_or, reset, comparisons, assignment from a value
+// or std::nullopt, conversion to and from std::optional; -> where the value lies in place) and
+// spend no extra byte on absence:
+//  - OptionalInt: four bytes for any qint64 or absence (the numbers of tags fit in place; a
+//    larger one is kept aside under a handle);
 //  - OptionalReal: NaN means absent (SQLite stores a NaN as NULL, so it never reads one back);
 //  - OptionalDateTime: a null QDateTime means absent (an out-of-range stored date reads as
 //    one);
@@ -34,53 +36,76 @@ namespace sorvella {
 
 // --------------------------------------------------------------------------- integers
 
+namespace compact {
+
+// The numbers too large for an OptionalInt's own four bytes, each kept once for the program's
+// life under a handle: the numbers of a catalogue are track, disc and movement numbers, years and
+// ratings, so a handle is a rarity, and the same number read again takes the same handle.
+// Thread-safe.
+struct WideInts {
+  static qint32 handleOf(qint64 v);
+  static qint64 valueOf(qint32 handle);
+};
+
+}  // namespace compact
+
+// A nullable 64-bit integer in four bytes: absent, a number held in place, or a handle to one
+// of the rare numbers beyond that range (compact::WideInts). Every qint64 can be held, and a
+// number is held one way only (in place when it fits), so equal values have equal bits.
 class OptionalInt {
  public:
   using value_type = qint64;
-  static constexpr qint64 kAbsent = std::numeric_limits<qint64>::lowest();
 
   constexpr OptionalInt() noexcept = default;
   constexpr OptionalInt(std::nullopt_t) noexcept {}  // NOLINT: as std::optional
-  // The lowest qint64 has no place of its own: holding it fails rather than reading as absent.
-  constexpr OptionalInt(qint64 v) : v_(checked(v)) {}  // NOLINT: as std::optional
-  constexpr OptionalInt(const std::optional<qint64>& v)  // NOLINT: as std::optional
-      : v_(v ? checked(*v) : kAbsent) {}
+  OptionalInt(qint64 v) : c_(cellOf(v)) {}           // NOLINT: as std::optional
+  OptionalInt(const std::optional<qint64>& v)        // NOLINT: as std::optional
+      : c_(v ? cellOf(*v) : kAbsent) {}
 
-  constexpr bool has_value() const noexcept { return v_ != kAbsent; }
+  constexpr bool has_value() const noexcept { return c_ != kAbsent; }
   constexpr explicit operator bool() const noexcept { return has_value(); }
-  constexpr const qint64& operator*() const noexcept { return v_; }
-  constexpr const qint64* operator->() const noexcept { return &v_; }
-  const qint64& value() const {
+  qint64 operator*() const noexcept { return isHandle(c_) ? compact::WideInts::valueOf(c_) : c_; }
+  qint64 value() const {
     if (!has_value()) throw std::bad_optional_access();
-    return v_;
+    return **this;
   }
-  constexpr qint64 value_or(qint64 fallback) const noexcept {
-    return has_value() ? v_ : fallback;
-  }
-  constexpr void reset() noexcept { v_ = kAbsent; }
-  constexpr operator std::optional<qint64>() const {  // NOLINT: as std::optional
-    return has_value() ? std::optional<qint64>(v_) : std::nullopt;
+  qint64 value_or(qint64 fallback) const noexcept { return has_value() ? **this : fallback; }
+  constexpr void reset() noexcept { c_ = kAbsent; }
+  operator std::optional<qint64>() const {  // NOLINT: as std::optional
+    return has_value() ? std::optional<qint64>(**this) : std::nullopt;
   }
 
   friend constexpr bool operator==(const OptionalInt&, const OptionalInt&) = default;
   friend constexpr bool operator==(const OptionalInt& a, std::nullopt_t) { return !a; }
   // Without these std::optional's own template would take a compact optional for a value.
-  friend constexpr bool operator==(const OptionalInt& a, const std::optional<qint64>& b) {
+  friend bool operator==(const OptionalInt& a, const std::optional<qint64>& b) {
     return b ? a == *b : !a;
   }
-  friend constexpr bool operator==(const OptionalInt& a, qint64 b) {
-    return a.has_value() && a.v_ == b;
+  friend bool operator==(const OptionalInt& a, qint64 b) { return a.has_value() && *a == b; }
+  // As std::optional orders: absent before every value.
+  friend std::strong_ordering operator<=>(const OptionalInt& a, const OptionalInt& b) {
+    // Absent is the lowest cell and numbers in place are ordered as their cells.
+    if (!isHandle(a.c_) && !isHandle(b.c_)) return a.c_ <=> b.c_;
+    if (!a || !b) return a.has_value() <=> b.has_value();
+    return *a <=> *b;
   }
-  // As std::optional orders: absent before every value (the absent mark is the lowest value).
-  friend constexpr std::strong_ordering operator<=>(const OptionalInt&,
-                                                    const OptionalInt&) = default;
+
+  // The numbers held in place; any other number takes a handle.
+  static constexpr qint32 kHandles = qint32(1) << 30;
+  static constexpr qint64 kLowestInPlace =
+      qint64(std::numeric_limits<qint32>::lowest()) + 1 + kHandles;
+  static constexpr qint64 kHighestInPlace = std::numeric_limits<qint32>::max();
 
  private:
-  static constexpr qint64 checked(qint64 v) {
-    if (v == kAbsent) throw std::out_of_range("the lowest 64-bit integer cannot be held");
-    return v;
+  // The cell: the lowest qint32 for absent, the kHandles cells above it for handles, the rest
+  // for the numbers themselves.
+  static constexpr qint32 kAbsent = std::numeric_limits<qint32>::lowest();
+  static constexpr bool isHandle(qint32 c) noexcept { return c > kAbsent && c < kLowestInPlace; }
+  static qint32 cellOf(qint64 v) {
+    if (v >= kLowestInPlace && v <= kHighestInPlace) return qint32(v);
+    return compact::WideInts::handleOf(v);
   }
-  qint64 v_ = kAbsent;
+  qint32 c_ = kAbsent;
 };
 
 // ------------------------------------------------------------------------------ reals

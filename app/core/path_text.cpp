@@ -1,8 +1,14 @@
 #include "core/path_text.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#include "core/name_box_blocks.h"
 
 namespace sorvella {
 
@@ -10,9 +16,73 @@ namespace compact {
 
 namespace {
 
+// A block of boxes: aligned to its size, so that a box finds its block from its own address.
+constexpr size_t kBlockBytes = size_t(64) << 10;
+// The boxes in the block, and one more while a thread still fills it.
+struct BlockHead {
+  std::atomic<qint32> live;
+};
+constexpr size_t kFirstBox = 8;
+static_assert(sizeof(BlockHead) <= kFirstBox && alignof(NameBox) <= kFirstBox);
+
+std::atomic<long long> g_mappedBytes{0};
+
+struct Filler {
+  int scopes = 0;
+  BlockHead* block = nullptr;
+  size_t used = 0;
+};
+thread_local Filler t_filler;
+
+BlockHead* mapBlock() {
+  // Twice the size, so that an aligned block lies inside; the rest goes straight back.
+  void* at =
+      mmap(nullptr, 2 * kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  const auto from = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t start = (from + kBlockBytes - 1) & ~std::uintptr_t(kBlockBytes - 1);
+  if (start > from) munmap(at, start - from);
+  if (const std::uintptr_t end = start + kBlockBytes; end < from + 2 * kBlockBytes)
+    munmap(reinterpret_cast<void*>(end), from + 2 * kBlockBytes - end);
+  g_mappedBytes.fetch_add(kBlockBytes, std::memory_order_relaxed);
+  return new (reinterpret_cast<void*>(start)) BlockHead{{1}};
+}
+
+void release(BlockHead* block) {
+  if (block && block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    munmap(block, kBlockBytes);
+    g_mappedBytes.fetch_sub(kBlockBytes, std::memory_order_relaxed);
+  }
+}
+
+BlockHead* blockOf(const NameBox* box) {
+  return reinterpret_cast<BlockHead*>(reinterpret_cast<std::uintptr_t>(box) &
+                                      ~std::uintptr_t(kBlockBytes - 1));
+}
+
+// Room in the thread's current block, or null outside a NameBoxBlocks scope (or for a box too
+// large for a block).
+void* fromBlock(size_t bytes) {
+  Filler& f = t_filler;
+  if (f.scopes == 0) return nullptr;
+  bytes = (bytes + alignof(NameBox) - 1) & ~(alignof(NameBox) - 1);
+  if (bytes > kBlockBytes - kFirstBox) return nullptr;
+  if (!f.block || f.used + bytes > kBlockBytes) {
+    release(f.block);
+    f.block = mapBlock();
+    f.used = kFirstBox;
+    if (!f.block) return nullptr;
+  }
+  void* at = reinterpret_cast<char*>(f.block) + f.used;
+  f.used += bytes;
+  f.block->live.fetch_add(1, std::memory_order_relaxed);
+  return at;
+}
+
 NameBox* allocate(qsizetype size, bool wide) {
-  const size_t bytes = size_t(size) * (wide ? sizeof(char16_t) : 1);
-  void* at = ::operator new(sizeof(NameBox) + bytes);
+  const size_t bytes = sizeof(NameBox) + size_t(size) * (wide ? sizeof(char16_t) : 1);
+  if (void* at = fromBlock(bytes)) return new (at) NameBox{{1}, qint32(size), wide, true};
+  void* at = ::operator new(bytes);
   return new (at) NameBox{{1}, qint32(size), wide};
 }
 
@@ -45,9 +115,34 @@ const NameBox* NameBox::fromUtf8(const char* bytes, qsizetype size) {
   return box;
 }
 
+QString NameBox::text() const {
+  return wide ? QString(reinterpret_cast<const QChar*>(utf16()), size)
+              : QString::fromLatin1(latin1(), size);
+}
+
 void NameBox::destroy(const NameBox* box) {
+  const bool pooled = box->pooled;
   box->~NameBox();
-  ::operator delete(const_cast<NameBox*>(box));
+  if (pooled) {
+    release(blockOf(box));
+  } else {
+    ::operator delete(const_cast<NameBox*>(box));
+  }
+}
+
+NameBoxBlocks::NameBoxBlocks() {
+  ++t_filler.scopes;
+}
+
+NameBoxBlocks::~NameBoxBlocks() {
+  Filler& f = t_filler;
+  if (--f.scopes > 0) return;
+  release(f.block);
+  f.block = nullptr;
+}
+
+long long NameBoxBlocks::mappedBytes() {
+  return g_mappedBytes.load(std::memory_order_relaxed);
 }
 
 }  // namespace compact
@@ -140,9 +235,7 @@ PathText PathText::fromUtf8Name(SharedText folder, const char* name, qsizetype s
 
 QString PathText::fileName() const {
   const compact::NameBox* box = name_.get();
-  if (!box) return QString();
-  return box->wide ? QString(reinterpret_cast<const QChar*>(box->utf16()), box->size)
-                   : QString::fromLatin1(box->latin1(), box->size);
+  return box ? box->text() : QString();
 }
 
 QString PathText::text() const {
@@ -193,6 +286,28 @@ size_t qHash(const PathText& path, size_t seed) noexcept {
   if (!box) return h;
   return box->wide ? qHashBits(box->utf16(), size_t(box->size) * sizeof(char16_t), h)
                    : qHashBits(box->latin1(), size_t(box->size), h);
+}
+
+PackedText::PackedText(const QString& text) {
+  if (!text.isNull()) box_ = compact::BoxRef<compact::NameBox>(compact::NameBox::make(text));
+}
+
+PackedText PackedText::fromUtf8(const char* bytes, qsizetype size) {
+  PackedText t;
+  t.box_ = compact::BoxRef<compact::NameBox>(compact::NameBox::fromUtf8(bytes, size));
+  return t;
+}
+
+int PackedText::compare(const PackedText& o) const noexcept {
+  return compareJoined(partOf(box_.get()), Part{}, partOf(o.box_.get()), Part{});
+}
+
+int PackedText::compare(QStringView o) const noexcept {
+  return compareJoined(partOf(box_.get()), Part{}, partOf(o), Part{});
+}
+
+size_t qHash(const PackedText& t, size_t seed) noexcept {
+  return ::qHash(t.text(), seed);
 }
 
 }  // namespace sorvella

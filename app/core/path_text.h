@@ -28,15 +28,81 @@ struct NameBox {
   mutable std::atomic<qint32> refs;
   qint32 size;  // in characters
   bool wide;
+  bool pooled = false;  // lies in a block of many (see NameBox::destroy)
   static const NameBox* make(QStringView name);
   // From UTF-8 bytes, as SQLite hands out a text column.
   static const NameBox* fromUtf8(const char* bytes, qsizetype size);
   static void destroy(const NameBox* box);
   const char* latin1() const noexcept { return reinterpret_cast<const char*>(this + 1); }
   const char16_t* utf16() const noexcept { return reinterpret_cast<const char16_t*>(this + 1); }
+  // Its characters as a new QString.
+  QString text() const;
 };
 
 }  // namespace compact
+
+// A text of one row's own, as a track's title: Latin-1 bytes when every character is ASCII, else
+// UTF-16, behind one pointer (a QString takes three words and its own header); a QString is made
+// when it is read. Comparisons and hashing agree with those of the QString: a null text equals
+// an empty one.
+class PackedText {
+ public:
+  PackedText() noexcept = default;
+  PackedText(const QString& text);                                       // NOLINT: as a QString
+  PackedText(const char* utf8) : PackedText(QString::fromUtf8(utf8)) {}  // NOLINT: as a QString
+  // From UTF-8 bytes, as SQLite hands out a text column.
+  static PackedText fromUtf8(const char* bytes, qsizetype size);
+
+  QString text() const { return box_.empty() ? QString() : box_.get()->text(); }
+  operator QString() const { return text(); }  // NOLINT: as a QString
+
+  qsizetype size() const noexcept { return box_.empty() ? 0 : box_.get()->size; }
+  qsizetype length() const noexcept { return size(); }
+  bool isEmpty() const noexcept { return size() == 0; }
+  bool isNull() const noexcept { return box_.empty(); }
+
+  // The QString members callers use of a title; each works on the made text.
+  QString toLower() const { return text().toLower(); }
+  QString toUpper() const { return text().toUpper(); }
+  QString trimmed() const { return text().trimmed(); }
+  QByteArray toUtf8() const { return text().toUtf8(); }
+  bool startsWith(const QString& s, Qt::CaseSensitivity cs = Qt::CaseSensitive) const {
+    return text().startsWith(s, cs);
+  }
+  bool contains(const QString& s, Qt::CaseSensitivity cs = Qt::CaseSensitive) const {
+    return text().contains(s, cs);
+  }
+  // As QString::compare, case-sensitive: negative, zero or positive.
+  int compare(const PackedText& o) const noexcept;
+  int compare(QStringView o) const noexcept;
+  int compare(const QString& o) const noexcept { return compare(QStringView(o)); }
+
+  friend bool operator==(const PackedText& a, const PackedText& b) noexcept {
+    return a.box_.sameAs(b.box_) || (a.size() == b.size() && a.compare(b) == 0);
+  }
+  friend bool operator==(const PackedText& a, const QString& b) noexcept {
+    return a.size() == b.size() && a.compare(b) == 0;
+  }
+  friend bool operator==(const PackedText& a, QLatin1StringView b) { return a.text() == b; }
+  friend bool operator==(const PackedText& a, const char* utf8) {
+    return a.text() == QString::fromUtf8(utf8);
+  }
+  friend std::strong_ordering operator<=>(const PackedText& a, const PackedText& b) noexcept {
+    return a.compare(b) <=> 0;
+  }
+  friend std::strong_ordering operator<=>(const PackedText& a, const QString& b) noexcept {
+    return a.compare(b) <=> 0;
+  }
+  friend QString operator+(const PackedText& a, const QString& b) { return a.text() + b; }
+  friend QString operator+(const QString& a, const PackedText& b) { return a + b.text(); }
+  friend QDebug operator<<(QDebug d, const PackedText& t) { return d << t.text(); }
+
+ private:
+  compact::BoxRef<compact::NameBox> box_;
+};
+
+// As qHash of the QString.
+size_t qHash(const PackedText& t, size_t seed = 0) noexcept;
 
 class PathText {
  public:

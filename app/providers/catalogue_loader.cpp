@@ -24,6 +24,7 @@
 #endif
 
 #include "core/epoch_msecs.h"
+#include "core/name_box_blocks.h"
 #include "core/tagged_properties.h"
 
 namespace sorvella::catalogue {
@@ -212,13 +213,11 @@ class RowReader {
             QStringLiteral("tracks.%1 is NULL but may not be null").arg(QLatin1String(f.column)));
       }
     }
-    if constexpr (std::is_same_v<M, QString>) {
-      // Texts of their own (the title) are not worth looking up. Made from UTF-8, a text takes
-      // room for as many characters as it has bytes; beyond ASCII that is up to three times
-      // what it needs, kept for as long as the catalogue lives.
-      QString text = s.textAt(at);
-      if (text.capacity() > text.size()) text.squeeze();
-      row.*f.row = std::move(text);
+    if constexpr (std::is_same_v<M, PackedText>) {
+      // Texts of their own (the title) are not worth looking up: made straight from the bytes.
+      sqlite3_stmt* h = s.handle();
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, at));
+      row.*f.row = PackedText::fromUtf8(p, sqlite3_column_bytes(h, at));
     } else if constexpr (std::is_same_v<M, PathText>) {
       // The folder is shared with the other files of that folder; the name is the file's own.
       sqlite3_stmt* h = s.handle();
@@ -312,6 +311,9 @@ void preferHugePages(const void* block, size_t bytes) {
 // bad row does not keep the whole library from loading; its stored row stays as it is.
 template <typename Query>
 void readInto(std::vector<Track>& rows, const Query& query, TextPool::Shared* shared = nullptr) {
+  // The rows' own texts lie in blocks apart from the heap, not among the read's passing
+  // allocations.
+  compact::NameBoxBlocks blocks;
   RowReader reader(shared);
   std::vector<size_t> unreadable;
   query([&](const Statement& s) {

@@ -167,7 +167,7 @@ LastFmApiClient::Params LastFmApiClient::trackParams(
   if (startTime)
     params.emplace_back(QStringLiteral("timestamp"),
                         QString::number(startTime->toSecsSinceEpoch()));
-  params.emplace_back(QStringLiteral("track"), text(track.title));
+  params.emplace_back(QStringLiteral("track"), text(track.title.text()));
   params.emplace_back(QStringLiteral("trackNumber"), number(track.trackNumber));
   return params;
 }

@@ -110,8 +110,6 @@ std::optional<qint64> parseTagFieldNumber(const QString& text) {
   bool ok = false;
   const qint64 value = text.toLongLong(&ok, 10);
   if (!ok) return std::nullopt;  // beyond 64 bits
-  // The catalogue in memory marks an absent number with the lowest one (OptionalInt).
-  if (value == OptionalInt::kAbsent) return std::nullopt;
   return value;
 }
 

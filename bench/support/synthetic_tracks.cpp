@@ -206,7 +206,7 @@ void writeSyntheticCatalogue(const QString& path, int count, const QString& musi
                       .rating = ColumnValue<qint64>::of(t.rating),
                       .sampleRate = t.sampleRate,
                       .size = t.size,
-                      .title = t.title,
+                      .title = t.title.text(),
                       .trackNumber = ColumnValue<qint64>::of(t.trackNumber),
                       .trackNumberTotal = ColumnValue<qint64>::of(t.trackNumberTotal),
                       .work = ColumnValue<QString>::of(t.work),

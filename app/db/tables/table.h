@@ -181,6 +181,11 @@ struct Unwrapped<PathText> {
   using type = QString;
   static constexpr bool nullable = false;
 };
+template <>
+struct Unwrapped<PackedText> {
+  using type = QString;
+  static constexpr bool nullable = false;
+};
 
 // One column: its SQL name, the row field (an optional, plain or compact, for a nullable
 // column) and the partial-row field that hold it, and its definition.

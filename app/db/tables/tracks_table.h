@@ -17,11 +17,12 @@ namespace sorvella {
 
 struct TracksCompanion;
 
-// One stored track, every column in table order. The catalogue in memory holds one per file
-// of the library, so the fields are compact: a nullable column takes no more room than its
-// value, the texts that repeat across rows (album, artists, genre …) can share one copy, and
-// the path shares its folder with the other files of that folder. `lyrics` stays UTF-8 until
-// read.
+// One stored track. The catalogue in memory holds one per file of the library, so the fields
+// are compact: a nullable column takes no more room than its value, the numbers of tags take
+// four bytes each, the texts that repeat across rows (album, artists, genre …) can share one
+// copy, the path shares its folder with the other files of that folder, the title is kept as
+// one byte a character when it is ASCII, and `lyrics` stays UTF-8 until read. The fields lie
+// by size, the small ones together (the table's column order is that of Tracks::fields).
 struct Track {
   qint64 id = 0;
   SharedText album;
@@ -30,33 +31,33 @@ struct Track {
   qint64 bitrate = 0;
   OptionalText comment;
   OptionalText composer;
-  OptionalInt discNumber;
-  OptionalInt discNumberTotal;
   OptionalReal duration;
   OptionalDateTime favoriteAt;
   SharedText format;
-  OptionalInt flagCompilation;
   OptionalText genre;
   OptionalText label;
   QDateTime lastModified;
   OptionalDateTime lastPlayed;
-  MediaLocation location = MediaLocation::internal;
   OptionalUtf8Text lyrics;
   OptionalText movement;
-  OptionalInt movementNumber;
-  OptionalInt movementNumberTotal;
   PathText path;
   OptionalText performer;
   qint64 playCount = 0;
-  OptionalInt rating;
   qint64 sampleRate = 0;
   qint64 size = 0;
-  QString title;
+  PackedText title;
+  OptionalText work;
+  QDateTime createdAt;
+  OptionalInt discNumber;
+  OptionalInt discNumberTotal;
+  OptionalInt flagCompilation;
+  OptionalInt movementNumber;
+  OptionalInt movementNumberTotal;
+  OptionalInt rating;
   OptionalInt trackNumber;
   OptionalInt trackNumberTotal;
-  OptionalText work;
   OptionalInt year;
-  QDateTime createdAt;
+  MediaLocation location = MediaLocation::internal;
 
   bool operator==(const Track&) const = default;
   // e.g. track.copyWith({.lastPlayed = now, .playCount = track.playCount + 1}); a nullable

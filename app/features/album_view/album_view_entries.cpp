@@ -73,7 +73,7 @@ std::vector<Track> tracksForAction(std::span<const Track> tracks, const QSet<qin
 }
 
 QString trimmedTrackTitle(const Track& track) {
-  QString text = track.title.trimmed().isEmpty() ? track.path.text() : track.title;
+  QString text = track.title.trimmed().isEmpty() ? track.path.text() : track.title.text();
   if (track.work && text.startsWith(*track.work) && text != *track.work) {
     static const QRegularExpression leading(QStringLiteral("^[:\\- ]*"));
     text = text.mid(track.work->size()).remove(leading);

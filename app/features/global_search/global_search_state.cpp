@@ -76,7 +76,7 @@ QVariantList GlobalSearchState::tracks() const {
   QVariantList out;
   for (const Track& t : results_.tracks) {
     out << QVariantMap{{QStringLiteral("id"), t.id},
-                       {QStringLiteral("title"), t.title},
+                       {QStringLiteral("title"), t.title.text()},
                        {QStringLiteral("artist"), t.artist.text()},
                        {QStringLiteral("location"), int(t.location)},
                        {QStringLiteral("path"), t.path.text()}};

@@ -127,7 +127,7 @@ platform::MprisState PlaybackMediaSession::currentState() const {
     if (item->artUri) m.artUrl = *item->artUri;
   } else if (const auto& track = appState_.state().currentTrack;
              track && QString::number(track->id) == entry->tag) {
-    m.title = track->title;
+    m.title = track->title.text();
     m.album = track->album;
     if (!track->artist.isEmpty()) m.artists = {track->artist};
     if (track->genre && !track->genre->isEmpty()) m.genres = {*track->genre};

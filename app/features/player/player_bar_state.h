@@ -45,7 +45,7 @@ class PlayerBarState : public QObject {
 
   bool hasTrack() const { return track_.has_value(); }
   QString trackId() const { return track_ ? QString::number(track_->id) : QString(); }
-  QString title() const { return track_ ? track_->title : QString(); }
+  QString title() const { return track_ ? track_->title.text() : QString(); }
   QString artist() const { return track_ ? track_->artist.text() : QString(); }
   QVariantMap media() const;
   bool albumLoaded() const { return album_.has_value(); }

@@ -323,7 +323,7 @@ QVariant PlaylistTracksModel::data(const QModelIndex& index, int role) const {
     case TrackIdRole:
       return t.id;
     case TitleRole:
-      return t.title;
+      return t.title.text();
     case ArtistRole:
       return t.artist.text();
     case DurationRole:

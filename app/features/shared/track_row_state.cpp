@@ -64,7 +64,7 @@ QVariantMap TrackRowState::track(qint64 trackId) const {
   if (!t) return {};
   const auto stars = TrackRatings::scaledRating(*t);
   return {{QStringLiteral("id"), t->id},
-          {QStringLiteral("title"), t->title},
+          {QStringLiteral("title"), t->title.text()},
           {QStringLiteral("artist"), t->artist.text()},
           {QStringLiteral("trackNumber"), t->trackNumber ? QVariant(*t->trackNumber) : QVariant()},
           {QStringLiteral("duration"), TrackDisplay::formatDuration(*t)},

@@ -216,7 +216,7 @@ QVariantList TagEditorPageState::rows() const {
 
 QVariantList TagEditorPageState::guessWork() const {
   QStringList titles;
-  for (const Track& t : state().currentTracks()) titles << t.title;
+  for (const Track& t : state().currentTracks()) titles << t.title.text();
   QVariantList out;
   for (const WorkGuess& g : guessWorkPrefix(titles)) {
     QVariantList indexes;

@@ -34,7 +34,7 @@ QCoro::Task<std::optional<QString>> coverFileBeside(LocatedMedia media) {
 QCoro::Task<MediaItem> trackToMediaItem(Track track, TrackArtLookup lookup) {
   MediaItem item;
   item.id = QString::number(track.id);
-  item.title = track.title;
+  item.title = track.title.text();
   item.album = track.album;
   item.artist = track.artist;
   item.genre = track.genre;

@@ -51,7 +51,7 @@ void expectLike(const Compact& c, const std::optional<T>& expected) {
 }  // namespace
 
 TEST(CompactOptional, TakesNoMoreRoomThanItsValue) {
-  EXPECT_EQ(sizeof(OptionalInt), sizeof(qint64));
+  EXPECT_EQ(sizeof(OptionalInt), sizeof(qint32));
   EXPECT_EQ(sizeof(OptionalReal), sizeof(double));
   EXPECT_EQ(sizeof(OptionalDateTime), sizeof(QDateTime));
   EXPECT_EQ(sizeof(OptionalText), sizeof(void*));
@@ -60,8 +60,28 @@ TEST(CompactOptional, TakesNoMoreRoomThanItsValue) {
 }
 
 TEST(CompactOptional, IntegersBehaveAsStdOptional) {
-  const std::vector<std::optional<qint64>> cases = {std::nullopt, 0,        1, -1, 1950,
-                                                    kHighest,     kLowest + 1};
+  const qint64 lowIn = OptionalInt::kLowestInPlace;
+  const qint64 highIn = OptionalInt::kHighestInPlace;
+  constexpr qint64 kInt32Lowest = std::numeric_limits<qint32>::lowest();
+  // Each side of where a number stops lying in place, and the ends of 64 bits.
+  const std::vector<std::optional<qint64>> cases = {std::nullopt,
+                                                    0,
+                                                    1,
+                                                    -1,
+                                                    1950,
+                                                    255,
+                                                    lowIn,
+                                                    lowIn - 1,
+                                                    highIn,
+                                                    highIn + 1,
+                                                    kInt32Lowest,
+                                                    kInt32Lowest + 1,
+                                                    -(qint64(1) << 40),
+                                                    qint64(1) << 40,
+                                                    kHighest,
+                                                    kHighest - 1,
+                                                    kLowest,
+                                                    kLowest + 1};
   for (const auto& expected : cases) {
     SCOPED_TRACE(expected ? QString::number(*expected).toStdString() : "absent");
     expectLike(OptionalInt(expected), expected);
@@ -69,6 +89,7 @@ TEST(CompactOptional, IntegersBehaveAsStdOptional) {
     for (const auto& other : cases) {
       EXPECT_EQ(OptionalInt(expected) < OptionalInt(other), expected < other);
       EXPECT_EQ(OptionalInt(expected) == OptionalInt(other), expected == other);
+      EXPECT_EQ(OptionalInt(expected) <=> OptionalInt(other), expected <=> other);
     }
   }
   OptionalInt year = 1999;
@@ -78,16 +99,32 @@ TEST(CompactOptional, IntegersBehaveAsStdOptional) {
   EXPECT_EQ(year, 2001);
   EXPECT_NE(year, 2002);
   EXPECT_NE(OptionalInt(), 0);
+  EXPECT_NE(OptionalInt(), kLowest);
 }
 
-// The lowest value is the mark of absence: holding it fails instead of reading as absent.
-TEST(CompactOptional, TheLowestIntegerCannotBeHeld) {
-  EXPECT_THROW(OptionalInt{kLowest}, std::out_of_range);
-  EXPECT_THROW(OptionalInt(std::optional<qint64>(kLowest)), std::out_of_range);
-  OptionalInt kept = 7;
-  EXPECT_THROW(kept = kLowest, std::out_of_range);
-  EXPECT_EQ(kept, 7);
-  EXPECT_FALSE(OptionalInt() == kLowest);
+// A number beyond the four bytes is the same number wherever and whenever it is made: made on
+// several threads at once, every copy compares equal and reads back.
+TEST(CompactOptional, LargeIntegersAreTheSameOnEveryThread) {
+  std::vector<qint64> numbers;
+  for (qint64 i = 0; i < 200; ++i) numbers.push_back((qint64(1) << 33) + i * 7919);
+  numbers.push_back(kLowest);
+  numbers.push_back(kHighest);
+  std::vector<std::vector<OptionalInt>> made(4);
+  std::vector<std::thread> threads;
+  for (auto& out : made) {
+    threads.emplace_back([&numbers, &out] {
+      for (qint64 n : numbers) out.emplace_back(n);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    SCOPED_TRACE(numbers[i]);
+    for (const auto& out : made) {
+      EXPECT_EQ(out[i], made[0][i]);
+      EXPECT_EQ(*out[i], numbers[i]);
+      EXPECT_EQ(out[i].value(), numbers[i]);
+    }
+  }
 }
 
 TEST(CompactOptional, RealsBehaveAsStdOptionalAndNaNIsAbsent) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <thread>
 #include <vector>
+
+#include "core/name_box_blocks.h"
 
 using namespace sorvella;
 
@@ -110,4 +113,68 @@ TEST(PathTextTest, CopiesShareTheirPartsAndAnAssignedPathChangesOnlyItsOwner) {
   EXPECT_EQ(second.text(), QStringLiteral("/m/Other/01 One.flac"));
   QSet<PathText> set{first, PathText(QStringLiteral("/m/Album/01 One.flac")), second};
   EXPECT_EQ(set.size(), 2);
+}
+
+// A packed text behaves as the QString it was made from: content, size, order, equality (a null
+// text equal to an empty one, as for QString), hashing, and the same text made from UTF-8.
+TEST(PackedTextTest, BehavesAsTheQStringItWasMadeFrom) {
+  for (const QString& a : samplePaths()) {
+    SCOPED_TRACE(a.toStdString());
+    const PackedText pa(a);
+    EXPECT_EQ(pa.text(), a);
+    EXPECT_EQ(pa.isNull(), a.isNull());
+    EXPECT_EQ(pa.size(), a.size());
+    EXPECT_EQ(qHash(pa), qHash(a));
+    const QByteArray utf8 = a.toUtf8();
+    EXPECT_EQ(PackedText::fromUtf8(utf8.constData(), utf8.size()), pa);
+    EXPECT_EQ(PackedText::fromUtf8(utf8.constData(), utf8.size()).text(), a);
+    for (const QString& b : samplePaths()) {
+      const PackedText pb(b);
+      EXPECT_EQ(sign(pa.compare(pb)), sign(a.compare(b))) << b.toStdString();
+      EXPECT_EQ(sign(pa.compare(b)), sign(a.compare(b))) << b.toStdString();
+      EXPECT_EQ(pa == pb, a == b) << b.toStdString();
+      EXPECT_EQ(pa == b, a == b) << b.toStdString();
+      EXPECT_EQ(pa < pb, a < b) << b.toStdString();
+    }
+  }
+}
+
+// Texts made inside a scope lie in mapped blocks that outlive the scope as long as one text of
+// theirs lives, on any thread, and go back to the system with the last one; texts made outside
+// a scope take no block.
+TEST(PackedTextTest, BlocksLiveAsLongAsTheirLastText) {
+  const long long before = compact::NameBoxBlocks::mappedBytes();
+  {
+    const PackedText outside(QStringLiteral("made outside a scope"));
+    EXPECT_EQ(compact::NameBoxBlocks::mappedBytes(), before);
+  }
+  std::vector<PackedText> titles;
+  std::vector<PathText> paths;
+  {
+    compact::NameBoxBlocks blocks;
+    compact::NameBoxBlocks nested;  // scopes nest
+    const SharedText folder(QStringLiteral("/m/A/"));
+    for (int i = 0; i < 20000; ++i) {
+      const QByteArray title = QStringLiteral("Title number %1 ♪").arg(i).toUtf8();
+      titles.push_back(PackedText::fromUtf8(title.constData(), title.size()));
+      const QByteArray name = QStringLiteral("%1 name.flac").arg(i).toUtf8();
+      paths.push_back(PathText::fromUtf8Name(folder, name.constData(), name.size()));
+    }
+  }
+  EXPECT_GT(compact::NameBoxBlocks::mappedBytes(), before);
+  for (int i = 0; i < 20000; i += 997) {
+    EXPECT_EQ(titles[size_t(i)].text(), QStringLiteral("Title number %1 ♪").arg(i));
+    EXPECT_EQ(paths[size_t(i)].text(), QStringLiteral("/m/A/%1 name.flac").arg(i));
+  }
+  // One text of each kind kept: its blocks stay; the others go when dropped on another thread.
+  const PackedText keptTitle = titles[12345];
+  const PathText keptPath = paths[12345];
+  std::thread([moved = std::move(titles), morePaths = std::move(paths)]() mutable {
+    moved.clear();
+    morePaths.clear();
+  }).join();
+  EXPECT_GT(compact::NameBoxBlocks::mappedBytes(), before);
+  EXPECT_LE(compact::NameBoxBlocks::mappedBytes(), before + 2 * (64 << 10));
+  EXPECT_EQ(keptTitle.text(), QStringLiteral("Title number 12345 ♪"));
+  EXPECT_EQ(keptPath.text(), QStringLiteral("/m/A/12345 name.flac"));
 }

@@ -126,30 +126,31 @@ TEST_F(CatalogueReadTest, ARowWithAnUnknownLocationIsLeftOut) {
   EXPECT_EQ(catalogue().tracksById.size(), 4098);
 }
 
-// A stored number that the catalogue in memory cannot hold (the lowest 64-bit integer, which
-// no tag produces) leaves its row out with the reason logged, whichever nullable number
-// column holds it; the stored row stays.
-TEST_F(CatalogueReadTest, ARowHoldingTheLowestIntegerIsLeftOut) {
-  insertRows(5);
+// Every stored number reads back as it is, the lowest and the highest 64-bit integers too,
+// whichever nullable number column holds it: no row is left out for its numbers, in one read
+// or in parts.
+TEST_F(CatalogueReadTest, RowsHoldingTheEndsOfSixtyFourBitsAreRead) {
+  insertRows(9);
   const qint64 first = this->count("SELECT min(id) FROM tracks");
   const std::vector<const char*> columns = {"year", "disc_number", "rating", "track_number"};
   for (size_t i = 0; i < columns.size(); ++i) {
     execute(QStringLiteral("UPDATE tracks SET %1 = ? WHERE id = ?").arg(columns[i]),
             {std::numeric_limits<qint64>::lowest(), first + qint64(i)});
+    execute(QStringLiteral("UPDATE tracks SET %1 = ? WHERE id = ?").arg(columns[i]),
+            {std::numeric_limits<qint64>::max(), first + 4 + qint64(i)});
   }
-  log->clear();
-  const auto rows =
-      await(db->run([](platform::Connection& c) { return catalogue::readTrackRows(c); }));
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].id, first + 4);
-  ASSERT_EQ(log->errors().size(), 4) << log->errors().join("\n").toStdString();
-  for (size_t i = 0; i < columns.size(); ++i) {
-    EXPECT_TRUE(log->errors()[qsizetype(i)].contains(QString::number(first + qint64(i))) &&
-                log->errors()[qsizetype(i)].contains(QLatin1String(columns[i])))
-        << log->errors()[qsizetype(i)].toStdString();
+  const auto reference = await(db->run([](platform::Connection& c) { return db::Tracks::all(c); }));
+  ASSERT_EQ(reference.size(), 9u);
+  EXPECT_EQ(*reference[0].year, std::numeric_limits<qint64>::lowest());
+  EXPECT_EQ(*reference[7].trackNumber, std::numeric_limits<qint64>::max());
+  for (const int parts : {1, 3}) {
+    SCOPED_TRACE(parts);
+    log->clear();
+    const auto rows = await(
+        db->run([parts](platform::Connection& c) { return catalogue::readTrackRows(c, parts); }));
+    EXPECT_EQ(rows, reference);
+    EXPECT_TRUE(log->errors().isEmpty()) << log->errors().join("\n").toStdString();
   }
-  EXPECT_EQ(this->count(QStringLiteral("SELECT year FROM tracks WHERE id = %1").arg(first)),
-            std::numeric_limits<qint64>::lowest());
 }
 
 // The comparison with the row before must not take an empty text in the first row for the
@@ -291,8 +292,8 @@ TEST_F(CatalogueReadTest, ATitleBeyondAsciiTakesTheRoomOfItsCharacters) {
     ASSERT_EQ(rows.size(), 2u);
     for (const Track& t : rows) {
       EXPECT_EQ(t.title, wide);
-      EXPECT_LT(t.title.capacity(), wide.toUtf8().size());
-      EXPECT_LE(t.title.capacity(), t.title.size() + 8);
+      EXPECT_EQ(t.title.text(), wide);
+      EXPECT_EQ(t.title.size(), wide.size());
     }
   }
 }

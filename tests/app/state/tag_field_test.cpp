@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QRegularExpression>
 
 #include "state/tag_field.h"
@@ -75,8 +77,13 @@ TEST(TagFieldTest, TheCompanionHoldsThePathAndAtMostTheFieldsColumn) {
       {TagField::movementNumber, QString("IV"), {}},
       {TagField::year, QString(" 1987"), {}},
       {TagField::year, QString("99999999999999999999"), {}},
-      // The lowest 64-bit integer is no number the catalogue in memory can hold.
-      {TagField::year, QString("-9223372036854775808"), {}},
+      // Every 64-bit integer is a number, the lowest too.
+      {TagField::year, QString("-9223372036854775808"),
+       [] {
+         TracksCompanion c;
+         c.year = std::numeric_limits<qint64>::lowest();
+         return c;
+       }()},
       {TagField::year, QString("1987"),
        [] {
          TracksCompanion c;
