@@ -76,7 +76,12 @@ FocusScope {
         z: 10
     }
 
-    Component.onCompleted: {
+    // Made hidden while the catalogue loads: what follows waits until the view first shows.
+    property bool _shown: false
+    function _showFirst() {
+        if (_shown || !visible)
+            return
+        _shown = true
         forceActiveFocus()
         StartupProbe.rootViewShown()
         StartupProbe.markNextFrame(Window.window, "root view on screen")
@@ -85,4 +90,6 @@ FocusScope {
         const window = Window.window
         Qt.callLater(() => StartupScanGate.releaseAfterNextFrame(window))
     }
+    onVisibleChanged: _showFirst()
+    Component.onCompleted: _showFirst()
 }
