@@ -85,12 +85,12 @@ FocusScope {
                 focus: true
                 asynchronous: true
                 active: restore.restored
-                visible: status === Loader.Ready
+                visible: status === Loader.Ready && item.made
                 sourceComponent: rootView
             }
             Loader {
                 anchors.fill: parent
-                active: rootLoader.status !== Loader.Ready
+                active: !(rootLoader.status === Loader.Ready && rootLoader.item.made)
                 sourceComponent: busy
             }
         }

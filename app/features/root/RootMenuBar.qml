@@ -42,14 +42,33 @@ FocusScope {
         }
     }
     onVisibleChanged: _install()
+    // The menus stay; a menu's entries are made again only when the shell says they changed, so
+    // an open menu stays open while the settings row is written. Made here, one at a time and in
+    // their order: the application is made over several turns while the catalogue loads, and
+    // what an instantiator makes then comes in no fixed order, which left titles on the bar in
+    // another order than their menus (and a lost click after Escape, see below). Each menu is
+    // made over turns of its own; the whole bar at once would hold the busy indicator still.
+    readonly property bool made: _menusMade === Shell.menuCount
+    property int _menusMade: 0
+    function _makeNextMenu() {
+        if (_menusMade >= Shell.menuCount)
+            return
+        const incubator = menuComponent.incubateObject(bar, { index: _menusMade })
+        const take = () => {
+            bar.addMenu(incubator.object)
+            ++_menusMade
+            _makeNextMenu()
+        }
+        if (incubator.status === Component.Ready)
+            take()
+        else
+            incubator.onStatusChanged = status => {
+                if (status === Component.Ready)
+                    take()
+            }
+    }
     Component.onCompleted: {
-        // The menus stay; a menu's entries are made again only when the shell says they
-        // changed, so an open menu stays open while the settings row is written. Made here, in
-        // their order: the application is made over several turns while the catalogue loads,
-        // and what an instantiator makes then comes in no fixed order, which left titles on the
-        // bar in another order than their menus (and a lost click after Escape, see below).
-        for (let i = 0; i < Shell.menuCount; ++i)
-            bar.addMenu(menuComponent.createObject(bar, { index: i }))
+        _makeNextMenu()
         _install()
     }
     Component.onDestruction: {

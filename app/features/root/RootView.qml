@@ -10,6 +10,8 @@ FocusScope {
 
     // Given by the application ("Music"); not shown.
     property string title
+    // Whether all of it is made: the menu bar makes its menus over turns of their own.
+    readonly property bool made: menuBar.made
 
     RootViewState {
         id: viewState
@@ -34,6 +36,7 @@ FocusScope {
             }
 
             RootMenuBar {
+                id: menuBar
                 anchors.fill: parent
                 focus: true
                 RootLayout { focus: true }
