@@ -145,8 +145,15 @@ Page {
             model: table
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
-            // Fixed row extent, so the view never measures rows it does not show.
-            cacheBuffer: root.rowHeight * 10
+            // Fixed row extent, so the view never measures rows it does not show. The rows
+            // beyond the screen come with the frame after the first rows: made with them, they
+            // would lengthen the turn that puts the first rows on screen by a third.
+            cacheBuffer: _beyondScreen ? root.rowHeight * 10 : 0
+            property bool _beyondScreen: false
+            Connections {
+                target: list.count > 0 && !list._beyondScreen ? list.Window.window : null
+                function onFrameSwapped() { list._beyondScreen = true }
+            }
             ScrollBar.vertical: ScrollBar {}
             // The page may be made hidden, while the catalogue loads.
             function markFirstRows() {
