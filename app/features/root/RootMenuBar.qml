@@ -55,6 +55,11 @@ FocusScope {
             return
         const incubator = menuComponent.incubateObject(bar, { index: _menusMade })
         const take = () => {
+            // The bar went while the menu was being made.
+            if (!bar) {
+                incubator.object.destroy()
+                return
+            }
             bar.addMenu(incubator.object)
             ++_menusMade
             _makeNextMenu()
