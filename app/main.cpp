@@ -9,6 +9,7 @@
 #include "features/player/media_session.h"
 #include "features/root/app_registrations.h"
 #include "features/root/file_watch_shell.h"
+#include "features/root/startup_sequence.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/channels/updates.h"
 #include "platform/channels/window_service.h"
@@ -68,8 +69,10 @@ void showApp(QQuickWindow* mainWindow) {
   installSettingsFlushOnQuit(platform::ProviderContainer::root());
   // The media keys: replaces the runner's empty media session before start-up starts it.
   registerPlaybackMediaSession();
-  // The start-up scan waits until the first screen is drawn.
+  // The start-up scan waits until the first screen is drawn; what the application starts that
+  // writes to the catalogue, until the start-up sequence is done.
   StartupScanGate::hold();
+  StartupDoneGate::hold();
   // The start-up shell shows the window, placed where it was left, as soon as the settings row
   // is read: before the catalogue loads, and also when a step fails, so that failure is seen.
   mainWindow->setProperty("started", true);

@@ -90,17 +90,27 @@ TEST_F(DesktopTest, AMissingTaggingLibraryEndsTheProgramWithStatusOne) {
       << session().programErrors().toStdString();
 }
 
-// A damaged page that the catalogue's load never reads (an index's) is found by the check that
-// runs after the start: the catalogue is refused as at its opening, the window says so in place
-// of the library, and the file is left as it was.
-TEST_F(DesktopTest, ADamagedPageTheLoadNeverReadsIsFoundAfterTheStartAndTheCatalogueRefused) {
+// A damaged page of the catalogue: one of an index, which the catalogue's load never reads and
+// the check after the start finds, or one of the tracks, which the load meets after the settings
+// row has been read (the application is being made by then). Either way the catalogue is refused
+// as at its opening, the window says so in place of the library and shows nothing of the
+// application, and the file is left as it was.
+struct DamagedPage {
+  const char* name;
+  const char* object;  // the index or table whose first page is damaged
+};
+
+class DamagedPageTest : public DesktopTest, public ::testing::WithParamInterface<DamagedPage> {};
+
+TEST_P(DamagedPageTest, RefusesTheCatalogueAndShowsWhyInPlaceOfTheLibrary) {
   session().seedLibrary({"tagged.flac", "bare.flac"});
   const QString path = session().cataloguePath();
   qint64 page = 0;
   {
     platform::Connection c(path);
     c.executeScript("PRAGMA wal_checkpoint(TRUNCATE);");
-    c.query("SELECT rootpage FROM sqlite_master WHERE name = 'idx_tracks_genre'", {},
+    const platform::SqlValue object = QString::fromLatin1(GetParam().object);
+    c.query("SELECT rootpage FROM sqlite_master WHERE name = ?", {&object, 1},
             [&](const platform::Statement& s) { page = s.intAt(0); });
   }
   ASSERT_GT(page, 1);
@@ -114,10 +124,19 @@ TEST_F(DesktopTest, ADamagedPageTheLoadNeverReadsIsFoundAfterTheStartAndTheCatal
   session().waitForControlContaining("is damaged");
   session().screenshot("refused");
   EXPECT_FALSE(session().controlContainingShows("bare"));
+  // Nothing of the application is left: no navigation, no menu bar.
+  for (const char* control : {"Tracks", "Albums", "Settings"})
+    EXPECT_FALSE(session().controlShows(QString::fromLatin1(control))) << control;
   EXPECT_FALSE(session().waitForExit(std::chrono::seconds(2)).has_value());
   EXPECT_EQ(session().quit(), 0);
   EXPECT_EQ(digestOf(path), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Startup, DamagedPageTest,
+                         ::testing::Values(DamagedPage{"AnIndexTheLoadNeverReads",
+                                                       "idx_tracks_genre"},
+                                           DamagedPage{"TheTracksTheLoadReads", "tracks"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sorvella::e2e

@@ -76,10 +76,22 @@ FocusScope {
         id: home
         FileWatchShell {
             focus: true
+            // Made over several turns, often while the catalogue loads, and shown only once all
+            // of it is made: what its first frame shows is whole, and what it does when it first
+            // shows (the focus, the start-up scan's gate) finds everything in place.
             Loader {
+                id: rootLoader
                 anchors.fill: parent
                 focus: true
-                sourceComponent: restore.restored ? rootView : busy
+                asynchronous: true
+                active: restore.restored
+                visible: status === Loader.Ready && item.made
+                sourceComponent: rootView
+            }
+            Loader {
+                anchors.fill: parent
+                active: !(rootLoader.status === Loader.Ready && rootLoader.item.made)
+                sourceComponent: busy
             }
         }
     }

@@ -2,8 +2,7 @@ import QtQuick
 import Sorvella
 
 // Every section's navigator in one stack, in declaration order: only the current one shows,
-// and a section is built the first time it becomes current (the "More" one from the start),
-// then kept with its pages.
+// and a section is built the first time it becomes current, then kept with its pages.
 FocusScope {
     id: content
 
@@ -38,7 +37,7 @@ FocusScope {
             anchors.fill: parent
             visible: index === content.currentIndex
             focus: visible
-            active: content.activated[index] === true || modelData === "more"
+            active: content.activated[index] === true
             sourceComponent: SectionNavigator { key: modelData }
         }
     }

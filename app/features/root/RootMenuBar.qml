@@ -27,13 +27,54 @@ FocusScope {
     // view, the full-screen cover), as a desktop's menu bar does; at the top of the layout
     // where the window has no such slot.
     property bool _installed: false
+    // Made hidden while the catalogue loads: the bar and its keys come when it first shows, and
+    // stay while full-window pages cover it.
+    property bool live: false
 
-    Component.onCompleted: {
+    function _install() {
+        if (live || !visible)
+            return
+        live = true
         const window = ApplicationWindow.window
         if (window && window.menuBar !== undefined) {
             window.menuBar = bar
             _installed = true
         }
+    }
+    onVisibleChanged: _install()
+    // The menus stay; a menu's entries are made again only when the shell says they changed, so
+    // an open menu stays open while the settings row is written. Made here, one at a time and in
+    // their order: the application is made over several turns while the catalogue loads, and
+    // what an instantiator makes then comes in no fixed order, which left titles on the bar in
+    // another order than their menus (and a lost click after Escape, see below). Each menu is
+    // made over turns of its own; the whole bar at once would hold the busy indicator still.
+    readonly property bool made: _menusMade === Shell.menuCount
+    property int _menusMade: 0
+    function _makeNextMenu() {
+        if (_menusMade >= Shell.menuCount)
+            return
+        const incubator = menuComponent.incubateObject(bar, { index: _menusMade })
+        const take = () => {
+            // The bar went while the menu was being made.
+            if (!bar) {
+                incubator.object.destroy()
+                return
+            }
+            bar.addMenu(incubator.object)
+            ++_menusMade
+            _makeNextMenu()
+        }
+        if (incubator.status === Component.Ready)
+            take()
+        else
+            incubator.onStatusChanged = status => {
+                if (status === Component.Ready)
+                    take()
+            }
+    }
+    Component.onCompleted: {
+        _makeNextMenu()
+        _install()
     }
     Component.onDestruction: {
         const window = ApplicationWindow.window
@@ -41,75 +82,91 @@ FocusScope {
             window.menuBar = null
     }
 
+    // The bar's title that opens `menu`.
+    function titleOf(menu) {
+        for (let i = 0; i < bar.count; ++i) {
+            const title = bar.itemAt(i)
+            if (title && title.menu === menu)
+                return title
+        }
+        return null
+    }
+
     MenuBar {
         id: bar
         objectName: "rootMenuBar"
         width: menuRoot.width
         focusPolicy: Qt.NoFocus
+    }
 
-        // The menus stay; a menu's entries are made again only when the shell says they
-        // changed, so an open menu stays open while the settings row is written.
-        Instantiator {
-            model: Shell.menuCount
-            delegate: Menu {
-                id: menu
-                required property int index
-                title: Shell.menuTitle(index)
-                property var entries: Shell.menuItems(index)
+    Component {
+        id: menuComponent
+        Menu {
+            id: menu
+            required property int index
+            title: Shell.menuTitle(index)
 
-                // A menu that closes while the pointer rests on its title (closed with Escape)
-                // leaves the bar waiting to close it once more, and the next click on the title
-                // is lost. A title disabled while its menu hides lets the bar go back to rest.
-                onAboutToHide: {
-                    const title = bar.itemAt(menu.index)
-                    if (title && title.hovered) {
-                        title.enabled = false
-                        Qt.callLater(() => title.enabled = true)
-                    }
+            function fill() {
+                while (count > 0) {
+                    const old = takeItem(0)
+                    if (old)
+                        old.destroy()
                 }
+                // Made with the bar as their parent item: addItem takes them into the menu.
+                for (const entry of Shell.menuItems(index))
+                    addItem(entryComponent.createObject(bar, { modelData: entry }))
+            }
+            Component.onCompleted: fill()
 
-                Connections {
-                    target: Shell
-                    function onMenuChanged(changed) {
-                        if (changed === menu.index) {
-                            menu.entries = Shell.menuItems(menu.index)
-                            menuRoot.refreshKeys()
-                        }
-                    }
-                }
-
-                Instantiator {
-                    model: menu.entries
-                    delegate: MenuItem {
-                        id: entry
-                        text: modelData.label
-                        focusPolicy: Qt.NoFocus
-                        property string shortcutText: modelData.shortcut
-                        contentItem: RowLayout {
-                            spacing: 24
-                            Label {
-                                textFormat: Text.PlainText
-                                text: entry.text
-                                font: Theme.font("bodySmall", 400, 13)
-                                color: Theme.onSurface
-                                Layout.fillWidth: true
-                            }
-                            Label {
-                                textFormat: Text.PlainText
-                                text: entry.shortcutText
-                                visible: text.length > 0
-                                font: Theme.font("bodySmall", 400, 13)
-                                color: Theme.onSurfaceVariant
-                            }
-                        }
-                        onTriggered: menuRoot.run(modelData)
-                    }
-                    onObjectAdded: (index, object) => menu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => menu.removeItem(object)
+            // A menu that closes while the pointer rests on its title (closed with Escape)
+            // leaves the bar waiting to close it once more, and the next click on the title
+            // is lost. A title disabled while its menu hides lets the bar go back to rest.
+            onAboutToHide: {
+                const title = menuRoot.titleOf(menu)
+                if (title && title.hovered) {
+                    title.enabled = false
+                    Qt.callLater(() => title.enabled = true)
                 }
             }
-            onObjectAdded: (index, object) => bar.insertMenu(index, object)
-            onObjectRemoved: (index, object) => bar.removeMenu(object)
+
+            Connections {
+                target: Shell
+                function onMenuChanged(changed) {
+                    if (changed === menu.index) {
+                        menu.fill()
+                        menuRoot.refreshKeys()
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: entryComponent
+        MenuItem {
+            id: entry
+            required property var modelData
+            text: modelData.label
+            focusPolicy: Qt.NoFocus
+            property string shortcutText: modelData.shortcut
+            contentItem: RowLayout {
+                spacing: 24
+                Label {
+                    textFormat: Text.PlainText
+                    text: entry.text
+                    font: Theme.font("bodySmall", 400, 13)
+                    color: Theme.onSurface
+                    Layout.fillWidth: true
+                }
+                Label {
+                    textFormat: Text.PlainText
+                    text: entry.shortcutText
+                    visible: text.length > 0
+                    font: Theme.font("bodySmall", 400, 13)
+                    color: Theme.onSurfaceVariant
+                }
+            }
+            onTriggered: menuRoot.run(modelData)
         }
     }
 
@@ -152,7 +209,7 @@ FocusScope {
 
     component MenuShortcut: Shortcut {
         context: Qt.ApplicationShortcut
-        enabled: sequence.length > 0
+        enabled: menuRoot.live && sequence.length > 0
         onActivated: menuRoot.runKey(sequence)
     }
     MenuShortcut { sequence: "Ctrl+1" }

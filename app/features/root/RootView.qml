@@ -10,6 +10,8 @@ FocusScope {
 
     // Given by the application ("Music"); not shown.
     property string title
+    // Whether all of it is made: the menu bar makes its menus over turns of their own.
+    readonly property bool made: menuBar.made
 
     RootViewState {
         id: viewState
@@ -34,6 +36,7 @@ FocusScope {
             }
 
             RootMenuBar {
+                id: menuBar
                 anchors.fill: parent
                 focus: true
                 RootLayout { focus: true }
@@ -76,7 +79,12 @@ FocusScope {
         z: 10
     }
 
-    Component.onCompleted: {
+    // Made hidden while the catalogue loads: what follows waits until the view first shows.
+    property bool _shown: false
+    function _showFirst() {
+        if (_shown || !visible)
+            return
+        _shown = true
         forceActiveFocus()
         StartupProbe.rootViewShown()
         StartupProbe.markNextFrame(Window.window, "root view on screen")
@@ -85,4 +93,6 @@ FocusScope {
         const window = Window.window
         Qt.callLater(() => StartupScanGate.releaseAfterNextFrame(window))
     }
+    onVisibleChanged: _showFirst()
+    Component.onCompleted: _showFirst()
 }

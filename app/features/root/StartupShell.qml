@@ -2,8 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Sorvella
 
-// Runs the start-up sequence behind a full-screen busy indicator, then shows its child. A
-// failed sequence shows what failed in place of the indicator, until the window is closed.
+// Runs the start-up sequence behind a full-screen busy indicator, then shows its child. The
+// child is made, hidden and over several turns, while the catalogue loads, once the sequence
+// knows the section it opens on; it shows once the sequence is done and all of it is made. A
+// failed sequence shows what failed in place of the indicator, until the window is closed, and
+// the child goes.
 FocusScope {
     id: shell
 
@@ -14,7 +17,7 @@ FocusScope {
     FullScreenBusyIndicator {
         objectName: "startupBusyIndicator"
         anchors.fill: parent
-        visible: !sequence.done && !sequence.failed
+        visible: !sequence.failed && !(sequence.done && app.status === Loader.Ready)
     }
 
     Label {
@@ -33,8 +36,12 @@ FocusScope {
     }
 
     Loader {
+        id: app
+        objectName: "startupChild"
         anchors.fill: parent
-        active: sequence.done
+        active: sequence.prepared && !sequence.failed
+        visible: sequence.done && status === Loader.Ready
+        asynchronous: true
         focus: true
         sourceComponent: shell.child
     }

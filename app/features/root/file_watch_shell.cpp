@@ -11,6 +11,8 @@
 
 #include "core/log.h"
 #include "core/root_link.h"
+#include "features/root/startup_sequence.h"
+#include "platform/async/gate.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/diagnostics/startup_timeline.h"
 #include "platform/memory/freed_memory.h"
@@ -22,19 +24,9 @@
 namespace sorvella {
 
 namespace {
-// What still holds the closed gate.
-int& gateHolders() {
-  static int holders = 0;
-  return holders;
-}
-
-platform::Completer<void>& gate() {
-  static platform::Completer<void> completer = [] {
-    platform::Completer<void> open;
-    open.complete();
-    return open;
-  }();
-  return completer;
+platform::Gate& gate() {
+  static platform::Gate scanGate;
+  return scanGate;
 }
 
 // Which folder a path names now, links followed as the watch follows the root's own link.
@@ -59,32 +51,27 @@ StartupScanGate* StartupScanGate::create(QQmlEngine*, QJSEngine*) {
 }
 
 void StartupScanGate::hold() {
-  if (gate().isCompleted()) gate() = platform::Completer<void>();
-  gateHolders() = 1;
+  gate().hold();
 }
 
 void StartupScanGate::release() {
-  gateHolders() = 0;
-  if (!gate().isCompleted()) gate().complete();
+  gate().release();
 }
 
 bool StartupScanGate::isOpen() {
-  return gate().isCompleted();
+  return gate().isOpen();
 }
 
 platform::SharedFuture<void> StartupScanGate::opened() {
-  return gate().future();
+  return gate().opened();
 }
 
 bool StartupScanGate::delay() {
-  if (isOpen()) return false;
-  ++gateHolders();
-  return true;
+  return gate().delay();
 }
 
 void StartupScanGate::resume() {
-  if (isOpen()) return;
-  if (--gateHolders() <= 0) release();
+  gate().resume();
 }
 
 void StartupScanGate::releaseAfterNextFrame(QObject* window) {
@@ -120,12 +107,27 @@ FileWatchShellState::FileWatchShellState(QObject* parent, platform::ProviderCont
   rewatchTimer_.setInterval(rewatchEvery);
   connect(&rewatchTimer_, &QTimer::timeout, this, &FileWatchShellState::lookAgain);
   if (!container_) return;
-  // The value already there is not followed: the first one to follow is the list once loaded.
+  // Made with the application while the catalogue loads: the watchers (whose changes write to
+  // the catalogue) and the start-up scan wait until start-up is done.
+  QPointer<FileWatchShellState> self(this);
+  platform::runDetached(
+      [](QPointer<FileWatchShellState> shell) -> QCoro::Task<void> {
+        const auto started = StartupDoneGate::opened();
+        co_await started;
+        if (shell) shell->start();
+      }(self),
+      QStringLiteral("Starting the file-watch shell"));
+}
+
+void FileWatchShellState::start() {
+  // A list that a page made meanwhile has loaded is followed at once; one still loading, once
+  // it is in.
   subscription_ = container_->listen(
       libraryLocationsProvider,
       [this](const auto&, const platform::AsyncValue<QList<LibraryLocation>>& next) {
         follow(next);
-      });
+      },
+      true);
 }
 
 FileWatchShellState::~FileWatchShellState() = default;

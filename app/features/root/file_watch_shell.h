@@ -1,7 +1,8 @@
 // The state of the file-watch shell `FileWatchShell`: one recursive watcher per existing
 // library folder, rebuilt whenever the folder list changes, whose 2-second batches of changes
 // go to Scanning::processFileSystemEvents; and one quick whole-library scan per program start,
-// once the first set of watchers is in place.
+// once the first set of watchers is in place. Nothing of it starts before the start-up sequence is
+// done (StartupDoneGate).
 //
 // A watcher whose kernel queue overflowed has lost changes: a quick whole-library scan catches
 // up with them. Failures of applying a batch go to the global error handling; the watchers keep
@@ -107,6 +108,7 @@ class FileWatchShellState : public QObject {
     std::optional<Identity> identity;                     // of the folder the watch is on
   };
 
+  void start();
   void follow(const platform::AsyncValue<QList<LibraryLocation>>& value);
   bool watch(Root& root);
   void lose(const QString& folder);

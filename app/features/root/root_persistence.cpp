@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "features/root/shell_wiring.h"
+#include "features/root/startup_sequence.h"
 #include "platform/reactive/qml_container.h"
 
 namespace sorvella {
@@ -15,6 +16,10 @@ void RootPersistence::componentComplete() {
   if (!container) return;
   auto task = [](platform::ProviderContainer* c) -> QCoro::Task<void> {
     try {
+      // The root view is made while the catalogue loads; the restored queue, which the player
+      // then stores again, waits until start-up is done.
+      const auto started = StartupDoneGate::opened();
+      co_await started;
       co_await shell::restorePlayQueue(*c);
     } catch (...) {
       qCCritical(lcAudio).noquote()

@@ -8,6 +8,7 @@
 #include "features/root/root_navigation.h"
 #include "features/root/shell_wiring.h"
 #include "features/root/window_restore.h"
+#include "platform/async/gate.h"
 #include "platform/channels/services.h"
 #include "platform/diagnostics/startup_timeline.h"
 #include "platform/reactive/qml_container.h"
@@ -19,7 +20,28 @@ std::optional<StartupSteps>& testSteps() {
   static std::optional<StartupSteps> steps;
   return steps;
 }
+
+platform::Gate& doneGate() {
+  static platform::Gate gate;
+  return gate;
+}
 }  // namespace
+
+void StartupDoneGate::hold() {
+  doneGate().hold();
+}
+
+void StartupDoneGate::release() {
+  doneGate().release();
+}
+
+bool StartupDoneGate::isOpen() {
+  return doneGate().isOpen();
+}
+
+platform::SharedFuture<void> StartupDoneGate::opened() {
+  return doneGate().opened();
+}
 
 StartupSteps StartupSteps::standard() {
   StartupSteps s;
@@ -37,7 +59,8 @@ StartupSteps StartupSteps::standard() {
   return s;
 }
 
-QCoro::Task<bool> runStartup(platform::ProviderContainer& container, StartupSteps steps) {
+QCoro::Task<bool> runStartup(platform::ProviderContainer& container, StartupSteps steps,
+                             std::function<void()> prepared) {
   std::exception_ptr pathsFailure;
   try {
     co_await steps.setupPaths();
@@ -54,9 +77,22 @@ QCoro::Task<bool> runStartup(platform::ProviderContainer& container, StartupStep
     }
   }
   if (pathsFailure) std::rethrow_exception(pathsFailure);
-  co_await steps.loadCatalogue(container);
+  // Started here, awaited below: the section is known as soon as the settings row is read, and
+  // the application for it is made while the rest of the catalogue comes in.
+  auto catalogue = steps.loadCatalogue(container);
+  std::exception_ptr restoreFailure;
+  try {
+    auto restore = steps.restoreLastRootSection(container);
+    co_await std::move(restore);
+  } catch (...) {
+    restoreFailure = std::current_exception();
+  }
+  // A load that has failed already (the file refused at its opening) is what the user sees:
+  // nothing is made for it.
+  if (!restoreFailure && !catalogue.isReady() && prepared) prepared();
+  co_await std::move(catalogue);
   platform::timeline::mark(QStringLiteral("catalogue loaded"));
-  co_await steps.restoreLastRootSection(container);
+  if (restoreFailure) std::rethrow_exception(restoreFailure);
   co_await steps.startAudio();
   co_await steps.setOrientation();
   platform::timeline::mark(QStringLiteral("start-up sequence done"));
@@ -105,12 +141,20 @@ void StartupSequence::componentComplete() {
     auto check = std::move(steps.checkCatalogue);
     try {
       if (!c) throw std::runtime_error("There is no root provider container");
-      ok = co_await runStartup(*c, std::move(steps));
+      std::function<void()> prepared = [self] {
+        if (!self || self->prepared_) return;
+        platform::timeline::mark(QStringLiteral("last section restored"));
+        self->prepared_ = true;
+        emit self->preparedChanged();
+      };
+      auto run = runStartup(*c, std::move(steps), std::move(prepared));
+      ok = co_await std::move(run);
     } catch (...) {
       failed();
     }
     if (!self) co_return;
     if (ok) {
+      StartupDoneGate::release();
       self->done_ = true;
       emit self->doneChanged();
       if (!check) co_return;

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "core/log.h"
 #include "features/root/file_watch_shell.h"
@@ -14,6 +15,15 @@
 #include "platform/reactive/qml_container.h"
 
 namespace sorvella {
+
+namespace {
+// The settings row the start-up's first show read, for the window restore that follows it: read
+// again, the row would wait on the database worker behind the catalogue's load.
+std::optional<std::optional<AppStatePersistenceData>>& placedRow() {
+  static std::optional<std::optional<AppStatePersistenceData>> row;
+  return row;
+}
+}  // namespace
 
 RestoredGeometry fitGeometry(const std::optional<AppStatePersistenceData>& row,
                              const QList<QRectF>& screens) {
@@ -87,6 +97,7 @@ QCoro::Task<void> showWindowPlaced(platform::ProviderContainer& container,
     try {
       auto read = shell::readSettingsRow(container);
       const auto row = co_await std::move(read);
+      placedRow() = row;
       auto place = placeWindow(window, row, screenAreas());
       co_await std::move(place);
     } catch (...) {
@@ -110,8 +121,15 @@ void WindowRestore::componentComplete() {
     try {
       auto* container = platform::containerForQml();
       if (!container) throw std::runtime_error("There is no root provider container");
-      const auto row = co_await shell::readSettingsRow(*container);
-      co_await restoreWindow(platform::windowService(), row);
+      std::optional<AppStatePersistenceData> row;
+      if (auto placed = std::exchange(placedRow(), std::nullopt)) {
+        row = std::move(*placed);
+      } else {
+        auto read = shell::readSettingsRow(*container);
+        row = co_await std::move(read);
+      }
+      auto restore = restoreWindow(platform::windowService(), row);
+      co_await std::move(restore);
       platform::timeline::mark(QStringLiteral("window restored"));
       if (self) {
         self->restored_ = true;

@@ -49,7 +49,8 @@ QCoro::Task<void> placeWindow(platform::WindowService& window,
 // The start-up's first show: the window placed where the settings row says (read straight from
 // the database when `readStoredGeometry`), then shown. A row that cannot be read leaves the
 // default geometry: the window is shown whatever fails, so a failing start is seen. The window
-// restore that follows finds the window where it puts it, and nothing moves.
+// restore that follows takes the row read here (the next read would wait behind the catalogue's
+// load), finds the window where this puts it, and nothing moves.
 QCoro::Task<void> showWindowPlaced(platform::ProviderContainer& container, bool readStoredGeometry);
 // The area each screen leaves to windows (its panels left out), in desktop coordinates.
 QList<QRectF> screenAreas();

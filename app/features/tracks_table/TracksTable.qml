@@ -88,29 +88,41 @@ Page {
     }
 
     // As the first page of a start, the start-up scan waits until the first rows are on screen:
-    // it would take the threads that sort them.
+    // it would take the threads that sort them. The page may be made hidden, while the catalogue
+    // loads; its rows are on screen once it shows them.
     property bool _delayingScan: false
-    Component.onCompleted: if (!table.loaded) _delayingScan = StartupScanGate.delay()
+    function _releaseScanOnceShown() {
+        if (!_delayingScan || !table.loaded || !visible)
+            return
+        _delayingScan = false
+        StartupScanGate.releaseAfterNextFrame(root.Window.window)
+    }
+    Component.onCompleted: {
+        _delayingScan = StartupScanGate.delay()
+        _releaseScanOnceShown()
+    }
     Component.onDestruction: if (_delayingScan) StartupScanGate.resume()
+    onVisibleChanged: _releaseScanOnceShown()
     Connections {
         target: table
         enabled: root._delayingScan
-        function onLoadedChanged() {
-            root._delayingScan = false
-            StartupScanGate.releaseAfterNextFrame(root.Window.window)
-        }
+        function onLoadedChanged() { root._releaseScanOnceShown() }
     }
 
     onRowMenuRequested: (trackIds, x, y) => {
         if (trackIds.length === 0)
             return
+        if (!rowMenu)
+            rowMenu = rowMenuComponent.createObject(root)
         rowMenu.trackIds = trackIds
         rowMenu.openAt(x, y)
     }
 
-    TrackActionsMenu {
-        id: rowMenu
-        objectName: "tracksTableRowMenu"
+    // Made the first time a row asks for it: the page opens sooner without it.
+    property TrackActionsMenu rowMenu: null
+    Component {
+        id: rowMenuComponent
+        TrackActionsMenu { objectName: "tracksTableRowMenu" }
     }
 
     // Press series per row: presses within the double-click time and distance count up.
@@ -161,10 +173,23 @@ Page {
             model: table
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
-            // Fixed row extent, so the view never measures rows it does not show.
-            cacheBuffer: root.rowHeight * 10
+            // Fixed row extent, so the view never measures rows it does not show. The rows
+            // beyond the screen come with the frame after the first rows: made with them, they
+            // would lengthen the turn that puts the first rows on screen by a third.
+            cacheBuffer: _beyondScreen ? root.rowHeight * 10 : 0
+            property bool _beyondScreen: false
+            Connections {
+                target: list.count > 0 && !list._beyondScreen ? list.Window.window : null
+                function onFrameSwapped() { list._beyondScreen = true }
+            }
             ScrollBar.vertical: ScrollBar {}
-            onCountChanged: if (count > 0) StartupProbe.markNextFrame(Window.window, "first rows on screen")
+            // The page may be made hidden, while the catalogue loads.
+            function markFirstRows() {
+                if (count > 0 && visible)
+                    StartupProbe.markNextFrame(Window.window, "first rows on screen")
+            }
+            onCountChanged: markFirstRows()
+            onVisibleChanged: markFirstRows()
 
             delegate: TracksTableRow {
                 width: ListView.view.width

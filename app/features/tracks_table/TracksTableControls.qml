@@ -83,7 +83,11 @@ Item {
             tooltip: "Delete selected tracks"
             enabled: bar.table.hasListedSelection
             opacity: enabled ? 1 : 0.38
-            onClicked: deleteDialog.open()
+            onClicked: {
+                if (!bar.deleteDialog)
+                    bar.deleteDialog = deleteDialogComponent.createObject(bar)
+                bar.deleteDialog.open()
+            }
         }
         ResponsiveIconButton {
             objectName: "playRandomButton"
@@ -93,17 +97,21 @@ Item {
         }
     }
 
-    ConfirmDialog {
-        id: deleteDialog
-        objectName: "deleteTracksDialog"
-        parent: Overlay.overlay
-        title: "Delete Tracks"
-        lines: ["Are you sure you want to delete the selected tracks?",
-                "Their audio files will be deleted from disk."]
-        onAboutToShow: answered = false
-        onFinished: result => {
-            if (result === "ok")
-                bar.table.deleteSelected();
+    // Made the first time it is asked for: the page opens sooner without it.
+    property ConfirmDialog deleteDialog: null
+    Component {
+        id: deleteDialogComponent
+        ConfirmDialog {
+            objectName: "deleteTracksDialog"
+            parent: Overlay.overlay
+            title: "Delete Tracks"
+            lines: ["Are you sure you want to delete the selected tracks?",
+                    "Their audio files will be deleted from disk."]
+            onAboutToShow: answered = false
+            onFinished: result => {
+                if (result === "ok")
+                    bar.table.deleteSelected();
+            }
         }
     }
 }

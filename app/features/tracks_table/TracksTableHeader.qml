@@ -36,9 +36,10 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onPressed: mouse => {
-            if (mouse.button === Qt.RightButton)
+            if (mouse.button === Qt.RightButton) {
+                chooser.made = true;
                 chooser.popup(mouse.x, mouse.y);
-            else
+            } else
                 chooser.close();
         }
     }
@@ -179,8 +180,10 @@ Item {
     Menu {
         id: chooser
         objectName: "tracksTableColumnChooser"
+        // Its entries are made the first time it opens: the page opens sooner without them.
+        property bool made: false
         Repeater {
-            model: header.table.chooserColumns
+            model: chooser.made ? header.table.chooserColumns : []
             MenuItem {
                 required property var modelData
                 objectName: "chooserItem" + modelData.column

@@ -121,8 +121,91 @@ TEST(StartupSequence, RunsEveryStepInOrderAndStopsAtAFailure) {
       EXPECT_EQ(ran, all);
     } else {
       EXPECT_THROW(test::await(runStartup(container, steps)), std::runtime_error);
-      EXPECT_EQ(ran, all.mid(0, failing + 1));
+      // The section is restored while the catalogue loads, so it has run when the load fails.
+      EXPECT_EQ(ran, all.mid(0, (failing == 1 ? 2 : failing) + 1));
     }
+  }
+}
+
+// The application may be made once the section is restored while the catalogue still loads;
+// never for a failed restore, nor for a load that failed already. The load's failure is the one
+// that ends the sequence.
+TEST(StartupSequence, IsPreparedOnceTheSectionIsRestoredWhileTheCatalogueLoads) {
+  struct Case {
+    const char* name;
+    bool loadFailsAtOnce, loadFailsLater, restoreFails;
+    bool prepared;
+    const char* error;  // none: the sequence succeeds
+  };
+  const Case cases[] = {
+      {"loads", false, false, false, true, nullptr},
+      {"load fails later", false, true, false, true, "load"},
+      {"load fails at once", true, false, false, false, "load"},
+      {"restore fails", false, false, true, false, "restore"},
+      {"both fail", false, true, true, false, "load"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Completer<void> loaded;
+    QStringList ran;
+    StartupSteps steps;
+    steps.setupPaths = []() -> QCoro::Task<void> { co_return; };
+    steps.loadCatalogue = [&](platform::ProviderContainer&) -> QCoro::Task<void> {
+      if (c.loadFailsAtOnce) throw std::runtime_error("load");
+      const auto done = loaded.future();
+      co_await done;
+      ran << "loaded";
+      if (c.loadFailsLater) throw std::runtime_error("load");
+    };
+    steps.restoreLastRootSection = [&](platform::ProviderContainer&) -> QCoro::Task<void> {
+      ran << "section";
+      if (c.restoreFails) throw std::runtime_error("restore");
+      co_return;
+    };
+    steps.startAudio = [&]() -> QCoro::Task<void> {
+      ran << "audio";
+      co_return;
+    };
+    steps.setOrientation = []() -> QCoro::Task<void> { co_return; };
+    platform::ProviderContainer container;
+    int prepared = 0;
+    bool finished = false;
+    std::exception_ptr error;
+    auto run = [](platform::ProviderContainer& container, StartupSteps steps, int& prepared,
+                  QStringList& ran, bool& finished,
+                  std::exception_ptr& error) -> QCoro::Task<void> {
+      try {
+        auto startup = runStartup(container, std::move(steps), [&] {
+          ++prepared;
+          ran << "prepared";
+        });
+        co_await std::move(startup);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      finished = true;
+    }(container, steps, prepared, ran, finished, error);
+    // The load is still on its way: the restore has run, and the application may be made.
+    if (!c.loadFailsAtOnce) {
+      EXPECT_FALSE(finished);
+      EXPECT_EQ(ran.value(0), "section");
+      EXPECT_EQ(prepared, c.prepared ? 1 : 0);
+      loaded.complete();
+    }
+    test::waitUntil([&] { return finished; });
+    EXPECT_EQ(prepared, c.prepared ? 1 : 0);
+    if (!c.error) {
+      EXPECT_FALSE(error);
+      EXPECT_EQ(ran, QStringList({"section", "prepared", "loaded", "audio"}));
+      continue;
+    }
+    ASSERT_TRUE(error);
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    EXPECT_FALSE(ran.contains("audio"));
   }
 }
 

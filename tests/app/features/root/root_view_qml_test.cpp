@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -160,7 +161,8 @@ TEST_F(RootQmlTest, SelectingTheCurrentSectionPopsItsPages) {
   test::drainEvents();
   QObject* home = NavigatorRegistry::instance().sectionNavigator(NavigationKey::home);
   ASSERT_NE(home, nullptr);
-  ASSERT_NE(NavigatorRegistry::instance().sectionNavigator(NavigationKey::more), nullptr);
+  // Only the current section is made, "More" too.
+  EXPECT_EQ(NavigatorRegistry::instance().sectionNavigator(NavigationKey::more), nullptr);
   EXPECT_EQ(NavigatorRegistry::instance().sectionNavigator(NavigationKey::tracks), nullptr);
   auto& nav = container.notifier(rootNavigationProvider);
   nav.pushView(QUrl("qrc:/Sorvella/features/root/PlaceholderPage.qml"));
@@ -250,6 +252,59 @@ TEST_F(RootQmlTest, AFailedStartupShowsItsMessageInsteadOfTheBusyIndicator) {
 
 namespace sorvella {
 namespace {
+
+// The application is made, hidden behind the busy indicator, while the catalogue loads, and
+// shows once the load is in; a load that fails after it was made takes it away again, and the
+// failure shows in its place.
+TEST_F(RootQmlTest, TheChildIsMadeHiddenWhileTheCatalogueLoadsAndGoesWhenTheLoadFails) {
+  for (const bool loadFails : {false, true}) {
+    SCOPED_TRACE(loadFails ? "the load fails" : "the load succeeds");
+    platform::Completer<void> loaded;
+    StartupSteps steps;
+    steps.setupPaths = []() -> QCoro::Task<void> { co_return; };
+    steps.loadCatalogue = [&loaded, loadFails](platform::ProviderContainer&) -> QCoro::Task<void> {
+      const auto done = loaded.future();
+      co_await done;
+      if (loadFails) throw std::runtime_error("The catalogue database is damaged");
+    };
+    steps.restoreLastRootSection = [](platform::ProviderContainer&) -> QCoro::Task<void> {
+      co_return;
+    };
+    steps.startAudio = []() -> QCoro::Task<void> { co_return; };
+    steps.setOrientation = []() -> QCoro::Task<void> { co_return; };
+    StartupSequence::setStepsForTesting(steps);
+    test::QmlLoader loader;
+    QObject* root = loader.create(R"(
+      import QtQuick
+      import Sorvella
+      StartupShell { anchors.fill: parent; child: Component { Item { objectName: "child" } } })",
+                                  {}, QSize(800, 600));
+    StartupSequence::setStepsForTesting(std::nullopt);
+    ASSERT_NE(root, nullptr) << loader.errors().toStdString();
+    QObject* busy = test::findByName(root, "startupBusyIndicator");
+    QObject* message = test::findByName(root, "startupFailureMessage");
+    test::waitUntil([&] { return test::findByName(root, "child") != nullptr; });
+    auto* child = qobject_cast<QQuickItem*>(test::findByName(root, "child"));
+    test::drainEvents();
+    EXPECT_FALSE(child->isVisible());
+    EXPECT_TRUE(busy->property("visible").toBool());
+
+    loaded.complete();
+    if (!loadFails) {
+      test::waitUntil([&] { return child->isVisible(); });
+      EXPECT_FALSE(busy->property("visible").toBool());
+      EXPECT_FALSE(message->property("visible").toBool());
+      continue;
+    }
+    test::waitUntil([&] { return message->property("visible").toBool(); });
+    EXPECT_TRUE(message->property("text").toString().contains("damaged"));
+    EXPECT_FALSE(busy->property("visible").toBool());
+    QPointer<QQuickItem> made(child);
+    test::drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(made.isNull());
+  }
+}
 
 // The library is watched (and scanned once) from the start of the application, even while the
 // window restore has not finished or failed.
