@@ -58,11 +58,13 @@ class SharedFuture {
 
   // The same result as a QCoro task.
   QCoro::Task<T> task() const {
-    auto s = state_;
+    // A named awaiter: GCC 12 destroys a temporary awaited in a coroutine twice, which would
+    // release the shared state once too often.
+    Awaiter awaiter{state_};
     if constexpr (std::is_void_v<T>) {
-      co_await Awaiter{s};
+      co_await awaiter;
     } else {
-      co_return co_await Awaiter{s};
+      co_return co_await awaiter;
     }
   }
 
