@@ -215,30 +215,6 @@ TEST_F(DbTest, ABurstOfWritesIsFoldedInBesideTheWritesAndEmptiedAtItsEnd) {
   EXPECT_EQ(await(db.run([](Connection& c) { return count(c, "tracks"); })), written);
 }
 
-// The indexes of `tracks` as the file holds them, by name, with their statements.
-QMap<QString, QString> storedTracksIndexes(Connection& c) {
-  QMap<QString, QString> out;
-  c.query(
-      "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'tracks' AND "
-      "sql IS NOT NULL",
-      {}, [&](const platform::Statement& s) { out.insert(s.textAt(0), s.textAt(1)); });
-  return out;
-}
-
-QMap<QString, QString> declaredTracksIndexes() {
-  QMap<QString, QString> out;
-  for (const db::SchemaEntity* index : db::tracksIndexes())
-    out.insert(index->name, index->createStatement());
-  return out;
-}
-
-QString integrity(Connection& c) {
-  QStringList problems;
-  c.query("PRAGMA integrity_check", {},
-          [&](const platform::Statement& s) { problems << s.textAt(0); });
-  return problems.join("; ");
-}
-
 // A burst of writes over a table that holds few rows drops the table's indexes once it has
 // written as many rows as the table held, and builds them again at its end; a burst over a
 // table holding more than it writes keeps them. Either way every row and every index is whole.
@@ -274,17 +250,18 @@ TEST_F(DbTest, ABurstDropsTheTracksIndexesOnlyOnceItHasWrittenWhatTheTableHeld) 
           db.burstBatch(c, qint64(rows.size()));
           db::Tracks::insertOrUpdateScanned(c, rows);
         });
-        return std::pair{db.burstDroppedIndexes(), storedTracksIndexes(c).size()};
+        return std::pair{db.burstDroppedIndexes(), test::storedTracksIndexes(c).size()};
       }));
       const bool expectDropped = k.droppedFromBatch > 0 && batch >= k.droppedFromBatch;
       EXPECT_EQ(dropped, expectDropped) << "batch " << batch;
-      EXPECT_EQ(indexes, expectDropped ? 0 : declaredTracksIndexes().size()) << "batch " << batch;
+      EXPECT_EQ(indexes, expectDropped ? 0 : test::declaredTracksIndexes().size())
+          << "batch " << batch;
     }
     await(db.run([&](Connection& c) { db.endWriteBurst(c); }));
     const auto [indexes, rows, check] = await(db.run([](Connection& c) {
-      return std::tuple{storedTracksIndexes(c), count(c, "tracks"), integrity(c)};
+      return std::tuple{test::storedTracksIndexes(c), count(c, "tracks"), test::integrityCheck(c)};
     }));
-    EXPECT_EQ(indexes, declaredTracksIndexes());
+    EXPECT_EQ(indexes, test::declaredTracksIndexes());
     EXPECT_EQ(rows, k.stored + 100 * k.batches);
     EXPECT_EQ(check, "ok");
     EXPECT_FALSE(QFile::exists(folder.filePath("db.sqlite-wal")) &&
@@ -307,15 +284,15 @@ TEST_F(DbTest, ACatalogueLeftWithoutItsIndexesGetsThemBackWhenOpened) {
         db.burstBatch(c, qint64(rows.size()));
         db::Tracks::insertOrUpdateScanned(c, rows);
       });
-      ASSERT_TRUE(storedTracksIndexes(c).isEmpty());
+      ASSERT_TRUE(test::storedTracksIndexes(c).isEmpty());
     }));
     // No endWriteBurst: what a kill leaves.
   }
   Db reopened(file);
   const auto [indexes, rows, check] = await(reopened.run([](Connection& c) {
-    return std::tuple{storedTracksIndexes(c), count(c, "tracks"), integrity(c)};
+    return std::tuple{test::storedTracksIndexes(c), count(c, "tracks"), test::integrityCheck(c)};
   }));
-  EXPECT_EQ(indexes, declaredTracksIndexes());
+  EXPECT_EQ(indexes, test::declaredTracksIndexes());
   EXPECT_EQ(rows, 50);
   EXPECT_EQ(check, "ok");
   // Its pages were read in the opening: nothing is left to check.
