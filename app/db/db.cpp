@@ -302,18 +302,44 @@ class Db::BurstCheckpointer {
   std::thread thread_;  // last: starts once the rest is made
 };
 
-void Db::beginWriteBurst(Connection& c) {
+void Db::beginWriteBurst(Connection& c, qint64 storedRows) {
+  burst_ = Burst{storedRows, 0, false};
   c.executeScript(QStringLiteral("PRAGMA wal_autocheckpoint = %1;").arg(kBurstCheckpointPages));
   const char* file = sqlite3_db_filename(c.handle(), "main");
   if (!burstCheckpointer_ && file && *file)
     burstCheckpointer_ = std::make_unique<BurstCheckpointer>(QString::fromUtf8(file));
 }
 
+void Db::burstBatch(Connection& c, qint64 rows) {
+  if (!burst_.indexesDropped && rows > 0 && burst_.written >= burst_.stored) {
+    // Building an index sorts the whole table: a page cache that holds it (SQLite's own holds
+    // 2 MB) saves reading pages again from the log.
+    c.executeScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(kBurstIndexCacheKiB));
+    db::dropTracksIndexes(c);
+    burst_.indexesDropped = true;
+  }
+  burst_.written += rows;
+}
+
 void Db::endWriteBurst(Connection& c) {
+  std::exception_ptr failure;
+  if (burst_.indexesDropped) {
+    // Also after a failed or cancelled burst: the rows it wrote stand. Each index commits on
+    // its own; one left unbuilt (a failure, a kill) is built by the next opening.
+    try {
+      db::createIndexes(c, db::missingTracksIndexes(c));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (burst_.indexesDropped)
+    c.executeScript(QStringLiteral("PRAGMA cache_size = -2000;"));  // SQLite's own default
+  burst_ = Burst{};
   burstCheckpointer_.reset();
   // SQLite's own default; the file is never opened with another.
   c.executeScript(QStringLiteral("PRAGMA wal_autocheckpoint = 1000;"));
   c.executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+  if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<std::vector<Track>> Db::allTracks() {

@@ -69,17 +69,30 @@ class Db {
   // A collection with its tracks in order, or none when no collection has the id.
   QCoro::Task<std::optional<PlaylistWithTracksResult>> playlistWithTracks(qint64 playlistId);
 
-  // A burst of writes (a whole-library scan), both run on the worker with its connection: the
+  // A burst of writes (a whole-library scan), all run on the worker with its connection: the
   // writes never stop to fold the write-ahead log into the catalogue file themselves (only
   // every kBurstCheckpointPages pages instead of SQLite's 1,000); a connection of its own, on a
   // thread of its own, folds in what the writes committed beside them, every
   // kBurstCheckpointInterval, so the log stays short and little of it is left for the end.
   // endWriteBurst stops that, folds the rest in, empties the log and brings the usual policy
   // back; run it also when the burst fails.
+  //
+  // `storedRows`: the rows `tracks` holds as the burst begins. Keeping the table's indexes up to
+  // date row by row costs several times what building them anew from the rows does, so once
+  // the burst has written as many rows as the table held (at its first batch when it was
+  // empty: the first scan of a library) the indexes are dropped, in that batch's transaction,
+  // and endWriteBurst builds them again. Every commit in between holds whole rows; a catalogue left
+  // without its indexes (a burst that never ended: the program was killed) gets them back when
+  // it is next opened. burstBatch is run inside each batch's transaction, before its writes,
+  // with the number of rows it writes.
   static constexpr int kBurstCheckpointPages = 10000;
   static constexpr std::chrono::milliseconds kBurstCheckpointInterval{10};
-  void beginWriteBurst(platform::Connection& c);
+  static constexpr int kBurstIndexCacheKiB = 65536;  // the page cache while indexes are built
+  void beginWriteBurst(platform::Connection& c, qint64 storedRows);
+  void burstBatch(platform::Connection& c, qint64 rows);
   void endWriteBurst(platform::Connection& c);
+  // Whether the running burst has dropped the indexes (tests).
+  bool burstDroppedIndexes() const { return burst_.indexesDropped; }
 
   // The update rule: the foreign keys remove memberships inside SQLite when a collection or a
   // track is deleted, so such a delete also counts as one in `playlists_tracks`.
@@ -95,6 +108,12 @@ class Db {
   std::shared_ptr<PageChecker> pageChecker_;
   class BurstCheckpointer;
   std::unique_ptr<BurstCheckpointer> burstCheckpointer_;  // the worker's; outlives the worker
+  struct Burst {
+    qint64 stored = 0;
+    qint64 written = 0;
+    bool indexesDropped = false;
+  };
+  Burst burst_;  // the worker's
   std::unique_ptr<platform::Database> database_;
 };
 

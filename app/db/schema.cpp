@@ -7,6 +7,7 @@
 #include "db/tables/playlists_table.h"
 #include "db/tables/playlists_tracks_table.h"
 #include "db/tables/tracks_table.h"
+#include "platform/persistence/connection.h"
 
 namespace sorvella::db {
 
@@ -59,6 +60,42 @@ const std::vector<SchemaEntity>& allSchemaEntities() {
       table(PlayStatePersistence::info()),
   };
   return entities;
+}
+
+std::vector<const SchemaEntity*> tracksIndexes() {
+  std::vector<const SchemaEntity*> out;
+  for (const auto& entity : allSchemaEntities()) {
+    if (entity.kind == SchemaEntity::Kind::Index && entity.name.startsWith(u"idx_tracks_"))
+      out.push_back(&entity);
+  }
+  return out;
+}
+
+std::vector<const SchemaEntity*> missingTracksIndexes(platform::Connection& c) {
+  QStringList stored;
+  bool table = false;
+  c.query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE tbl_name = ?"),
+          std::vector<platform::SqlValue>{QString::fromLatin1(Tracks::tableName)},
+          [&](const platform::Statement& s) {
+            if (s.textAt(0) == u"table") table = true;
+            stored << s.textAt(1);
+          });
+  std::vector<const SchemaEntity*> missing;
+  if (!table) return missing;  // nothing to index
+  for (const SchemaEntity* index : tracksIndexes()) {
+    if (!stored.contains(index->name)) missing.push_back(index);
+  }
+  return missing;
+}
+
+void dropTracksIndexes(platform::Connection& c) {
+  // Names from the fixed schema, never from outside.
+  for (const SchemaEntity* index : tracksIndexes())
+    c.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"%1\";").arg(index->name));
+}
+
+void createIndexes(platform::Connection& c, const std::vector<const SchemaEntity*>& indexes) {
+  for (const SchemaEntity* index : indexes) c.executeScript(index->createStatement());
 }
 
 std::vector<const platform::TableInfo*> allTables() {

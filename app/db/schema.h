@@ -6,6 +6,10 @@
 
 #include "platform/persistence/table_info.h"
 
+namespace sorvella::platform {
+class Connection;
+}
+
 namespace sorvella::db {
 
 inline constexpr int kSchemaVersion = 19;
@@ -28,6 +32,15 @@ struct SchemaEntity {
 const std::vector<SchemaEntity>& allSchemaEntities();
 // The seven tables, in creation order.
 std::vector<const platform::TableInfo*> allTables();
+
+// The indexes of `tracks` that may be built anew at any time: none of them is unique, so the
+// rows are the same with or without them (the uniqueness of `path` belongs to the table).
+std::vector<const SchemaEntity*> tracksIndexes();
+// Those of them the file lacks, in creation order (none when it lacks the table).
+std::vector<const SchemaEntity*> missingTracksIndexes(platform::Connection& c);
+// Drops them (the file keeps every row), and creates those given, in the given order.
+void dropTracksIndexes(platform::Connection& c);
+void createIndexes(platform::Connection& c, const std::vector<const SchemaEntity*>& indexes);
 
 // Index statements that the migration steps create again.
 extern const char* const kIdxTracksRating;

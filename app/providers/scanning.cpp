@@ -320,6 +320,7 @@ QCoro::Task<void> Scanning::runWholeScan(bool full) {
       if (alive.expired()) co_return;
     }
     const auto progress = std::make_shared<WriteProgress>();
+    progress->stored = catalogue.tracksById.size();
     std::shared_ptr<ReadAhead> reads = makeReadAhead();
     std::optional<QCoro::Task<bool>> writing;
     writing.emplace(writeChunks(reads, progress));
@@ -517,8 +518,8 @@ QCoro::Task<bool> Scanning::writeChunks(std::shared_ptr<ReadAhead> reads,
       // The first batch with rows opens the burst of writes.
       const bool opens = !progress->burst && !read->rows.empty();
       if (opens) progress->burst = true;
-      writing.push_back(
-          {writeBatch(std::move(read->rows), stop, opens), {size, std::move(read->failures)}});
+      writing.push_back({writeBatch(std::move(read->rows), stop, opens, progress->stored),
+                         {size, std::move(read->failures)}});
       continue;
     }
     if (writing.empty()) break;  // cancelled
@@ -631,16 +632,20 @@ QCoro::Task<Scanning::ReadResults> Scanning::finish(Reads reads) {
 }
 
 QCoro::Task<bool> Scanning::writeBatch(std::vector<TracksCompanion> rows,
-                                       std::shared_ptr<std::atomic<bool>> stop, bool opensBurst) {
+                                       std::shared_ptr<std::atomic<bool>> stop, bool opensBurst,
+                                       qint64 storedRows) {
   if (rows.empty()) co_return !stop->load();
   const std::shared_ptr<Db> db = container_->read(dbProvider);
   // The Db outlives the jobs of its own worker.
-  auto batch =
-      db->run([catalogue = db.get(), rows = std::move(rows), stop, opensBurst](Connection& c) {
-        if (opensBurst) catalogue->beginWriteBurst(c);
+  auto batch = db->run(
+      [catalogue = db.get(), rows = std::move(rows), stop, opensBurst, storedRows](Connection& c) {
+        if (opensBurst) catalogue->beginWriteBurst(c, storedRows);
         if (stop->load()) return false;
         try {
-          db::Tracks::insertOrUpdateScanned(c, rows);
+          c.transaction([&] {
+            catalogue->burstBatch(c, qint64(rows.size()));
+            db::Tracks::insertOrUpdateScanned(c, rows);
+          });
         } catch (...) {
           stop->store(true);
           throw;

@@ -137,9 +137,11 @@ class Scanning : public platform::Notifier<ScanState> {
   class ReadAhead;
   QCoro::Task<void> write(std::vector<TracksCompanion> rows);
   // One chunk's batch of a whole-library scan: false when `stop` was set before it started.
-  // `opensBurst`: the scan's first batch, which begins the burst of writes (Db::beginWriteBurst).
+  // `opensBurst`: the scan's first batch, which begins the burst of writes (Db::beginWriteBurst)
+  // over a catalogue of `storedRows`.
   QCoro::Task<bool> writeBatch(std::vector<TracksCompanion> rows,
-                               std::shared_ptr<std::atomic<bool>> stop, bool opensBurst);
+                               std::shared_ptr<std::atomic<bool>> stop, bool opensBurst,
+                               qint64 storedRows);
 
   // The whole-library scan, phase by phase. A phase that finds the notifier gone (the program
   // ends) gives nothing back, and the scan stops there.
@@ -165,6 +167,7 @@ class Scanning : public platform::Notifier<ScanState> {
   // The writes of one whole-library scan: whether they opened the burst of writes, and the
   // chunks written but not yet told in the state (all of them until the listing has ended).
   struct WriteProgress {
+    qint64 stored = 0;  // the catalogue's tracks as the scan began
     bool burst = false;
     bool reporting = false;
     std::vector<Written> written;

@@ -1,11 +1,10 @@
 #include "native/quillon/audio_file.h"
 
-#include <sys/stat.h>
-#include <taglib/tfilestream.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+
+#include "native/quillon/read_stream.h"
 
 namespace sorvella::quillon {
 
@@ -66,11 +65,9 @@ std::unique_ptr<AudioFile> openAudioStream(const std::string& path,
 }
 
 std::unique_ptr<AudioFile> openAudioFile(const std::string& path) {
-  // Opening anything but a plain file (a named pipe, a device) could block a worker for good.
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-  auto stream = std::make_unique<TagLib::FileStream>(path.c_str(), true);
-  if (!stream->isOpen()) return nullptr;
+  // Plain files only (ReadStream::open).
+  auto stream = ReadStream::open(path);
+  if (!stream) return nullptr;
   return openAudioStream(path, std::move(stream));
 }
 

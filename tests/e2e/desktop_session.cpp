@@ -367,6 +367,13 @@ std::optional<int> DesktopSession::waitForExit(std::chrono::milliseconds limit) 
   return program_->exitCode();
 }
 
+void DesktopSession::kill() {
+  if (!running()) return;
+  program_->kill();
+  program_->waitForFinished(30000);
+  readProgram();
+}
+
 int DesktopSession::quit(std::chrono::milliseconds limit) {
   if (!running())
     return program_ && program_->exitStatus() == QProcess::NormalExit ? program_->exitCode() : -1;

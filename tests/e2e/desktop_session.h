@@ -132,6 +132,9 @@ class DesktopSession {
   // Closes every window of the program (as a user closing the last window) and waits for the
   // exit; returns the exit code (-1 when it did not end in time, after killing it).
   int quit(std::chrono::milliseconds limit = kLongWait);
+  // Kills the program at once, as a crash or a power cut ends it (nothing of its own runs), and
+  // waits until it has ended.
+  void kill();
   // Waits for the program to end by itself; the exit code, or nullopt when it did not end.
   std::optional<int> waitForExit(std::chrono::milliseconds limit = kLongWait);
 

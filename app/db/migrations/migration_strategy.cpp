@@ -124,15 +124,20 @@ void runQuickCheck(Connection& c) {
 // creating the schema inside it would bury what is left of the library. Every page is read
 // here unless the caller checks them later and opening writes nothing to the file (no creation
 // or upgrade, write-ahead journalling set already); then only every table's first rows are,
-// which finds much damage at once for little. Returns whether the pages are left to check.
-bool checkIntact(Connection& c, int stored, PageCheck pageCheck) {
+// which finds much damage at once for little. A file at this version that lacks indexes of
+// `tracks` (left by a burst of writes that never ended) gets them in `missing`: building them
+// writes, so its pages are read first. Returns whether the pages are left to check.
+bool checkIntact(Connection& c, int stored, PageCheck pageCheck,
+                 std::vector<const SchemaEntity*>& missing) {
   try {
     const qint64 pages = singleInteger(c, QStringLiteral("PRAGMA page_count"));
     const qint64 entities = singleInteger(c, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (stored == 0 && (pages > 1 || entities > 0))
       refuseDamaged(c, QStringLiteral("it holds %1 pages but no catalogue version").arg(pages));
     if (pages == 0 || stored == 0) return false;
-    if (pageCheck == PageCheck::now || stored != kSchemaVersion || !journalIsWal(c)) {
+    if (stored == kSchemaVersion) missing = missingTracksIndexes(c);
+    if (pageCheck == PageCheck::now || stored != kSchemaVersion || !journalIsWal(c) ||
+        !missing.empty()) {
       runQuickCheck(c);
       return false;
     }
@@ -210,7 +215,8 @@ bool openChecked(Connection& c, const MigrationStrategy& strategy, PageCheck pag
   if (stored < 0) {
     strategy.onUpgrade(c, stored, kSchemaVersion);  // fails at once: no step leads from there
   }
-  const bool pagesLeft = checkIntact(c, stored, pageCheck);
+  std::vector<const SchemaEntity*> missingIndexes;
+  const bool pagesLeft = checkIntact(c, stored, pageCheck, missingIndexes);
   c.executeScript(QStringLiteral("PRAGMA foreign_keys = ON;"));
   c.executeScript(QStringLiteral("PRAGMA journal_mode = WAL;"));
   c.executeScript(QStringLiteral("PRAGMA synchronous = normal;"));
@@ -221,6 +227,11 @@ bool openChecked(Connection& c, const MigrationStrategy& strategy, PageCheck pag
     });
   } else if (stored < kSchemaVersion) {
     strategy.onUpgrade(c, stored, kSchemaVersion);
+  }
+  if (!missingIndexes.empty()) {
+    qCDebug(lcDb).noquote() << QStringLiteral("The catalogue lacked %1 indexes; building them")
+                                   .arg(missingIndexes.size());
+    c.transaction([&] { createIndexes(c, missingIndexes); });
   }
   strategy.beforeOpen(c);
   return pagesLeft;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "core/paths.h"
 #include "db/db.h"
+#include "db/schema.h"
 #include "tests/harness/app_folders.h"
 #include "tests/harness/temp_dir.h"
 #include "tests/harness/wait.h"
@@ -81,6 +83,30 @@ inline QByteArray fileBytes(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+// The indexes of `tracks` as the file holds them, and as the schema declares them: by name,
+// with their statements.
+inline QMap<QString, QString> storedTracksIndexes(platform::Connection& c) {
+  QMap<QString, QString> out;
+  c.query(
+      "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'tracks' AND "
+      "sql IS NOT NULL",
+      {}, [&](const platform::Statement& s) { out.insert(s.textAt(0), s.textAt(1)); });
+  return out;
+}
+inline QMap<QString, QString> declaredTracksIndexes() {
+  QMap<QString, QString> out;
+  for (const db::SchemaEntity* index : db::tracksIndexes())
+    out.insert(index->name, index->createStatement());
+  return out;
+}
+// SQLite's whole check of the file, rows against indexes included: "ok" when it finds nothing.
+inline QString integrityCheck(platform::Connection& c) {
+  QStringList problems;
+  c.query("PRAGMA integrity_check", {},
+          [&](const platform::Statement& s) { problems << s.textAt(0); });
+  return problems.join("; ");
 }
 
 }  // namespace sorvella::test

@@ -192,7 +192,7 @@ TEST_F(DbTest, ABurstOfWritesIsFoldedInBesideTheWritesAndEmptiedAtItsEnd) {
       return pages;
     }));
   };
-  await(db.run([&](Connection& c) { db.beginWriteBurst(c); }));
+  await(db.run([&](Connection& c) { db.beginWriteBurst(c, 0); }));
   const qint64 before = QFileInfo(file).size();
   qint64 written = 0;
   test::waitUntil([&] {
@@ -213,6 +213,90 @@ TEST_F(DbTest, ABurstOfWritesIsFoldedInBesideTheWritesAndEmptiedAtItsEnd) {
   EXPECT_EQ(QFileInfo(file + "-wal").size(), 0);
   EXPECT_EQ(checkpointPages(), 1000);
   EXPECT_EQ(await(db.run([](Connection& c) { return count(c, "tracks"); })), written);
+}
+
+// A burst of writes over a table that holds few rows drops the table's indexes once it has
+// written as many rows as the table held, and builds them again at its end; a burst over a
+// table holding more than it writes keeps them. Either way every row and every index is whole.
+TEST_F(DbTest, ABurstDropsTheTracksIndexesOnlyOnceItHasWrittenWhatTheTableHeld) {
+  struct Case {
+    const char* what;
+    int stored;
+    int batches;           // of 100 rows
+    int droppedFromBatch;  // 0: kept
+  };
+  const Case cases[] = {
+      {"an empty table", 0, 3, 1},
+      {"a table of 150 rows", 150, 3, 3},
+      {"a table of 250 rows", 250, 2, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test::TempDir folder;
+    Db db(folder.filePath("db.sqlite"));
+    await(db.run([&](Connection& c) {
+      std::vector<TracksCompanion> stored;
+      for (int i = 0; i < k.stored; ++i)
+        stored.push_back(scanned(QStringLiteral("/stored/%1.flac").arg(i), "S"));
+      if (!stored.empty()) db::Tracks::insertOrUpdateScanned(c, stored);
+    }));
+    await(db.run([&](Connection& c) { db.beginWriteBurst(c, k.stored); }));
+    for (int batch = 1; batch <= k.batches; ++batch) {
+      const auto [dropped, indexes] = await(db.run([&](Connection& c) {
+        std::vector<TracksCompanion> rows;
+        for (int i = 0; i < 100; ++i)
+          rows.push_back(scanned(QStringLiteral("/m/%1/%2.flac").arg(batch).arg(i), "T"));
+        c.transaction([&] {
+          db.burstBatch(c, qint64(rows.size()));
+          db::Tracks::insertOrUpdateScanned(c, rows);
+        });
+        return std::pair{db.burstDroppedIndexes(), test::storedTracksIndexes(c).size()};
+      }));
+      const bool expectDropped = k.droppedFromBatch > 0 && batch >= k.droppedFromBatch;
+      EXPECT_EQ(dropped, expectDropped) << "batch " << batch;
+      EXPECT_EQ(indexes, expectDropped ? 0 : test::declaredTracksIndexes().size())
+          << "batch " << batch;
+    }
+    await(db.run([&](Connection& c) { db.endWriteBurst(c); }));
+    const auto [indexes, rows, check] = await(db.run([](Connection& c) {
+      return std::tuple{test::storedTracksIndexes(c), count(c, "tracks"), test::integrityCheck(c)};
+    }));
+    EXPECT_EQ(indexes, test::declaredTracksIndexes());
+    EXPECT_EQ(rows, k.stored + 100 * k.batches);
+    EXPECT_EQ(check, "ok");
+    EXPECT_FALSE(QFile::exists(folder.filePath("db.sqlite-wal")) &&
+                 QFileInfo(folder.filePath("db.sqlite-wal")).size() > 0);
+  }
+}
+
+// A burst that never ended (the program killed in the middle of a scan) leaves whole rows and
+// no indexes; the next opening checks every page, builds the indexes again and keeps the rows.
+TEST_F(DbTest, ACatalogueLeftWithoutItsIndexesGetsThemBackWhenOpened) {
+  const QString file = dir.filePath("a/db.sqlite");
+  {
+    Db db(file);
+    await(db.run([&](Connection& c) {
+      db.beginWriteBurst(c, 0);
+      std::vector<TracksCompanion> rows;
+      for (int i = 0; i < 50; ++i)
+        rows.push_back(scanned(QStringLiteral("/m/%1.flac").arg(i), "T"));
+      c.transaction([&] {
+        db.burstBatch(c, qint64(rows.size()));
+        db::Tracks::insertOrUpdateScanned(c, rows);
+      });
+      ASSERT_TRUE(test::storedTracksIndexes(c).isEmpty());
+    }));
+    // No endWriteBurst: what a kill leaves.
+  }
+  Db reopened(file);
+  const auto [indexes, rows, check] = await(reopened.run([](Connection& c) {
+    return std::tuple{test::storedTracksIndexes(c), count(c, "tracks"), test::integrityCheck(c)};
+  }));
+  EXPECT_EQ(indexes, test::declaredTracksIndexes());
+  EXPECT_EQ(rows, 50);
+  EXPECT_EQ(check, "ok");
+  // Its pages were read in the opening: nothing is left to check.
+  await(reopened.pagesChecked());
 }
 
 TEST_F(DbTest, InsertedRowsGetTheDefaultsAndNewIds) {
