@@ -4,6 +4,8 @@
 // table then shows.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -68,9 +70,15 @@ TEST_F(ScanKilledTest, AFirstScanKilledMidwayIsCompletedByTheNextStart) {
   qint64 indexesWhileHeld = -1;
   {
     platform::Connection holder(session().cataloguePath());
-    ASSERT_TRUE(DesktopSession::poll([&] { return single(holder, kTracks) > 0; }, kLongWait, 1ms))
-        << "the start-up scan wrote nothing";
-    holder.executeScript(QStringLiteral("BEGIN IMMEDIATE;"));
+    // Asked over and over, outside the event loop: the scan's batches follow each other closely,
+    // and a loaded machine would let a slower poll miss them all.
+    bool wrote = false;
+    for (const auto until = std::chrono::steady_clock::now() + kLongWait;
+         !wrote && std::chrono::steady_clock::now() < until;) {
+      wrote = single(holder, kTracks) > 0;
+      if (wrote) holder.executeScript(QStringLiteral("BEGIN IMMEDIATE;"));
+    }
+    ASSERT_TRUE(wrote) << "the start-up scan wrote nothing";
     indexesWhileHeld = single(holder, kIndexes);
     session().kill();
     holder.executeScript(QStringLiteral("ROLLBACK;"));

@@ -24,21 +24,28 @@ FocusScope {
             Layout.fillHeight: true
         }
 
-        ColumnLayout {
+        // Anchored, not laid out: the application may be made hidden, and a layout left the bar
+        // at no height when its track came while hidden.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
 
             RootContentView {
                 id: content
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: playerBar.top
                 focus: true
             }
 
-            // The player bar, once it exists.
+            // The player bar, once it exists, as tall as it asks to be.
             Loader {
-                Layout.fillWidth: true
+                id: playerBar
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: item && visible ? item.implicitHeight : 0
                 source: Shell.pageUrl("playerView")
                 visible: status === Loader.Ready
             }

@@ -390,10 +390,14 @@ TEST_F(TracksTableViewTest, OverARowASeparatorLineTakesOnlyThePrimaryButton) {
   drainEvents();
   EXPECT_EQ(selectedRows(), QList<int>{5});
 
-  QObject* menu = findByName(page, "tracksTableRowMenu");
-  ASSERT_NE(menu, nullptr);
+  // The row menu is made when a row first asks for it.
   QTest::mouseClick(loader->window(), Qt::RightButton, {}, onLine);
-  waitUntil([&] { return menu->property("opened").toBool(); });
+  QObject* menu = nullptr;
+  waitUntil([&] {
+    menu = findByName(page, "tracksTableRowMenu");
+    return menu && menu->property("opened").toBool();
+  });
+  ASSERT_NE(menu, nullptr) << "no row menu opened";
   EXPECT_EQ(menu->property("trackIds").toList(), model->menuTrackIds(5)) << "the selection's";
   QTest::keyClick(loader->window(), Qt::Key_Escape);
   waitUntil([&] { return !menu->property("visible").toBool(); });
