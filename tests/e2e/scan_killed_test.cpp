@@ -70,15 +70,24 @@ TEST_F(ScanKilledTest, AFirstScanKilledMidwayIsCompletedByTheNextStart) {
   qint64 indexesWhileHeld = -1;
   {
     platform::Connection holder(session().cataloguePath());
-    // Asked over and over, outside the event loop: the scan's batches follow each other closely,
-    // and a loaded machine would let a slower poll miss them all.
-    bool wrote = false;
+    // Asked over and over, outside the event loop, and the lock tried for without waiting: the
+    // scan's batches follow each other closely, and a waiting lock (SQLite's busy handler
+    // sleeps between its tries) would be taken only once they have all been written.
+    holder.executeScript(QStringLiteral("PRAGMA busy_timeout = 0;"));
+    bool wrote = false, held = false;
     for (const auto until = std::chrono::steady_clock::now() + kLongWait;
-         !wrote && std::chrono::steady_clock::now() < until;) {
-      wrote = single(holder, kTracks) > 0;
-      if (wrote) holder.executeScript(QStringLiteral("BEGIN IMMEDIATE;"));
+         !held && std::chrono::steady_clock::now() < until;) {
+      wrote = wrote || single(holder, kTracks) > 0;
+      if (!wrote) continue;
+      try {
+        holder.executeScript(QStringLiteral("BEGIN IMMEDIATE;"));
+        held = true;
+      } catch (const std::exception&) {
+        // The scan holds the lock: its batch ends soon.
+      }
     }
     ASSERT_TRUE(wrote) << "the start-up scan wrote nothing";
+    ASSERT_TRUE(held) << "the catalogue's write lock could not be taken";
     indexesWhileHeld = single(holder, kIndexes);
     session().kill();
     holder.executeScript(QStringLiteral("ROLLBACK;"));
