@@ -215,22 +215,28 @@ TEST_F(RootQmlTest, ASectionNavigatorShowsItsSectionsScreen) {
 namespace sorvella {
 namespace {
 
+// Start-up steps that do nothing but load the catalogue, which each test gives.
+StartupSteps stepsAroundTheLoad() {
+  StartupSteps steps;
+  steps.setupPaths = []() -> QCoro::Task<void> { co_return; };
+  steps.restoreLastRootSection = [](platform::ProviderContainer&) -> QCoro::Task<void> {
+    co_return;
+  };
+  steps.startAudio = []() -> QCoro::Task<void> { co_return; };
+  steps.setOrientation = []() -> QCoro::Task<void> { co_return; };
+  return steps;
+}
+
 // A failing start-up step is shown in the shell in place of its busy indicator, with the
 // step's own message (a refused catalogue names its version); the child never comes.
 TEST_F(RootQmlTest, AFailedStartupShowsItsMessageInsteadOfTheBusyIndicator) {
-  StartupSteps steps;
-  steps.setupPaths = []() -> QCoro::Task<void> { co_return; };
+  StartupSteps steps = stepsAroundTheLoad();
   steps.loadCatalogue = [](platform::ProviderContainer&) -> QCoro::Task<void> {
     throw std::runtime_error(
         "The catalogue database has schema version 20, but this Sorvella knows versions up to 19 "
         "only");
     co_return;
   };
-  steps.restoreLastRootSection = [](platform::ProviderContainer&) -> QCoro::Task<void> {
-    co_return;
-  };
-  steps.startAudio = []() -> QCoro::Task<void> { co_return; };
-  steps.setOrientation = []() -> QCoro::Task<void> { co_return; };
   StartupSequence::setStepsForTesting(steps);
   test::QmlLoader loader;
   QObject* root = loader.create(R"(
@@ -260,18 +266,12 @@ TEST_F(RootQmlTest, TheChildIsMadeHiddenWhileTheCatalogueLoadsAndGoesWhenTheLoad
   for (const bool loadFails : {false, true}) {
     SCOPED_TRACE(loadFails ? "the load fails" : "the load succeeds");
     platform::Completer<void> loaded;
-    StartupSteps steps;
-    steps.setupPaths = []() -> QCoro::Task<void> { co_return; };
+    StartupSteps steps = stepsAroundTheLoad();
     steps.loadCatalogue = [&loaded, loadFails](platform::ProviderContainer&) -> QCoro::Task<void> {
       const auto done = loaded.future();
       co_await done;
       if (loadFails) throw std::runtime_error("The catalogue database is damaged");
     };
-    steps.restoreLastRootSection = [](platform::ProviderContainer&) -> QCoro::Task<void> {
-      co_return;
-    };
-    steps.startAudio = []() -> QCoro::Task<void> { co_return; };
-    steps.setOrientation = []() -> QCoro::Task<void> { co_return; };
     StartupSequence::setStepsForTesting(steps);
     test::QmlLoader loader;
     QObject* root = loader.create(R"(
