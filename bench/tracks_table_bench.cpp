@@ -1,5 +1,8 @@
-// The tracks table on a catalogue of 100,000 tracks:
-//  - deriving the table's index once per catalogue load (lower-cased search texts);
+// The tracks table on a catalogue of 100,000 tracks (SORVELLA_BENCH_TRACKS tracks when set):
+//  - deriving the table's index once per catalogue load (lower-cased search texts), alone and
+//    with the rows of the default sort, as the start makes them for the first rows, in runs of
+//    tracks side by side and on one thread;
+//  - a counted play: the index patched from the one before, and the rows of the sort;
 //  - a new search text: filter, then sort by two keys (artist ascending, year descending);
 //  - a change of sort key, the first sort by that column included (its ranks are computed
 //    then) and again once they exist;
@@ -30,7 +33,11 @@ using C = TrackTableColumn;
 
 namespace {
 
-constexpr int kTracks = 100000;
+const int kTracks = [] {
+  bool ok = false;
+  const int given = qEnvironmentVariableIntValue("SORVELLA_BENCH_TRACKS", &ok);
+  return ok && given > 0 ? given : 100000;
+}();
 
 const TrackMap& catalogue() {
   static const TrackMap map = TrackMap::of(bench::syntheticTracks(kTracks));
@@ -58,6 +65,48 @@ void BM_IndexPerCatalogueLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IndexPerCatalogueLoad)->Unit(benchmark::kMillisecond);
+
+// The index and the rows of the default sort, as the start makes them before the first rows:
+// in as many runs side by side as the catalogue is worth (0) or in one (1).
+void BM_IndexToFirstRows(benchmark::State& state) {
+  const TrackMap& map = catalogue();
+  const int parts = int(state.range(0));
+  const QList<TrackTableColumnSort> sort = TracksTableConfiguration::defaultConfiguration().sort();
+  for (auto _ : state) {
+    auto index = std::make_unique<TracksTableIndex>(map, parts);
+    auto rows = index->rows(QString(), sort);
+    benchmark::DoNotOptimize(rows->data());
+    state.PauseTiming();
+    rows.reset();
+    index.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(parts == 0 ? "side by side" : "one thread");
+}
+BENCHMARK(BM_IndexToFirstRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A counted play on the UI thread: the index patched from the one before (a track of another
+// album each time), then the rows of the sort the table shows.
+void BM_CountedPlayPatch(benchmark::State& state) {
+  const QList<TrackTableColumnSort> sort = TracksTableConfiguration::defaultConfiguration().sort();
+  TrackMap now = catalogue();
+  std::shared_ptr<const TracksTableIndex> index = std::make_shared<const TracksTableIndex>(now);
+  index->rows(QString(), sort);
+  qint64 played = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Track t = *now.find(1 + (5000 + 977 * played++) % kTracks);
+    t.playCount += 1;
+    now = now.withReplaced(std::vector<Track>{t});
+    state.ResumeTiming();
+    auto patched = TracksTableIndex::patched(index, now);
+    if (!patched) state.SkipWithError("not patched");
+    auto rows = patched->rows(QString(), sort);
+    benchmark::DoNotOptimize(rows->data());
+    index = std::move(patched);
+  }
+}
+BENCHMARK(BM_CountedPlayPatch)->Unit(benchmark::kMicrosecond);
 
 // Searches of growing reach: few matches, about a tenth, nearly all (one letter).
 void BM_NewSearch_FilterAndSortByTwoKeys(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include <QHash>
+#include <QThread>
 
 #include "core/freed_elsewhere.h"
 #include "core/sort_key.h"
@@ -150,7 +151,7 @@ struct DistinctTexts {
     QHash<QString, int> ids;
     QString previous;
     for (size_t i = 0; i < n; ++i) {
-      QString text = textOf(i);
+      const QString& text = textOf(i);
       // The tracks of an album follow each other and share their texts: the same characters as
       // the entry before are its text without a look-up.
       if (i > 0 && text.size() == previous.size() && text.constData() == previous.constData()) {
@@ -176,9 +177,89 @@ struct DistinctTexts {
   }
 };
 
+// The distinct texts of runs of entries, told apart run by run, numbered as one DistinctTexts
+// over all the entries in turn numbers them: by the order they are first met in.
+struct JoinedTexts {
+  std::vector<QString> distinct;
+  std::vector<std::vector<int>> numberOf;  // per run, by the run's own number
+
+  explicit JoinedTexts(std::vector<DistinctTexts>& runs) : numberOf(runs.size()) {
+    if (runs.size() == 1) {
+      distinct = std::move(runs.front().distinct);
+      numberOf.front().resize(distinct.size());
+      std::iota(numberOf.front().begin(), numberOf.front().end(), 0);
+      return;
+    }
+    QHash<QString, int> ids;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      numberOf[r].reserve(runs[r].distinct.size());
+      for (const QString& text : runs[r].distinct) {
+        auto it = ids.constFind(text);
+        if (it == ids.constEnd()) {
+          it = ids.insert(text, int(distinct.size()));
+          distinct.push_back(text);
+        }
+        numberOf[r].push_back(*it);
+      }
+    }
+  }
+};
+
+// Below this many tracks a run of them is not worth a thread of its own.
+constexpr size_t kLeastTracksPerPart = 16384;
+constexpr int kMostParts = 8;
+
+int partsFor(size_t n) {
+  const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostParts);
+  return int(std::clamp<size_t>(n / kLeastTracksPerPart, 1, size_t(threads)));
+}
+
+// Where part p of n entries cut into `parts` begins.
+size_t partStart(size_t n, int parts, int p) {
+  return size_t(quint64(n) * quint64(p) / quint64(parts));
+}
+
+// Runs work(from, to) over `parts` runs of 0..n that together make it whole, side by side.
+template <typename Work>
+void inRuns(size_t n, int parts, const Work& work) {
+  inParts(parts, [&](int p) { work(partStart(n, parts, p), partStart(n, parts, p + 1)); });
+}
+
+// f of each text, made side by side in `parts` runs.
+template <typename F>
+std::vector<QString> eachOf(const std::vector<QString>& texts, int parts, const F& f) {
+  std::vector<QString> out(texts.size());
+  inRuns(texts.size(), parts, [&](size_t from, size_t to) {
+    for (size_t d = from; d < to; ++d) out[d] = f(texts[d]);
+  });
+  return out;
+}
+
+const QString& artistOf(const Track& t) {
+  return t.albumArtist ? *t.albumArtist : t.artist.text();
+}
+
+// Orders `rows` by rank[row], ascending or descending, keeping the order of rows of equal rank.
+// Every rank is below `n`. One counting pass, however many rows: `start` and `scratch` are
+// buffers kept between passes.
+void stablyByRank(std::vector<int>& rows, const std::vector<int>& rank, bool desc, size_t n,
+                  std::vector<int>& start, std::vector<int>& scratch) {
+  const auto key = [&](int row) {
+    const int r = rank[size_t(row)];
+    return size_t(desc ? int(n) - 1 - r : r);
+  };
+  start.assign(n + 1, 0);
+  for (int row : rows) ++start[key(row) + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  scratch.resize(rows.size());
+  for (int row : rows) scratch[size_t(start[key(row)]++)] = row;
+  rows.swap(scratch);
+}
+
 }  // namespace
 
-TracksTableIndex::TracksTableIndex(TrackMap tracksById) : catalogue_(std::move(tracksById)) {
+TracksTableIndex::TracksTableIndex(TrackMap tracksById, int parts)
+    : catalogue_(std::move(tracksById)) {
   auto tracks = std::make_shared<std::vector<const Track*>>();
   tracks->reserve(size_t(catalogue_.size()));
   for (const Track& t : catalogue_) tracks->push_back(&t);
@@ -191,7 +272,7 @@ TracksTableIndex::TracksTableIndex(TrackMap tracksById) : catalogue_(std::move(t
     }
     placeOf_ = std::move(placeOf);
   }
-  indexSearchTexts();
+  indexSearchTexts(parts);
 }
 
 std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
@@ -205,7 +286,6 @@ std::shared_ptr<const TracksTableIndex> TracksTableIndex::patched(
   const auto changes = index->catalogue_.changesSince(older->catalogue_);
   index->placeOf_ = older->placeOf_;
   index->search_ = older->search_;
-  index->artistKeys_ = older->artistKeys_;
   index->tracks_ = older->tracks_;
   index->replaced_ = older->replaced_;
   index->patchedFrom_ = older.get();
@@ -286,47 +366,76 @@ bool TracksTableIndex::ordersAlike(const QList<TrackTableColumnSort>& sort) cons
   return true;
 }
 
-TracksTableIndex::TracksTableIndex(QList<Track> tracks) : list_(std::move(tracks)) {
+TracksTableIndex::TracksTableIndex(QList<Track> tracks, int parts) : list_(std::move(tracks)) {
   auto all = std::make_shared<std::vector<const Track*>>();
   all->reserve(size_t(list_.size()));
   for (const Track& t : std::as_const(list_)) all->push_back(&t);
   tracks_ = std::move(all);
-  indexSearchTexts();
+  indexSearchTexts(parts);
 }
 
-void TracksTableIndex::indexSearchTexts() {
+void TracksTableIndex::indexSearchTexts(int parts) {
   const size_t n = tracks_->size();
   const std::vector<const Track*>& tracks = *tracks_;
-  auto texts = std::make_shared<TrackSearchTexts>();
-  // About 64 characters a track (artist, album and title): one allocation for most catalogues.
-  texts->reserve(n, n * 64);
-  auto artistKeys = std::make_shared<std::vector<QString>>();
-  artistKeys->reserve(n);
-  // Lowered and folded once per distinct artist and album; the albums are told apart on a
-  // thread of their own meanwhile.
-  auto albumsTold = std::async(std::launch::async, [&tracks, n] {
-    return DistinctTexts(n, [&tracks](size_t i) { return tracks[i]->album; });
+  if (parts <= 0) parts = partsFor(n);
+  // What is derived from an artist or an album (its lowered and folded forms, its rank) is
+  // derived once per distinct text: each run of tracks tells its texts apart, and the runs'
+  // distinct texts are then numbered as one.
+  std::vector<DistinctTexts> artistRuns;
+  std::vector<DistinctTexts> albumRuns;
+  artistRuns.reserve(size_t(parts));
+  albumRuns.reserve(size_t(parts));
+  for (int p = 0; p < parts; ++p) {
+    artistRuns.emplace_back(0, [](size_t) -> const QString& { return compact::kNoText; });
+    albumRuns.emplace_back(0, [](size_t) -> const QString& { return compact::kNoText; });
+  }
+  inParts(parts, [&](int p) {
+    const size_t from = partStart(n, parts, p);
+    const size_t to = partStart(n, parts, p + 1);
+    artistRuns[size_t(p)] = DistinctTexts(
+        to - from, [&](size_t i) -> const QString& { return artistOf(*tracks[from + i]); });
+    albumRuns[size_t(p)] = DistinctTexts(
+        to - from, [&](size_t i) -> const QString& { return tracks[from + i]->album.text(); });
   });
-  const DistinctTexts artists(
-      n, [&tracks](size_t i) { return tracks[i]->albumArtist.value_or(tracks[i]->artist); });
-  std::vector<QString> artistLowered(artists.distinct.size());
-  std::vector<QString> artistFolded(artists.distinct.size());
-  for (size_t d = 0; d < artists.distinct.size(); ++d) {
-    artistLowered[d] = artists.distinct[d].toLower();
-    artistFolded[d] = removeDiacritics(artistLowered[d]);
-  }
-  const DistinctTexts albums = albumsTold.get();
-  std::vector<QString> albumLowered(albums.distinct.size());
-  for (size_t d = 0; d < albums.distinct.size(); ++d)
-    albumLowered[d] = albums.distinct[d].toLower();
-  for (size_t i = 0; i < n; ++i) {
-    const int artist = artists.idOf[i];
-    artistKeys->push_back(artistFolded[size_t(artist)]);
-    texts->append(artistLowered[size_t(artist)], albumLowered[size_t(albums.idOf[i])],
-                  tracks[i]->title.toLower());
-  }
-  search_ = std::move(texts);
-  artistKeys_ = std::move(artistKeys);
+  const JoinedTexts artists(artistRuns);
+  const JoinedTexts albums(albumRuns);
+  const std::vector<QString> artistLowered =
+      eachOf(artists.distinct, parts, [](const QString& t) { return t.toLower(); });
+  const std::vector<QString> albumLowered =
+      eachOf(albums.distinct, parts, [](const QString& t) { return t.toLower(); });
+  // The artist's sort value is lower-cased and accent-folded; the album's is its search text.
+  const std::vector<QString> artistFolded = eachOf(artistLowered, parts, removeDiacritics);
+  std::vector<int> artistRankOf;
+  std::vector<int> albumRankOf;
+  inParts(std::min(parts, 2), [&](int p) {
+    if (p == 0 || parts == 1) artistRankOf = textRanks(artistFolded);
+    if (p == 1 || parts == 1) albumRankOf = textRanks(albumLowered);
+  });
+
+  auto artistRanks = std::make_shared<std::vector<int>>(n);
+  auto albumRanks = std::make_shared<std::vector<int>>(n);
+  std::vector<TrackSearchTexts> texts(static_cast<size_t>(parts));
+  inParts(parts, [&](int p) {
+    const size_t from = partStart(n, parts, p);
+    const size_t to = partStart(n, parts, p + 1);
+    TrackSearchTexts& part = texts[size_t(p)];
+    // About 64 characters a track (artist, album and title): one allocation for most parts.
+    part.reserve(to - from, (to - from) * 64);
+    const std::vector<int>& artistIds = artistRuns[size_t(p)].idOf;
+    const std::vector<int>& albumIds = albumRuns[size_t(p)].idOf;
+    const std::vector<int>& artistNumber = artists.numberOf[size_t(p)];
+    const std::vector<int>& albumNumber = albums.numberOf[size_t(p)];
+    for (size_t i = from; i < to; ++i) {
+      const size_t artist = size_t(artistNumber[size_t(artistIds[i - from])]);
+      const size_t album = size_t(albumNumber[size_t(albumIds[i - from])]);
+      (*artistRanks)[i] = artistRankOf[artist];
+      (*albumRanks)[i] = albumRankOf[album];
+      part.append(artistLowered[artist], albumLowered[album], tracks[i]->title.toLower());
+    }
+  });
+  search_ = std::make_shared<const TrackSearchTexts>(TrackSearchTexts::joined(std::move(texts)));
+  ranks_[size_t(TrackTableColumn::artist)] = std::move(artistRanks);
+  ranks_[size_t(TrackTableColumn::album)] = std::move(albumRanks);
 }
 
 bool TracksTableIndex::matches(int i, const QString& loweredQuery) const {
@@ -366,55 +475,64 @@ const std::vector<int>& TracksTableIndex::tieRanks() const {
   const std::vector<int>& album = ranks(TrackTableColumn::album);
   const std::vector<int>& disc = ranks(TrackTableColumn::discNumber);
   const std::vector<int>& number = ranks(TrackTableColumn::trackNumber);
+  const size_t n = size_t(size());
+  // Ordered by album, disc and track number by one counting pass per key (ranks are below n),
+  // the last key first: equal rows stay in catalogue order.
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
   {
-    // Album, disc and track ranks are below n each: one integer per track carries the three,
-    // and only tracks equal on all three (a rare repeat) compare their paths.
-    // (Beyond two million tracks the three take more than 64 bits: they are then compared one
-    // after the other.)
-    const size_t n = size_t(size());
-    const int bits = std::bit_width(unsigned(n));
-    const bool packs = 3 * bits <= 64;
-    std::vector<std::pair<quint64, int>> keyed(n);
-    for (size_t i = 0; i < n; ++i) {
-      keyed[i] = {
-          packs ? (((quint64(album[i]) << bits) | quint64(disc[i])) << bits) | quint64(number[i])
-                : 0,
-          int(i)};
-    }
-    const auto tie = [&](int i) {
-      return std::tie(album[size_t(i)], disc[size_t(i)], number[size_t(i)]);
-    };
-    if (packs) {
-      std::sort(keyed.begin(), keyed.end());
-    } else {
-      std::sort(keyed.begin(), keyed.end(),
-                [&](const auto& a, const auto& b) { return tie(a.second) < tie(b.second); });
-      for (size_t i = 1; i < n; ++i) {
-        keyed[i].first = keyed[i - 1].first + (tie(keyed[i - 1].second) < tie(keyed[i].second));
-      }
-    }
-    for (size_t from = 0; from < n;) {
-      size_t to = from + 1;
-      while (to < n && keyed[to].first == keyed[from].first) ++to;
-      if (to - from > 1) {
-        std::sort(keyed.begin() + qsizetype(from), keyed.begin() + qsizetype(to),
-                  [this](const auto& a, const auto& b) {
-                    const QString& pa = track(a.second).path;
-                    const QString& pb = track(b.second).path;
-                    return pa != pb ? pa < pb : a.second < b.second;
-                  });
-      }
-      from = to;
-    }
-    std::vector<int> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = keyed[i].second;
-    auto ties = std::make_shared<std::vector<int>>(order.size(), 0);
-    for (size_t i = 0; i < order.size(); ++i) (*ties)[size_t(order[i])] = int(i);
-    const std::lock_guard lock(rankMutex_);
-    // Two sorts may both have made it; the first one made is kept, as it may be in use.
-    if (!tieRanks_) tieRanks_ = std::move(ties);
-    return *tieRanks_;
+    std::vector<int> start;
+    std::vector<int> scratch;
+    for (const std::vector<int>* rank : {&number, &disc, &album})
+      stablyByRank(order, *rank, false, n, start, scratch);
   }
+  // Only tracks equal on all three (a repeat, such as the same album title of two artists)
+  // compare their paths, as stored: never made into strings.
+  struct Run {
+    size_t from, to;
+  };
+  std::vector<Run> ties;
+  size_t tied = 0;
+  const auto same = [&](int a, int b) {
+    return album[size_t(a)] == album[size_t(b)] && disc[size_t(a)] == disc[size_t(b)] &&
+           number[size_t(a)] == number[size_t(b)];
+  };
+  for (size_t from = 0; from < n;) {
+    size_t to = from + 1;
+    while (to < n && same(order[from], order[to])) ++to;
+    if (to - from > 1) {
+      ties.push_back({from, to});
+      tied += to - from;
+    }
+    from = to;
+  }
+  // Runs of about equal numbers of tied tracks, side by side.
+  const int parts = std::max(1, std::min(partsFor(tied), int(ties.size())));
+  std::vector<size_t> firstTie(size_t(parts) + 1, ties.size());
+  {
+    size_t counted = 0;
+    int part = 0;
+    firstTie[0] = 0;
+    for (size_t t = 0; t < ties.size() && part + 1 < parts; ++t) {
+      counted += ties[t].to - ties[t].from;
+      if (counted * size_t(parts) >= tied * size_t(part + 1)) firstTie[size_t(++part)] = t + 1;
+    }
+  }
+  inParts(parts, [&](int p) {
+    for (size_t t = firstTie[size_t(p)]; t < firstTie[size_t(p) + 1]; ++t) {
+      std::sort(order.begin() + qsizetype(ties[t].from), order.begin() + qsizetype(ties[t].to),
+                [this](int a, int b) {
+                  const int c = track(a).path.compare(track(b).path);
+                  return c != 0 ? c < 0 : a < b;
+                });
+    }
+  });
+  auto tieRanks = std::make_shared<std::vector<int>>(n, 0);
+  for (size_t i = 0; i < n; ++i) (*tieRanks)[size_t(order[i])] = int(i);
+  const std::lock_guard lock(rankMutex_);
+  // Two sorts may both have made it; the first one made is kept, as it may be in use.
+  if (!tieRanks_) tieRanks_ = std::move(tieRanks);
+  return *tieRanks_;
 }
 
 std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
@@ -445,9 +563,11 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
   };
   switch (column) {
     case TrackTableColumn::filename:
-      return byText([](const Track& t, size_t) { return fileNameOf(t.path); });
+      // What follows the path's last '/' is its stored name: the path is not made.
+      return byText([](const Track& t, size_t) { return t.path.fileName(); });
     case TrackTableColumn::artist:
-      return byRepeatedText([this](const Track&, size_t i) { return (*artistKeys_)[i]; }, same);
+      return byRepeatedText([](const Track& t, size_t) -> const QString& { return artistOf(t); },
+                            [](const QString& t) { return removeDiacritics(t.toLower()); });
     case TrackTableColumn::album:
       // The lowered album is the album's search text.
       return byRepeatedText([](const Track& t, size_t) { return t.album; }, lowered);
@@ -634,35 +754,14 @@ std::vector<int> TracksTableIndex::sortedRows(std::vector<int> out,
   std::vector<Key> keys;
   keys.reserve(size_t(sort.size()));
   for (const auto& s : sort) keys.push_back({&ranks(s.column), s.mode == SortMode::desc});
+  // Tie ranks differ for every track, so ordering by the keys and then the tie rank leaves
+  // nothing equal: one counting pass per key, from the tie rank to the first key, each keeping
+  // the order the passes before made.
   keys.push_back({&tieRanks(), false});
-
-  // Ranks and the catalogue position are below n, so when all of them fit in 64 bits one
-  // integer per row carries the whole comparison, the catalogue position last.
-  const int bits = std::bit_width(unsigned(n));
-  if ((keys.size() + 1) * size_t(bits) <= 64) {
-    std::vector<quint64> packed;
-    packed.reserve(out.size());
-    for (int row : out) {
-      quint64 k = 0;
-      for (const auto& key : keys) {
-        const int r = (*key.ranks)[size_t(row)];
-        k = (k << bits) | quint64(key.desc ? n - 1 - r : r);
-      }
-      packed.push_back((k << bits) | quint64(row));
-    }
-    std::sort(packed.begin(), packed.end());
-    const quint64 mask = (quint64(1) << bits) - 1;
-    for (size_t i = 0; i < packed.size(); ++i) out[i] = int(packed[i] & mask);
-    return out;
-  }
-  std::stable_sort(out.begin(), out.end(), [&keys](int a, int b) {
-    for (const auto& key : keys) {
-      const int ra = (*key.ranks)[size_t(a)];
-      const int rb = (*key.ranks)[size_t(b)];
-      if (ra != rb) return key.desc ? ra > rb : ra < rb;
-    }
-    return false;
-  });
+  std::vector<int> start;
+  std::vector<int> scratch;
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+    stablyByRank(out, *key->ranks, key->desc, size_t(n), start, scratch);
   return out;
 }
 

@@ -33,10 +33,12 @@ namespace sorvella {
 
 class TracksTableIndex {
  public:
-  // The catalogue's tracks in its order; the index shares the catalogue's storage.
-  explicit TracksTableIndex(TrackMap tracksById);
+  // The catalogue's tracks in its order; the index shares the catalogue's storage. It is made
+  // in `parts` runs of tracks at once, each on a thread of its own (0: as many as the size of
+  // the catalogue is worth), and comes out the same whatever their number.
+  explicit TracksTableIndex(TrackMap tracksById, int parts = 0);
   // Tracks in that order (tests, tools).
-  explicit TracksTableIndex(QList<Track> tracks);
+  explicit TracksTableIndex(QList<Track> tracks, int parts = 0);
   // The index of `tracksById`, a later value of the catalogue that `older` indexes (the same
   // load with other rows replaced, as a play or a rating leaves it): the search texts and the
   // rank tables of columns no replaced row changed are shared with `older`, and it knows which
@@ -93,7 +95,8 @@ class TracksTableIndex {
   // Whether rows in the order of `sort` are in the same order here as in the index this one was
   // patched from.
   bool ordersAlike(const QList<TrackTableColumnSort>& sort) const;
-  void indexSearchTexts();
+  // The search texts and the artist and album rank tables, made in `parts` runs of tracks.
+  void indexSearchTexts(int parts);
   // Every track's row in the order of `sort`, made once per sort.
   Rows ordered(const QList<TrackTableColumnSort>& sort) const;
   std::vector<int> sortedRows(std::vector<int> rows, const QList<TrackTableColumnSort>& sort) const;
@@ -109,9 +112,9 @@ class TracksTableIndex {
   std::shared_ptr<const std::vector<int>> placeOf_;
   // Lower-cased search texts, three per track: album artist (or artist), album, title.
   std::shared_ptr<const TrackSearchTexts> search_;
-  // The artist sort values, lower-cased and accent-folded: the default sort's key.
-  std::shared_ptr<const std::vector<QString>> artistKeys_;
-  // Tables a patched index shares are there from its making; the others fill in on first use.
+  // Tables a patched index shares are there from its making, as are the artist and album tables
+  // (made with the search texts, which derive from the same texts); the others fill in on first
+  // use.
   using Ranks = std::shared_ptr<const std::vector<int>>;
   mutable std::mutex rankMutex_;
   mutable std::array<Ranks, kTrackTableColumnCount> ranks_;

@@ -6,27 +6,53 @@
 namespace sorvella {
 
 void TrackSearchTexts::reserve(size_t tracks, size_t characters) {
-  fieldStart_.reserve(tracks * kFields);
-  text_.reserve(characters);
+  parts_.back().fieldStart.reserve(tracks * kFields);
+  parts_.back().text.reserve(characters);
 }
 
-void TrackSearchTexts::append(const QString& artist, const QString& album, const QString& title) {
-  for (const QString* text : {&artist, &album, &title}) {
-    fieldStart_.push_back(quint32(text_.size()));
-    const char16_t* begin = reinterpret_cast<const char16_t*>(text->utf16());
-    text_.insert(text_.end(), begin, begin + text->size());
-    for (qsizetype i = 0; i < text->size(); ++i) {
+void TrackSearchTexts::append(QStringView artist, QStringView album, QStringView title) {
+  Part& part = parts_.back();
+  for (const QStringView text : {artist, album, title}) {
+    part.fieldStart.push_back(quint32(part.text.size()));
+    const char16_t* begin = text.utf16();
+    part.text.insert(part.text.end(), begin, begin + text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
       if (begin[i] < counts_.size()) ++counts_[begin[i]];
     }
-    text_.push_back(kEnd);
+    part.text.push_back(kEnd);
   }
+  ++tracks_;
+}
+
+TrackSearchTexts TrackSearchTexts::joined(std::vector<TrackSearchTexts> parts) {
+  TrackSearchTexts out;
+  out.parts_.clear();
+  for (TrackSearchTexts& texts : parts) {
+    for (size_t u = 0; u < out.counts_.size(); ++u) out.counts_[u] += texts.counts_[u];
+    for (Part& part : texts.parts_) {
+      if (part.fieldStart.empty()) continue;
+      part.first = out.tracks_;
+      out.tracks_ += part.size();
+      out.parts_.push_back(std::move(part));
+    }
+  }
+  if (out.parts_.empty()) out.parts_.emplace_back();
+  return out;
+}
+
+const TrackSearchTexts::Part& TrackSearchTexts::partOf(int track) const {
+  if (parts_.size() == 1) return parts_.front();
+  const auto after = std::upper_bound(parts_.begin(), parts_.end(), track,
+                                      [](int t, const Part& p) { return t < p.first; });
+  return *(after - 1);
 }
 
 QStringView TrackSearchTexts::field(int track, int k) const {
-  const size_t at = size_t(track) * kFields + size_t(k);
-  const size_t begin = fieldStart_[at];
-  const size_t end = at + 1 < fieldStart_.size() ? fieldStart_[at + 1] : text_.size();
-  return QStringView(text_.data() + begin, qsizetype(end - begin - 1));
+  const Part& part = partOf(track);
+  const size_t at = size_t(track - part.first) * kFields + size_t(k);
+  const size_t begin = part.fieldStart[at];
+  const size_t end = at + 1 < part.fieldStart.size() ? part.fieldStart[at + 1] : part.text.size();
+  return QStringView(part.text.data() + begin, qsizetype(end - begin - 1));
 }
 
 bool TrackSearchTexts::matches(int track, QStringView loweredQuery) const {
@@ -49,6 +75,14 @@ void inChunks(int n, int leastPerChunk, const std::function<void(int from, int t
   for (auto& other : others) other.get();
 }
 
+void inParts(int parts, const std::function<void(int part)>& work) {
+  std::vector<std::future<void>> others;
+  for (int p = 1; p < parts; ++p)
+    others.push_back(std::async(std::launch::async, [&work, p] { work(p); }));
+  if (parts > 0) work(0);
+  for (auto& other : others) other.get();
+}
+
 bool TrackSearchTexts::markMatches(QStringView loweredQuery, std::vector<unsigned char>& hits,
                                    const std::atomic<bool>* cancelled) const {
   const int n = size();
@@ -57,13 +91,21 @@ bool TrackSearchTexts::markMatches(QStringView loweredQuery, std::vector<unsigne
   // Below this many tracks a part is not worth a thread.
   constexpr int kLeastTracksPerPart = 32768;
   inChunks(n, kLeastTracksPerPart, [&](int from, int to) {
-    if (!markRange(loweredQuery, hits, from, to, cancelled)) whole = false;
+    for (const Part& part : parts_) {
+      const int begin = std::max(from, part.first);
+      const int end = std::min(to, part.first + part.size());
+      if (begin < end && !markRange(part, loweredQuery, hits, begin, end, cancelled)) {
+        whole = false;
+        return;
+      }
+    }
   });
   return whole;
 }
 
-bool TrackSearchTexts::markRange(QStringView loweredQuery, std::vector<unsigned char>& hits,
-                                 int from, int to, const std::atomic<bool>* cancelled) const {
+bool TrackSearchTexts::markRange(const Part& part, QStringView loweredQuery,
+                                 std::vector<unsigned char>& hits, int from, int to,
+                                 const std::atomic<bool>* cancelled) const {
   const auto stopped = [cancelled] {
     return cancelled && cancelled->load(std::memory_order_relaxed);
   };
@@ -80,10 +122,12 @@ bool TrackSearchTexts::markRange(QStringView loweredQuery, std::vector<unsigned 
     return true;
   }
   if (from >= to) return true;
-  const auto trackStart = [this](int t) { return qsizetype(fieldStart_[size_t(t) * kFields]); };
+  const auto trackStart = [&part](int t) {
+    return qsizetype(part.fieldStart[size_t(t - part.first) * kFields]);
+  };
   // The texts of these tracks alone: a match never runs past a text's end.
-  const qsizetype end = to < size() ? trackStart(to) : qsizetype(text_.size());
-  const QStringView all(text_.data(), end);
+  const qsizetype end = to < part.first + part.size() ? trackStart(to) : qsizetype(part.text.size());
+  const QStringView all(part.text.data(), end);
   // The query's rarest code unit (one above 255 counts as rare), and its place in the query.
   qsizetype rare = 0;
   const auto countOf = [this](char16_t u) { return u < counts_.size() ? counts_[u] : 0u; };

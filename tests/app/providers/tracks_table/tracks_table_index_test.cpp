@@ -324,7 +324,8 @@ QList<qint64> referenceOrder(const QList<Track>& tracks, const QString& search,
         const SortValue vb = sortValueOf(tb, tie);
         if (va != vb) return va < vb;
       }
-      return ta.path < tb.path;
+      // The stored paths as the strings they are, by UTF-16 code unit.
+      return ta.path.text() < tb.path.text();
     });
   QList<qint64> ids;
   for (int i : rows) ids << tracks[i].id;
@@ -371,14 +372,43 @@ QList<Track> repetitiveCatalogue(int n) {
   return tracks;
 }
 
-}  // namespace
+// Texts that order differently by UTF-16 code unit than by code point or UTF-8 byte (characters
+// above U+FFFF against those of U+E000 to U+FFFF), that change length when lower-cased, that
+// differ in case or accents only, and empty ones; paths that differ in case only, whose folder
+// is the start of another's, with such characters in folder or name; and many tracks alike on
+// album, disc and track number, so that their paths decide.
+QList<Track> oddCatalogue(int n) {
+  std::mt19937 random(11);
+  const auto pick = [&](const QStringList& from) { return from[int(random() % from.size())]; };
+  const QString smile = QString::fromUcs4(U"😀");
+  const QString clef = QString::fromUcs4(U"𝄞");
+  const QString bang = QString(QChar(0xFF01));
+  const QString own = QString(QChar(0xE000));
+  const QStringList texts = {"",         "Blue",      "blue",        "BLUE",       "Édith",
+                             "edith",    smile + "x", bang + "x",    own + "x",    clef,
+                             "İstanbul", "istanbul",  "Straße",      "STRASSE",    "Zoë",
+                             "zoe",      "ǅ",         smile + bang,  bang + smile, "a" + own};
+  const QStringList folders = {"m/",        "m/a/",          "m/A/",         "m/a/b/",
+                               "m/" + smile + "/", "m/" + bang + "/", "m/" + own + "/", ""};
+  const QStringList names = {"1.flac", "1.FLAC", smile + ".flac", bang + ".flac",
+                             own + ".flac", "b", "B", ""};
+  QList<Track> tracks;
+  for (int i = 1; i <= n; ++i) {
+    Track t = makeTrack({.id = i, .artist = pick(texts), .album = pick(texts)});
+    t.title = pick(texts);
+    if (random() % 3 == 0) t.albumArtist = pick(texts);
+    t.discNumber = random() % 3 == 0 ? std::nullopt : std::optional<qint64>(qint64(random() % 2));
+    t.trackNumber = random() % 3 == 0 ? std::nullopt : std::optional<qint64>(qint64(random() % 3));
+    t.year = qint64(1990 + random() % 3);
+    t.genre = random() % 2 ? std::nullopt : std::optional<QString>(pick(texts));
+    t.path = pick(folders) + pick(names);
+    t.playCount = qint64(random() % 3);
+    tracks << t;
+  }
+  return tracks;
+}
 
-// Every column as the only key in both directions, and a few key lists with a search, against
-// the plain comparison of the sort values: ranks shared by equal texts, the packed keys and the
-// album-disc-track-path tie order must give the same rows.
-TEST(TracksTableIndex, OrderIsThePlainComparisonOfSortValues) {
-  const QList<Track> tracks = repetitiveCatalogue(600);
-  TracksTableIndex index(tracks);
+std::vector<std::pair<QString, QList<TrackTableColumnSort>>> everyColumnAndSomeSearches() {
   std::vector<std::pair<QString, QList<TrackTableColumnSort>>> cases;
   for (C column : allTrackTableColumns()) {
     for (SortMode mode : {SortMode::asc, SortMode::desc})
@@ -390,12 +420,164 @@ TEST(TracksTableIndex, OrderIsThePlainComparisonOfSortValues) {
       {"BLU",
        {{C::format, SortMode::asc}, {C::rating, SortMode::desc}, {C::label, SortMode::asc}}});
   cases.push_back({"é", {{C::title, SortMode::asc}, {C::comment, SortMode::desc}}});
-  for (const auto& [search, sort] : cases) {
-    QStringList keys;
-    for (const auto& k : sort)
-      keys << trackTableColumnName(k.column) + (k.mode == SortMode::desc ? " desc" : " asc");
-    EXPECT_EQ(rowIds(index, search, sort), referenceOrder(tracks, search, sort))
-        << "search \"" << search.toStdString() << "\", sort " << keys.join(", ").toStdString();
+  cases.push_back({QString::fromUcs4(U"😀"), {{C::artist, SortMode::asc}}});
+  cases.push_back({QString(QChar(0xFF01)), {{C::album, SortMode::desc}}});
+  cases.push_back({"i̇", {{C::title, SortMode::desc}, {C::year, SortMode::asc}}});
+  return cases;
+}
+
+std::string described(const QString& search, const QList<TrackTableColumnSort>& sort) {
+  QStringList keys;
+  for (const auto& k : sort)
+    keys << trackTableColumnName(k.column) + (k.mode == SortMode::desc ? " desc" : " asc");
+  return ("search \"" + search + "\", sort " + keys.join(", ")).toStdString();
+}
+
+}  // namespace
+
+// Every column as the only key in both directions, and a few key lists with a search, against
+// the plain comparison of the sort values: ranks shared by equal texts, the counting passes and
+// the album-disc-track-path tie order must give the same rows, whether the index was made on
+// one thread or in runs side by side.
+TEST(TracksTableIndex, OrderIsThePlainComparisonOfSortValues) {
+  struct Case {
+    const char* name;
+    QList<Track> tracks;
+    int parts;
+  };
+  const std::vector<Case> catalogues = {
+      {"repetitive, one thread", repetitiveCatalogue(600), 1},
+      {"repetitive, in runs", repetitiveCatalogue(600), 4},
+      {"odd texts and paths, one thread", oddCatalogue(700), 1},
+      {"odd texts and paths, in runs", oddCatalogue(700), 5},
+  };
+  for (const Case& c : catalogues) {
+    SCOPED_TRACE(c.name);
+    TracksTableIndex index(c.tracks, c.parts);
+    for (const auto& [search, sort] : everyColumnAndSomeSearches()) {
+      EXPECT_EQ(rowIds(index, search, sort), referenceOrder(c.tracks, search, sort))
+          << described(search, sort);
+    }
+  }
+}
+
+// An index made in runs of tracks side by side (as many as a big catalogue is worth, or more
+// runs than tracks, some of them empty) is the index made on one thread: the same texts found
+// for every search, the same rank of every track in every column, the same tie order, the same
+// rows; and so are the indexes patched from each after plays and a rating.
+TEST(TracksTableIndex, MadeInRunsSideBySideItIsTheIndexMadeOnOneThread) {
+  struct Case {
+    const char* name;
+    std::vector<Track> tracks;
+    std::vector<int> parts;
+  };
+  const QList<Track> odd = oddCatalogue(500);
+  const QList<Track> repetitive = repetitiveCatalogue(300);
+  const std::vector<Case> cases = {
+      {"odd texts and paths", {odd.begin(), odd.end()}, {2, 3, 7, 8, 0}},
+      {"repetitive", {repetitive.begin(), repetitive.end()}, {2, 6}},
+      {"more runs than tracks", {odd.begin(), odd.begin() + 3}, {5}},
+      {"no tracks", {}, {3}},
+  };
+  const QStringList queries = {"",
+                               "e",
+                               "blue",
+                               "édith",
+                               "i̇",
+                               "strasse",
+                               "straße",
+                               QString::fromUcs4(U"😀"),
+                               QString(QChar(0xFF01)),
+                               QString(QChar(0xE000)),
+                               "zz",
+                               "track 1"};
+  const auto played = [](TrackMap map, int play) {
+    const qint64 id = 1 + (37 * play) % map.size();
+    Track t = *map.find(id);
+    t.playCount += 2;
+    if (play == 2) t.rating = 255;
+    return map.withReplaced(std::vector<Track>{t});
+  };
+  for (const Case& c : cases) {
+    const TrackMap loaded = TrackMap::of(c.tracks);
+    const auto serial = std::make_shared<const TracksTableIndex>(loaded, 1);
+    for (int parts : c.parts) {
+      SCOPED_TRACE(std::string(c.name) + ", runs " + std::to_string(parts));
+      auto inRuns = std::make_shared<const TracksTableIndex>(loaded, parts);
+      ASSERT_EQ(inRuns->size(), serial->size());
+      for (const QString& q : queries) {
+        for (int i = 0; i < serial->size(); ++i)
+          ASSERT_EQ(inRuns->matches(i, q.toLower()), serial->matches(i, q.toLower())) << i;
+        EXPECT_EQ(*inRuns->rows(q, {}), *serial->rows(q, {})) << q.toStdString();
+      }
+      for (C column : allTrackTableColumns())
+        EXPECT_EQ(inRuns->ranks(column), serial->ranks(column)) << trackTableColumnName(column).toStdString();
+      EXPECT_EQ(inRuns->tieRanks(), serial->tieRanks());
+      for (const auto& [search, sort] : everyColumnAndSomeSearches())
+        EXPECT_EQ(*inRuns->rows(search, sort), *serial->rows(search, sort))
+            << described(search, sort);
+      if (c.tracks.empty()) continue;
+      // Plays patch the index made in runs; each patch lists what a fresh index lists.
+      TrackMap now = loaded;
+      std::shared_ptr<const TracksTableIndex> index = inRuns;
+      const QList<TrackTableColumnSort> byPlays = {{C::mostPlayed, SortMode::desc}};
+      const QList<TrackTableColumnSort> byRating = {{C::rating, SortMode::asc},
+                                                    {C::artist, SortMode::desc}};
+      for (int play = 1; play <= 3; ++play) {
+        now = played(now, play);
+        auto patched = TracksTableIndex::patched(index, now);
+        ASSERT_TRUE(patched);
+        index = std::move(patched);
+        const TracksTableIndex fresh(now, 1);
+        for (const auto& sort : {byPlays, byRating, QList<TrackTableColumnSort>{}}) {
+          for (const QString& q : {QString(), QStringLiteral("blue")})
+            EXPECT_EQ(*index->rows(q, sort), *fresh.rows(q, sort)) << play;
+        }
+        EXPECT_EQ(index->tieRanks(), fresh.tieRanks());
+      }
+    }
+  }
+}
+
+// Rows equal on every key and on album, disc and track number follow their paths by UTF-16
+// code unit, as the paths' strings compare: a character above U+FFFF (a surrogate pair, from
+// 0xD800) before one of U+E000 to U+FFFF, capitals before small letters, a folder that is the
+// start of another's compared on by its name.
+TEST(TracksTableIndex, TiedRowsFollowTheirPathsByUtf16CodeUnit) {
+  const QString smile = QString::fromUcs4(U"😀");
+  const QString bang = QString(QChar(0xFF01));
+  const QString own = QString(QChar(0xE000));
+  struct Case {
+    const char* name;
+    QStringList paths;  // of tracks 1, 2, ... in the expected order, then stored shuffled
+  };
+  const std::vector<Case> cases = {
+      {"above U+FFFF before U+E000 to U+FFFF",
+       {"m/" + smile + ".flac", "m/" + own + ".flac", "m/" + bang + ".flac"}},
+      {"in the folder", {"m/" + smile + "/1.flac", "m/" + own + "/1.flac", "m/" + bang + "/0.flac"}},
+      {"case only", {"m/A/1.flac", "m/B.flac", "m/a/1.flac", "m/b.flac"}},
+      {"a folder the start of another's",
+       {"m/a/b/z.flac", "m/a/c.flac", "m/a/é.flac", "m/a" + smile + "/x.flac"}},
+      {"ASCII and wider names", {"m/e.flac", "m/f", "m/é", "m/" + smile}},
+      {"no folder, empty", {"", "/x", "a", "a/"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<Track> tracks;
+    for (qsizetype i = 0; i < c.paths.size(); ++i) {
+      Track t = makeTrack({.id = i + 1, .artist = "same", .album = "same", .discNumber = 1});
+      t.path = c.paths[i];
+      tracks << t;
+    }
+    std::reverse(tracks.begin(), tracks.end());
+    std::rotate(tracks.begin(), tracks.begin() + 1, tracks.end());
+    QList<qint64> expected;
+    for (qsizetype i = 0; i < c.paths.size(); ++i) expected << i + 1;
+    for (int parts : {1, 3}) {
+      TracksTableIndex index(tracks, parts);
+      EXPECT_EQ(rowIds(index, "", {{C::artist, SortMode::asc}}), expected) << parts;
+    }
+    EXPECT_EQ(referenceOrder(tracks, "", {{C::artist, SortMode::asc}}), expected);
   }
 }
 
