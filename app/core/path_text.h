@@ -61,6 +61,19 @@ class PackedText {
   bool isEmpty() const noexcept { return size() == 0; }
   bool isNull() const noexcept { return box_.empty(); }
 
+  // The characters as kept, for readers of many texts that need no QString of each: one byte a
+  // character when every one is ASCII (in `ascii()`), else UTF-16 (in `utf16()`).
+  bool isAscii() const noexcept { return box_.empty() || !box_.get()->wide; }
+  QLatin1StringView ascii() const noexcept {
+    return isAscii() && !box_.empty() ? QLatin1StringView(box_.get()->latin1(), box_.get()->size)
+                                      : QLatin1StringView();
+  }
+  QStringView utf16() const noexcept {
+    return isAscii() ? QStringView() : QStringView(box_.get()->utf16(), box_.get()->size);
+  }
+  // Where the text is kept (null for none), for readers that fetch it ahead.
+  const void* storage() const noexcept { return box_.get(); }
+
   // The QString members callers use of a title; each works on the made text.
   QString toLower() const { return text().toLower(); }
   QString toUpper() const { return text().toUpper(); }

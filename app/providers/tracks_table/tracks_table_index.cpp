@@ -54,31 +54,40 @@ std::vector<int> ranksOf(std::vector<std::pair<Key, int>> keyed, size_t n) {
   return ranks;
 }
 
-// The first four UTF-16 code units of a text in one integer, missing units as 0: integers
+// Four UTF-16 code units of a text from `from` in one integer, missing units as 0: integers
 // compare as the texts' beginnings do, so most comparisons of a sort never touch the texts.
-quint64 prefixOf(QStringView text) {
+quint64 prefixOf(QStringView text, qsizetype from = 0) {
   quint64 p = 0;
-  for (qsizetype k = 0; k < 4; ++k) p = (p << 16) | (k < text.size() ? text[k].unicode() : 0u);
+  for (qsizetype k = from; k < from + 4; ++k)
+    p = (p << 16) | (k < text.size() ? text[k].unicode() : 0u);
   return p;
 }
 
 // Ranks of texts (strings or views) by their UTF-16 code units, a prefix before the longer text.
+// Texts of a library often begin alike ("the ", "love"), so the first eight units are kept
+// beside each text, in two integers.
 template <typename Text>
 std::vector<int> textRanks(const std::vector<Text>& texts) {
   struct Entry {
     quint64 prefix;
+    quint64 next;
     int index;
   };
   std::vector<Entry> entries(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) entries[i] = {prefixOf(texts[i]), int(i)};
-  std::sort(entries.begin(), entries.end(), [&texts](const Entry& a, const Entry& b) {
+  for (size_t i = 0; i < texts.size(); ++i)
+    entries[i] = {prefixOf(texts[i]), prefixOf(texts[i], 4), int(i)};
+  const auto alike = [](const Entry& a, const Entry& b) {
+    return a.prefix == b.prefix && a.next == b.next;
+  };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.next != b.next) return a.next < b.next;
     return texts[size_t(a.index)] < texts[size_t(b.index)];
   });
   std::vector<int> ranks(texts.size());
   int rank = -1;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (i == 0 || entries[i - 1].prefix != entries[i].prefix ||
+    if (i == 0 || !alike(entries[i - 1], entries[i]) ||
         texts[size_t(entries[i - 1].index)] != texts[size_t(entries[i].index)]) {
       ++rank;
     }
@@ -138,72 +147,136 @@ bool sameTieValues(const Track& a, const Track& b) {
          a.path == b.path;
 }
 
-// Texts numbered by value, each distinct one once: a library repeats its artists, albums,
-// genres and formats over thousands of tracks, and what is derived from a text (its lowered
-// form, its rank) is derived once per distinct text.
-struct DistinctTexts {
-  std::vector<int> idOf;          // per entry, the number of its text
-  std::vector<QString> distinct;  // the texts by number
+// Where a string's characters lie: equal places hold equal texts.
+struct Place {
+  const QChar* data = nullptr;
+  qsizetype size = -1;  // none
+  bool operator==(const Place&) const = default;
+};
 
-  template <typename TextOf>
-  DistinctTexts(size_t n, TextOf textOf) {
-    idOf.resize(n);
-    QHash<QString, int> ids;
-    QString previous;
-    for (size_t i = 0; i < n; ++i) {
-      const QString& text = textOf(i);
-      // The tracks of an album follow each other and share their texts: the same characters as
-      // the entry before are its text without a look-up.
-      if (i > 0 && text.size() == previous.size() && text.constData() == previous.constData()) {
-        idOf[i] = idOf[i - 1];
-        continue;
-      }
-      previous = text;
-      auto it = ids.constFind(text);
-      if (it == ids.constEnd()) {
-        it = ids.insert(text, int(distinct.size()));
-        distinct.push_back(text);
-      }
-      idOf[i] = *it;
+Place placeOf(const QString& text) {
+  return {text.constData(), text.size()};
+}
+
+// Numbers of places, in an open table that grows to stay at most half full: a look-up is a
+// multiplication and a probe or two in one array, where a million look-ups count.
+class PlaceNumbers {
+ public:
+  explicit PlaceNumbers(size_t expected = 0)
+      : slots_(std::bit_ceil(std::max<size_t>(64, 2 * expected))) {}
+
+  // The number of `place`, given `next` (and then kept) when it has none yet.
+  int numberOf(Place place, int next) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    Slot& slot = find(place);
+    if (slot.place.size < 0) {
+      slot = {place, next};
+      ++used_;
+    }
+    return slot.number;
+  }
+
+ private:
+  struct Slot {
+    Place place;
+    int number = -1;
+  };
+  Slot& find(Place place) {
+    const size_t mask = slots_.size() - 1;
+    size_t at = size_t((quintptr(place.data) * 0x9E3779B97F4A7C15ull) >> 20) ^ size_t(place.size);
+    for (;; ++at) {
+      Slot& slot = slots_[at & mask];
+      if (slot.place.size < 0 || slot.place == place) return slot;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.place.size >= 0) find(slot.place) = slot;
     }
   }
 
-  // Per entry, the rank of its text among all (see textRanks).
-  std::vector<int> ranks() const {
-    const std::vector<int> byText = textRanks(distinct);
-    std::vector<int> out(idOf.size());
-    for (size_t i = 0; i < idOf.size(); ++i) out[i] = byText[size_t(idOf[i])];
-    return out;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+// Texts numbered by where they are kept, each once: a library repeats its artists, albums,
+// genres and formats over thousands of tracks, which the catalogue keeps as one string each,
+// and what is derived from a text (its lowered form, its rank) is derived once per string. The
+// strings are told apart by their characters' place, never hashed by content nor copied: a copy
+// would count references to a string that the threads of other runs read too. Two strings of
+// equal characters are two texts here and derive equal values, so the results are those of
+// texts told apart by content.
+struct DistinctTexts {
+  std::vector<int> idOf;                 // per entry, the number of its text
+  std::vector<const QString*> distinct;  // the texts by number
+  std::vector<Place> places;             // and where their characters lie
+
+  DistinctTexts() = default;
+  // textOf(i) is a string that outlives this.
+  template <typename TextOf>
+  DistinctTexts(size_t n, TextOf textOf) {
+    static_assert(std::is_lvalue_reference_v<decltype(textOf(size_t()))>);
+    idOf.resize(n);
+    PlaceNumbers ids;
+    Place previous;
+    for (size_t i = 0; i < n; ++i) {
+      const QString& text = textOf(i);
+      // The tracks of an album follow each other and share their texts: the entry before's
+      // string is the entry's without a look-up.
+      const Place place = placeOf(text);
+      if (place == previous) {
+        idOf[i] = idOf[i - 1];
+        continue;
+      }
+      previous = place;
+      const int id = ids.numberOf(place, int(distinct.size()));
+      if (id == int(distinct.size())) {
+        distinct.push_back(&text);
+        places.push_back(place);
+      }
+      idOf[i] = id;
+    }
   }
 };
 
 // The distinct texts of runs of entries, told apart run by run, numbered as one DistinctTexts
 // over all the entries in turn numbers them: by the order they are first met in.
 struct JoinedTexts {
-  std::vector<QString> distinct;
+  std::vector<const QString*> distinct;
   std::vector<std::vector<int>> numberOf;  // per run, by the run's own number
 
-  explicit JoinedTexts(std::vector<DistinctTexts>& runs) : numberOf(runs.size()) {
+  explicit JoinedTexts(const std::vector<DistinctTexts>& runs) : numberOf(runs.size()) {
     if (runs.size() == 1) {
-      distinct = std::move(runs.front().distinct);
+      distinct = runs.front().distinct;
       numberOf.front().resize(distinct.size());
       std::iota(numberOf.front().begin(), numberOf.front().end(), 0);
       return;
     }
-    QHash<QString, int> ids;
+    size_t all = 0;
+    for (const DistinctTexts& run : runs) all += run.distinct.size();
+    PlaceNumbers ids(all);
     for (size_t r = 0; r < runs.size(); ++r) {
       numberOf[r].reserve(runs[r].distinct.size());
-      for (const QString& text : runs[r].distinct) {
-        auto it = ids.constFind(text);
-        if (it == ids.constEnd()) {
-          it = ids.insert(text, int(distinct.size()));
-          distinct.push_back(text);
-        }
-        numberOf[r].push_back(*it);
+      // (The places kept, not the strings read again: each lies in another track's memory.)
+      for (size_t d = 0; d < runs[r].distinct.size(); ++d) {
+        const int id = ids.numberOf(runs[r].places[d], int(distinct.size()));
+        if (id == int(distinct.size())) distinct.push_back(runs[r].distinct[d]);
+        numberOf[r].push_back(id);
       }
     }
   }
 };
+
+// Per entry, the rank of its text among all (see textRanks): `sortValues` by text number.
+std::vector<int> ranksByNumber(const std::vector<int>& idOf,
+                               const std::vector<QString>& sortValues) {
+  const std::vector<int> byText = textRanks(sortValues);
+  std::vector<int> out(idOf.size());
+  for (size_t i = 0; i < idOf.size(); ++i) out[i] = byText[size_t(idOf[i])];
+  return out;
+}
 
 // Below this many tracks a run of them is not worth a thread of its own.
 constexpr size_t kLeastTracksPerPart = 16384;
@@ -225,14 +298,37 @@ void inRuns(size_t n, int parts, const Work& work) {
   inParts(parts, [&](int p) { work(partStart(n, parts, p), partStart(n, parts, p + 1)); });
 }
 
-// f of each text, made side by side in `parts` runs.
-template <typename F>
-std::vector<QString> eachOf(const std::vector<QString>& texts, int parts, const F& f) {
+// f of each text (given as strings or as pointers to them), side by side in `parts` runs.
+template <typename Text, typename F>
+std::vector<QString> eachOf(const std::vector<Text>& texts, int parts, const F& f) {
   std::vector<QString> out(texts.size());
   inRuns(texts.size(), parts, [&](size_t from, size_t to) {
-    for (size_t d = from; d < to; ++d) out[d] = f(texts[d]);
+    for (size_t d = from; d < to; ++d) {
+      if constexpr (std::is_pointer_v<Text>) {
+        out[d] = f(*texts[d]);
+      } else {
+        out[d] = f(texts[d]);
+      }
+    }
   });
   return out;
+}
+
+// The title lower-cased in `buffer`: an ASCII title (as most are) is lowered as it is kept,
+// without a string made of it first.
+QStringView loweredTitle(const PackedText& title, QString& buffer) {
+  if (!title.isAscii()) {
+    buffer = title.utf16().toString().toLower();
+    return buffer;
+  }
+  const QLatin1StringView ascii = title.ascii();
+  buffer.resize(ascii.size());
+  char16_t* out = reinterpret_cast<char16_t*>(buffer.data());
+  for (qsizetype i = 0; i < ascii.size(); ++i) {
+    const char16_t c = char16_t(uchar(ascii.data()[i]));
+    out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+  }
+  return buffer;
 }
 
 const QString& artistOf(const Track& t) {
@@ -386,8 +482,8 @@ void TracksTableIndex::indexSearchTexts(int parts) {
   artistRuns.reserve(size_t(parts));
   albumRuns.reserve(size_t(parts));
   for (int p = 0; p < parts; ++p) {
-    artistRuns.emplace_back(0, [](size_t) -> const QString& { return compact::kNoText; });
-    albumRuns.emplace_back(0, [](size_t) -> const QString& { return compact::kNoText; });
+    artistRuns.emplace_back();
+    albumRuns.emplace_back();
   }
   inParts(parts, [&](int p) {
     const size_t from = partStart(n, parts, p);
@@ -425,12 +521,17 @@ void TracksTableIndex::indexSearchTexts(int parts) {
     const std::vector<int>& albumIds = albumRuns[size_t(p)].idOf;
     const std::vector<int>& artistNumber = artists.numberOf[size_t(p)];
     const std::vector<int>& albumNumber = albums.numberOf[size_t(p)];
+    QString title;
+    // A title lies in memory of its own: it is fetched a few tracks ahead.
+    constexpr size_t kAhead = 8;
     for (size_t i = from; i < to; ++i) {
+      if (i + kAhead < to) __builtin_prefetch(tracks[i + kAhead]->title.storage());
       const size_t artist = size_t(artistNumber[size_t(artistIds[i - from])]);
       const size_t album = size_t(albumNumber[size_t(albumIds[i - from])]);
       (*artistRanks)[i] = artistRankOf[artist];
       (*albumRanks)[i] = albumRankOf[album];
-      part.append(artistLowered[artist], albumLowered[album], tracks[i]->title.toLower());
+      part.append(artistLowered[artist], albumLowered[album],
+                  loweredTitle(tracks[i]->title, title));
     }
   });
   search_ = std::make_shared<const TrackSearchTexts>(TrackSearchTexts::joined(std::move(texts)));
@@ -548,12 +649,14 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
   // For the columns whose texts repeat over many tracks: the sort value is made and ranked
   // once per distinct stored text.
   auto byRepeatedText = [&](auto stored, auto sortValue) {
-    DistinctTexts texts(n, [&](size_t i) { return stored(track(int(i)), i); });
-    for (QString& t : texts.distinct) t = sortValue(t);
-    return texts.ranks();
+    const DistinctTexts texts(n, [&](size_t i) -> const QString& { return stored(track(int(i))); });
+    return ranksByNumber(texts.idOf, eachOf(texts.distinct, 1, sortValue));
   };
   const auto same = [](const QString& t) { return t; };
   const auto lowered = [](const QString& t) { return t.toLower(); };
+  const auto orNone = [](const OptionalText& t) -> const QString& {
+    return t ? *t : compact::kNoText;
+  };
   auto byNumber = [&](auto value) {
     using K = decltype(value(std::declval<const Track&>()));
     std::vector<std::pair<K, int>> keyed;
@@ -566,23 +669,24 @@ std::vector<int> TracksTableIndex::computeRanks(TrackTableColumn column) const {
       // What follows the path's last '/' is its stored name: the path is not made.
       return byText([](const Track& t, size_t) { return t.path.fileName(); });
     case TrackTableColumn::artist:
-      return byRepeatedText([](const Track& t, size_t) -> const QString& { return artistOf(t); },
+      return byRepeatedText(artistOf,
                             [](const QString& t) { return removeDiacritics(t.toLower()); });
     case TrackTableColumn::album:
       // The lowered album is the album's search text.
-      return byRepeatedText([](const Track& t, size_t) { return t.album; }, lowered);
+      return byRepeatedText([](const Track& t) -> const QString& { return t.album.text(); },
+                            lowered);
     case TrackTableColumn::title:
       return byText([this](const Track&, size_t i) { return search_->field(int(i), 2); });
     case TrackTableColumn::format:
-      return byRepeatedText([](const Track& t, size_t) { return t.format; }, same);
+      return byRepeatedText([](const Track& t) -> const QString& { return t.format.text(); }, same);
     case TrackTableColumn::genre:
-      return byRepeatedText([](const Track& t, size_t) { return t.genre.value_or(QString()); },
+      return byRepeatedText([&](const Track& t) -> const QString& { return orNone(t.genre); },
                             lowered);
     case TrackTableColumn::label:
-      return byRepeatedText([](const Track& t, size_t) { return t.label.value_or(QString()); },
+      return byRepeatedText([&](const Track& t) -> const QString& { return orNone(t.label); },
                             lowered);
     case TrackTableColumn::comment:
-      return byRepeatedText([](const Track& t, size_t) { return t.comment.value_or(QString()); },
+      return byRepeatedText([&](const Track& t) -> const QString& { return orNone(t.comment); },
                             lowered);
     case TrackTableColumn::discNumber:
       return byNumber([](const Track& t) { return t.discNumber.value_or(0); });

@@ -126,7 +126,8 @@ bool TrackSearchTexts::markRange(const Part& part, QStringView loweredQuery,
     return qsizetype(part.fieldStart[size_t(t - part.first) * kFields]);
   };
   // The texts of these tracks alone: a match never runs past a text's end.
-  const qsizetype end = to < part.first + part.size() ? trackStart(to) : qsizetype(part.text.size());
+  const qsizetype end =
+      to < part.first + part.size() ? trackStart(to) : qsizetype(part.text.size());
   const QStringView all(part.text.data(), end);
   // The query's rarest code unit (one above 255 counts as rare), and its place in the query.
   qsizetype rare = 0;

@@ -384,14 +384,14 @@ QList<Track> oddCatalogue(int n) {
   const QString clef = QString::fromUcs4(U"𝄞");
   const QString bang = QString(QChar(0xFF01));
   const QString own = QString(QChar(0xE000));
-  const QStringList texts = {"",         "Blue",      "blue",        "BLUE",       "Édith",
-                             "edith",    smile + "x", bang + "x",    own + "x",    clef,
-                             "İstanbul", "istanbul",  "Straße",      "STRASSE",    "Zoë",
-                             "zoe",      "ǅ",         smile + bang,  bang + smile, "a" + own};
-  const QStringList folders = {"m/",        "m/a/",          "m/A/",         "m/a/b/",
-                               "m/" + smile + "/", "m/" + bang + "/", "m/" + own + "/", ""};
-  const QStringList names = {"1.flac", "1.FLAC", smile + ".flac", bang + ".flac",
-                             own + ".flac", "b", "B", ""};
+  const QStringList texts = {"",         "Blue",      "blue",       "BLUE",       "Édith",
+                             "edith",    smile + "x", bang + "x",   own + "x",    clef,
+                             "İstanbul", "istanbul",  "Straße",     "STRASSE",    "Zoë",
+                             "zoe",      "ǅ",         smile + bang, bang + smile, "a" + own};
+  const QStringList folders = {
+      "m/", "m/a/", "m/A/", "m/a/b/", "m/" + smile + "/", "m/" + bang + "/", "m/" + own + "/", ""};
+  const QStringList names = {
+      "1.flac", "1.FLAC", smile + ".flac", bang + ".flac", own + ".flac", "b", "B", ""};
   QList<Track> tracks;
   for (int i = 1; i <= n; ++i) {
     Track t = makeTrack({.id = i, .artist = pick(texts), .album = pick(texts)});
@@ -511,7 +511,8 @@ TEST(TracksTableIndex, MadeInRunsSideBySideItIsTheIndexMadeOnOneThread) {
         EXPECT_EQ(*inRuns->rows(q, {}), *serial->rows(q, {})) << q.toStdString();
       }
       for (C column : allTrackTableColumns())
-        EXPECT_EQ(inRuns->ranks(column), serial->ranks(column)) << trackTableColumnName(column).toStdString();
+        EXPECT_EQ(inRuns->ranks(column), serial->ranks(column))
+            << trackTableColumnName(column).toStdString();
       EXPECT_EQ(inRuns->tieRanks(), serial->tieRanks());
       for (const auto& [search, sort] : everyColumnAndSomeSearches())
         EXPECT_EQ(*inRuns->rows(search, sort), *serial->rows(search, sort))
@@ -554,7 +555,8 @@ TEST(TracksTableIndex, TiedRowsFollowTheirPathsByUtf16CodeUnit) {
   const std::vector<Case> cases = {
       {"above U+FFFF before U+E000 to U+FFFF",
        {"m/" + smile + ".flac", "m/" + own + ".flac", "m/" + bang + ".flac"}},
-      {"in the folder", {"m/" + smile + "/1.flac", "m/" + own + "/1.flac", "m/" + bang + "/0.flac"}},
+      {"in the folder",
+       {"m/" + smile + "/1.flac", "m/" + own + "/1.flac", "m/" + bang + "/0.flac"}},
       {"case only", {"m/A/1.flac", "m/B.flac", "m/a/1.flac", "m/b.flac"}},
       {"a folder the start of another's",
        {"m/a/b/z.flac", "m/a/c.flac", "m/a/é.flac", "m/a" + smile + "/x.flac"}},
