@@ -67,7 +67,7 @@ void BM_IndexPerCatalogueLoad(benchmark::State& state) {
 BENCHMARK(BM_IndexPerCatalogueLoad)->Unit(benchmark::kMillisecond);
 
 // The index and the rows of the default sort, as the start makes them before the first rows:
-// in as many runs side by side as the catalogue is worth (0) or in one (1).
+// in as many runs side by side as the catalogue is worth (0) or in as many as given.
 void BM_IndexToFirstRows(benchmark::State& state) {
   const TrackMap& map = catalogue();
   const int parts = int(state.range(0));
@@ -81,9 +81,9 @@ void BM_IndexToFirstRows(benchmark::State& state) {
     index.reset();
     state.ResumeTiming();
   }
-  state.SetLabel(parts == 0 ? "side by side" : "one thread");
+  state.SetLabel(parts == 0 ? "as many runs as worth" : std::to_string(parts) + " run(s)");
 }
-BENCHMARK(BM_IndexToFirstRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexToFirstRows)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // A counted play on the UI thread: the index patched from the one before (a track of another
 // album each time), then the rows of the sort the table shows.

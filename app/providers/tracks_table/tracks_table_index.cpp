@@ -278,9 +278,12 @@ std::vector<int> ranksByNumber(const std::vector<int>& idOf,
   return out;
 }
 
-// Below this many tracks a run of them is not worth a thread of its own.
-constexpr size_t kLeastTracksPerPart = 16384;
-constexpr int kMostParts = 8;
+// Below this many tracks a run of them is not worth a thread of its own: runs side by side take
+// more processor time in all than one (they wait on memory more), and at start-up the index is
+// made beside the catalogue's grouping, which it must not hold up. A catalogue of 100,000 tracks
+// is indexed in one run before its grouping ends; a million in four.
+constexpr size_t kLeastTracksPerPart = 65536;
+constexpr int kMostParts = 4;
 
 int partsFor(size_t n) {
   const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostParts);
