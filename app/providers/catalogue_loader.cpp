@@ -150,9 +150,9 @@ SharedText TextPool::made(const char* bytes, int size, size_t hash) {
 // first row is a text like any other).
 class TextColumn {
  public:
-  SharedText read(sqlite3_stmt* statement, int at, TextPool& pool) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement, at));
-    return read(p, sqlite3_column_bytes(statement, at), pool);
+  SharedText read(sqlite3_value* value, TextPool& pool) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return read(p, sqlite3_value_bytes(value), pool);
   }
   SharedText read(const char* p, int n, TextPool& pool) {
     if (lastBytes_ && n == lastSize_ && std::memcmp(p, lastBytes_, size_t(n)) == 0) {
@@ -219,7 +219,11 @@ class RowReader {
     using V = typename F::Value;
     using M = typename F::Stored;
     constexpr int at = int(I);
-    if (s.isNull(at)) {
+    // The column's value is asked for once: each of SQLite's column calls looks it up again
+    // and settles the statement's error state after, which over a million rows of 34 columns
+    // is a good part of the read. The value belongs to this thread's statement alone.
+    sqlite3_value* v = sqlite3_column_value(s.handle(), at);
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
       if constexpr (F::nullable) {
         return;
       } else {
@@ -229,25 +233,27 @@ class RowReader {
     }
     if constexpr (std::is_same_v<M, PackedText>) {
       // Texts of their own (the title) are not worth looking up: made straight from the bytes.
-      sqlite3_stmt* h = s.handle();
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, at));
-      row.*f.row = PackedText::fromUtf8(p, sqlite3_column_bytes(h, at));
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      row.*f.row = PackedText::fromUtf8(p, sqlite3_value_bytes(v));
     } else if constexpr (std::is_same_v<M, PathText>) {
       // The folder is shared with the other files of that folder; the name is the file's own.
-      sqlite3_stmt* h = s.handle();
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, at));
-      const int n = sqlite3_column_bytes(h, at);
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      const int n = sqlite3_value_bytes(v);
       const int slash = lastSlash(p, n);
       row.*f.row =
           PathText::fromUtf8Name(folders_.read(p, slash + 1, pool_), p + slash + 1, n - slash - 1);
     } else if constexpr (std::is_same_v<M, OptionalUtf8Text>) {
-      sqlite3_stmt* h = s.handle();
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, at));
-      row.*f.row = OptionalUtf8Text::fromUtf8(p, sqlite3_column_bytes(h, at));
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      row.*f.row = OptionalUtf8Text::fromUtf8(p, sqlite3_value_bytes(v));
     } else if constexpr (std::is_same_v<V, QString>) {
-      row.*f.row = texts_[I].read(s.handle(), at, pool_);
+      row.*f.row = texts_[I].read(v, pool_);
     } else if constexpr (std::is_same_v<V, QDateTime>) {
-      row.*f.row = dates_[I].read(s.intAt(at), makeDate_);
+      row.*f.row = dates_[I].read(sqlite3_value_int64(v), makeDate_);
+    } else if constexpr (std::is_same_v<V, qint64>) {
+      // As StoredForm<qint64>::decode reads it.
+      row.*f.row = sqlite3_value_int64(v);
+    } else if constexpr (std::is_same_v<V, double>) {
+      row.*f.row = sqlite3_value_double(v);
     } else {
       try {
         row.*f.row = db::StoredForm<V>::decode(s, at);
