@@ -602,6 +602,7 @@ std::vector<Track> readTrackRows(platform::Connection& c, int parts) {
       sqlite3_db_release_memory(c.handle());
       return std::move(*read);
     }
+    read.reset();  // before the rows are read again, not beside them
     qCWarning(lcDb) << "The catalogue changed while it was read in parts; it is read again";
   }
   std::vector<Track> rows;
