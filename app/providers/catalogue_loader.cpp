@@ -437,50 +437,6 @@ void inParts(size_t parts, const std::function<void(size_t)>& work) {
   }
 }
 
-// Row positions grouped by album key, keys in order of first occurrence.
-struct Groups {
-  std::vector<AlbumKey> keys;
-  std::vector<QList<qint32>> groups;
-};
-
-// The rows from..to (excluded) grouped by key.
-Groups groupRows(const std::vector<Track>& rows, size_t from, size_t to, bool groupByAlbumArtist,
-                 const TagSplitter& splitter) {
-  TagTextCache cache{splitter};
-  Groups out;
-  QHash<AlbumKey, qint32> groupOf;
-  groupOf.reserve(qsizetype((to - from) / 8 + 16));
-  const Track* previous = nullptr;
-  qint32 previousGroup = -1;
-  for (size_t i = from; i < to; ++i) {
-    const Track& t = rows[i];
-    // Rows of one album mostly follow each other: the same texts give the same key.
-    if (previous && sameText(t.album, previous->album) && sameText(t.artist, previous->artist) &&
-        t.albumArtist.has_value() == previous->albumArtist.has_value() &&
-        (!t.albumArtist || sameText(*t.albumArtist, *previous->albumArtist)) &&
-        (t.flagCompilation == 1) == (previous->flagCompilation == 1)) {
-      out.groups[size_t(previousGroup)].push_back(qint32(i));
-      previous = &t;
-      continue;
-    }
-    AlbumKey key = albumKeyOf(t, groupByAlbumArtist, cache);
-    auto it = groupOf.constFind(key);
-    qint32 g;
-    if (it == groupOf.constEnd()) {
-      g = qint32(out.groups.size());
-      groupOf.insert(key, g);
-      out.keys.push_back(std::move(key));
-      out.groups.emplace_back();
-    } else {
-      g = *it;
-    }
-    out.groups[size_t(g)].push_back(qint32(i));
-    previous = &t;
-    previousGroup = g;
-  }
-  return out;
-}
-
 // What a read into given places of the rows met.
 struct PlacedRead {
   size_t rows = 0;                 // result rows, also any beyond the places
@@ -571,6 +527,50 @@ std::optional<std::vector<Track>> readRanges(
     rows.resize(kept);
   }
   return rows;
+}
+
+// Row positions grouped by album key, keys in order of first occurrence.
+struct Groups {
+  std::vector<AlbumKey> keys;
+  std::vector<QList<qint32>> groups;
+};
+
+// The rows from..to (excluded) grouped by key.
+Groups groupRows(const std::vector<Track>& rows, size_t from, size_t to, bool groupByAlbumArtist,
+                 const TagSplitter& splitter) {
+  TagTextCache cache{splitter};
+  Groups out;
+  QHash<AlbumKey, qint32> groupOf;
+  groupOf.reserve(qsizetype((to - from) / 8 + 16));
+  const Track* previous = nullptr;
+  qint32 previousGroup = -1;
+  for (size_t i = from; i < to; ++i) {
+    const Track& t = rows[i];
+    // Rows of one album mostly follow each other: the same texts give the same key.
+    if (previous && sameText(t.album, previous->album) && sameText(t.artist, previous->artist) &&
+        t.albumArtist.has_value() == previous->albumArtist.has_value() &&
+        (!t.albumArtist || sameText(*t.albumArtist, *previous->albumArtist)) &&
+        (t.flagCompilation == 1) == (previous->flagCompilation == 1)) {
+      out.groups[size_t(previousGroup)].push_back(qint32(i));
+      previous = &t;
+      continue;
+    }
+    AlbumKey key = albumKeyOf(t, groupByAlbumArtist, cache);
+    auto it = groupOf.constFind(key);
+    qint32 g;
+    if (it == groupOf.constEnd()) {
+      g = qint32(out.groups.size());
+      groupOf.insert(key, g);
+      out.keys.push_back(std::move(key));
+      out.groups.emplace_back();
+    } else {
+      g = *it;
+    }
+    out.groups[size_t(g)].push_back(qint32(i));
+    previous = &t;
+    previousGroup = g;
+  }
+  return out;
 }
 
 // Threads for finding the rows' keys: one below 50,000 rows, else up to four.
