@@ -3,7 +3,8 @@
 //  - the whole load through tracksProvider (query, rows, grouping, albums, tag sets and sort
 //    keys), against reading the same rows into plain structs with the SQLite C API;
 //  - the two halves of the load on their own (reading the rows, grouping them), the reading in
-//    one part and in several parts at once;
+//    one part and in several parts at once, and as a start reads them, from the opening of the
+//    catalogue with the check of its pages beside;
 //  - from a new run to the tracks table's index, the index asked for before or after the load;
 //  - the longest time the UI thread went without an event-loop turn during a load;
 //  - the resident memory the loaded catalogue adds;
@@ -358,6 +359,24 @@ void BM_ReadRowsOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTracks);
 }
 
+// The rows read as a start reads them: from the opening of the catalogue (which starts the
+// check of its pages beside the read) to the rows handed on by the database worker, in as many
+// parts as the rows are worth. The time a row is held after the read is not counted.
+void BM_ReadRowsFromTheOpening(benchmark::State& state) {
+  for (auto _ : state) {
+    auto db = std::make_shared<Db>(g_catalogueFile);
+    auto rows = awaitTask(db->run([](platform::Connection& c) {
+      return std::make_shared<std::vector<Track>>(catalogue::readTrackRows(c));
+    }));
+    state.PauseTiming();
+    if (rows->size() != size_t(kTracks)) state.SkipWithError("wrong row count");
+    rows.reset();
+    db.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kTracks);
+}
+
 void BM_GroupingOnly(benchmark::State& state) {
   platform::Connection c(g_catalogueFile);
   const std::vector<Track> source = catalogue::readTrackRows(c);
@@ -436,9 +455,15 @@ BENCHMARK(BM_ReadRowsOnly)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
+    ->Arg(8)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ReadRowsFromTheOpening)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->MinTime(2.0);
 BENCHMARK(BM_GroupingOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_IncrementPlayCount)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();

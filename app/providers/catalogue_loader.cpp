@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -43,12 +44,16 @@ bool sameText(const QString& a, const QString& b) {
 // of the bytes live in a few large blocks, so that nothing small is left behind among the rows'
 // texts when the load is over.
 //
-// The pools of the parts of a read made at once share their texts through one pool under a
-// lock (`shared`): a part asks it only for a text that is new to the part.
+// The pools of the parts of a read made at once share their texts through one pool (`shared`):
+// a part asks it only for a text that is new to the part. That pool is split by hash into
+// shards with a lock each, so that the parts seldom wait for each other: most of what a part
+// asks for is new to every part (the folders and albums of its own range).
 class TextPool {
  public:
   struct Shared;
-  explicit TextPool(Shared* shared = nullptr) : shared_(shared) { slots_.resize(kInitialSlots); }
+  explicit TextPool(Shared* shared = nullptr, size_t capacity = kInitialSlots) : shared_(shared) {
+    slots_.resize(capacity);
+  }
 
   // The shared text of `bytes`, and where the pool keeps a copy of them (as long as it lives).
   struct Interned {
@@ -78,6 +83,7 @@ class TextPool {
   }
 
   static constexpr size_t kInitialSlots = 1 << 14;
+  static constexpr size_t kInitialShardSlots = 1 << 10;
   static constexpr size_t kChunk = 1 << 20;
   struct Slot {
     size_t hash = 0;
@@ -121,14 +127,22 @@ class TextPool {
 };
 
 struct TextPool::Shared {
-  std::mutex lock;
-  TextPool pool;
+  // The shard is chosen by the hash's top bits: its pool places a text by the low ones.
+  static constexpr int kShardBits = 6;
+  struct Shard {
+    std::mutex lock;
+    TextPool pool{nullptr, kInitialShardSlots};
+  };
+  std::array<Shard, size_t(1) << kShardBits> shards;
+
+  Shard& of(size_t hash) { return shards[size_t(quint64(hash) >> (64 - kShardBits))]; }
 };
 
 SharedText TextPool::made(const char* bytes, int size, size_t hash) {
   if (!shared_) return SharedText(QString::fromUtf8(bytes, size));
-  std::lock_guard hold(shared_->lock);
-  return shared_->pool.intern(bytes, size, hash).text;
+  Shared::Shard& shard = shared_->of(hash);
+  std::lock_guard hold(shard.lock);
+  return shard.pool.intern(bytes, size, hash).text;
 }
 
 // A shared text column of the rows. Rows of one album usually follow each other, so a column
@@ -136,9 +150,9 @@ SharedText TextPool::made(const char* bytes, int size, size_t hash) {
 // first row is a text like any other).
 class TextColumn {
  public:
-  SharedText read(sqlite3_stmt* statement, int at, TextPool& pool) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement, at));
-    return read(p, sqlite3_column_bytes(statement, at), pool);
+  SharedText read(sqlite3_value* value, TextPool& pool) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return read(p, sqlite3_value_bytes(value), pool);
   }
   SharedText read(const char* p, int n, TextPool& pool) {
     if (lastBytes_ && n == lastSize_ && std::memcmp(p, lastBytes_, size_t(n)) == 0) {
@@ -205,7 +219,11 @@ class RowReader {
     using V = typename F::Value;
     using M = typename F::Stored;
     constexpr int at = int(I);
-    if (s.isNull(at)) {
+    // The column's value is asked for once: each of SQLite's column calls looks it up again
+    // and settles the statement's error state after, which over a million rows of 34 columns
+    // is a good part of the read. The value belongs to this thread's statement alone.
+    sqlite3_value* v = sqlite3_column_value(s.handle(), at);
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
       if constexpr (F::nullable) {
         return;
       } else {
@@ -215,25 +233,27 @@ class RowReader {
     }
     if constexpr (std::is_same_v<M, PackedText>) {
       // Texts of their own (the title) are not worth looking up: made straight from the bytes.
-      sqlite3_stmt* h = s.handle();
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, at));
-      row.*f.row = PackedText::fromUtf8(p, sqlite3_column_bytes(h, at));
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      row.*f.row = PackedText::fromUtf8(p, sqlite3_value_bytes(v));
     } else if constexpr (std::is_same_v<M, PathText>) {
       // The folder is shared with the other files of that folder; the name is the file's own.
-      sqlite3_stmt* h = s.handle();
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, at));
-      const int n = sqlite3_column_bytes(h, at);
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      const int n = sqlite3_value_bytes(v);
       const int slash = lastSlash(p, n);
       row.*f.row =
           PathText::fromUtf8Name(folders_.read(p, slash + 1, pool_), p + slash + 1, n - slash - 1);
     } else if constexpr (std::is_same_v<M, OptionalUtf8Text>) {
-      sqlite3_stmt* h = s.handle();
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(h, at));
-      row.*f.row = OptionalUtf8Text::fromUtf8(p, sqlite3_column_bytes(h, at));
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      row.*f.row = OptionalUtf8Text::fromUtf8(p, sqlite3_value_bytes(v));
     } else if constexpr (std::is_same_v<V, QString>) {
-      row.*f.row = texts_[I].read(s.handle(), at, pool_);
+      row.*f.row = texts_[I].read(v, pool_);
     } else if constexpr (std::is_same_v<V, QDateTime>) {
-      row.*f.row = dates_[I].read(s.intAt(at), makeDate_);
+      row.*f.row = dates_[I].read(sqlite3_value_int64(v), makeDate_);
+    } else if constexpr (std::is_same_v<V, qint64>) {
+      // As StoredForm<qint64>::decode reads it.
+      row.*f.row = sqlite3_value_int64(v);
+    } else if constexpr (std::is_same_v<V, double>) {
+      row.*f.row = sqlite3_value_double(v);
     } else {
       try {
         row.*f.row = db::StoredForm<V>::decode(s, at);
@@ -306,6 +326,12 @@ void preferHugePages(const void* block, size_t bytes) {
 #endif
 }
 
+void reportLeftOut(const Statement& s, const platform::MappingError& e) {
+  qCCritical(lcDb).noquote() << QStringLiteral("Track %1 is left out of the catalogue: %2")
+                                    .arg(s.intAt(0))
+                                    .arg(QString::fromUtf8(e.what()));
+}
+
 // Reads rows (`query` calls its argument with each result row) and appends them to `rows`. A
 // row that cannot be read (a location index naming no MediaLocation) is left out, so that one
 // bad row does not keep the whole library from loading; its stored row stays as it is.
@@ -322,9 +348,7 @@ void readInto(std::vector<Track>& rows, const Query& query, TextPool::Shared* sh
       reader.read(s, rows.back());
     } catch (const platform::MappingError& e) {
       unreadable.push_back(rows.size() - 1);
-      qCCritical(lcDb).noquote() << QStringLiteral("Track %1 is left out of the catalogue: %2")
-                                        .arg(s.intAt(0))
-                                        .arg(QString::fromUtf8(e.what()));
+      reportLeftOut(s, e);
     }
   });
   for (auto it = unreadable.rbegin(); it != unreadable.rend(); ++it)
@@ -413,6 +437,98 @@ void inParts(size_t parts, const std::function<void(size_t)>& work) {
   }
 }
 
+// What a read into given places of the rows met.
+struct PlacedRead {
+  size_t rows = 0;                 // result rows, also any beyond the places
+  std::vector<size_t> unreadable;  // the places of rows that could not be read
+};
+
+// Reads rows (`query` calls its argument with each result row) into `places`, in order, as
+// readInto reads them; rows beyond the places are only counted.
+template <typename Query>
+PlacedRead readIntoPlaces(std::span<Track> places, const Query& query, TextPool::Shared* shared) {
+  compact::NameBoxBlocks blocks;
+  RowReader reader(shared);
+  PlacedRead read;
+  query([&](const Statement& s) {
+    const size_t at = read.rows++;
+    if (at >= places.size()) return;
+    try {
+      reader.read(s, places[at]);
+    } catch (const platform::MappingError& e) {
+      read.unreadable.push_back(at);
+      reportLeftOut(s, e);
+    }
+  });
+  return read;
+}
+
+// The rows of the ids from bounds.first to bounds.second (`total` of them, as counted on `c`)
+// read in ranges at once: the first on `c`, each other one on a reader of its own. Every range
+// is read straight into its own places of one vector, so the rows are never moved after.
+// Where the ids leave no gaps, a range's places follow from its ids; else each range is
+// counted first. None when the ranges met other rows than counted: the table changed
+// meanwhile.
+std::optional<std::vector<Track>> readRanges(
+    platform::Connection& c, std::vector<std::unique_ptr<platform::Connection>>& readers,
+    std::pair<qint64, qint64> bounds, qint64 total) {
+  const std::vector<std::pair<qint64, qint64>> ranges =
+      splitIds(bounds.first, bounds.second, int(readers.size()) + 1);
+  auto connectionOf = [&](size_t part) -> platform::Connection& {
+    return part == 0 ? c : *readers[part - 1];
+  };
+  // Counted as the difference of unsigned ids: the bounds may lie at the ends of 64 bits.
+  const bool dense = quint64(bounds.second) - quint64(bounds.first) == quint64(total - 1);
+  std::vector<size_t> counts(ranges.size());
+  if (dense) {
+    for (size_t i = 0; i < ranges.size(); ++i)
+      counts[i] = size_t(quint64(ranges[i].second) - quint64(ranges[i].first) + 1);
+  } else {
+    inParts(ranges.size(), [&](size_t part) {
+      const auto& [from, to] = ranges[part];
+      counts[part] = size_t(db::Tracks::countIdRange(connectionOf(part), from, to));
+    });
+  }
+  std::vector<size_t> starts(ranges.size() + 1, 0);
+  for (size_t i = 0; i < ranges.size(); ++i) starts[i + 1] = starts[i] + counts[i];
+  std::vector<Track> rows;
+  rows.reserve(starts.back());
+  preferHugePages(rows.data(), rows.capacity() * sizeof(Track));
+  rows.resize(starts.back());
+  std::vector<PlacedRead> reads(ranges.size());
+  {
+    // The parts share their texts, as one read does (dropped once the rows hold them).
+    auto texts = std::make_unique<TextPool::Shared>();
+    // A failure of any range fails the read as the whole-table read fails (damage is refused
+    // by the worker as from its own statement).
+    inParts(ranges.size(), [&](size_t part) {
+      const auto& [from, to] = ranges[part];
+      platform::Connection& own = connectionOf(part);
+      reads[part] = readIntoPlaces(
+          std::span<Track>(rows).subspan(starts[part], counts[part]),
+          [&](const auto& onRow) { db::Tracks::readIdRange(own, from, to, onRow); }, texts.get());
+    });
+  }
+  std::vector<size_t> unreadable;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    if (reads[i].rows != counts[i]) return std::nullopt;
+    for (const size_t at : reads[i].unreadable) unreadable.push_back(starts[i] + at);
+  }
+  // The places of rows left out close up, the others keeping their order.
+  if (!unreadable.empty()) {
+    size_t kept = unreadable.front();
+    for (size_t at = kept, next = 0; at < rows.size(); ++at) {
+      if (next < unreadable.size() && unreadable[next] == at) {
+        ++next;
+        continue;
+      }
+      rows[kept++] = std::move(rows[at]);
+    }
+    rows.resize(kept);
+  }
+  return rows;
+}
+
 // Row positions grouped by album key, keys in order of first occurrence.
 struct Groups {
   std::vector<AlbumKey> keys;
@@ -466,82 +582,33 @@ size_t keyThreads(size_t rows) {
 }  // namespace
 
 std::vector<Track> readTrackRows(platform::Connection& c, int parts) {
-  // The count is only a size hint, so that the rows take no more room than they need.
+  // Taken first: a commit of another program from here on shows in it (see below).
+  const qint64 version = db::Tracks::dataVersion(c);
+  // For one read the count is only a size hint, so that the rows take no more room than they
+  // need; read in parts it places the dense ranges.
   const qint64 expected = db::Tracks::count(c);
   if (parts <= 0) parts = readParts(expected);
-  std::vector<Track> rows;
-  rows.reserve(size_t(expected));
-  preferHugePages(rows.data(), rows.capacity() * sizeof(Track));
   const std::optional<std::pair<qint64, qint64>> bounds = db::Tracks::idBounds(c);
   std::vector<std::unique_ptr<platform::Connection>> readers;
   if (parts > 1 && bounds && bounds->second > bounds->first)
     readers = openRangeReaders(c, parts - 1);
-  const qint64 version = readers.empty() ? 0 : db::Tracks::dataVersion(c);
-  if (readers.empty()) {
-    readInto(rows, [&c](const auto& onRow) { db::Tracks::readAll(c, onRow); });
-  } else {
-    // The ids split evenly; the first range is read here, straight into the rows, each other
-    // one on a thread and a connection of its own into rows of its own, appended in id order.
-    const std::vector<std::pair<qint64, qint64>> ranges =
-        splitIds(bounds->first, bounds->second, int(readers.size()) + 1);
-    readers.resize(ranges.size() - 1);
-    std::vector<std::vector<Track>> more(readers.size());
-    std::vector<std::exception_ptr> failures(readers.size() + 1);
-    std::vector<std::thread> helpers;
-    // The parts share their texts, as one read does (dropped once the rows hold them).
-    auto texts = std::make_unique<TextPool::Shared>();
-    for (size_t r = 0; r < readers.size(); ++r) {
-      auto readRange = [&, r] {
-        try {
-          platform::Connection& own = *readers[r];
-          const auto& [from, to] = ranges[r + 1];
-          more[r].reserve(size_t(std::min(quint64(to) - quint64(from) + 1, quint64(expected))));
-          preferHugePages(more[r].data(), more[r].capacity() * sizeof(Track));
-          readInto(
-              more[r], [&](const auto& onRow) { db::Tracks::readIdRange(own, from, to, onRow); },
-              texts.get());
-        } catch (...) {
-          failures[r + 1] = std::current_exception();
-        }
-      };
-      try {
-        helpers.emplace_back(readRange);
-      } catch (const std::system_error&) {
-        readRange();  // no thread to be had: read it here, after the others started
-      }
-    }
-    try {
-      readInto(
-          rows,
-          [&](const auto& onRow) {
-            db::Tracks::readIdRange(c, ranges[0].first, ranges[0].second, onRow);
-          },
-          texts.get());
-    } catch (...) {
-      failures[0] = std::current_exception();
-    }
-    for (std::thread& t : helpers) t.join();
-    texts.reset();
-    // A failure of any range fails the read as the whole-table read fails (damage is refused
-    // by the worker as from its own statement).
-    for (const std::exception_ptr& failure : failures) {
-      if (failure) std::rethrow_exception(failure);
-    }
-    for (std::vector<Track>& part : more) {
-      rows.insert(rows.end(), std::make_move_iterator(part.begin()),
-                  std::make_move_iterator(part.end()));
-      part = {};
-    }
+  if (!readers.empty()) {
+    std::optional<std::vector<Track>> read = readRanges(c, readers, *bounds, expected);
     for (const auto& reader : readers) sqlite3_db_release_memory(reader->handle());
     readers.clear();
     // Another program committed meanwhile after all (it should not run on this catalogue):
     // the ranges may have seen different rows, so the rows are read again in one statement.
-    if (db::Tracks::dataVersion(c) != version) {
-      qCWarning(lcDb) << "The catalogue changed while it was read in parts; it is read again";
-      rows.clear();
-      readInto(rows, [&c](const auto& onRow) { db::Tracks::readAll(c, onRow); });
+    if (read && db::Tracks::dataVersion(c) == version) {
+      sqlite3_db_release_memory(c.handle());
+      return std::move(*read);
     }
+    read.reset();  // before the rows are read again, not beside them
+    qCWarning(lcDb) << "The catalogue changed while it was read in parts; it is read again";
   }
+  std::vector<Track> rows;
+  rows.reserve(size_t(expected));
+  preferHugePages(rows.data(), rows.capacity() * sizeof(Track));
+  readInto(rows, [&c](const auto& onRow) { db::Tracks::readAll(c, onRow); });
   // The pages the whole-table read pulled into SQLite's cache are of no use to later queries.
   sqlite3_db_release_memory(c.handle());
   return rows;
@@ -550,8 +617,11 @@ std::vector<Track> readTrackRows(platform::Connection& c, int parts) {
 int readParts(qint64 rows) {
   constexpr qint64 kRowsPerPart = 20000;
   if (rows < 2 * kRowsPerPart) return 1;
-  return int(
-      std::clamp<qint64>(rows / kRowsPerPart, 1, std::clamp(QThread::idealThreadCount(), 1, 4)));
+  // A part for each core but one, which the check of the pages takes beside the read, up to
+  // eight; on up to four cores a part for each core, the check sharing them.
+  const int cores = std::max(QThread::idealThreadCount(), 1);
+  const int most = std::min(std::max(std::min(cores, 4), cores - 1), 8);
+  return int(std::clamp<qint64>(rows / kRowsPerPart, 1, most));
 }
 
 TracksState buildCatalogue(std::vector<Track> rows, bool groupByAlbumArtist,

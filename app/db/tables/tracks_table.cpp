@@ -151,6 +151,14 @@ qint64 Tracks::dataVersion(Connection& c) {
   return version;
 }
 
+qint64 Tracks::countIdRange(Connection& c, qint64 from, qint64 to) {
+  qint64 n = 0;
+  const SqlValue bounds[] = {from, to};
+  c.query(QStringLiteral("SELECT COUNT(*) FROM \"tracks\" WHERE \"id\" BETWEEN ? AND ?"), bounds,
+          [&](const Statement& s) { n = s.intAt(0); });
+  return n;
+}
+
 void Tracks::readIdRange(Connection& c, qint64 from, qint64 to,
                          const std::function<void(const Statement&)>& onRow) {
   const QString sql = QStringLiteral("SELECT ") + info().selectColumns() +

@@ -201,6 +201,8 @@ class Tracks : public Table<Tracks, Track, TracksCompanion> {
   static std::optional<std::pair<qint64, qint64>> idBounds(Connection& c);
   // A number that changes whenever a connection other than `c` commits to the file.
   static qint64 dataVersion(Connection& c);
+  // The number of rows whose id lies in [from, to].
+  static qint64 countIdRange(Connection& c, qint64 from, qint64 to);
   // As readAll, for the rows whose id lies in [from, to].
   static void readIdRange(Connection& c, qint64 from, qint64 to,
                           const std::function<void(const Statement&)>& onRow);

@@ -97,18 +97,19 @@ TEST_F(PageCheck, AWriteWaitsForTheCheckAndIsStoredWhenThePagesPass) {
 }
 
 // Damage the load does not read (an index's page) is found by the check, which runs from the
-// opening on, without anyone asking for it; damage in a page of
-// the table the load reads is met by the load first, also by a load that reads the table in
-// ranges on connections of their own (the damaged page in the last range). Either refuses the
-// catalogue as its opening would: the file named as damaged, the writes made meanwhile failing with
-// it and none of them stored, every later statement failing, one error logged, the file left as it
-// was.
+// opening on, without anyone asking for it; damage in a page of the table the load reads is met
+// by the load first, also by a load that reads the table in ranges on connections of their own
+// (the damaged page in the last range), counted first where the ids have gaps. Either refuses
+// the catalogue as its opening would: the file named as damaged, the writes made meanwhile
+// failing with it and none of them stored, every later statement failing, one error logged, the
+// file left as it was.
 TEST_F(PageCheck, DamageRefusesTheCatalogueAndStoresNoneOfTheWaitingWrites) {
   struct Case {
     const char* name;
     const char* page;
     bool loadMeetsIt;
-    int parts = 0;  // 0: the rows as the table maps them, else the catalogue's read in ranges
+    int parts = 0;      // 0: the rows as the table maps them, else the catalogue's read in ranges
+    bool gaps = false;  // ids with gaps, so that the ranges are counted before they are read
   };
   const Case cases[] = {
       {"an index page", "name = 'idx_tracks_genre' AND pagetype = 'leaf' ORDER BY path DESC",
@@ -117,10 +118,17 @@ TEST_F(PageCheck, DamageRefusesTheCatalogueAndStoresNoneOfTheWaitingWrites) {
        true},
       {"a table page a read in ranges reads",
        "name = 'tracks' AND pagetype = 'leaf' ORDER BY path DESC", true, 4},
+      {"a table page a read in ranges counts",
+       "name = 'tracks' AND pagetype = 'leaf' ORDER BY path DESC", true, 4, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const QString path = catalogue(QString("damaged-%1").arg(&k - cases));
+    if (k.gaps) {
+      Connection c(path);
+      c.execute("DELETE FROM tracks WHERE id % 5 = 2");
+      c.executeScript("PRAGMA wal_checkpoint(TRUNCATE);");
+    }
     damage(path, k.page);
     if (HasFatalFailure()) return;
     const QByteArray before = test::fileBytes(path);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "db/tables/tracks_table.h"
@@ -203,7 +204,7 @@ TEST(TrackRoundTrip, EveryFieldComesBackAsWrittenThroughEveryReader) {
   }
 
   // Each reader gives back the rows as written, in id order.
-  auto expectRows = [&](const std::vector<Track>& read, const char* reader) {
+  auto expectRows = [&](const std::vector<Track>& read, const std::string& reader) {
     SCOPED_TRACE(reader);
     ASSERT_EQ(read.size(), rows.size());
     EXPECT_EQ(read.front(), rows.front());
@@ -216,7 +217,8 @@ TEST(TrackRoundTrip, EveryFieldComesBackAsWrittenThroughEveryReader) {
   };
   expectRows(db::Tracks::all(c), "row mapping");
   expectRows(catalogue::readTrackRows(c, 1), "catalogue load");
-  expectRows(catalogue::readTrackRows(c, 4), "catalogue load in parts");
+  for (const int parts : {2, 3, 4, 8})
+    expectRows(catalogue::readTrackRows(c, parts), "catalogue load in " + std::to_string(parts));
   // Written back whole, nothing changes.
   for (const Track& t : catalogue::readTrackRows(c, 4)) db::Tracks::replace(c, t);
   expectRows(db::Tracks::all(c), "written back");

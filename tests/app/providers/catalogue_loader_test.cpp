@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <sqlite3.h>
 #include "db/track_io.h"
 #include "providers/catalogue_loader.h"
 
@@ -230,6 +232,62 @@ TEST_F(CatalogueReadTest, AReadInRangesReadsWhatOneReadReads) {
        },
        28,
        2},
+      {"ids without gaps in ranges of every size", 1000, {2, 5, 7, 8, 16}, {}, 1000},
+      {"unreadable rows at the first and last places of ranges without gaps",
+       40,
+       {2, 4, 8},
+       [](const Run& t, qint64 first) {
+         t("UPDATE tracks SET location = 999 WHERE id IN (?, ?, ?, ?, ?)",
+           {first, first + 9, first + 10, first + 20, first + 39});
+       },
+       35,
+       5},
+      {"a gap at the start of every range, and unreadable rows beside them",
+       64,
+       {2, 4, 8},
+       [](const Run& t, qint64 first) {
+         for (qint64 at = 0; at < 64; at += 8) {
+           t("DELETE FROM tracks WHERE id = ?", {first + at});
+           t("UPDATE tracks SET location = 999 WHERE id = ?", {first + at + 1});
+         }
+       },
+       48,
+       8},
+      {"only the first and the last id",
+       40,
+       {2, 3, 8},
+       [](const Run& t, qint64 first) {
+         t("DELETE FROM tracks WHERE id > ? AND id < ?", {first, first + 39});
+       },
+       2},
+      {"ids without gaps up to the highest of 64 bits",
+       12,
+       {2, 3, 4, 8},
+       [](const Run& t, qint64 first) {
+         // Moved from the top down, so that no id is taken twice on the way.
+         for (qint64 i = 11; i >= 0; --i)
+           t("UPDATE tracks SET id = ? WHERE id = ?",
+             {std::numeric_limits<qint64>::max() - 11 + i, first + i});
+       },
+       12},
+      {"ids without gaps from the lowest of 64 bits",
+       12,
+       {2, 3, 4, 8},
+       [](const Run& t, qint64 first) {
+         for (qint64 i = 0; i < 12; ++i)
+           t("UPDATE tracks SET id = ? WHERE id = ?",
+             {std::numeric_limits<qint64>::lowest() + i, first + i});
+       },
+       12},
+      {"the lowest and the highest id of 64 bits",
+       5,
+       {2, 3, 4, 8},
+       [](const Run& t, qint64 first) {
+         t("UPDATE tracks SET id = ? WHERE id = ?", {std::numeric_limits<qint64>::lowest(), first});
+         t("UPDATE tracks SET id = ? WHERE id = ?",
+           {std::numeric_limits<qint64>::max(), first + 4});
+       },
+       5},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -260,6 +318,82 @@ TEST_F(CatalogueReadTest, AReadInRangesReadsWhatOneReadReads) {
         EXPECT_EQ(t.format.constData(), first) << t.id;
       }
     }
+  }
+}
+
+// Another program committing to the file while the rows are read in parts (it should not run
+// on this catalogue) may have changed rows that some ranges had read already: the read gives the
+// rows as they are after the commit, in one statement, and says so. The commit comes while the
+// first range is read, before or after the other ranges began.
+TEST_F(CatalogueReadTest, ARowChangedByAnotherProgramWhileTheRangesAreReadIsReadAgain) {
+  struct Case {
+    const char* name;
+    bool gaps;  // ids with gaps, so that the ranges are counted before they are read
+    // The other program's change, given the first id.
+    std::function<QString(qint64 first)> change;
+  };
+  const Case cases[] = {
+      {"a row deleted in a later range", false,
+       [](qint64 first) {
+         return QStringLiteral("DELETE FROM tracks WHERE id = %1").arg(first + 35);
+       }},
+      {"a row added after the highest id", false,
+       [](qint64) {
+         return QStringLiteral(
+             "INSERT INTO tracks (album, artist, title, format, last_modified, location, path) "
+             "VALUES ('a', 'b', 'new', 'mp3', 0, 1, '/new.mp3')");
+       }},
+      {"a row changed in the first range", false,
+       [](qint64 first) {
+         return QStringLiteral("UPDATE tracks SET title = 'changed' WHERE id = %1").arg(first + 1);
+       }},
+      {"a row deleted where the ids have gaps", true,
+       [](qint64 first) {
+         return QStringLiteral("DELETE FROM tracks WHERE id = %1").arg(first + 33);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    execute("DELETE FROM tracks");
+    insertRows(40);
+    const qint64 first = this->count("SELECT min(id) FROM tracks");
+    if (k.gaps) execute("DELETE FROM tracks WHERE id = ?", {first + 2});
+    const QString file = dir.filePath("catalogue.sqlite");
+    const QString change = k.change(first);
+    log->clear();
+    const auto read = await(db->run([file, change](platform::Connection& c) {
+      // The other program, on a connection of its own, commits once the first range's read is
+      // under way on the worker's connection.
+      struct Other {
+        sqlite3* reading;
+        platform::Connection connection;
+        QString change;
+        bool done = false;
+      } other{c.handle(), platform::Connection(file), change};
+      auto commitDuringTheRead = [](void* self) {
+        auto* o = static_cast<Other*>(self);
+        for (sqlite3_stmt* s = sqlite3_next_stmt(o->reading, nullptr); s && !o->done;
+             s = sqlite3_next_stmt(o->reading, s)) {
+          const QByteArray sql = sqlite3_sql(s);
+          if (sqlite3_stmt_busy(s) && sql.contains("BETWEEN") && !sql.contains("COUNT")) {
+            o->connection.execute(o->change);
+            o->done = true;
+          }
+        }
+        return 0;
+      };
+      sqlite3_progress_handler(c.handle(), 1, commitDuringTheRead, &other);
+      auto rows = catalogue::readTrackRows(c, 4);
+      sqlite3_progress_handler(c.handle(), 0, nullptr, nullptr);
+      EXPECT_TRUE(other.done);
+      return rows;
+    }));
+    const auto reference =
+        await(db->run([](platform::Connection& c) { return db::Tracks::all(c); }));
+    ASSERT_EQ(read.size(), reference.size());
+    for (size_t i = 0; i < read.size(); ++i)
+      ASSERT_EQ(read[i], reference[i]) << i << ": " << read[i].toString().toStdString();
+    EXPECT_EQ(log->lines().filter("read again").size(), 1) << log->lines().join("\n").toStdString();
   }
 }
 
