@@ -7,6 +7,7 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -468,8 +469,7 @@ struct RunKeys {
 };
 
 RunKeys keysOfRun(const std::vector<Track>& rows, size_t from, size_t to, bool groupByAlbumArtist,
-                  const TagSplitter& splitter) {
-  TagTextCache cache{splitter};
+                  TagTextCache& cache) {
   RunKeys out{KeyNumbers((to - from) / 8 + 16), {}, {}};
   out.keyOfRow.resize(to - from);
   // Rows of one album mostly follow each other, with now and then a row of another album in
@@ -508,58 +508,104 @@ struct Grouped {
   std::vector<qint32> positions;
 };
 
-// The rows grouped by key: the keys of a few runs of rows found at once, then numbered run
-// after run, so each key takes the place where it first occurs; then each run puts its rows in
-// place at once.
+// Runs work(0) … work(count - 1) on `threads` threads, each thread taking the next piece of
+// work as it is done with one, so that a thread that runs late (the machine is busy) holds up
+// none of the others. `worker` makes a thread's own state first (a cache).
+template <typename MakeWorker>
+void inPieces(size_t threads, size_t count, const MakeWorker& worker) {
+  std::atomic<size_t> next{0};
+  inParts(std::min(threads, std::max<size_t>(count, 1)), [&](size_t thread) {
+    auto work = worker(thread);
+    for (size_t piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(piece);
+  });
+}
+
+// The rows grouped by key: the keys of many runs of rows found on a few threads at once; then
+// the runs' keys numbered in run order, so each key takes the place where it first occurs,
+// each thread numbering the keys of one share of the hashes; then each run puts its rows in
+// place.
 Grouped groupRows(const std::vector<Track>& rows, bool groupByAlbumArtist,
                   const TagSplitter& splitter, size_t threads) {
-  std::vector<RunKeys> runs(threads);
+  std::vector<RunKeys> runs(threads == 1 ? 1 : threads * 3);
   auto firstRow = [&](size_t run) { return rows.size() * run / runs.size(); };
-  inParts(runs.size(), [&](size_t run) {
-    runs[run] = keysOfRun(rows, firstRow(run), firstRow(run + 1), groupByAlbumArtist, splitter);
+  inPieces(threads, runs.size(), [&](size_t) {
+    return [&, cache = std::make_shared<TagTextCache>(splitter)](size_t run) {
+      runs[run] = keysOfRun(rows, firstRow(run), firstRow(run + 1), groupByAlbumArtist, *cache);
+    };
   });
 
-  size_t runKeys = 0;
-  for (const RunKeys& r : runs) runKeys += r.numbers.keys.size();
-  KeyNumbers all(std::min(runKeys, runs[0].numbers.keys.size() * runs.size()));
-  // The catalogue's number of each run's key.
-  std::vector<std::vector<qint32>> numberIn(runs.size());
+  // Each share numbers its keys in run order; a key's first occurrence is marked, so that the
+  // catalogue's numbers follow in one pass over the marks.
+  const size_t shares = threads;
+  const auto shareOf = [shares](size_t hash) { return size_t(quint64(hash) >> 40) % shares; };
+  std::vector<std::vector<qint32>> numberIn(runs.size());  // in its share, then the catalogue's
+  std::vector<std::vector<char>> first(runs.size());
   for (size_t r = 0; r < runs.size(); ++r) {
-    const KeyNumbers& own = runs[r].numbers;
-    numberIn[r].resize(own.keys.size());
-    for (size_t k = 0; k < own.keys.size(); ++k)
-      numberIn[r][k] = all.numberOf(own.keys[k], own.hashes[k]);
+    numberIn[r].resize(runs[r].numbers.keys.size());
+    first[r].resize(runs[r].numbers.keys.size());
   }
-  const size_t keys = all.keys.size();
-
+  std::vector<size_t> sharedKeys(shares);
+  inParts(shares, [&](size_t share) {
+    KeyNumbers own(runs[0].numbers.keys.size() * 2 / shares + 16);
+    for (size_t r = 0; r < runs.size(); ++r) {
+      const KeyNumbers& keys = runs[r].numbers;
+      std::vector<char>& isFirst = first[r];
+      for (size_t k = 0; k < keys.keys.size(); ++k) {
+        if (shareOf(keys.hashes[k]) != share) continue;
+        const size_t before = own.keys.size();
+        numberIn[r][k] = own.numberOf(keys.keys[k], keys.hashes[k]);
+        if (own.keys.size() != before) isFirst[k] = 1;
+      }
+    }
+    sharedKeys[share] = own.keys.size();
+  });
   Grouped out;
-  out.start.assign(keys + 1, 0);
+  std::vector<std::vector<qint32>> numberOfShared(shares);
+  for (size_t share = 0; share < shares; ++share) numberOfShared[share].resize(sharedKeys[share]);
   for (size_t r = 0; r < runs.size(); ++r) {
-    for (size_t k = 0; k < numberIn[r].size(); ++k)
-      out.start[size_t(numberIn[r][k]) + 1] += runs[r].rowsOf[k];
+    const KeyNumbers& keys = runs[r].numbers;
+    for (size_t k = 0; k < keys.keys.size(); ++k) {
+      if (!first[r][k]) continue;
+      numberOfShared[shareOf(keys.hashes[k])][size_t(numberIn[r][k])] = qint32(out.keys.size());
+      out.keys.push_back(keys.keys[k]);
+    }
   }
-  for (size_t g = 0; g < keys; ++g) out.start[g + 1] += out.start[g];
+  const size_t keys = out.keys.size();
+  inPieces(threads, runs.size(), [&](size_t) {
+    return [&](size_t r) {
+      const KeyNumbers& own = runs[r].numbers;
+      for (size_t k = 0; k < own.keys.size(); ++k)
+        numberIn[r][k] = numberOfShared[shareOf(own.hashes[k])][size_t(numberIn[r][k])];
+    };
+  });
+
+  out.start.assign(keys + 1, 0);
   // Where each run's first row of each of its keys goes: after the rows of the runs before.
-  std::vector<qint32> next(out.start.begin(), out.start.end() - 1);
   for (size_t r = 0; r < runs.size(); ++r) {
     std::vector<qint32>& at = runs[r].rowsOf;
     for (size_t k = 0; k < at.size(); ++k) {
-      qint32& cursor = next[size_t(numberIn[r][k])];
+      qint32& cursor = out.start[size_t(numberIn[r][k]) + 1];
       const qint32 count = at[k];
       at[k] = cursor;
       cursor += count;
     }
   }
+  // Those places count from the key's own start.
+  for (size_t g = 0; g < keys; ++g) out.start[g + 1] += out.start[g];
   out.positions.resize(rows.size());
-  inParts(runs.size(), [&](size_t run) {
-    std::vector<qint32>& at = runs[run].rowsOf;
-    const std::vector<qint32>& keyOfRow = runs[run].keyOfRow;
-    const size_t from = firstRow(run);
-    for (size_t i = 0; i < keyOfRow.size(); ++i)
-      out.positions[size_t(at[size_t(keyOfRow[i])]++)] = qint32(from + i);
-    runs[run] = {};
+  inPieces(threads, runs.size(), [&](size_t) {
+    return [&](size_t run) {
+      const std::vector<qint32>& at = runs[run].rowsOf;
+      const std::vector<qint32>& number = numberIn[run];
+      const std::vector<qint32>& keyOfRow = runs[run].keyOfRow;
+      std::vector<qint32> next(at.size());
+      for (size_t k = 0; k < at.size(); ++k) next[k] = out.start[size_t(number[k])] + at[k];
+      const size_t from = firstRow(run);
+      for (size_t i = 0; i < keyOfRow.size(); ++i)
+        out.positions[size_t(next[size_t(keyOfRow[i])]++)] = qint32(from + i);
+      runs[run] = {};
+    };
   });
-  out.keys = std::move(all.keys);
   return out;
 }
 
@@ -717,28 +763,29 @@ TracksState groupIntoAlbums(const TrackMap& tracksById, bool groupByAlbumArtist,
 
   const std::shared_ptr<const Track> base(tracks, tracks->values.data());
 
-  // The albums are made on a few threads at once, each over a run of groups with a cache of
-  // its own; each album lands at its group's place. The index by key is made meanwhile on a
-  // thread of its own.
+  // The albums are made on a few threads at once, each taking run after run of groups with a
+  // cache of its own; each album lands at its group's place. The first thread makes the index
+  // by key before it takes any.
   AlbumBlock albumBlock;
   albumBlock.values.resize(keys.size());
-  const std::vector<size_t> bounds = splitByRows(grouped.start, keys.size() < 1000 ? 1 : threads);
-  const size_t albumParts = bounds.size() - 1;
-  inParts(albumParts + 1, [&](size_t part) {
-    if (part == albumParts) {
+  const size_t threadsForAlbums = keys.size() < 1000 ? 1 : threads;
+  const std::vector<size_t> bounds =
+      splitByRows(grouped.start, threadsForAlbums == 1 ? 1 : threadsForAlbums * 8);
+  const Track* row = base.get();
+  inPieces(threadsForAlbums, bounds.size() - 1, [&](size_t thread) {
+    if (thread == 0) {
       albumBlock.positionOf.reserve(qsizetype(keys.size()));
       for (size_t g = 0; g < keys.size(); ++g) albumBlock.positionOf.emplace(keys[g], qint32(g));
-      return;
     }
-    TagTextCache own{splitter};
-    const Track* row = base.get();
-    for (size_t g = bounds[part]; g < bounds[part + 1]; ++g) {
-      QList<qint32> positions(grouped.positions.cbegin() + grouped.start[g],
-                              grouped.positions.cbegin() + grouped.start[g + 1]);
-      putInAlbumOrder(positions, row);
-      albumBlock.values[g] =
-          Album::fromOrdered(keys[g], AlbumTracks(base, std::move(positions)), own);
-    }
+    return [&, cache = std::make_shared<TagTextCache>(splitter)](size_t piece) {
+      for (size_t g = bounds[piece]; g < bounds[piece + 1]; ++g) {
+        QList<qint32> positions(grouped.positions.cbegin() + grouped.start[g],
+                                grouped.positions.cbegin() + grouped.start[g + 1]);
+        putInAlbumOrder(positions, row);
+        albumBlock.values[g] =
+            Album::fromOrdered(keys[g], AlbumTracks(base, std::move(positions)), *cache);
+      }
+    };
   });
   return TracksState{AlbumMap(share(std::move(albumBlock))), tracksById};
 }
