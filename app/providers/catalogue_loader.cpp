@@ -393,11 +393,12 @@ void inParts(size_t parts, const std::function<void(size_t)>& work) {
   }
 }
 
-// Threads for grouping rows and making albums: one below 50,000 rows, else one per core, up
-// to eight.
+// Threads for grouping rows and making albums: one below 50,000 rows, else one per core but one,
+// up to eight. The core left over is the tracks table's: its index is made of the same rows at
+// the same time, on one thread, and the first rows wait for it.
 size_t groupingThreads(size_t rows) {
   if (rows < 50000) return 1;
-  return size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
+  return size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 8));
 }
 
 // The texts a row's album key is made of: its album and its grouping artist (none for a
