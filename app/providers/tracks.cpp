@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/tagged_properties.h"
 #include "db/track_io.h"
+#include "platform/diagnostics/startup_timeline.h"
 #include "platform/memory/freed_memory.h"
 #include "providers/app_state_persistence.h"
 #include "providers/catalogue_loader.h"
@@ -103,6 +104,7 @@ QCoro::Task<TracksState> Tracks::build(platform::Ref& ref) {
     auto read = db->run(
         [](Connection& c) { return catalogue::catalogueTracks(catalogue::readTrackRows(c)); });
     const TrackMap tracks = co_await std::move(read);
+    platform::timeline::mark(QStringLiteral("catalogue rows read"));
     // Read: what needs the tracks only goes ahead beside the grouping.
     load->tracks.complete(tracks);
     auto group = [tracks, settings]() {
@@ -111,6 +113,7 @@ QCoro::Task<TracksState> Tracks::build(platform::Ref& ref) {
     };
     QFuture<TracksState> grouped = QtConcurrent::run(std::move(group));
     TracksState state = co_await grouped;
+    platform::timeline::mark(QStringLiteral("catalogue grouped"));
     load->ended = true;
     // What grouping freed goes back to the system once the catalogue is handed over, not
     // before.
