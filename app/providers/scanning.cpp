@@ -230,34 +230,54 @@ Scanning::StoredTimes Scanning::storedTimes(const TrackMap& tracks) {
   stored.reserve(tracks.size());
   // The catalogue's date-times are local: their instants come cheaper this way.
   EpochMSecs epoch;
-  for (const Track& track : tracks) stored.insert(track.path, epoch(track.lastModified) / 1000);
+  for (const Track& track : tracks) {
+    // A path held twice keeps its first ordinal: both its tracks are listed together.
+    const auto it = stored.find(track.path);
+    const qint64 secs = epoch(track.lastModified) / 1000;
+    if (it == stored.end()) {
+      stored.insert(track.path, StoredTime{secs, stored.size()});
+    } else {
+      it->secs = secs;  // the last time wins, as the catalogue's last row would
+    }
+  }
   return stored;
 }
 
-bool Scanning::changed(const StoredTimes& stored, const ListedFile& file) {
+Scanning::Sifted Scanning::sift(const StoredTimes& stored, const ListedFile& file) {
   const auto it = stored.constFind(PathText(Paths::relativePath(file.media)));
-  return it == stored.constEnd() || !file.modified.isValid() ||
-         *it != file.modified.toSecsSinceEpoch();
+  if (it == stored.constEnd()) return {};
+  return {it->ordinal, !file.modified.isValid() || it->secs != file.modified.toSecsSinceEpoch()};
+}
+
+bool Scanning::changed(const StoredTimes& stored, const ListedFile& file) {
+  return sift(stored, file).changed;
 }
 
 Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
                               QStringList unlisted, const QStringList& roots,
-                              std::shared_ptr<const StoredTimes> made) {
+                              std::shared_ptr<const StoredTimes> made, const Seen* seen) {
+  // Marks are by the ordinals of the given times only.
+  if (full || !made) seen = nullptr;
   std::shared_ptr<const StoredTimes> stored = std::move(made);
   if (!full && !stored) stored = std::make_shared<const StoredTimes>(storedTimes(tracks));
 
   Plan out;
   QSet<QString> listedKeys;
-  listedKeys.reserve(listed.size());
+  if (!seen) listedKeys.reserve(listed.size());
   for (const ListedFile& file : listed) {
-    const QString key = Paths::relativePath(file.media);
-    listedKeys.insert(key);
+    if (!seen) listedKeys.insert(Paths::relativePath(file.media));
     if (full) {
       out.toScan.append(file);
       continue;
     }
     if (changed(*stored, file)) out.toScan.append(file);
   }
+  const auto isListed = [&](const Track& track) {
+    if (!seen) return listedKeys.contains(track.path);
+    const auto it = stored->constFind(track.path);
+    return it != stored->constEnd() && qsizetype(seen->size()) > it->ordinal &&
+           (*seen)[size_t(it->ordinal)];
+  };
   // A library folder under which none of its stored tracks is found, while it has some, is
   // most likely not the folder they were found in: the mount point of an unplugged disk, or a
   // folder replaced by a link to another one. Its tracks are unknown, not gone, and keep their
@@ -269,7 +289,7 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
     for (const Track& t : tracks) {
       if (!isAtOrBelow(t.path, root)) continue;
       stored = true;
-      if (listedKeys.contains(t.path)) {
+      if (isListed(t)) {
         found = true;
         break;
       }
@@ -279,7 +299,7 @@ Scanning::Plan Scanning::plan(const QList<ListedFile>& listed, const TrackMap& t
     unlisted.append(root);
   }
   for (const Track& track : tracks) {
-    if (listedKeys.contains(track.path)) continue;
+    if (isListed(track)) continue;
     // Below a folder the listing could not see, a file is unknown, not gone.
     const bool unseen = std::any_of(unlisted.begin(), unlisted.end(), [&](const QString& folder) {
       return isAtOrBelow(track.path, folder);
@@ -370,7 +390,12 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(
   const std::weak_ptr<bool> alive = alive_;
   FileListing listing = FileListingService::listFilesForLibraryLocations(roots);
   Listing out;
+  if (stored) out.seen.assign(size_t(stored->size()), false);
+  // The group being listed: its files held (of a quick scan, those to read), how many it has,
+  // and the ordinals of the stored paths it found, marked seen once the group is counted.
   QList<ListedFile> group;
+  qsizetype grouped = 0;
+  std::vector<qsizetype> groupSeen;
   qsizetype added = 0;  // files given to `reads`
   QElapsedTimer slice;  // since this thread last let other events go first
   slice.start();
@@ -379,11 +404,17 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(
       // The rest of the listing would be dropped as well: the walks may stop.
       listing.cancel();
       group.clear();
+      grouped = 0;
+      groupSeen.clear();
       return;
     }
     out.listed.append(group);
     group.clear();
-    const qint64 count = out.listed.size();
+    out.total += grouped;
+    grouped = 0;
+    for (const qsizetype ordinal : groupSeen) out.seen[size_t(ordinal)] = true;
+    groupSeen.clear();
+    const qint64 count = out.total;
     if (reads) reads->count(added);
     update([count](ScanState& s) {
       s.scanMessage = QStringLiteral("Listing ") + formatCount(count) + QStringLiteral(" files...");
@@ -401,11 +432,15 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(
       out.unreadable.append(ErrorTrackScanResult{failure.path});
     }
     for (ListedFile& file : batch->files) {
-      const bool wanted = reads && !state().scanCanceled && (!stored || changed(*stored, file));
+      Sifted sifted;
+      if (stored) sifted = sift(*stored, file);
+      if (sifted.ordinal >= 0) groupSeen.push_back(sifted.ordinal);
+      const bool wanted = reads && !state().scanCanceled && sifted.changed;
       if (wanted) ++added;
       const bool started = wanted && reads->add(file);
-      group.append(std::move(file));
-      if (group.size() == kListingGroup) takeGroup();
+      // An unchanged file is done with once compared: only its stored path's mark remains.
+      if (sifted.changed) group.append(std::move(file));
+      if (++grouped == kListingGroup) takeGroup();
       if (started) {
         // Starting a chunk's reads costs this thread a little per file: other events go
         // first before the listing goes on.
@@ -415,6 +450,9 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(
         slice.start();
       }
     }
+    // What is left of the batch, the unchanged files of a quick scan, is a string per file:
+    // freed on a pool thread rather than in this thread's slices.
+    freeElsewhere(std::move(*batch));
     // The walks run ahead of this thread, so many batches may be waiting at once: taking them
     // all in one go would hold the UI thread for as long as the whole listing takes. A turn per
     // batch costs more: each waits behind whatever the UI thread has queued (a frame, a view
@@ -427,7 +465,7 @@ QCoro::Task<std::optional<Scanning::Listing>> Scanning::listLibrary(
       slice.start();
     }
   }
-  if (!group.isEmpty()) takeGroup();
+  if (grouped > 0) takeGroup();
   if (reads) reads->close();
   co_return out;
 }
@@ -440,7 +478,7 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(
   // UI thread a quarter of a second to free.
   const std::shared_ptr<const Listing> held = freedElsewhere(new Listing(std::move(listing)));
   const Listing& listed = *held;
-  const qint64 total = listed.listed.size();
+  const qint64 total = listed.total;
   QList<ErrorTrackScanResult> errors = listed.unreadable;
   update([&](ScanState& s) {
     s.scanMessage = QStringLiteral("Scanning files...");
@@ -451,7 +489,8 @@ QCoro::Task<std::optional<Scanning::Plan>> Scanning::planScan(
   // Comparing a big listing with a big catalogue is pure work on immutable values: off the UI
   // thread.
   QFuture<Plan> planned = QtConcurrent::run([held, tracks, full, roots, stored] {
-    return plan(held->listed, tracks, full, held->unlisted, roots, stored);
+    return plan(held->listed, tracks, full, held->unlisted, roots, stored,
+                stored ? &held->seen : nullptr);
   });
   Plan work = co_await planned;
   if (alive.expired()) co_return std::nullopt;

@@ -103,15 +103,33 @@ class Scanning : public platform::Notifier<ScanState> {
     QStringList stale;
     QStringList emptyRoots;
   };
-  // The catalogue's modification times (whole seconds) by stored path, and whether a quick scan
-  // reads a listed file: the catalogue lacks it or holds it with another modification time.
-  // By the tracks' own paths, which share their folders, rather than by new texts.
-  using StoredTimes = QHash<PathText, qint64>;
+  // The catalogue's modification times (whole seconds) by stored path, each with the ordinal
+  // of its path (0, 1, ... in the order first met), and whether a quick scan reads a listed
+  // file: the catalogue lacks it or holds it with another modification time. By the tracks'
+  // own paths, which share their folders, rather than by new texts.
+  struct StoredTime {
+    qint64 secs = 0;
+    qsizetype ordinal = 0;
+  };
+  using StoredTimes = QHash<PathText, StoredTime>;
   static StoredTimes storedTimes(const TrackMap& tracks);
+  // A listed file against the catalogue: the ordinal of its stored path (-1 when it has none)
+  // and whether a quick scan reads it.
+  struct Sifted {
+    qsizetype ordinal = -1;
+    bool changed = true;
+  };
+  static Sifted sift(const StoredTimes& stored, const ListedFile& file);
   static bool changed(const StoredTimes& stored, const ListedFile& file);
+  // The stored paths a quick scan's listing found, by ordinal. A quick scan holds only the
+  // listed files it reads: at a million unchanged files, the whole listing would be half a
+  // gigabyte held until the plan, where a bit per stored path does.
+  using Seen = std::vector<bool>;
+  // With `seen` (a quick scan, given `stored`): `listed` holds only the listed files `sift`
+  // finds changed, and a stored path counts as listed when `seen` has it.
   static Plan plan(const QList<ListedFile>& listed, const TrackMap& tracks, bool full,
                    QStringList unlisted, const QStringList& roots = {},
-                   std::shared_ptr<const StoredTimes> stored = nullptr);
+                   std::shared_ptr<const StoredTimes> stored = nullptr, const Seen* seen = nullptr);
 
  private:
   // The reads of one set of files, all started at once.
@@ -147,7 +165,9 @@ class Scanning : public platform::Notifier<ScanState> {
   // ends) gives nothing back, and the scan stops there.
   QCoro::Task<void> runWholeScan(bool full);
   struct Listing {
-    QList<ListedFile> listed;
+    QList<ListedFile> listed;                // of a quick scan, only the files to read
+    qsizetype total = 0;                     // files listed
+    Seen seen;                               // of a quick scan: the stored paths listed
     QList<ErrorTrackScanResult> unreadable;  // folders the listing could not see
     QStringList unlisted;                    // their paths
   };

@@ -11,11 +11,11 @@
 // Each run starts the program on a fresh copy of that home, on an X server of its own (Xvfb,
 // 1280 × 800) with a private session bus, with SORVELLA_STARTUP_TIMELINE=1. It prints the
 // program's marks (ms from the launch), then the resident memory once the start-up scan is done
-// and the screen has had a second more, split by what the memory is (heap, other anonymous
-// memory, the program's and Qt's libraries, other libraries, fonts, GPU buffers, other files).
-// With the marks come the UI thread's longest turn after the first frame and after the first
-// rows (the program's watchdog reports every turn over 16 ms; STARTUP_TIMELINE_TURNS=1 lists
-// them all). The last lines are the medians over the runs.
+// and the screen has had a second more (and the peak, VmHWM, the scan's transient included), split
+// by what the memory is (heap, other anonymous memory, the program's and Qt's libraries, other
+// libraries, fonts, GPU buffers, other files). With the marks come the UI thread's longest turn
+// after the first frame and after the first rows (the program's watchdog reports every turn over 16
+// ms; STARTUP_TIMELINE_TURNS=1 lists them all). The last lines are the medians over the runs.
 //
 // Anonymous memory is split further: the allocator's arenas (glibc's 64 MB heaps, one for each
 // thread that allocated while another held the lock), the QML engine's JavaScript heap, and
@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
   QMap<QString, std::vector<double>> marks;
   QStringList order;
   std::vector<double> resident;
+  std::vector<double> peaks;
   QMap<QString, std::vector<double>> kinds;
   for (int run = 1; run <= runs; ++run) {
     const QString work = QDir(base).filePath(QStringLiteral("run"));
@@ -379,13 +380,16 @@ int main(int argc, char** argv) {
         },
         1000);
     const qint64 pid = heap ? processRunning(program.processId(), exe) : program.processId();
-    const double rss = [&] {
+    const auto statusMb = [&](const QByteArray& field) {
       QFile status(QStringLiteral("/proc/%1/status").arg(pid));
       status.open(QIODevice::ReadOnly);
       for (const QByteArray& l : status.readAll().split('\n'))
-        if (l.startsWith("VmRSS:")) return l.simplified().split(' ').value(1).toDouble() / 1024.0;
+        if (l.startsWith(field)) return l.simplified().split(' ').value(1).toDouble() / 1024.0;
       return -1.0;
-    }();
+    };
+    const double rss = statusMb("VmRSS:");
+    // The most the start ever held, its scan's transient included.
+    const double peak = statusMb("VmHWM:");
     const QMap<QString, double> byKind = residentByKind(pid);
     // Under heaptrack: the program itself ends, so that the recording is whole.
     if (heap && pid > 0) {
@@ -432,7 +436,7 @@ int main(int argc, char** argv) {
       for (const auto& [length, end] : turns) std::printf(" %.0f@%.0f", length, end);
       std::printf("\n ");
     }
-    std::printf(" resident %.0f MB (", rss);
+    std::printf(" resident %.0f MB, peak %.0f MB (", rss, peak);
     for (auto it = byKind.begin(); it != byKind.end(); ++it) {
       std::printf("%s%s %.1f", it == byKind.begin() ? "" : ", ", it.key().toUtf8().constData(),
                   it.value());
@@ -450,6 +454,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     resident.push_back(rss);
+    peaks.push_back(peak);
     QDir(work).removeRecursively();
   }
 
@@ -457,6 +462,7 @@ int main(int argc, char** argv) {
   for (const QString& what : order)
     std::printf("  %-26s %7.0f ms\n", what.toUtf8().constData(), median(marks[what]));
   std::printf("  %-26s %7.0f MB\n", "resident", median(resident));
+  std::printf("  %-26s %7.0f MB\n", "peak resident", median(peaks));
   for (auto it = kinds.begin(); it != kinds.end(); ++it)
     std::printf("    %-24s %7.1f MB\n", it.key().toUtf8().constData(), median(it.value()));
   return 0;
