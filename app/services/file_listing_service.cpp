@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -30,6 +31,9 @@ namespace {
 
 // Most files per delivery to the UI thread from one folder: a huge folder still shows progress.
 constexpr int kBatchFiles = 256;
+// Most files sent and not yet taken by the reader before the walks wait: they list far faster
+// than a scan compares, and a million files queued for the UI thread would be half a gigabyte.
+constexpr qsizetype kHeldFiles = 64 * kBatchFiles;
 
 std::mutex& hookMutex() {
   static std::mutex m;
@@ -73,6 +77,37 @@ struct FileListing::Channel {
   int walking = 0;
   std::optional<platform::Completer<void>> wake;
   std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+
+  // Files sent by the walks and not yet taken, whichever thread looks.
+  std::mutex heldMutex;
+  std::condition_variable room;
+  qsizetype held = 0;
+
+  // A walk's thread: `files` more are on their way to the reader.
+  void sent(qsizetype files) {
+    std::lock_guard lock(heldMutex);
+    held += files;
+  }
+  // The reader took `files` (or stopped wanting any).
+  void took(qsizetype files) {
+    {
+      std::lock_guard lock(heldMutex);
+      held -= files;
+    }
+    room.notify_all();
+  }
+  void stopped() {
+    stop->store(true);
+    {
+      std::lock_guard lock(heldMutex);  // a walk about to wait sees the stop
+    }
+    room.notify_all();
+  }
+  // A walk's thread, holding no lock of its walk: waits while the reader is behind.
+  void waitForRoom() {
+    std::unique_lock lock(heldMutex);
+    room.wait(lock, [&] { return held < kHeldFiles || stop->load(); });
+  }
 
   void deliver(ListingBatch batch) {
     ready.push_back(std::move(batch));
@@ -263,6 +298,7 @@ class Walk : public std::enable_shared_from_this<Walk> {
 
   void flush() {
     if (pending_.files.isEmpty() && pending_.failures.isEmpty()) return;
+    channel_->sent(pending_.files.size());
     post([batch = std::move(pending_)](Channel& c) mutable { c.deliver(std::move(batch)); });
     pending_ = ListingBatch{};
   }
@@ -279,6 +315,7 @@ class Walk : public std::enable_shared_from_this<Walk> {
 
   void work() {
     for (;;) {
+      channel_->waitForRoom();
       Folder* folder = nullptr;
       {
         std::lock_guard lock(mutex_);
@@ -377,7 +414,7 @@ FileListing& FileListing::operator=(FileListing&& o) noexcept {
 }
 
 void FileListing::cancel() {
-  if (channel_) channel_->stop->store(true);
+  if (channel_) channel_->stopped();
 }
 
 QCoro::Task<std::optional<ListingBatch>> FileListing::next() {
@@ -387,6 +424,7 @@ QCoro::Task<std::optional<ListingBatch>> FileListing::next() {
     if (!channel->ready.empty()) {
       ListingBatch batch = std::move(channel->ready.front());
       channel->ready.pop_front();
+      channel->took(batch.files.size());
       co_return batch;
     }
     if (channel->walking == 0) co_return std::nullopt;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "db/db.h"
 #include "db/db_provider.h"
@@ -253,6 +254,59 @@ TEST_F(FileListingTest, ACancelledListingEnds) {
   // A listing that was never started has nothing.
   FileListing none;
   EXPECT_FALSE(await(none.next()).has_value());
+}
+
+// The walks list far faster than a scan takes what they list: they wait while the reader is
+// behind rather than queue the whole library for it, go on as it takes, and end on a cancel
+// while they wait.
+TEST_F(FileListingTest, TheWalksWaitForTheReaderAndEndOnACancel) {
+  const QString root = dir.mkdir("music");
+  constexpr int kFolders = 400;
+  constexpr int kPerFolder = 100;
+  for (int f = 0; f < kFolders; ++f) {
+    for (int i = 0; i < kPerFolder; ++i) file(QStringLiteral("music/%1/%2.flac").arg(f).arg(i));
+  }
+  std::mutex mutex;
+  int opened = 0;
+  listing_testing::setBeforeOpenFolder([&](const QString&) {
+    std::lock_guard lock(mutex);
+    ++opened;
+  });
+  const auto openedNow = [&] {
+    std::lock_guard lock(mutex);
+    return opened;
+  };
+  // Once the walk has begun, until no further folder is opened for half a second (or all are).
+  const auto stalled = [&] {
+    int last = -1;
+    for (int i = 0; i < 60 && (openedNow() == 0 || openedNow() != last) && openedNow() <= kFolders;
+         ++i) {
+      last = openedNow();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return openedNow();
+  };
+
+  {
+    FileListing listing =
+        FileListingService::listFiles({ListingRoot{root, MediaLocation::external}});
+    EXPECT_LT(stalled(), kFolders / 2);
+    QStringList delivered;
+    while (auto batch = await(listing.next())) {
+      for (const ListedFile& f : batch->files) delivered << f.media.path;
+    }
+    EXPECT_EQ(delivered, depthFirst(root));
+  }
+
+  opened = 0;
+  FileListing listing = FileListingService::listFiles({ListingRoot{root, MediaLocation::external}});
+  EXPECT_LT(stalled(), kFolders / 2);
+  listing.cancel();
+  const ListingBatch rest = await(listing.collect());
+  listing_testing::setBeforeOpenFolder({});
+  // The walks stopped where they waited.
+  EXPECT_LT(rest.files.size(), kFolders * kPerFolder / 2);
+  EXPECT_LT(openedNow(), kFolders / 2);
 }
 
 TEST_F(FileListingTest, TheLibraryFoldersAreListedInRowOrder) {
