@@ -142,6 +142,8 @@ TEST_F(MarkupTest, TagsFolderAndCollectionNamesShowAsTheyAreAndFetchNothing) {
   session().waitForControl(collection, kLongWait, "menu item");
   expectShown("track-menu", {"COLLECTION"});
   session().clickControl(collection, 1, "menu item");
+  // The next press on the row would only close the menu while it is still on its way out.
+  session().waitForControlGone(collection);
   ASSERT_TRUE(DesktopSession::poll([&] {
     return !session().queryCatalogue("SELECT track_id FROM playlists_tracks").isEmpty();
   }));
