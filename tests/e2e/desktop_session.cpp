@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <signal.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -372,6 +373,12 @@ void DesktopSession::kill() {
   program_->kill();
   program_->waitForFinished(30000);
   readProgram();
+}
+
+void DesktopSession::pause() {
+  if (!running()) fail("the program is not running");
+  if (::kill(static_cast<pid_t>(program_->processId()), SIGSTOP) != 0)
+    fail("the program could not be stopped");
 }
 
 int DesktopSession::quit(std::chrono::milliseconds limit) {

@@ -135,6 +135,9 @@ class DesktopSession {
   // Kills the program at once, as a crash or a power cut ends it (nothing of its own runs), and
   // waits until it has ended.
   void kill();
+  // Stops every thread of the program where it is (SIGSTOP), so that what it has stored can be
+  // looked at without it going on; a kill() ends it from there.
+  void pause();
   // Waits for the program to end by itself; the exit code, or nullopt when it did not end.
   std::optional<int> waitForExit(std::chrono::milliseconds limit = kLongWait);
 

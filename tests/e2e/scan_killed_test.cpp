@@ -65,37 +65,26 @@ TEST_F(ScanKilledTest, AFirstScanKilledMidwayIsCompletedByTheNextStart) {
   session().seedSettings(settings);
 
   session().start();
-  // Once the start-up scan's first rows are in, the catalogue's write lock is taken from it:
-  // the scan waits at its next batch, and is killed there.
-  qint64 indexesWhileHeld = -1;
+  // Once the start-up scan's first rows are in, the program is stopped where it is (its next
+  // batch may be half written) and killed there. Taking the catalogue's write lock between two
+  // batches instead loses the race on a fast machine: the batches follow each other within
+  // microseconds.
+  qint64 indexesWhileStopped = -1;
   {
-    platform::Connection holder(session().cataloguePath());
-    // Asked over and over, outside the event loop, and the lock tried for without waiting: the
-    // scan's batches follow each other closely, and a waiting lock (SQLite's busy handler
-    // sleeps between its tries) would be taken only once they have all been written.
-    holder.executeScript(QStringLiteral("PRAGMA busy_timeout = 0;"));
-    bool wrote = false, held = false;
+    platform::Connection reader(session().cataloguePath());
+    bool wrote = false;
     for (const auto until = std::chrono::steady_clock::now() + kLongWait;
-         !held && std::chrono::steady_clock::now() < until;) {
-      wrote = wrote || single(holder, kTracks) > 0;
-      if (!wrote) continue;
-      try {
-        holder.executeScript(QStringLiteral("BEGIN IMMEDIATE;"));
-        held = true;
-      } catch (const std::exception&) {
-        // The scan holds the lock: its batch ends soon.
-      }
-    }
+         !wrote && std::chrono::steady_clock::now() < until;)
+      wrote = single(reader, kTracks) > 0;
     ASSERT_TRUE(wrote) << "the start-up scan wrote nothing";
-    ASSERT_TRUE(held) << "the catalogue's write lock could not be taken";
-    indexesWhileHeld = single(holder, kIndexes);
-    session().kill();
-    holder.executeScript(QStringLiteral("ROLLBACK;"));
+    session().pause();
+    indexesWhileStopped = single(reader, kIndexes);
   }
+  session().kill();
   const qint64 left = session().queryCatalogue(kTracks).value(0).value(0).toLongLong();
   EXPECT_GT(left, 0);
   EXPECT_LT(left, kFiles) << "the scan ended before it was killed";
-  EXPECT_EQ(indexesWhileHeld, 0) << "a first scan keeps the indexes up to date row by row";
+  EXPECT_EQ(indexesWhileStopped, 0) << "a first scan keeps the indexes up to date row by row";
   EXPECT_EQ(session().queryCatalogue(QStringLiteral("PRAGMA integrity_check")),
             QList<QVariantList>{{QStringLiteral("ok")}});
 
