@@ -57,7 +57,7 @@ Item {
                 id: slot
                 required property int index
                 readonly property var modelData: header.page.shownColumns[index] ?? {}
-                readonly property int column: modelData.column
+                readonly property int column: modelData.column ?? -1
                 readonly property alias button: button
                 x: (header.page.columnLefts[index] ?? 0) - (index > 0 ? header.page.separatorWidth : 0)
                 height: header.page.rowHeight
@@ -92,7 +92,7 @@ Item {
                             objectName: "headerLabel" + slot.modelData.column
                             width: Math.min(implicitWidth,
                                             button.width + reach - (arrow.visible ? arrow.width + 2 : 0))
-                            text: slot.modelData.label
+                            text: slot.modelData.label ?? ""
                             font: header.page.headerFont
                             elide: Text.ElideRight
                             color: header.dropColumn === slot.column && header.draggedColumn !== slot.column
