@@ -2,6 +2,7 @@
 // sound server and the program itself, and what a test does through them.
 #include "tests/e2e/desktop_session.h"
 
+#include <signal.h>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
-#include <signal.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -86,6 +86,8 @@ DesktopSession::DesktopSession(QSize screen) : screen_(screen) {
 
 DesktopSession::~DesktopSession() {
   stop(program_);
+  readProgram();
+  checkNoQmlWarnings();
   tree_.reset();
   QDBusConnection::disconnectFromBus(busConnection_);
   stop(sound_);
@@ -306,6 +308,8 @@ void DesktopSession::setProgramEnvironment(const QString& name, const QString& v
 void DesktopSession::start(bool waitForRootView, const QStringList& arguments) {
   if (running()) fail("the program was already started");
   // A program that has ended may be started again: what a restart finds is on disk.
+  readProgram();
+  checkNoQmlWarnings();
   program_ = std::make_unique<QProcess>();
   out_.clear();
   err_.clear();
@@ -327,6 +331,14 @@ void DesktopSession::start(bool waitForRootView, const QStringList& arguments) {
 
 bool DesktopSession::running() const {
   return program_ && program_->state() != QProcess::NotRunning;
+}
+
+void DesktopSession::checkNoQmlWarnings() {
+  QByteArrayList found;
+  for (const QByteArray& line : err_.split('\n'))
+    if (line.contains("default: qrc:/")) found << line;
+  if (!found.isEmpty())
+    ADD_FAILURE() << "sorvella logged from its QML:\n" << found.join('\n').toStdString();
 }
 
 void DesktopSession::readProgram() {

@@ -265,7 +265,8 @@ TEST_F(TracksTablePointerTest, TheColumnChooserOpensAtThePointerInsideAShortWind
 
 // A column hidden from the chooser leaves the header and the rows at once and is stored; the
 // chooser stays open with its check mark gone, and the column picked again comes back at the
-// right end. Nothing in between is laid out from a column that is not there.
+// right end. Nothing in between is laid out from a column that is not there (the session
+// fails a test whose program logs from its QML).
 TEST_F(TracksTablePointerTest, TheColumnChooserHidesAColumnAndShowsItAgainAtTheEnd) {
   startOnTheTracksTable(1024, 768);
   ASSERT_EQ(waitForSeparators().size(), 2u);
@@ -278,21 +279,23 @@ TEST_F(TracksTablePointerTest, TheColumnChooserHidesAColumnAndShowsItAgainAtTheE
   session().clickControl("Artist", 1, "menu item");
   EXPECT_TRUE(DesktopSession::poll([&] { return !headerShows("Artist"); }))
       << "the hidden column's header still shows";
-  EXPECT_TRUE(DesktopSession::poll(
-      [&] { return storedColumnOrder() == QStringList{"title", "album"}; }));
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    return storedColumnOrder() == QStringList{"title", "album"};
+  }));
   EXPECT_TRUE(headerShows("Title") && headerShows("Album"));
   session().screenshot("artist-hidden");
   pointer({"key", "Escape"});
   session().waitForControlGone("Filename");
-  EXPECT_TRUE(DesktopSession::poll(
-      [&] { return tableSeparators(session().settledScreenImage(), window).size() == 1; }))
-      << "the rows do not show the two columns left";
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    return tableSeparators(session().settledScreenImage(), window).size() == 1;
+  })) << "the rows do not show the two columns left";
 
   const QRect title = session().waitForControl("Title", kLongWait, "column header");
   session().click(title.center().x(), title.center().y(), 3);
   session().clickControl("Artist", 1, "menu item");
-  EXPECT_TRUE(DesktopSession::poll(
-      [&] { return storedColumnOrder() == QStringList{"title", "album", "artist"}; }));
+  EXPECT_TRUE(DesktopSession::poll([&] {
+    return storedColumnOrder() == QStringList{"title", "album", "artist"};
+  }));
   pointer({"key", "Escape"});
   session().waitForControlGone("Filename");
   const QRect album = session().waitForControlAtRest("Album", "column header");
@@ -301,8 +304,6 @@ TEST_F(TracksTablePointerTest, TheColumnChooserHidesAColumnAndShowsItAgainAtTheE
   EXPECT_EQ(waitForSeparators().size(), 2u);
   session().screenshot("artist-back");
   EXPECT_EQ(session().quit(), 0);
-  EXPECT_FALSE(session().programErrors().contains("Unable to assign"))
-      << session().programErrors().toStdString();
 }
 
 }  // namespace

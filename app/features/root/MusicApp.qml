@@ -35,11 +35,18 @@ FocusScope {
         // Opens a dialog component over everything; it is destroyed when it closes.
         function openDialog(component, properties) {
             const dialog = component.createObject(app, properties || {})
-            dialogs.push(dialog)
+            // The list itself, not the navigator's property: a dialog open at quit closes
+            // while the window is torn down, after the navigator and often the dialog itself
+            // have gone.
+            const open = dialogs
+            open.push(dialog)
             dialog.closed.connect(function () {
-                const i = dialogs.indexOf(dialog)
-                if (i >= 0) dialogs.splice(i, 1)
-                dialog.destroy()
+                const i = open.indexOf(dialog)
+                if (i >= 0) open.splice(i, 1)
+                try {
+                    dialog.destroy()
+                } catch (alreadyGone) {
+                }
             })
             dialog.open()
             return dialog
