@@ -124,7 +124,8 @@ TEST_F(KeyboardFocusTest, EveryControlTabStopsAtShowsItsFocus) {
   struct Case {
     const char* name;
     std::function<void()> open;
-    int stops;  // the controls Tab goes round
+    int stops;         // the controls Tab goes round
+    QStringList read;  // texts of the dialog a screen reader reads out
   };
   const std::vector<Case> cases{
       {"delete",
@@ -133,18 +134,24 @@ TEST_F(KeyboardFocusTest, EveryControlTabStopsAtShowsItsFocus) {
          session().clickControl("Delete selected tracks");
          session().waitForControl("Delete", kLongWait, "push button");
        },
-       2},
+       2,
+       {"Are you sure you want to delete the selected tracks?",
+        "Their audio files will be deleted from disk."}},
       {"about",
        [&] {
          session().clickControl("Sorvella", 1, "menu bar");
          session().clickControl("About", 1, "menu item");
          session().waitForControl("OK", kLongWait, "push button");
        },
-       1},
+       1,
+       {"version", "build"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.open();
+    for (const QString& text : c.read)
+      EXPECT_TRUE(session().controlShows(text))
+          << "not on the accessibility bus: " << text.toStdString();
     const QImage unfocused = session().settledScreenImage();
     QSet<QString> seen;
     for (int stop = 0; stop < c.stops; ++stop) {

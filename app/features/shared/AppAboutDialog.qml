@@ -25,6 +25,8 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 0
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             textFormat: Text.PlainText
             objectName: "aboutName"
             text: info.hasValue ? dialog.capitalize(info.value.appName) : ""
@@ -44,12 +46,16 @@ Dialog {
             rowSpacing: 2
             Layout.alignment: Qt.AlignHCenter
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "version"
                 font: Theme.font("labelMedium", 300)
                 color: Theme.onSurface
                 Layout.alignment: Qt.AlignRight
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 textFormat: Text.PlainText
                 objectName: "aboutVersion"
                 text: info.hasValue ? info.value.version : ""
@@ -57,12 +63,16 @@ Dialog {
                 color: Theme.onSurface
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "build"
                 font: Theme.font("labelMedium", 300)
                 color: Theme.onSurface
                 Layout.alignment: Qt.AlignRight
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 textFormat: Text.PlainText
                 objectName: "aboutBuild"
                 text: info.hasValue ? info.value.buildNumber : "-"

@@ -35,6 +35,10 @@ Dialog {
                     text: modelData
                     color: Theme.onSurface
                     font: Theme.font("bodyMedium")
+                    // What the answer does ("Their audio files will be deleted from disk."):
+                    // read out with the dialog, not only drawn.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }
