@@ -250,6 +250,9 @@ TEST_F(MprisServiceTest, ChangesAreAnnouncedOnce) {
   ASSERT_TRUE(client.connect(kService, kPath, kProperties, "PropertiesChanged", &log,
                              SLOT(record(QDBusMessage))));
   ASSERT_TRUE(client.connect(kService, kPath, kPlayer, "Seeked", &log, SLOT(record(QDBusMessage))));
+  // The bus may take the service's signals before the client's match rules, which travel on
+  // another connection: a call answered on the client's own connection comes after its rules.
+  ASSERT_TRUE(client.interface()->isServiceRegistered(kService).value());
   test::drainEvents();
 
   MprisState s = playingState();
