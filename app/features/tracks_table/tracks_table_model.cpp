@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "features/tracks_table/tracks_table_cells.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
+#include "features/tracks_table/tracks_table_follow.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
 
@@ -119,9 +120,22 @@ void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value)
     if (first) emit loadedChanged();
   });
   if (next == rows_) return;
+  // Rows of another search or another order are not the rows shown changed: they are changed
+  // in place below, at the cost of the views' place.
+  const bool sameQuery = shownFilter_ == state_.filter && shownSort_ == config_.sort();
+  shownFilter_ = state_.filter;
+  shownSort_ = config_.sort();
   if (followPatch(next)) {
     updateListedSelection();
     return;
+  }
+  if (sameQuery) {
+    const int before = rows_.size();
+    if (followRowsById(*this, rows_, next)) {
+      if (rows_.size() != before) emit countChanged();
+      updateListedSelection();
+      return;
+    }
   }
   // Rows are changed in place rather than reset, so the list keeps its scroll position.
   const int before = rows_.size();

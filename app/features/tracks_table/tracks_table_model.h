@@ -107,6 +107,9 @@ class TracksTableModel : public QAbstractListModel {
   platform::ProviderContainer* container_ = nullptr;
   TracksTableState state_;
   TrackRows rows_;
+  // The search and the sort keys of the rows shown.
+  TracksFilter shownFilter_;
+  QList<TrackTableColumnSort> shownSort_;
   TracksTableConfiguration config_;
   bool listedSelection_ = false;
   bool loaded_ = false;
