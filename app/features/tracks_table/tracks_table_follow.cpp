@@ -1,6 +1,7 @@
 #include "features/tracks_table/tracks_table_follow.h"
 
 #include <QHash>
+#include <QMutexLocker>
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -55,60 +56,89 @@ class RowOfId {
   QHash<qint64, int> hashed_;
 };
 
-qint64 idAt(const TrackRows& rows, int row) {
-  return rows.at(row).id;
-}
+// Past this many rows whose track is another value, the rows are told changed all at once
+// rather than compared value by value (a whole load makes every track a new value).
+constexpr int kMostCompared = 4096;
 
 }  // namespace
 
-std::optional<FollowedRows> followRowsById(QAbstractItemModel& model, TrackRows& rows,
-                                           const TrackRows& next) {
+TrackIdsByPlace::Ids TrackIdsByPlace::of(const std::shared_ptr<const TracksTableIndex>& index) {
+  {
+    QMutexLocker lock(&mutex_);
+    for (int i : {last_, 1 - last_}) {
+      const Made& m = made_[size_t(i)];
+      if (m.index == index.get() && !m.alive.expired()) {
+        last_ = i;
+        return m.ids;
+      }
+    }
+  }
+  auto ids = std::make_shared<std::vector<qint64>>(size_t(index->size()));
+  for (int p = 0, n = index->size(); p < n; ++p) (*ids)[size_t(p)] = index->track(p).id;
+  QMutexLocker lock(&mutex_);
+  last_ = 1 - last_;
+  made_[size_t(last_)] = Made{index.get(), index, ids};
+  return ids;
+}
+
+std::optional<FollowPlan> planFollow(const TrackRows& rows, const TrackRows& next,
+                                     TrackIdsByPlace& idsByPlace) {
   if (rows.isEmpty() || next.isEmpty() || !rows.index() || !next.index()) return std::nullopt;
   const int before = rows.size();
   const int after = next.size();
+  const TrackIdsByPlace::Ids oldIdsByPlace = idsByPlace.of(rows.index());
+  const TrackIdsByPlace::Ids newIdsByPlace = idsByPlace.of(next.index());
+  const std::vector<qint64>& oldById = *oldIdsByPlace;
+  const std::vector<qint64>& newById = *newIdsByPlace;
+  const std::vector<int>& oldOrder = *rows.order();
+  const std::vector<int>& newOrder = *next.order();
+  const auto oldId = [&](int row) { return oldById[size_t(oldOrder[size_t(row)])]; };
+  const auto newId = [&](int row) { return newById[size_t(newOrder[size_t(row)])]; };
 
   // The rows outside the window between the first and the last that differ keep their track.
   int head = 0;
-  while (head < before && head < after && idAt(rows, head) == idAt(next, head)) ++head;
+  while (head < before && head < after && oldId(head) == newId(head)) ++head;
   int tail = 0;
   while (tail < before - head && tail < after - head &&
-         idAt(rows, before - 1 - tail) == idAt(next, after - 1 - tail))
+         oldId(before - 1 - tail) == newId(after - 1 - tail))
     ++tail;
   const int oldCount = before - head - tail;
   const int newCount = after - head - tail;
 
-  std::vector<qint64> oldIds(static_cast<size_t>(oldCount));
-  std::vector<qint64> newIds(static_cast<size_t>(newCount));
   qint64 low = std::numeric_limits<qint64>::max();
   qint64 high = std::numeric_limits<qint64>::min();
   for (int r = 0; r < oldCount; ++r) {
-    oldIds[size_t(r)] = idAt(rows, head + r);
-    low = std::min(low, oldIds[size_t(r)]);
-    high = std::max(high, oldIds[size_t(r)]);
+    low = std::min(low, oldId(head + r));
+    high = std::max(high, oldId(head + r));
   }
   for (int r = 0; r < newCount; ++r) {
-    newIds[size_t(r)] = idAt(next, head + r);
-    low = std::min(low, newIds[size_t(r)]);
-    high = std::max(high, newIds[size_t(r)]);
+    low = std::min(low, newId(head + r));
+    high = std::max(high, newId(head + r));
   }
-  RowOfId oldRowOf(low, high, oldCount);
   RowOfId newRowOf(low, high, newCount);
-  for (int r = 0; r < oldCount; ++r) {
-    if (!oldRowOf.insert(oldIds[size_t(r)], r)) return std::nullopt;
-  }
   for (int r = 0; r < newCount; ++r) {
-    if (!newRowOf.insert(newIds[size_t(r)], r)) return std::nullopt;
+    if (!newRowOf.insert(newId(head + r), r)) return std::nullopt;
+  }
+  // Each old window row's new window row, or -1 when its track is gone.
+  std::vector<int> toNew(static_cast<size_t>(oldCount));
+  {
+    RowOfId oldRowOf(low, high, oldCount);
+    for (int r = 0; r < oldCount; ++r) {
+      if (!oldRowOf.insert(oldId(head + r), r)) return std::nullopt;
+      toNew[size_t(r)] = newRowOf(oldId(head + r));
+    }
   }
 
   // The window's rows that stay, in the old order (`keptNew`: each one's new row) and in the new
   // (`keptOld`: each one's place among the old ones).
   std::vector<int> keptNew;
+  keptNew.reserve(size_t(oldCount));
   std::vector<int> keptAt(size_t(newCount), -1);  // new row -> place in the old order
   qsizetype removeRuns = 0;
   for (int r = 0; r < oldCount; ++r) {
-    const int to = newRowOf(oldIds[size_t(r)]);
+    const int to = toNew[size_t(r)];
     if (to < 0) {
-      if (r == 0 || newRowOf(oldIds[size_t(r - 1)]) >= 0) ++removeRuns;
+      if (r == 0 || toNew[size_t(r - 1)] >= 0) ++removeRuns;
       continue;
     }
     keptAt[size_t(to)] = int(keptNew.size());
@@ -124,6 +154,7 @@ std::optional<FollowedRows> followRowsById(QAbstractItemModel& model, TrackRows&
     }
     keptOld.push_back(keptAt[size_t(r)]);
   }
+
   // From the old place of each kept row to its new one, among the kept rows only.
   std::vector<int> oldToNewPlace(keptNew.size());
   for (size_t j = 0; j < keptOld.size(); ++j) oldToNewPlace[size_t(keptOld[j])] = int(j);
@@ -157,48 +188,32 @@ std::optional<FollowedRows> followRowsById(QAbstractItemModel& model, TrackRows&
       steps * std::max(before, after) > kMostShifted)
     return std::nullopt;
 
-  FollowedRows done;
-  // The rows before, kept alive while `rows` steps towards `next`.
-  const TrackRows old = rows;
-  const std::vector<int>& oldOrder = *old.order();
-  const std::vector<int>& newOrder = *next.order();
-  // Removals, from the end, a run at a time, over the old index.
-  auto order = std::make_shared<std::vector<int>>(oldOrder);
-  rows = TrackRows(rows.index(), order);
+  FollowPlan plan;
+  // Removals, from the end, a run at a time.
   for (int r = oldCount - 1; r >= 0;) {
-    if (newRowOf(oldIds[size_t(r)]) >= 0) {
+    if (toNew[size_t(r)] >= 0) {
       --r;
       continue;
     }
     int first = r;
-    while (first > 0 && newRowOf(oldIds[size_t(first - 1)]) < 0) --first;
-    S::beginRemove(model, {}, head + first, head + r);
-    order->erase(order->begin() + head + first, order->begin() + head + r + 1);
-    S::endRemove(model);
-    done.removed += r - first + 1;
+    while (first > 0 && toNew[size_t(first - 1)] < 0) --first;
+    plan.removals.push_back({head + first, head + r});
+    plan.counts.removed += r - first + 1;
     r = first - 1;
   }
 
-  // The rows left are all in the new index: the same rows over it. A row whose track changed
-  // shows its old values until it is told below, as a view reads only what it is told of.
-  std::vector<int> oldPlaceOf(size_t(newCount), -1);  // new window row -> old index place
+  // The rows left, all in the new index, and where each new window row was before.
+  std::vector<int> oldPlaceOf(size_t(newCount), -1);
   for (int r = 0; r < oldCount; ++r) {
-    const int to = newRowOf(oldIds[size_t(r)]);
-    if (to >= 0) oldPlaceOf[size_t(to)] = oldOrder[size_t(head + r)];
+    if (toNew[size_t(r)] >= 0) oldPlaceOf[size_t(toNew[size_t(r)])] = oldOrder[size_t(head + r)];
   }
-  // The window as new rows, in the order shown now.
-  std::vector<int> window;
+  std::vector<int> window = keptNew;  // the window as new rows, in the order shown
   window.reserve(size_t(std::max(oldCount, newCount)));
-  for (int to : keptNew) window.push_back(to);
-  {
-    auto over = std::make_shared<std::vector<int>>();
-    over->reserve(size_t(after));
-    over->insert(over->end(), newOrder.begin(), newOrder.begin() + head);
-    for (int to : window) over->push_back(newOrder[size_t(head + to)]);
-    over->insert(over->end(), newOrder.end() - tail, newOrder.end());
-    order = over;
-    rows = TrackRows(next.index(), order);
-  }
+  plan.left = std::make_shared<std::vector<int>>();
+  plan.left->reserve(size_t(after));
+  plan.left->insert(plan.left->end(), newOrder.begin(), newOrder.begin() + head);
+  for (int to : window) plan.left->push_back(newOrder[size_t(head + to)]);
+  plan.left->insert(plan.left->end(), newOrder.end() - tail, newOrder.end());
 
   // Placing the new order: rows that stay are passed over, the others go right after the row
   // before them in the new order. `at` is where that row is now in the window.
@@ -208,14 +223,11 @@ std::optional<FollowedRows> followRowsById(QAbstractItemModel& model, TrackRows&
       int last = j;
       while (last + 1 < newCount && keptAt[size_t(last + 1)] < 0) ++last;
       const int count = last - j + 1;
-      S::beginInsert(model, {}, head + at + 1, head + at + count);
-      order->insert(order->begin() + head + at + 1, newOrder.begin() + head + j,
-                    newOrder.begin() + head + last + 1);
+      plan.steps.push_back({FollowPlan::Step::insert, head + at + 1, count, head + j});
       std::vector<int> added(static_cast<size_t>(count));
       for (int k = 0; k < count; ++k) added[size_t(k)] = j + k;
       window.insert(window.begin() + at + 1, added.begin(), added.end());
-      S::endInsert(model);
-      done.inserted += count;
+      plan.counts.inserted += count;
       at += count;
       j = last;
       continue;
@@ -231,28 +243,20 @@ std::optional<FollowedRows> followRowsById(QAbstractItemModel& model, TrackRows&
       at = from;
       continue;
     }
-    S::beginMove(model, {}, head + from, head + at + 1);
-    const int place = newOrder[size_t(head + j)];
+    plan.steps.push_back({FollowPlan::Step::move, head + from, head + at + 1, head + j});
+    window.erase(window.begin() + from);
     if (from > at) {
-      window.erase(window.begin() + from);
       window.insert(window.begin() + at + 1, j);
-      order->erase(order->begin() + head + from);
-      order->insert(order->begin() + head + at + 1, place);
       ++at;
     } else {
-      window.erase(window.begin() + from);
       window.insert(window.begin() + at, j);
-      order->erase(order->begin() + head + from);
-      order->insert(order->begin() + head + at, place);
     }
-    S::endMove(model);
-    ++done.moved;
+    ++plan.counts.moved;
   }
-  Q_ASSERT(*order == newOrder);
-  rows = next;
 
   // The rows whose track changed its values. A track left alone is the same object in both
   // catalogues, so most rows compare by address.
+  int compared = 0;
   const auto changedAt = [&](int r) {
     int oldPlace;
     if (r < head)
@@ -262,22 +266,73 @@ std::optional<FollowedRows> followRowsById(QAbstractItemModel& model, TrackRows&
     else
       oldPlace = oldPlaceOf[size_t(r - head)];
     if (oldPlace < 0) return false;  // inserted: read as it came
-    const Track& was = old.index()->track(oldPlace);
+    const Track& was = rows.index()->track(oldPlace);
     const Track& is = next.index()->track(newOrder[size_t(r)]);
-    return &was != &is && !(was == is);
+    if (&was == &is) return false;
+    ++compared;
+    return !(was == is);
   };
   for (int r = 0; r < after;) {
+    if (compared > kMostCompared) {
+      // Told from the first row not compared on: a view reads again only the rows it shows.
+      plan.changed.push_back({r, after - 1});
+      plan.counts.changed += after - r;
+      break;
+    }
     if (!changedAt(r)) {
       ++r;
       continue;
     }
     int last = r;
     while (last + 1 < after && changedAt(last + 1)) ++last;
-    emit model.dataChanged(model.index(r, 0), model.index(last, 0));
-    done.changed += last - r + 1;
+    plan.changed.push_back({r, last});
+    plan.counts.changed += last - r + 1;
     r = last + 1;
   }
-  return done;
+  return plan;
+}
+
+FollowedRows applyFollow(QAbstractItemModel& model, TrackRows& rows, const TrackRows& next,
+                         FollowPlan plan) {
+  // Over the old index while rows go, then over the new one.
+  auto order = std::make_shared<std::vector<int>>(*rows.order());
+  rows = TrackRows(rows.index(), order);
+  for (const auto& [first, last] : plan.removals) {
+    S::beginRemove(model, {}, first, last);
+    order->erase(order->begin() + first, order->begin() + last + 1);
+    S::endRemove(model);
+  }
+  // The same rows over the new index. A row whose track changed shows its old values until it
+  // is told below, as a view reads only what it is told of.
+  order = std::move(plan.left);
+  rows = TrackRows(next.index(), order);
+  const std::vector<int>& newOrder = *next.order();
+  for (const FollowPlan::Step& step : plan.steps) {
+    if (step.kind == FollowPlan::Step::insert) {
+      S::beginInsert(model, {}, step.from, step.from + step.to - 1);
+      order->insert(order->begin() + step.from, newOrder.begin() + step.newRow,
+                    newOrder.begin() + step.newRow + step.to);
+      S::endInsert(model);
+      continue;
+    }
+    S::beginMove(model, {}, step.from, step.to);
+    order->erase(order->begin() + step.from);
+    order->insert(order->begin() + (step.to > step.from ? step.to - 1 : step.to),
+                  newOrder[size_t(step.newRow)]);
+    S::endMove(model);
+  }
+  Q_ASSERT(*order == newOrder);
+  rows = next;
+  for (const auto& [first, last] : plan.changed)
+    emit model.dataChanged(model.index(first, 0), model.index(last, 0));
+  return plan.counts;
+}
+
+std::optional<FollowedRows> followRowsById(QAbstractItemModel& model, TrackRows& rows,
+                                           const TrackRows& next, TrackIdsByPlace& idsByPlace) {
+  std::optional<FollowPlan> plan = planFollow(rows, next, idsByPlace);
+  if (!plan) return std::nullopt;
+  return applyFollow(model, rows, next, std::move(*plan));
 }
 
 }  // namespace sorvella

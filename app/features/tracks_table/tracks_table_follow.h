@@ -11,6 +11,11 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QMutex>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "providers/tracks_table/tracks_table_rows.h"
 
@@ -24,12 +29,59 @@ struct FollowedRows {
   qsizetype changed = 0;
 };
 
-// Replaces `rows` (what `model` shows, read by its `rowCount` and `data`) by `next`, telling the
-// model's views each step; `rows` is in step with the signals throughout. None, and nothing
-// changed, when the rows are not worth following one by one: either list empty, an id twice, or
-// so many rows removed, inserted or out of place that telling each would cost the view more than
-// the rows are worth (a new order).
+// The ids of an index's tracks by place, made once per index and kept for the index shown and
+// the one before: keying rows by id then reads a flat array, not a track per row. Safe to use
+// from several threads.
+class TrackIdsByPlace {
+ public:
+  using Ids = std::shared_ptr<const std::vector<qint64>>;
+  Ids of(const std::shared_ptr<const TracksTableIndex>& index);
+
+ private:
+  struct Made {
+    const TracksTableIndex* index = nullptr;
+    std::weak_ptr<const TracksTableIndex> alive;
+    Ids ids;
+  };
+  QMutex mutex_;
+  std::array<Made, 2> made_;
+  int last_ = 0;
+};
+
+// The steps that bring one computation of the rows to the next, worked out beforehand (off the
+// UI thread when the rows are many), so that taking them costs the UI thread the signals only.
+struct FollowPlan {
+  // Ranges of rows to remove, both ends included, from the last.
+  std::vector<std::pair<int, int>> removals;
+  // The rows left after the removals, as places in the new index.
+  std::shared_ptr<std::vector<int>> left;
+  struct Step {
+    // insert: `to` rows at `from`, those of the new rows from `newRow` on. move: the row at
+    // `from` to before the row at `to` (as beginMoveRows counts), the new row `newRow`.
+    enum Kind { insert, move } kind;
+    int from;
+    int to;
+    int newRow;
+  };
+  std::vector<Step> steps;
+  // Ranges of the new rows whose values changed.
+  std::vector<std::pair<int, int>> changed;
+  FollowedRows counts;
+};
+
+// The plan from `rows` to `next`. None when the rows are not worth following one by one: either
+// list empty, a track listed twice, or so many rows removed, inserted or out of place that
+// telling each would cost the view more than the rows are worth (a new order). Reads only.
+std::optional<FollowPlan> planFollow(const TrackRows& rows, const TrackRows& next,
+                                     TrackIdsByPlace& idsByPlace);
+
+// Takes the plan made from `rows` (what `model` shows, read by its `rowCount` and `data`) to
+// `next`, telling the model's views each step; `rows` is in step with the signals throughout.
+FollowedRows applyFollow(QAbstractItemModel& model, TrackRows& rows, const TrackRows& next,
+                         FollowPlan plan);
+
+// Both at once.
 std::optional<FollowedRows> followRowsById(QAbstractItemModel& model, TrackRows& rows,
-                                           const TrackRows& next);
+                                           const TrackRows& next, TrackIdsByPlace& idsByPlace);
 
 }  // namespace sorvella

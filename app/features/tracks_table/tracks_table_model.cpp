@@ -1,7 +1,9 @@
 #include "features/tracks_table/tracks_table_model.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QScopeGuard>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "core/log.h"
@@ -31,6 +33,10 @@ QCoro::Task<void> deleteSelectedTracks(TracksTableModel* model, std::shared_ptr<
     if (*alive) emit model->deleteFailed(describeError(error));
   }
 }
+
+// Past this many rows the rows are keyed on a worker: keying a million of them would hold the UI
+// thread for several frames.
+constexpr int kPlannedOnWorker = 20000;
 
 }  // namespace
 
@@ -120,6 +126,8 @@ void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value)
     if (first) emit loadedChanged();
   });
   if (next == rows_) return;
+  // Whatever was on its way to the screen is superseded by these rows.
+  const quint64 generation = ++rowsGeneration_;
   // Rows of another search or another order are not the rows shown changed: they are changed
   // in place below, at the cost of the views' place.
   const bool sameQuery = shownFilter_ == state_.filter && shownSort_ == config_.sort();
@@ -129,14 +137,40 @@ void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value)
     updateListedSelection();
     return;
   }
-  if (sameQuery) {
-    const int before = rows_.size();
-    if (followRowsById(*this, rows_, next)) {
-      if (rows_.size() != before) emit countChanged();
-      updateListedSelection();
+  if (sameQuery && !rows_.isEmpty() && !next.isEmpty()) {
+    if (std::max(rows_.size(), next.size()) > kPlannedOnWorker) {
+      // The rows shown stay until the plan is made.
+      followOnWorker(generation, next);
+      return;
+    }
+    if (std::optional<FollowPlan> plan = planFollow(rows_, next, *idsByPlace_)) {
+      takePlan(next, std::move(*plan));
       return;
     }
   }
+  changeInPlace(next);
+}
+
+QCoro::Task<void> TracksTableModel::followOnWorker(quint64 generation, TrackRows next) {
+  const std::shared_ptr<bool> alive = alive_;
+  auto planning = QtConcurrent::run(
+      [shown = rows_, next, ids = idsByPlace_] { return planFollow(shown, next, *ids); });
+  std::optional<FollowPlan> plan = co_await planning;
+  if (!*alive || generation != rowsGeneration_) co_return;
+  if (plan)
+    takePlan(next, std::move(*plan));
+  else
+    changeInPlace(next);
+}
+
+void TracksTableModel::takePlan(const TrackRows& next, FollowPlan plan) {
+  const int before = rows_.size();
+  applyFollow(*this, rows_, next, std::move(plan));
+  if (rows_.size() != before) emit countChanged();
+  updateListedSelection();
+}
+
+void TracksTableModel::changeInPlace(const TrackRows& next) {
   // Rows are changed in place rather than reset, so the list keeps its scroll position.
   const int before = rows_.size();
   const int after = next.size();

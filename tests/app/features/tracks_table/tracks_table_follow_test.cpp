@@ -101,11 +101,12 @@ TEST(TracksTableFollowTest, RowsFollowByIdOrNotAtAll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RowsModel model;
+    TrackIdsByPlace ids;
     model.rows = rowsOf(c.before);
     ModelMirror mirror(model, [](const QModelIndex& i) { return i.data().toString(); });
     const QStringList shown = mirror.now();
     const TrackRows next = rowsOf(c.after);
-    const std::optional<FollowedRows> done = followRowsById(model, model.rows, next);
+    const std::optional<FollowedRows> done = followRowsById(model, model.rows, next, ids);
     ASSERT_EQ(done.has_value(), c.told.has_value());
     EXPECT_EQ(mirror.rows(), mirror.now()) << "the signals told other rows";
     if (!done) {
