@@ -142,4 +142,54 @@ TEST_F(TracksTableFollowedRowsTest, AReloadIsFollowedRowByRowAndANewSearchOrOrde
   TracksTableViews::unmount(model->tableKey());
 }
 
+// Past some thousands of rows the rows are keyed on a worker; the steps are the same, and rows
+// that come while a plan is made supersede it.
+TEST_F(TracksTableFollowedRowsTest, ManyRowsAreFollowedAsFewAre) {
+  const QList<qint64> ids = insertNumbered(20100);
+  model = std::make_unique<TracksTableModel>();
+  TracksTableViews::mount(model->tableKey(), [] { return 1000.0; });
+  waitUntil([&] { return model->count() == 20100; }, std::chrono::seconds(60));
+  drainEvents();
+  ModelMirror mirror(*model, [](const QModelIndex& i) {
+    return i.data(TracksTableModel::TrackIdRole).toString() + ":" +
+           i.data(TracksTableModel::CellsRole).toStringList().join('|');
+  });
+  const auto settle = [&](int count) {
+    waitUntil([&] { return model->count() == count && modelRowIds() == rowIds(); },
+              std::chrono::seconds(60));
+    drainEvents(5);
+    EXPECT_EQ(mirror.rows(), mirror.now()) << "the signals told other rows";
+  };
+
+  await(container->notifier(tracksProvider).deleteTracks({ids[10]}));
+  settle(20099);
+  // A whole load makes every track a new value: past some thousands compared, the rest are told
+  // changed at once.
+  const Told removal = mirror.take();
+  EXPECT_EQ(removal.resets, 0);
+  EXPECT_EQ(removal.removed, 1);
+  EXPECT_EQ(removal.inserted, 0);
+  EXPECT_EQ(removal.moved, 0);
+
+  // Two changes in a row: the second comes while the first one's plan may still be made.
+  await(db()->run([&](Connection& c) {
+    c.execute("UPDATE tracks SET artist = 'Zz last' WHERE id = ?", {SqlValue(ids[20])});
+  }));
+  container->invalidate(tracksProvider);
+  await(db()->run([&](Connection& c) {
+    c.execute("UPDATE tracks SET artist = 'Aa first' WHERE id = ?", {SqlValue(ids[30])});
+  }));
+  reload();
+  waitUntil([&] { return modelRowIds().front() == ids[30] && modelRowIds().back() == ids[20]; },
+            std::chrono::seconds(60));
+  settle(20099);
+  const Told told = mirror.take();
+  EXPECT_EQ(told.resets, 0);
+  EXPECT_EQ(told.removed, 0);
+  EXPECT_EQ(told.inserted, 0);
+  EXPECT_GE(told.moved, 2);
+  EXPECT_LE(told.moved, 3);
+  TracksTableViews::unmount(model->tableKey());
+}
+
 }  // namespace
