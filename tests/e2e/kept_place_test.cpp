@@ -228,6 +228,36 @@ TEST_F(KeptPlaceTest, TheTracksTableKeepsItsPlaceWhenFilesAboveTheRowsInViewChan
   EXPECT_EQ(session().quit(), 0);
 }
 
+// A track selected near the top, the table scrolled far down, and the selection's artist edited
+// in the tag editor so that it sorts last: back on the table, the rows in view are where they
+// were.
+TEST_F(KeptPlaceTest, TheTracksTableKeepsItsPlaceWhenATrackAboveTheRowsInViewIsRetagged) {
+  const std::vector<qint64> ids = seedNumbered(QStringList(300, QStringLiteral("bare.flac")));
+  session().startOnSection("tracks");
+  session().clickAt(session().waitForControlContaining("Artist 005, "));
+  const AccessibleControl row = scrolledTracksTable("Artist 001", 40);
+  ASSERT_FALSE(row.name.isEmpty());
+  ASSERT_GT(row.name.mid(7, 3).toInt(), 30) << row.name.toStdString();
+
+  session().clickControl("Edit tags");
+  session().waitForControl("Back");
+  // The table's header has an "Artist" too.
+  session().clickControl("Artist", 1, "text");
+  session().key("ctrl+a");
+  session().type("Zz edited");
+  // The editor writes a few seconds after the last key.
+  ASSERT_TRUE(DesktopSession::poll([&] {
+    const auto rows = session().queryCatalogue("SELECT artist FROM tracks WHERE id = ?", {ids[4]});
+    return !rows.isEmpty() && rows.front().value(0).toString() == "Zz edited";
+  })) << "the edit was not written";
+  session().clickControl("Back");
+  session().waitForControlGone("Back");
+  session().settledScreenImage();
+  session().screenshot("edited");
+  expectInPlace(row);
+  EXPECT_EQ(session().quit(), 0);
+}
+
 TEST_F(KeptPlaceTest, TheWorksListKeepsItsPlaceWhenAPlayIsCountedAndAWorkArrives) {
   const std::vector<qint64> ids = seedTones(80);
   session().writeCatalogue([&](platform::Connection& c) {
