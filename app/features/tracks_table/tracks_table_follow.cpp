@@ -15,9 +15,10 @@ namespace {
 
 using S = platform::keyed_list_detail::RowSignals;
 
-// Each removal, insertion or move shifts the rows after it in the order vector; past this many
-// row shifts in all (a few dozen steps over a million rows), the rows change in place instead.
-constexpr qint64 kMostShifted = qint64(1) << 26;
+// Each removal, insertion or move shifts the rows after it in the order vector, on the UI
+// thread; past this many row shifts in all (some thirty steps over a million rows, a few
+// milliseconds), the rows change in place instead.
+constexpr qint64 kMostShifted = qint64(1) << 25;
 
 // A row by track id: flat over the range of the ids when they are dense, else hashed.
 class RowOfId {

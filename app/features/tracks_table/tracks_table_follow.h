@@ -6,8 +6,8 @@
 //
 // The rows are two shared orders over two indexes (a reload makes a new index). Rows of one index
 // list a track once; only the rows between the first and the last that differ are keyed (and
-// checked for a track listed twice), and the keys go into flat arrays when the
-// ids are dense (they are: the catalogue numbers its tracks), a hash otherwise.
+// checked for a track listed twice), and the keys go into flat arrays when the ids are dense
+// (they are: the catalogue numbers its tracks), a hash otherwise.
 #pragma once
 
 #include <QAbstractItemModel>

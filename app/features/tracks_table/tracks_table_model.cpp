@@ -125,9 +125,9 @@ void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value)
   const auto tellLoaded = qScopeGuard([this, first] {
     if (first) emit loadedChanged();
   });
-  if (next == rows_) return;
   // Whatever was on its way to the screen is superseded by these rows.
   const quint64 generation = ++rowsGeneration_;
+  if (next == rows_) return;
   // Rows of another search or another order are not the rows shown changed: they are changed
   // in place below, at the cost of the views' place.
   const bool sameQuery = shownFilter_ == state_.filter && shownSort_ == config_.sort();
