@@ -332,12 +332,18 @@ TracksTable& TracksTableModel::table() {
   return container_->notifier(tracksTableProvider(key_));
 }
 
+int TracksTableModel::currentRowOf(int row) {
+  if (!rows_.contains(row)) return -1;
+  const TrackRows current = table().currentRows();
+  return current == rows_ ? row : current.rowOf(rows_.at(row).id);
+}
+
 void TracksTableModel::clickRow(int row) {
-  if (container_) table().onClickTrack(row);
+  if (container_) table().onClickTrack(currentRowOf(row));
 }
 
 void TracksTableModel::doubleClickRow(int row) {
-  if (container_) table().playFromIndex(row);
+  if (container_) table().playFromIndex(currentRowOf(row));
 }
 
 void TracksTableModel::clickHeader(int column) {

@@ -108,6 +108,10 @@ class TracksTableModel : public QAbstractListModel {
   // the end: for rows not worth following (another search, another order).
   void changeInPlace(const TrackRows& next);
   void updateListedSelection();
+  // The row of the table's current rows that shows the track of the row shown at `row` (-1 for
+  // none): while a change of the rows is followed the rows shown are still the ones before, and
+  // a click acts on the track the user saw.
+  int currentRowOf(int row);
   TracksTable& table();
 
   TracksTableKey key_;

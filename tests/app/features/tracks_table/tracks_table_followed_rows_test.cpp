@@ -2,6 +2,7 @@
 // row, so a view keeps its place; a new search or a new order changes the rows in place.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <functional>
 
 #include "features/tracks_table/tracks_table_model.h"
@@ -179,9 +180,27 @@ TEST_F(TracksTableFollowedRowsTest, ManyRowsAreFollowedAsFewAre) {
   await(db()->run([&](Connection& c) {
     c.execute("UPDATE tracks SET artist = 'Aa first' WHERE id = ?", {SqlValue(ids[30])});
   }));
-  reload();
-  waitUntil([&] { return modelRowIds().front() == ids[30] && modelRowIds().back() == ids[20]; },
-            std::chrono::seconds(60));
+  container->invalidate(tracksProvider);
+  // A click while the rows are being followed selects the track it was on, not the one the rows
+  // to come list there.
+  bool clickedWhileFollowing = false;
+  const auto shownIsLatest = [&] {
+    const auto& latest = container->read(filteredTracksProvider(TracksFilter{}));
+    return !latest.hasData() ||
+           model->data(model->index(0), TracksTableModel::TrackIdRole).toLongLong() ==
+               latest.value()->at(0).id;
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (!(modelRowIds().front() == ids[30] && modelRowIds().back() == ids[20])) {
+    ASSERT_LT(waited.elapsed(), 60000) << "the rows were not followed";
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!clickedWhileFollowing && !shownIsLatest()) {
+      clickedWhileFollowing = true;
+      model->clickRow(0);
+      EXPECT_EQ(model->selectedTrackIds(), QVariantList{ids[0]});
+    }
+  }
   settle(20099);
   const Told told = mirror.take();
   EXPECT_EQ(told.resets, 0);
