@@ -7,9 +7,14 @@
 //  - a change of sort key, the first sort by that column included (its ranks are computed
 //    then) and again once they exist;
 //  - the same through the providers, from `setSearch` / `setSortField` to the rows being
-//    current on the UI thread (worker hop and event loop included).
+//    current on the UI thread (worker hop and event loop included);
+//  - the table's model following its rows by track id, after a tag edit of one track that sorts
+//    it elsewhere (a new index over the same catalogue storage) and after a file removed (a new
+//    load: every track a new value): the plan and its steps together, and the steps alone (what
+//    the UI thread does once a worker made the plan).
 #include <benchmark/benchmark.h>
 
+#include <QAbstractListModel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -21,6 +26,7 @@
 #include "bench/support/ui_loop.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
+#include "features/tracks_table/tracks_table_follow.h"
 #include "features/tracks_table/tracks_table_state.h"
 #include "providers/app_state_persistence.h"
 #include "providers/tracks.h"
@@ -153,6 +159,68 @@ void BM_SortKeyChange_RanksKnown(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SortKeyChange_RanksKnown)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------------ following the rows
+
+// The rows as the table's model holds them, with no view attached: what following costs the
+// model itself (a view adds its own work per signal, for the rows it shows).
+class RowsModel : public QAbstractListModel {
+ public:
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : rows.size();
+  }
+  QVariant data(const QModelIndex& index, int) const override {
+    return rows.contains(index.row()) ? QVariant(rows.at(index.row()).id) : QVariant();
+  }
+  TrackRows rows;
+};
+
+TrackRows defaultRows(const std::shared_ptr<const TracksTableIndex>& index) {
+  return TrackRows(index,
+                   index->rows(QString(), TracksTableConfiguration::defaultConfiguration().sort()));
+}
+
+// Arg 0: the whole of it on one thread; 1: the UI thread's part only, the plan made on a worker.
+void followEach(benchmark::State& state, const TrackRows& before, const TrackRows& after) {
+  RowsModel model;
+  for (auto _ : state) {
+    state.PauseTiming();
+    model.rows = before;
+    // The first change a table follows: the ids of neither index are known yet.
+    auto ids = std::make_unique<TrackIdsByPlace>();
+    std::optional<FollowPlan> plan;
+    if (state.range(0) == 1) plan = planFollow(before, after, *ids);
+    state.ResumeTiming();
+    if (!plan) plan = planFollow(before, after, *ids);
+    if (!plan) {
+      state.SkipWithError("not followed");
+      break;
+    }
+    benchmark::DoNotOptimize(applyFollow(model, model.rows, after, std::move(*plan)));
+  }
+}
+
+// One track's artist edited so that it sorts near the end, from near the start.
+void BM_FollowRows_TagEditOfOneTrack(benchmark::State& state) {
+  const TrackRows before = defaultRows(warmIndex());
+  Track edited = before.at(before.size() / 20);
+  edited.artist = QStringLiteral("zz edited");
+  const TrackMap now = catalogue().withReplaced(edited);
+  const TrackRows after = defaultRows(std::make_shared<const TracksTableIndex>(now));
+  followEach(state, before, after);
+}
+BENCHMARK(BM_FollowRows_TagEditOfOneTrack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A catalogue loaded again without one track (its file removed).
+void BM_FollowRows_RemovalOfOneTrack(benchmark::State& state) {
+  const TrackRows before = defaultRows(warmIndex());
+  std::vector<Track> tracks = bench::syntheticTracks(kTracks);
+  tracks.erase(tracks.begin() + kTracks / 3);
+  const TrackRows after =
+      defaultRows(std::make_shared<const TracksTableIndex>(TrackMap::of(std::move(tracks))));
+  followEach(state, before, after);
+}
+BENCHMARK(BM_FollowRows_RemovalOfOneTrack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------------ through the providers
 

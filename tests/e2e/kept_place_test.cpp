@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <cstdio>
 
 #include "platform/persistence/connection.h"
 #include "tests/e2e/desktop_session.h"
@@ -22,11 +23,17 @@ class KeptPlaceTest : public DesktopTest {
   // `count` tracks of a tone long enough to keep playing, each on an album and by an artist
   // of its own ("Album 07" by "Artist 07"), or all on the album `oneAlbum` by "Long Artist".
   std::vector<qint64> seedTones(int count, const QString& oneAlbum = {}) {
-    const QString tone = session().toneFile(30);
-    const std::vector<qint64> ids = session().seedLibrary(QStringList(count, tone));
+    return seedNumbered(QStringList(count, session().toneFile(30)), oneAlbum);
+  }
+
+  // One track per file of `files`, numbered as seedTones numbers them (with three digits from
+  // a hundred tracks on, so that the names sort as the numbers do).
+  std::vector<qint64> seedNumbered(const QStringList& files, const QString& oneAlbum = {}) {
+    const std::vector<qint64> ids = session().seedLibrary(files);
+    const int digits = files.size() >= 100 ? 3 : 2;
     session().writeCatalogue([&](platform::Connection& c) {
       for (size_t i = 0; i < ids.size(); ++i) {
-        const QString n = QStringLiteral("%1").arg(i + 1, 2, 10, QChar('0'));
+        const QString n = QStringLiteral("%1").arg(i + 1, digits, 10, QChar('0'));
         c.execute(
             QStringLiteral("UPDATE tracks SET album = ?, artist = ?, track_number = ?, "
                            "duration = 30 WHERE id = ?"),
@@ -74,6 +81,8 @@ class KeptPlaceTest : public DesktopTest {
 
   void keepsItsPlaceOnAPlay(const QString& section, const QString& first, const QString& role,
                             const QRegularExpression& rows);
+
+  AccessibleControl scrolledTracksTable(const QString& first, int notches);
 
   void expectInPlace(const AccessibleControl& row) {
     const std::optional<QRect> now = session().controlExtents(row.name);
@@ -133,22 +142,118 @@ TEST_F(KeptPlaceTest, AnAlbumPageKeepsItsPlaceWhenAPlayOfItsTrackIsCounted) {
   EXPECT_EQ(session().quit(), 0);
 }
 
+// The tracks table scrolled down by `notches` from its first row, "Artist 01" (or "Artist
+// 001"): a row in view, which reads its cells (the artist, the album, the title, ...).
+AccessibleControl KeptPlaceTest::scrolledTracksTable(const QString& first, int notches) {
+  const QRect top = session().waitForControlContaining(first);
+  session().wheelAt(top.center(), notches);
+  // The wheel's scrolling comes to rest before the row is looked at.
+  session().settledScreenImage();
+  const AccessibleControl row = shownRow(QRegularExpression("^Artist \\d+, Album \\d+, "));
+  session().screenshot("scrolled");
+  return row;
+}
+
 TEST_F(KeptPlaceTest, TheTracksTableKeepsItsPlaceWhenAPlayIsCounted) {
   const std::vector<qint64> ids = seedTones(80);
   session().seedQueue({ids[40], ids[41]}, ids[40], 0);
   session().startOnSection("tracks");
   session().waitForMpris();
-  const QRect top = session().waitForControlContaining("Artist 01");
-  session().wheelAt(top.center(), 12);
-  // The wheel's scrolling comes to rest before the row is looked at.
-  session().settledScreenImage();
-  // A row reads its cells: the artist, the album, the title, ...
-  const AccessibleControl row = shownRow(QRegularExpression("^Artist \\d\\d, Album \\d\\d, "));
+  const AccessibleControl row = scrolledTracksTable("Artist 01", 12);
   ASSERT_FALSE(row.name.isEmpty());
-  session().screenshot("scrolled");
 
   countAPlay(ids[40]);
   session().screenshot("after-play");
+  expectInPlace(row);
+  EXPECT_EQ(session().quit(), 0);
+}
+
+// Files changed on disk while the user looks at rows far down the table: a file listed above
+// them deleted, then another one above them retagged so that it sorts below them. Each time the
+// rows in view stay the same tracks at the same place.
+TEST_F(KeptPlaceTest, TheTracksTableKeepsItsPlaceWhenFilesAboveTheRowsInViewChangeOnDisk) {
+  const std::vector<qint64> ids = seedNumbered(QStringList(300, QStringLiteral("bare.flac")));
+  // The files are the watchers' to follow once the start-up scan is over.
+  session().setProgramEnvironment("QT_LOGGING_RULES", "sorvella.watch.debug=true");
+  session().startOnSection("tracks");
+  ASSERT_TRUE(session().waitForOutput("start-up scan done"));
+  const AccessibleControl row = scrolledTracksTable("Artist 001", 40);
+  ASSERT_FALSE(row.name.isEmpty());
+  // Well below the tracks changed: those are above the rows in view.
+  ASSERT_GT(row.name.mid(7, 3).toInt(), 30) << row.name.toStdString();
+  const auto stored = [&](const char* column, qint64 id) {
+    return session()
+        .queryCatalogue(QStringLiteral("SELECT %1 FROM tracks WHERE id = ?").arg(column), {id})
+        .value(0)
+        .value(0)
+        .toString();
+  };
+  const auto pathOf = [&](qint64 id) { return stored("path", id); };
+  const auto artistOf = [&](const QString& path) {
+    return session()
+        .queryCatalogue("SELECT artist FROM tracks WHERE path = ?", {path})
+        .value(0)
+        .value(0)
+        .toString();
+  };
+
+  const QString deleted = pathOf(ids[4]);
+  ASSERT_TRUE(QFile::remove(deleted)) << deleted.toStdString();
+  ASSERT_TRUE(DesktopSession::poll([&] { return pathOf(ids[4]).isEmpty(); }))
+      << "the deleted file keeps its row";
+  session().settledScreenImage();
+  session().screenshot("deleted");
+  expectInPlace(row);
+
+  // Rewritten beside and renamed over, as a tag editor of another program saves.
+  const QString retagged = pathOf(ids[9]);
+  const QString staged = session().home() + "/retagged.flac";
+  ASSERT_TRUE(QFile::copy(retagged, staged));
+  {
+    TagLib::FileRef file(QFile::encodeName(staged).constData());
+    ASSERT_FALSE(file.isNull());
+    TagLib::PropertyMap properties = file.file()->properties();
+    properties.replace("ARTIST", TagLib::String("Artist 999"));
+    file.file()->setProperties(properties);
+    ASSERT_TRUE(file.save());
+  }
+  ASSERT_EQ(
+      std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(retagged).constData()),
+      0);
+  ASSERT_TRUE(DesktopSession::poll([&] { return artistOf(retagged) == "Artist 999"; }))
+      << "the retagged file was not read again";
+  session().settledScreenImage();
+  session().screenshot("retagged");
+  expectInPlace(row);
+  EXPECT_EQ(session().quit(), 0);
+}
+
+// A track selected near the top, the table scrolled far down, and the selection's artist edited
+// in the tag editor so that it sorts last: back on the table, the rows in view are where they
+// were.
+TEST_F(KeptPlaceTest, TheTracksTableKeepsItsPlaceWhenATrackAboveTheRowsInViewIsRetagged) {
+  const std::vector<qint64> ids = seedNumbered(QStringList(300, QStringLiteral("bare.flac")));
+  session().startOnSection("tracks");
+  session().clickAt(session().waitForControlContaining("Artist 005, "));
+  const AccessibleControl row = scrolledTracksTable("Artist 001", 40);
+  ASSERT_FALSE(row.name.isEmpty());
+  ASSERT_GT(row.name.mid(7, 3).toInt(), 30) << row.name.toStdString();
+
+  session().clickControl("Edit tags");
+  session().waitForControl("Back");
+  // The table's header has an "Artist" too.
+  session().clickControl("Artist", 1, "text");
+  session().key("ctrl+a");
+  session().type("Zz edited");
+  // The editor writes a few seconds after the last key.
+  ASSERT_TRUE(DesktopSession::poll([&] {
+    const auto rows = session().queryCatalogue("SELECT artist FROM tracks WHERE id = ?", {ids[4]});
+    return !rows.isEmpty() && rows.front().value(0).toString() == "Zz edited";
+  })) << "the edit was not written";
+  session().clickControl("Back");
+  session().waitForControlGone("Back");
+  session().settledScreenImage();
+  session().screenshot("edited");
   expectInPlace(row);
   EXPECT_EQ(session().quit(), 0);
 }

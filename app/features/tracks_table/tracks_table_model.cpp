@@ -1,12 +1,15 @@
 #include "features/tracks_table/tracks_table_model.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QScopeGuard>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "core/log.h"
 #include "features/tracks_table/tracks_table_cells.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
+#include "features/tracks_table/tracks_table_follow.h"
 #include "platform/channels/crash_reports.h"
 #include "platform/reactive/qml_container.h"
 
@@ -30,6 +33,10 @@ QCoro::Task<void> deleteSelectedTracks(TracksTableModel* model, std::shared_ptr<
     if (*alive) emit model->deleteFailed(describeError(error));
   }
 }
+
+// Past this many rows the rows are keyed on a worker: keying a million of them would hold the UI
+// thread for several frames.
+constexpr int kPlannedOnWorker = 20000;
 
 }  // namespace
 
@@ -118,11 +125,52 @@ void TracksTableModel::rowsChanged(const platform::AsyncValue<TrackRows>& value)
   const auto tellLoaded = qScopeGuard([this, first] {
     if (first) emit loadedChanged();
   });
+  // Whatever was on its way to the screen is superseded by these rows.
+  const quint64 generation = ++rowsGeneration_;
   if (next == rows_) return;
+  // Rows of another search or another order are not the rows shown changed: they are changed
+  // in place below, at the cost of the views' place.
+  const bool sameQuery = shownFilter_ == state_.filter && shownSort_ == config_.sort();
+  shownFilter_ = state_.filter;
+  shownSort_ = config_.sort();
   if (followPatch(next)) {
     updateListedSelection();
     return;
   }
+  if (sameQuery && !rows_.isEmpty() && !next.isEmpty()) {
+    if (std::max(rows_.size(), next.size()) > kPlannedOnWorker) {
+      // The rows shown stay until the plan is made.
+      followOnWorker(generation, next);
+      return;
+    }
+    if (std::optional<FollowPlan> plan = planFollow(rows_, next, *idsByPlace_)) {
+      takePlan(next, std::move(*plan));
+      return;
+    }
+  }
+  changeInPlace(next);
+}
+
+QCoro::Task<void> TracksTableModel::followOnWorker(quint64 generation, TrackRows next) {
+  const std::shared_ptr<bool> alive = alive_;
+  auto planning = QtConcurrent::run(
+      [shown = rows_, next, ids = idsByPlace_] { return planFollow(shown, next, *ids); });
+  std::optional<FollowPlan> plan = co_await planning;
+  if (!*alive || generation != rowsGeneration_) co_return;
+  if (plan)
+    takePlan(next, std::move(*plan));
+  else
+    changeInPlace(next);
+}
+
+void TracksTableModel::takePlan(const TrackRows& next, FollowPlan plan) {
+  const int before = rows_.size();
+  applyFollow(*this, rows_, next, std::move(plan));
+  if (rows_.size() != before) emit countChanged();
+  updateListedSelection();
+}
+
+void TracksTableModel::changeInPlace(const TrackRows& next) {
   // Rows are changed in place rather than reset, so the list keeps its scroll position.
   const int before = rows_.size();
   const int after = next.size();
@@ -284,12 +332,18 @@ TracksTable& TracksTableModel::table() {
   return container_->notifier(tracksTableProvider(key_));
 }
 
+int TracksTableModel::currentRowOf(int row) {
+  if (!rows_.contains(row)) return -1;
+  const TrackRows current = table().currentRows();
+  return current == rows_ ? row : current.rowOf(rows_.at(row).id);
+}
+
 void TracksTableModel::clickRow(int row) {
-  if (container_) table().onClickTrack(row);
+  if (container_) table().onClickTrack(currentRowOf(row));
 }
 
 void TracksTableModel::doubleClickRow(int row) {
-  if (container_) table().playFromIndex(row);
+  if (container_) table().playFromIndex(currentRowOf(row));
 }
 
 void TracksTableModel::clickHeader(int column) {

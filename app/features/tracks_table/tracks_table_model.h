@@ -5,10 +5,12 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
 #include <QAbstractListModel>
 #include <QVariantList>
 #include <optional>
 
+#include "features/tracks_table/tracks_table_follow.h"
 #include "features/tracks_table/tracks_table_state.h"
 #include "platform/reactive/reactive.h"
 
@@ -99,7 +101,17 @@ class TracksTableModel : public QAbstractListModel {
   // rows report their new values, and those a sort by a changed value moved are moved. False
   // when the rows are not such a patch of the rows shown.
   bool followPatch(const TrackRows& next);
+  // Follows rows of the same search and order by track id, the plan made on a worker.
+  QCoro::Task<void> followOnWorker(quint64 generation, TrackRows next);
+  void takePlan(const TrackRows& next, FollowPlan plan);
+  // The rows replaced by `next` row for row, those past the shorter list inserted or removed at
+  // the end: for rows not worth following (another search, another order).
+  void changeInPlace(const TrackRows& next);
   void updateListedSelection();
+  // The row of the table's current rows that shows the track of the row shown at `row` (-1 for
+  // none): while a change of the rows is followed the rows shown are still the ones before, and
+  // a click acts on the track the user saw.
+  int currentRowOf(int row);
   TracksTable& table();
 
   TracksTableKey key_;
@@ -107,6 +119,12 @@ class TracksTableModel : public QAbstractListModel {
   platform::ProviderContainer* container_ = nullptr;
   TracksTableState state_;
   TrackRows rows_;
+  // The search and the sort keys of the rows shown.
+  TracksFilter shownFilter_;
+  QList<TrackTableColumnSort> shownSort_;
+  std::shared_ptr<TrackIdsByPlace> idsByPlace_ = std::make_shared<TrackIdsByPlace>();
+  // Counts the rows that came, so that a plan made for rows since superseded is dropped.
+  quint64 rowsGeneration_ = 0;
   TracksTableConfiguration config_;
   bool listedSelection_ = false;
   bool loaded_ = false;
