@@ -31,7 +31,8 @@ TEST_F(DesktopTest, TheAlbumCoverOpensFullScreenAndSpaceClosesItWithoutPlaying) 
   const QString album = rows.front().value(0).toString();
 
   session().clickAt(session().waitForControl(album, kLongWait, "push button"));
-  const QRect cover = session().waitForControl("Album cover", kLongWait, "push button");
+  // At rest: a click while the album page still slides in is not taken.
+  const QRect cover = session().waitForControlAtRest("Album cover", "push button");
   session().clickAt(cover);
 
   // The cover fills the middle of the window: red where the page's own layout has none.
@@ -73,7 +74,7 @@ TEST_F(DesktopTest, ACoverJpgOfSixThousandPixelsShowsFullScreen) {
   QImage cover(6000, 6000, QImage::Format_RGB32);
   cover.fill(QColor(30, 170, 60));
   openAlbumPage(session(), cover);
-  session().clickAt(session().waitForControl("Album cover", kLongWait, "push button"));
+  session().clickAt(session().waitForControlAtRest("Album cover", "push button"));
   const QRect page = session().waitForControl("Cover");
   EXPECT_TRUE(DesktopSession::poll([&] {
     return near(session().screenImage().pixelColor(page.center()), QColor(30, 170, 60));
@@ -97,7 +98,7 @@ TEST_F(DesktopTest, TheMouseZoomsAndPansTheFullScreenCoverAndASingleClickClosesI
     p.fillRect(600, 600, 600, 600, yellow);
   }
   openAlbumPage(session(), cover);
-  session().clickAt(session().waitForControl("Album cover", kLongWait, "push button"));
+  session().clickAt(session().waitForControlAtRest("Album cover", "push button"));
   const QRect page = session().waitForControl("Cover");
   // The picture fits the page, centred: a square of the page's shorter side.
   const int side = std::min(page.width(), page.height());
