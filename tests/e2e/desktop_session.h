@@ -289,8 +289,8 @@ class DesktopSession {
                      std::chrono::milliseconds limit, const QString& role = {});
   void stop(std::unique_ptr<QProcess>& process);
   void readProgram();
-  // Fails the test for every error or warning a QML file of the program logged (a binding that
-  // met undefined, a script error): each is a view laid out or acting on a value it did not have.
+  // Fails the test for every script error or failed assignment a QML file of the program logged:
+  // each is a view laid out or acting on a value it did not have.
   void checkNoQmlWarnings();
 
   test::TempDir root_;

@@ -76,10 +76,13 @@ class TracksTableFixture : public CatalogueTest {
       if (s.duration) c.duration = *s.duration;
       rows.push_back(c);
     }
+    // One transaction: a commit per row makes a catalogue of thousands take many seconds.
     return await(db()->run([rows](Connection& c) {
-      QList<qint64> ids;
-      for (const auto& r : rows) ids << db::Tracks::insert(c, r);
-      return ids;
+      return c.transaction([&] {
+        QList<qint64> ids;
+        for (const auto& r : rows) ids << db::Tracks::insert(c, r);
+        return ids;
+      });
     }));
   }
 
