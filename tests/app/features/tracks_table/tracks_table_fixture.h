@@ -11,12 +11,14 @@
 #include "db/db_provider.h"
 #include "features/tracks_table/held_modifiers.h"
 #include "features/tracks_table/tracks_table_config_provider.h"
+#include "features/tracks_table/tracks_table_model.h"
 #include "features/tracks_table/tracks_table_state.h"
 #include "providers/app_state_persistence.h"
 #include "providers/tracks.h"
 #include "tests/app/db/catalogue_fixture.h"
 #include "tests/app/features/tracks_table/track_samples.h"
 #include "tests/harness/log_capture.h"
+#include "tests/harness/wait.h"
 
 namespace sorvella::test {
 
@@ -145,6 +147,29 @@ class TracksTableFixture : public CatalogueTest {
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
   QList<QList<Track>> played;
   std::optional<test::LogCapture> log;
+};
+
+// A test that owns one table model, which finds the container as the root QML reads.
+class TracksTableModelFixture : public TracksTableFixture {
+ protected:
+  void SetUp() override {
+    TracksTableFixture::SetUp();
+    ProviderContainer::setRoot(container.get());
+  }
+  void TearDown() override {
+    model.reset();
+    drainEvents();
+    ProviderContainer::setRoot(nullptr);
+    TracksTableFixture::TearDown();
+  }
+  // The ids of the rows the model shows, in order.
+  QList<qint64> modelRowIds() {
+    QList<qint64> ids;
+    for (int r = 0; r < model->rowCount(); ++r)
+      ids << model->data(model->index(r), TracksTableModel::TrackIdRole).toLongLong();
+    return ids;
+  }
+  std::unique_ptr<TracksTableModel> model;
 };
 
 }  // namespace sorvella::test

@@ -28,9 +28,9 @@ class RowsModel : public QAbstractListModel {
 };
 
 // A catalogue of its own (as a reload makes) listing "id" or "id:title" in that order.
-TrackRows rowsOf(const QStringList& spec) {
+TrackRows rowsOf(const QStringList& shown) {
   QList<Track> tracks;
-  for (const QString& s : spec) {
+  for (const QString& s : shown) {
     Track t;
     t.id = s.section(':', 0, 0).toLongLong();
     t.title = s.contains(':') ? s.section(':', 1) : QStringLiteral("T");
@@ -41,7 +41,7 @@ TrackRows rowsOf(const QStringList& spec) {
   std::reverse(tracks.begin(), tracks.end());
   auto reversed = std::make_shared<const TracksTableIndex>(tracks, 1);
   auto order = std::make_shared<std::vector<int>>();
-  for (int i = int(spec.size()) - 1; i >= 0; --i) order->push_back(i);
+  for (int i = int(shown.size()) - 1; i >= 0; --i) order->push_back(i);
   return TrackRows(reversed, order);
 }
 

@@ -22,30 +22,13 @@ using Told = ModelMirror::Told;
 
 namespace {
 
-class TracksTableFollowedRowsTest : public test::TracksTableFixture {
+class TracksTableFollowedRowsTest : public test::TracksTableModelFixture {
  protected:
-  void SetUp() override {
-    TracksTableFixture::SetUp();
-    ProviderContainer::setRoot(container.get());
-  }
-  void TearDown() override {
-    model.reset();
-    drainEvents();
-    ProviderContainer::setRoot(nullptr);
-    TracksTableFixture::TearDown();
-  }
-  QList<qint64> modelRowIds() {
-    QList<qint64> ids;
-    for (int r = 0; r < model->rowCount(); ++r)
-      ids << model->data(model->index(r), TracksTableModel::TrackIdRole).toLongLong();
-    return ids;
-  }
   // The catalogue's rows changed behind the program's back, then read again (as a rescan).
   void store(const QString& sql, const std::vector<SqlValue>& values) {
     await(db()->run([sql, values](Connection& c) { c.execute(sql, values); }));
     reload();
   }
-  std::unique_ptr<TracksTableModel> model;
 };
 
 TEST_F(TracksTableFollowedRowsTest, AReloadIsFollowedRowByRowAndANewSearchOrOrderInPlace) {

@@ -21,18 +21,8 @@ using Told = ModelMirror::Told;
 
 namespace {
 
-class TracksTableLiveRowsTest : public test::TracksTableFixture {
+class TracksTableLiveRowsTest : public test::TracksTableModelFixture {
  protected:
-  void SetUp() override {
-    TracksTableFixture::SetUp();
-    ProviderContainer::setRoot(container.get());
-  }
-  void TearDown() override {
-    model.reset();
-    drainEvents();
-    ProviderContainer::setRoot(nullptr);
-    TracksTableFixture::TearDown();
-  }
   std::shared_ptr<const TracksTableIndex> index() {
     const auto& v = container->read(tracksTableIndexProvider);
     return v.hasData() ? *v.value() : nullptr;
@@ -47,13 +37,6 @@ class TracksTableLiveRowsTest : public test::TracksTableFixture {
     for (int i : *rows) ids << fresh.track(i).id;
     return ids;
   }
-  QList<qint64> modelRowIds() {
-    QList<qint64> ids;
-    for (int r = 0; r < model->rowCount(); ++r)
-      ids << model->data(model->index(r), TracksTableModel::TrackIdRole).toLongLong();
-    return ids;
-  }
-  std::unique_ptr<TracksTableModel> model;
 };
 
 }  // namespace
